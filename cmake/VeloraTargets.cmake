@@ -1,0 +1,109 @@
+# Helpers that turn the source tree into targets by folder, so adding a class
+# means adding its files and nothing else.
+
+# A layer library from every .cpp/.c below DIR; an interface library while DIR is empty.
+# Sets <name>_link_scope in the caller for target_link_libraries.
+function(velora_layer name dir)
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS
+       ${CMAKE_SOURCE_DIR}/${dir}/*.cpp ${CMAKE_SOURCE_DIR}/${dir}/*.c)
+  if(sources)
+    add_library(${name} STATIC ${sources})
+    target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
+    set(${name}_link_scope PUBLIC PARENT_SCOPE)
+  else()
+    add_library(${name} INTERFACE)
+    target_include_directories(${name} INTERFACE ${CMAKE_SOURCE_DIR})
+    set(${name}_link_scope INTERFACE PARENT_SCOPE)
+  endif()
+endfunction()
+
+# The libraries a program or test of the project links: the highest layer present.
+function(velora_link_layers target)
+  if(TARGET pixtorn)
+    target_link_libraries(${target} PRIVATE pixtorn)
+  endif()
+  target_link_libraries(${target} PRIVATE velora platform)
+endfunction()
+
+# Groups the .cpp files below ROOT by the folder that holds them.
+# Returns the list of folders (relative to ROOT) in OUT_DIRS.
+function(velora_source_folders root out_dirs)
+  file(GLOB_RECURSE files CONFIGURE_DEPENDS ${root}/*.cpp)
+  set(dirs)
+  foreach(f IN LISTS files)
+    get_filename_component(d ${f} DIRECTORY)
+    file(RELATIVE_PATH rel ${root} ${d})
+    list(APPEND dirs "${rel}")
+  endforeach()
+  list(REMOVE_DUPLICATES dirs)
+  set(${out_dirs} ${dirs} PARENT_SCOPE)
+endfunction()
+
+function(velora_target_name prefix rel out)
+  string(REPLACE "/" "_" n "${rel}")
+  string(REPLACE " " "_" n "${n}")
+  if(n STREQUAL "")
+    set(${out} "${prefix}" PARENT_SCOPE)
+  else()
+    set(${out} "${prefix}_${n}" PARENT_SCOPE)
+  endif()
+endfunction()
+
+# examples/<name>/*.cpp -> program <name>
+function(velora_examples)
+  file(GLOB entries LIST_DIRECTORIES true ${CMAKE_SOURCE_DIR}/examples/*)
+  foreach(e IN LISTS entries)
+    if(IS_DIRECTORY ${e})
+      get_filename_component(name ${e} NAME)
+      file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${e}/*.cpp)
+      if(srcs)
+        add_executable(${name} ${srcs})
+        velora_link_layers(${name})
+      endif()
+    endif()
+  endforeach()
+endfunction()
+
+# tests/support: the shared test kit, linked into every test program as objects
+# (it replaces the global allocation functions to count render-thread allocations).
+# Every other folder below tests/ with .cpp files becomes one GoogleTest program.
+function(velora_tests)
+  include(GoogleTest)
+  file(GLOB_RECURSE kit CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/support/*.cpp)
+  add_library(velora_testkit OBJECT ${kit})
+  target_include_directories(velora_testkit PUBLIC ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/tests)
+  target_link_libraries(velora_testkit PUBLIC GTest::gtest GTest::gmock platform)
+
+  velora_source_folders(${CMAKE_SOURCE_DIR}/tests dirs)
+  foreach(rel IN LISTS dirs)
+    if(rel MATCHES "^support")
+      continue()
+    endif()
+    file(GLOB srcs CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/tests/${rel}/*.cpp")
+    velora_target_name(test ${rel} exe)
+    add_executable(${exe} ${srcs} $<TARGET_OBJECTS:velora_testkit>)
+    target_include_directories(${exe} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/tests)
+    velora_link_layers(${exe})
+    target_link_libraries(${exe} PRIVATE GTest::gtest GTest::gtest_main GTest::gmock)
+    set_target_properties(${exe} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+    gtest_discover_tests(${exe}
+      DISCOVERY_MODE PRE_TEST
+      WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
+      PROPERTIES TIMEOUT 300
+                 ENVIRONMENT "VELORA_SOURCE_DIR=${CMAKE_SOURCE_DIR};VELORA_BINARY_DIR=${CMAKE_BINARY_DIR}")
+  endforeach()
+endfunction()
+
+# bench/<folder>/*.cpp -> one Google Benchmark program per folder (bench/*.cpp -> "bench")
+function(velora_benchmarks)
+  velora_source_folders(${CMAKE_SOURCE_DIR}/bench dirs)
+  foreach(rel IN LISTS dirs)
+    file(GLOB srcs CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/bench/${rel}/*.cpp")
+    velora_target_name(bench ${rel} exe)
+    add_executable(${exe} ${srcs})
+    target_include_directories(${exe} PRIVATE ${CMAKE_SOURCE_DIR})
+    velora_link_layers(${exe})
+    target_link_libraries(${exe} PRIVATE benchmark::benchmark benchmark::benchmark_main)
+    set_target_properties(${exe} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
+  endforeach()
+endfunction()

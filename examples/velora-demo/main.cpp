@@ -1,0 +1,7 @@
+#include <cstdio>
+
+// The framework's example program.
+int main() {
+    std::puts("Velora example program");
+    return 0;
+}

@@ -1,0 +1,40 @@
+#include "platform/foundation/RenderThread.hpp"
+#include "support/AllocationCounter.hpp"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <thread>
+#include <vector>
+
+TEST(RenderThreadScope, MarksOnlyTheThreadThatEntersIt) {
+    EXPECT_FALSE(platform::isRenderThread());
+    bool otherThreadSaw = true;
+    {
+        platform::RenderThreadScope scope;
+        EXPECT_TRUE(platform::isRenderThread());
+        {
+            platform::RenderThreadScope nested;
+            EXPECT_TRUE(platform::isRenderThread());
+        }
+        EXPECT_TRUE(platform::isRenderThread());
+        std::thread([&] { otherThreadSaw = platform::isRenderThread(); }).join();
+    }
+    EXPECT_FALSE(platform::isRenderThread());
+    EXPECT_FALSE(otherThreadSaw);
+}
+
+TEST(RenderAllocationWatch, CountsAllocationsInsideRenderCyclesOnly) {
+    testkit::RenderAllocationWatch watch;
+    auto outside = std::make_unique<std::vector<int>>(100);
+    EXPECT_EQ(watch.allocations(), 0u);
+    {
+        platform::RenderThreadScope scope;
+        // Kept in a static so the compiler cannot drop the allocation.
+        static std::unique_ptr<int> kept;
+        kept = std::make_unique<int>(3);
+        kept.reset();
+    }
+    EXPECT_EQ(watch.allocations(), 1u);
+    EXPECT_EQ(watch.releases(), 1u);
+}
