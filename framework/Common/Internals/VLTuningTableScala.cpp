@@ -10,6 +10,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -329,9 +330,12 @@ std::optional<std::vector<double>> VLTuningTable::frequencies(std::optional<std:
 }
 
 std::optional<int> VLTuningTable::scalaFile(const std::string& path) {
+    std::error_code error;
+    const bool isFolder = std::filesystem::is_directory(path, error);
     std::ifstream file(path, std::ios::binary);
     std::string bytes;
-    bool readable = file.is_open();
+    // A folder opens as a stream that reads nothing; it is not a file that can be read.
+    bool readable = !isFolder && file.is_open();
     if (readable) {
         std::ostringstream buffer;
         buffer << file.rdbuf();
