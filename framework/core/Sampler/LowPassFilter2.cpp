@@ -32,13 +32,13 @@ void LowPassFilter2::init(double rate) {
 }
 
 void LowPassFilter2::computeCoefficients(const FunctionTable& sine, double rate, double cutoff,
-                                         double res, double& c0, double& c1, double& c2, double& d1,
+                                         double resonancePower, double& c0, double& c1, double& c2, double& d1,
                                          double& d2) noexcept {
     // Phase of the cutoff in cycles, kept below the Nyquist frequency.
     const float w = static_cast<float>(std::min(2.0 * cutoff / rate, 0.99) * 0.5);
     const double s = sine.readCyclic(w);
     const double c = sine.readCyclic(w + 0.25f);
-    const double d = std::pow(res, 1.91) * s;
+    const double d = resonancePower * s;
     const double beta = 0.5 * (1.0 - d) / (1.0 + d);
     const double gamma = (0.5 + beta) * c;
     const double alpha = (0.5 + beta - gamma) * 0.25;
@@ -58,7 +58,27 @@ void LowPassFilter2::setParameters(double newCutoffHz, double newResonance) noex
     resonance = res;
     lastCutoffHz = cutoff;
     lastResonance = res;
-    computeCoefficients(sineTable(), sampleRate, cutoff, res, a0, a1, a2, b1, b2);
+    if (res != poweredResonance_) {
+        // The power function is the dearest step; resonance rarely moves between updates.
+        poweredResonance_ = res;
+        resonancePower_ = std::pow(res, 1.91);
+    }
+    computeCoefficients(sineTable(), sampleRate, cutoff, resonancePower_, a0, a1, a2, b1, b2);
+}
+
+void LowPassFilter2::copyParameters(const LowPassFilter2& other) noexcept {
+    a0 = other.a0;
+    a1 = other.a1;
+    a2 = other.a2;
+    b1 = other.b1;
+    b2 = other.b2;
+    sampleRate = other.sampleRate;
+    lastCutoffHz = other.lastCutoffHz;
+    lastResonance = other.lastResonance;
+    cutoffHz = other.cutoffHz;
+    resonance = other.resonance;
+    poweredResonance_ = other.poweredResonance_;
+    resonancePower_ = other.resonancePower_;
 }
 
 void LowPassFilter2::flushDenormals() noexcept {

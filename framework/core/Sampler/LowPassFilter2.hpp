@@ -29,21 +29,25 @@ public:
 
     // One sample through the biquad. Render thread.
     float processSample(float x) noexcept {
-        const double y = a0 * x + a1 * x1 + a2 * x2 - b1 * y1 - b2 * y2;
-        const float out = static_cast<float>(y);
+        // The feedback term of the previous output comes last, so only one multiply-add waits for it.
+        const double y = (a0 * x + a1 * x1 + a2 * x2 - b2 * y2) - b1 * y1;
         x2 = x1;
         x1 = x;
         y2 = y1;
-        y1 = out;
-        return out;
+        y1 = y;
+        return static_cast<float>(y);
     }
+
+    // Takes over the coefficients and settings of a filter set up with the same parameters. Render thread.
+    void copyParameters(const LowPassFilter2& other) noexcept;
 
     // Zeroes state values too small to hear, so a decaying tail never reaches denormal numbers. Render thread.
     void flushDenormals() noexcept;
 
     // The coefficient formula shared with `SmoothPassFilter`; resonance arrives clamped. Any thread.
+    // `resonancePower` is resonance^1.91.
     static void computeCoefficients(const FunctionTable& sine, double sampleRate, double cutoffHz,
-                                    double resonance, double& a0, double& a1, double& a2, double& b1,
+                                    double resonancePower, double& a0, double& a1, double& a2, double& b1,
                                     double& b2) noexcept;
 
     // The shared sine table of this class (2048 entries, amplitude 1). Any thread after the first construction.
@@ -56,6 +60,10 @@ public:
     double lastResonance = -1;                     // resonance of the last computation; -1 none yet
     double cutoffHz = 0;                           // clamped cutoff last set
     double resonance = 0;                          // clamped resonance last set
+
+private:
+    double poweredResonance_ = -1; // resonance whose power is cached
+    double resonancePower_ = 0;    // poweredResonance_^1.91
 };
 
 } // namespace VeloraCore

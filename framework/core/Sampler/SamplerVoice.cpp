@@ -252,13 +252,13 @@ bool SamplerVoice::prepToGetSamples(int n, float masterVolume, float pitchOffset
     voiceLFOSemitones = voiceLFO.nextSample() * voiceLFODepth;
 
     const float pitch = glideSemitones + pitchOffset + pitchEnvelopeSemitones + voiceLFOSemitones;
-    pitchMultiplier = std::pow(2.0, static_cast<double>(pitch) / 12.0);
+    pitchMultiplier = std::exp2(static_cast<double>(pitch) / 12.0);
     if (!std::isfinite(pitchMultiplier)) {
         pitchMultiplier = 1.0;
     }
 
     const float vf = cutoffEnvelopeVelocityScaling * noteVolume + (1.0f - cutoffEnvelopeVelocityScaling);
-    const float k = std::exp2(pitch / 12.0f) * noteFrequency;
+    const float k = static_cast<float>(pitchMultiplier) * noteFrequency;
 
     if (isVintageFilterADSR < 0.5f) {
         if (cutoffMultiple < 0.0f) {
@@ -272,7 +272,7 @@ bool SamplerVoice::prepToGetSamples(int n, float masterVolume, float pitchOffset
         // The smooth filters are not updated in this form; a voice in it with the smoothed filter chosen
         // keeps their last settings, as instruments voiced on this form expect.
         filterL.setParameters(cutoff, resLinear);
-        filterR.setParameters(cutoff, resLinear);
+        filterR.copyParameters(filterL);
         filterL.flushDenormals();
         filterR.flushDenormals();
         return false;
@@ -298,7 +298,7 @@ bool SamplerVoice::prepToGetSamples(int n, float masterVolume, float pitchOffset
         smoothFilterR.flushDenormals();
     } else {
         filterL.setParameters(cutoff, resLinear);
-        filterR.setParameters(cutoff, resLinear);
+        filterR.copyParameters(filterL);
         filterL.flushDenormals();
         filterR.flushDenormals();
     }

@@ -54,7 +54,7 @@ void SmoothPassFilter::calculateCoefficients(double cutoff, double res, double& 
                                              double& d1, double& d2) const noexcept {
     const double clampedCutoff = std::isnan(cutoff) ? kMinimumCutoffHz : std::max(cutoff, kMinimumCutoffHz);
     const double clampedRes = std::isnan(res) ? 0.0 : std::clamp(res, 0.0, kMaximumResonance);
-    LowPassFilter2::computeCoefficients(sineTable(), sampleRate, clampedCutoff, clampedRes, c0, c1, c2, d1, d2);
+    LowPassFilter2::computeCoefficients(sineTable(), sampleRate, clampedCutoff, std::pow(clampedRes, 1.91), c0, c1, c2, d1, d2);
 }
 
 void SmoothPassFilter::clampAndStore(double newCutoffHz, double newResonance) noexcept {

@@ -36,13 +36,12 @@ public:
         a2 += (targetA2 - a2) * k;
         b1 += (targetB1 - b1) * k;
         b2 += (targetB2 - b2) * k;
-        const double y = a0 * x + a1 * x1 + a2 * x2 - b1 * y1 - b2 * y2;
-        const float out = static_cast<float>(y);
+        const double y = (a0 * x + a1 * x1 + a2 * x2 - b2 * y2) - b1 * y1;
         x2 = x1;
         x1 = x;
         y2 = y1;
-        y1 = out;
-        return out;
+        y1 = y;
+        return static_cast<float>(y);
     }
 
     // Zeroes state values too small to hear. Render thread.
