@@ -1,0 +1,103 @@
+// Cost of the sampler core per voice and output sample: N voices hold notes on a looped stereo sample with
+// their envelopes running, with the filter off and on. Reported as time per voice-sample and as the number
+// of voices one core renders in real time at 48 kHz.
+
+#include "framework/core/Sampler/VLCoreSampler.hpp"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <memory>
+#include <numbers>
+#include <vector>
+
+namespace {
+
+constexpr double kRate = 48000.0;
+constexpr unsigned kFrames = 256;
+constexpr int kSampleFrames = 48000;
+
+std::vector<float> stereoSample() {
+    std::vector<float> planar(2 * kSampleFrames);
+    for (int i = 0; i < kSampleFrames; ++i) {
+        const double t = i / kRate;
+        planar[i] = static_cast<float>(0.5 * std::sin(2 * std::numbers::pi * 220.0 * t));
+        planar[i + kSampleFrames] = static_cast<float>(0.5 * std::sin(2 * std::numbers::pi * 221.0 * t));
+    }
+    return planar;
+}
+
+std::unique_ptr<VLCoreSampler> makeCore(const std::vector<float>& audio, bool filter, unsigned voices) {
+    auto core = std::make_unique<VLCoreSampler>();
+    core->init(kRate);
+    VLSampleDataDescriptor d;
+    d.sampleDescriptor.noteNumber = 57;
+    d.sampleDescriptor.noteFrequency = 220.0f;
+    d.sampleDescriptor.minimumNoteNumber = 0;
+    d.sampleDescriptor.maximumNoteNumber = 127;
+    d.sampleDescriptor.isLooping = true;
+    d.sampleDescriptor.loopStartPoint = 4800.0f;
+    d.sampleDescriptor.loopEndPoint = 43200.0f;
+    d.sampleRate = static_cast<float>(kRate);
+    d.channelCount = 2;
+    d.sampleCount = kSampleFrames;
+    d.data = audio.data();
+    core->loadSampleData(d);
+    core->buildKeyMap();
+    core->setADSRAttackDurationSeconds(0.05f);
+    core->setADSRDecayDurationSeconds(2.0f);
+    core->setADSRSustainFraction(0.7f);
+    core->setFilterAttackDurationSeconds(0.5f);
+    core->setFilterDecayDurationSeconds(3.0f);
+    core->setFilterSustainFraction(0.3f);
+    core->set(VLCoreSampler::Setting::isFilterEnabled, filter ? 1.0 : 0.0);
+    core->set(VLCoreSampler::Setting::voiceVibratoDepth, 0.1);
+    core->set(VLCoreSampler::Setting::linearResonance, 0.5);
+    for (unsigned i = 0; i < voices; ++i) {
+        core->playNote(30 + i, 100, 0.0);
+    }
+    return core;
+}
+
+void voices(benchmark::State& state, bool filter) {
+    const auto voiceCount = static_cast<unsigned>(state.range(0));
+    const auto audio = stereoSample();
+    std::vector<std::unique_ptr<VLCoreSampler>> cores;
+    for (unsigned left = voiceCount; left > 0;) {
+        const unsigned n = std::min(left, VLCoreSampler::kMaxVoices);
+        cores.push_back(makeCore(audio, filter, n));
+        left -= n;
+    }
+    std::vector<float> l(kFrames), r(kFrames);
+    float* out[2] = {l.data(), r.data()};
+    for (auto _ : state) {
+        std::fill(l.begin(), l.end(), 0.0f);
+        std::fill(r.begin(), r.end(), 0.0f);
+        for (auto& core : cores) {
+            core->render(2, kFrames, out);
+        }
+        benchmark::DoNotOptimize(l.data());
+        benchmark::DoNotOptimize(r.data());
+        benchmark::ClobberMemory();
+    }
+    unsigned sounding = 0;
+    for (auto& core : cores) {
+        sounding += core->activeVoiceCount();
+    }
+    if (sounding != voiceCount) {
+        state.SkipWithError("voices stopped during the run");
+    }
+    const double voiceSamples = static_cast<double>(voiceCount) * kFrames;
+    state.counters["perVoiceSample"] =
+        benchmark::Counter(voiceSamples, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["voicesPerCoreAt48k"] =
+        benchmark::Counter(voiceSamples / kRate, benchmark::Counter::kIsIterationInvariantRate);
+}
+
+void BM_SamplerVoicesFilterOff(benchmark::State& state) { voices(state, false); }
+void BM_SamplerVoicesFilterOn(benchmark::State& state) { voices(state, true); }
+
+} // namespace
+
+BENCHMARK(BM_SamplerVoicesFilterOff)->Arg(1)->Arg(16)->Arg(64)->Arg(256);
+BENCHMARK(BM_SamplerVoicesFilterOn)->Arg(1)->Arg(16)->Arg(64)->Arg(256);

@@ -1,0 +1,719 @@
+#include "framework/core/Sampler/VLCoreSampler.hpp"
+
+#include "framework/core/Sampler/ADSREnvelope.hpp"
+#include "framework/core/Sampler/AHDSHREnvelope.hpp"
+#include "framework/core/Sampler/FunctionTableOscillator.hpp"
+#include "framework/core/Sampler/SamplerCommandQueue.hpp"
+#include "framework/core/Sampler/SamplerSampleSet.hpp"
+#include "framework/core/Sampler/SamplerVoice.hpp"
+#include "framework/core/Sampler/SustainPedalLogic.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+using VeloraCore::ADSREnvelopeParameters;
+using VeloraCore::AHDSHREnvelopeParameters;
+using VeloraCore::MappedSampleBuffer;
+using VeloraCore::SamplerCommand;
+using VeloraCore::SamplerSampleSet;
+using VeloraCore::SamplerVoice;
+
+namespace {
+
+// Envelope values in the order of the setters: six amplitude, four filter, four pitch.
+enum EnvelopeValue : unsigned {
+    ampAttack,
+    ampHold,
+    ampDecay,
+    ampSustain,
+    ampReleaseHold,
+    ampRelease,
+    filterAttack,
+    filterDecay,
+    filterSustain,
+    filterRelease,
+    pitchAttack,
+    pitchDecay,
+    pitchSustain,
+    pitchRelease,
+    envelopeValueCount,
+};
+
+bool isSustain(unsigned which) { return which == ampSustain || which == filterSustain || which == pitchSustain; }
+
+// Durations never go negative (a negative length would be an endless segment); levels stay in 0 … 1.
+float sanitizedEnvelopeValue(unsigned which, float value) {
+    if (std::isnan(value)) {
+        return 0.0f;
+    }
+    return isSustain(which) ? std::clamp(value, 0.0f, 1.0f) : std::max(value, 0.0f);
+}
+
+std::uint32_t toUnsigned(double value) {
+    if (!(value > 0.0)) {
+        return 0;
+    }
+    return value >= 4294967295.0 ? 4294967295u : static_cast<std::uint32_t>(value);
+}
+
+} // namespace
+
+struct VLCoreSampler::Data {
+    VeloraCore::SamplerCommandQueue commands;
+    std::atomic<bool> renderActive{false};
+    std::atomic<std::uint64_t> dropped{0};
+
+    // Control side: the samples being loaded, and the note table for key maps.
+    std::unique_ptr<SamplerSampleSet> staging = std::make_unique<SamplerSampleSet>();
+    std::array<float, kNoteCount> controlNoteFrequencies{};
+    std::atomic<bool> keyMapValid{false};
+    float controlEnvelopeRate = 44100.0f;
+    std::array<std::atomic<float>, envelopeValueCount> envelopeShadow{};
+
+    // Hand-over between the threads.
+    std::atomic<SamplerSampleSet*> pending{nullptr};
+    std::atomic<SamplerSampleSet*> retired{nullptr};
+
+    // Render side.
+    SamplerSampleSet* active = new SamplerSampleSet();
+    AHDSHREnvelopeParameters ampEnvelopeParameters;
+    ADSREnvelopeParameters filterEnvelopeParameters;
+    ADSREnvelopeParameters pitchEnvelopeParameters;
+    std::array<SamplerVoice, kMaxVoices> voices;
+    VeloraCore::FunctionTableOscillator vibratoLFO;
+    VeloraCore::SustainPedalLogic pedalLogic;
+    std::array<float, kNoteCount> noteFrequencies{};
+    std::array<float, kChunkFrames> scratch{};
+
+    ~Data() {
+        delete active;
+        delete pending.exchange(nullptr);
+        delete retired.exchange(nullptr);
+    }
+};
+
+VLCoreSampler::VLCoreSampler() : data_(std::make_unique<Data>()) {
+    Data& d = *data_;
+    for (unsigned n = 0; n < kNoteCount; ++n) {
+        d.noteFrequencies[n] = SamplerSampleSet::equalTemperedHz(static_cast<int>(n));
+    }
+    d.controlNoteFrequencies = d.noteFrequencies;
+    for (unsigned i = 0; i < envelopeValueCount; ++i) {
+        d.envelopeShadow[i].store(isSustain(i) ? 1.0f : 0.0f);
+    }
+    for (SamplerVoice& v : d.voices) {
+        v.ampEnvelope.parameters = &d.ampEnvelopeParameters;
+        v.filterEnvelope.parameters = &d.filterEnvelopeParameters;
+        v.pitchEnvelope.parameters = &d.pitchEnvelopeParameters;
+        v.glideRate = &glideRate;
+        v.noteFrequency = 0.0f;
+    }
+}
+
+VLCoreSampler::~VLCoreSampler() { unloadAllSamples(); }
+
+int VLCoreSampler::init(double rate) {
+    Data& d = *data_;
+    sampleRate = static_cast<float>(rate);
+    const auto controlRate = static_cast<float>(rate / kChunkFrames);
+    d.ampEnvelopeParameters.updateSampleRate(controlRate);
+    d.filterEnvelopeParameters.updateSampleRate(controlRate);
+    d.pitchEnvelopeParameters.updateSampleRate(controlRate);
+    d.controlEnvelopeRate = controlRate;
+    d.vibratoLFO.table.init(256);
+    d.vibratoLFO.table.sinusoid(1.0f);
+    d.vibratoLFO.init(rate / kChunkFrames, 5.0f, 256);
+    for (SamplerVoice& v : d.voices) {
+        v.init(rate);
+    }
+    return 0;
+}
+
+void VLCoreSampler::setRenderThreadActive(bool isActive) {
+    Data& d = *data_;
+    if (!isActive && d.renderActive.load()) {
+        d.renderActive.store(false);
+        // No render runs now: take over what was meant for it.
+        drainCommands();
+        adoptPendingSampleSet();
+        collectRetiredSampleSets();
+        return;
+    }
+    d.renderActive.store(isActive);
+}
+
+// MARK: Samples and key maps
+
+bool VLCoreSampler::loadSampleData(const VLSampleDataDescriptor& desc) {
+    Data& d = *data_;
+    collectRetiredSampleSets();
+    if (desc.data == nullptr || desc.sampleCount <= 0 || desc.channelCount < 1 || !(desc.sampleRate > 0.0f) ||
+        !std::isfinite(desc.sampleRate)) {
+        return false;
+    }
+    auto buffer = std::make_shared<MappedSampleBuffer>();
+    const VLSampleDescriptor& s = desc.sampleDescriptor;
+    buffer->minimumNoteNumber = s.minimumNoteNumber;
+    buffer->maximumNoteNumber = s.maximumNoteNumber;
+    buffer->minimumVelocity = s.minimumVelocity;
+    buffer->maximumVelocity = s.maximumVelocity;
+    buffer->init(desc.sampleRate, desc.channelCount, desc.sampleCount);
+
+    const std::size_t frames = static_cast<std::size_t>(desc.sampleCount);
+    const std::size_t channels = static_cast<std::size_t>(desc.channelCount);
+    float* out = buffer->samples.get();
+    if (desc.isInterleaved) {
+        // Planes from frames of interleaved values: channel 0, then channel 1.
+        const float* in = desc.data;
+        for (std::size_t i = 0; i < frames; ++i, in += channels) {
+            out[i] = in[0];
+            if (channels > 1) {
+                out[i + frames] = in[1];
+            }
+        }
+    } else {
+        std::copy(desc.data, desc.data + channels * frames, out);
+    }
+
+    buffer->noteNumber = s.noteNumber;
+    buffer->noteFrequency = s.noteFrequency;
+    float loopEnd = s.loopEndPoint == 0.0f ? static_cast<float>(desc.sampleCount - 1) : s.loopEndPoint;
+    if (s.startPoint > 0.0f) {
+        buffer->startPoint = s.startPoint;
+    }
+    if (s.endPoint > 0.0f) {
+        buffer->endPoint = s.endPoint;
+    }
+    buffer->isLooping = s.isLooping;
+    if (s.isLooping) {
+        // Loop points of 1 or less are fractions of the end point, as instrument files written for this
+        // sampler expect; a loop point at frame 1 therefore cannot be given as a frame.
+        float loopStart = s.loopStartPoint;
+        if (loopStart <= 1.0f) {
+            loopStart *= buffer->endPoint;
+        }
+        if (loopEnd <= 1.0f) {
+            loopEnd *= buffer->endPoint;
+        }
+        buffer->loopStartPoint = std::max(loopStart, buffer->startPoint);
+        buffer->loopEndPoint = std::min(loopEnd, buffer->endPoint);
+    }
+    d.staging->sampleList.push_back(std::move(buffer));
+    return true;
+}
+
+void VLCoreSampler::unloadAllSamples() {
+    Data& d = *data_;
+    d.staging = std::make_unique<SamplerSampleSet>();
+    d.keyMapValid.store(false);
+    auto empty = std::make_unique<SamplerSampleSet>();
+    SamplerSampleSet* raw = empty.release();
+    if (d.renderActive.load()) {
+        delete d.pending.exchange(raw);
+        collectRetiredSampleSets();
+    } else {
+        delete d.pending.exchange(nullptr);
+        for (SamplerVoice& v : d.voices) {
+            v.stop();
+        }
+        delete d.active;
+        d.active = raw;
+        collectRetiredSampleSets();
+    }
+}
+
+void VLCoreSampler::publish(bool simple) {
+    Data& d = *data_;
+    auto set = std::make_unique<SamplerSampleSet>();
+    set->sampleList = d.staging->sampleList;
+    if (simple) {
+        set->buildSimpleKeyMap(d.controlNoteFrequencies);
+    } else {
+        set->buildKeyMap(d.controlNoteFrequencies);
+    }
+    SamplerSampleSet* raw = set.release();
+    if (d.renderActive.load()) {
+        delete d.pending.exchange(raw);
+    } else {
+        delete d.pending.exchange(nullptr);
+        for (SamplerVoice& v : d.voices) {
+            v.stop();
+        }
+        delete d.active;
+        d.active = raw;
+    }
+    // Collected after the exchange, so a set the render thread retired meanwhile never blocks the new one.
+    collectRetiredSampleSets();
+    d.keyMapValid.store(true);
+}
+
+void VLCoreSampler::buildSimpleKeyMap() { publish(true); }
+
+void VLCoreSampler::buildKeyMap() { publish(false); }
+
+void VLCoreSampler::collectRetiredSampleSets() { delete data_->retired.exchange(nullptr); }
+
+bool VLCoreSampler::isKeyMapValid() const noexcept { return data_->keyMapValid.load(); }
+
+void VLCoreSampler::adoptPendingSampleSet() noexcept {
+    Data& d = *data_;
+    if (d.pending.load(std::memory_order_acquire) == nullptr ||
+        d.retired.load(std::memory_order_acquire) != nullptr) {
+        return;
+    }
+    SamplerSampleSet* next = d.pending.exchange(nullptr, std::memory_order_acq_rel);
+    if (next == nullptr) {
+        return;
+    }
+    // Voices read buffers of the set being left; they stop before it is handed back.
+    for (SamplerVoice& v : d.voices) {
+        v.stop();
+    }
+    d.retired.store(d.active, std::memory_order_release);
+    d.active = next;
+}
+
+MappedSampleBuffer* VLCoreSampler::lookupSample(unsigned noteNumber, unsigned velocity) const noexcept {
+    return data_->active->lookupSample(noteNumber, velocity);
+}
+
+void VLCoreSampler::setNoteFrequency(int noteNumber, float frequency) {
+    if (noteNumber < 0 || noteNumber >= static_cast<int>(kNoteCount)) {
+        return;
+    }
+    data_->controlNoteFrequencies[static_cast<std::size_t>(noteNumber)] = frequency;
+    SamplerCommand c;
+    c.type = SamplerCommand::Type::setNoteFrequency;
+    c.note = static_cast<std::uint8_t>(noteNumber);
+    c.value = frequency;
+    submit(c);
+}
+
+// MARK: Commands
+
+void VLCoreSampler::submit(const SamplerCommand& command) {
+    Data& d = *data_;
+    if (d.renderActive.load(std::memory_order_acquire)) {
+        if (!d.commands.push(command)) {
+            d.dropped.fetch_add(1, std::memory_order_relaxed);
+        }
+        return;
+    }
+    apply(command);
+}
+
+void VLCoreSampler::drainCommands() noexcept {
+    SamplerCommand c;
+    // Bounded: commands pushed while draining wait for the next chunk.
+    for (std::size_t i = 0; i < VeloraCore::SamplerCommandQueue::kCapacity && data_->commands.pop(c); ++i) {
+        apply(c);
+    }
+}
+
+void VLCoreSampler::apply(const SamplerCommand& c) noexcept {
+    using Type = SamplerCommand::Type;
+    switch (c.type) {
+    case Type::playNote: playNoteNow(c.note, c.velocity, c.value); break;
+    case Type::stopNote: stopNoteNow(c.note, c.velocity != 0); break;
+    case Type::sustainPedal: sustainPedalNow(c.velocity != 0); break;
+    case Type::stopAllVoices: stoppingAllVoices = true; break;
+    case Type::restartVoices: stoppingAllVoices = false; break;
+    case Type::restartGlobalVibratoLFO: data_->vibratoLFO.phase = 0.0f; break;
+    case Type::setNoteFrequency: data_->noteFrequencies[c.note % kNoteCount] = static_cast<float>(c.value); break;
+    case Type::setEnvelopeValue: applyEnvelopeValue(c.note, static_cast<float>(c.value)); break;
+    case Type::setSetting: applySetting(static_cast<Setting>(c.note), c.value); break;
+    }
+}
+
+void VLCoreSampler::playNote(unsigned noteNumber, unsigned velocity, double perNoteAdjustment) {
+    if (noteNumber >= kNoteCount) {
+        return;
+    }
+    SamplerCommand c;
+    c.type = SamplerCommand::Type::playNote;
+    c.note = static_cast<std::uint8_t>(noteNumber);
+    c.velocity = static_cast<std::uint8_t>(std::min(velocity, 127u));
+    c.value = perNoteAdjustment;
+    submit(c);
+}
+
+void VLCoreSampler::stopNote(unsigned noteNumber, bool immediate) {
+    if (noteNumber >= kNoteCount) {
+        return;
+    }
+    SamplerCommand c;
+    c.type = SamplerCommand::Type::stopNote;
+    c.note = static_cast<std::uint8_t>(noteNumber);
+    c.velocity = immediate ? 1 : 0;
+    submit(c);
+}
+
+void VLCoreSampler::sustainPedal(bool down) {
+    SamplerCommand c;
+    c.type = SamplerCommand::Type::sustainPedal;
+    c.velocity = down ? 1 : 0;
+    submit(c);
+}
+
+void VLCoreSampler::stopAllVoices() {
+    SamplerCommand c;
+    c.type = SamplerCommand::Type::stopAllVoices;
+    submit(c);
+}
+
+void VLCoreSampler::restartVoices() {
+    SamplerCommand c;
+    c.type = SamplerCommand::Type::restartVoices;
+    submit(c);
+}
+
+void VLCoreSampler::restartGlobalVibratoLFO() {
+    SamplerCommand c;
+    c.type = SamplerCommand::Type::restartGlobalVibratoLFO;
+    submit(c);
+}
+
+void VLCoreSampler::set(Setting setting, double value) {
+    SamplerCommand c;
+    c.type = SamplerCommand::Type::setSetting;
+    c.note = static_cast<std::uint8_t>(setting);
+    c.value = value;
+    submit(c);
+}
+
+void VLCoreSampler::applySetting(Setting setting, double value) noexcept {
+    const auto f = static_cast<float>(value);
+    const bool flag = value > 0.5;
+    switch (setting) {
+    case Setting::isFilterEnabled: isFilterEnabled = flag; break;
+    case Setting::restartVoiceLFO: restartVoiceLFO = flag; break;
+    case Setting::masterVolume: masterVolume = f; break;
+    case Setting::pitchOffset: pitchOffset = f; break;
+    case Setting::vibratoDepth: vibratoDepth = f; break;
+    case Setting::vibratoFrequency: vibratoFrequency = f; break;
+    case Setting::voiceVibratoDepth: voiceVibratoDepth = f; break;
+    case Setting::voiceVibratoFrequency: voiceVibratoFrequency = f; break;
+    case Setting::glideRate: glideRate = f; break;
+    case Setting::isMonophonic: isMonophonic = flag; break;
+    case Setting::isLegato: isLegato = flag; break;
+    case Setting::isOSC: isOSC = flag; break;
+    case Setting::oscWidth: oscWidth = toUnsigned(value); break;
+    case Setting::isVintageFilterADSR: isVintageFilterADSR = flag; break;
+    case Setting::isJunoFilter: isJunoFilter = flag; break;
+    case Setting::isGlideOn: isGlideOn = flag; break;
+    case Setting::userCutoff: userCutoff = toUnsigned(value); break;
+    case Setting::keyATuning: keyATuning = toUnsigned(value); break;
+    case Setting::numberOfVoices: {
+        numberOfVoices = std::clamp(toUnsigned(value), 1u, kMaxVoices);
+        // Voices beyond the new count would otherwise hang, unrendered, until the count grows again.
+        for (unsigned i = numberOfVoices; i < kMaxVoices; ++i) {
+            data_->voices[i].stop();
+        }
+        break;
+    }
+    case Setting::cutoffMultiple: cutoffMultiple = f; break;
+    case Setting::keyTracking: keyTracking = f; break;
+    case Setting::cutoffEnvelopeStrength: cutoffEnvelopeStrength = f; break;
+    case Setting::filterEnvelopeVelocityScaling: filterEnvelopeVelocityScaling = f; break;
+    case Setting::linearResonance: linearResonance = f; break;
+    case Setting::pitchADSRSemitones: pitchADSRSemitones = f; break;
+    case Setting::loopThruRelease: loopThruRelease = flag; break;
+    }
+}
+
+// MARK: Envelope parameters
+
+void VLCoreSampler::setEnvelopeValue(unsigned which, float value) {
+    Data& d = *data_;
+    const float v = sanitizedEnvelopeValue(which, value);
+    // The getter reads back what the record will hold: seconds become whole steps' worth of float.
+    const float shadow = isSustain(which) ? v : (v * d.controlEnvelopeRate) / d.controlEnvelopeRate;
+    d.envelopeShadow[which].store(shadow, std::memory_order_relaxed);
+    SamplerCommand c;
+    c.type = SamplerCommand::Type::setEnvelopeValue;
+    c.note = static_cast<std::uint8_t>(which);
+    c.value = v;
+    submit(c);
+}
+
+float VLCoreSampler::envelopeValue(unsigned which) const noexcept {
+    return data_->envelopeShadow[which].load(std::memory_order_relaxed);
+}
+
+void VLCoreSampler::applyEnvelopeValue(unsigned which, float v) noexcept {
+    Data& d = *data_;
+    AHDSHREnvelopeParameters& a = d.ampEnvelopeParameters;
+    ADSREnvelopeParameters& fe = d.filterEnvelopeParameters;
+    ADSREnvelopeParameters& pe = d.pitchEnvelopeParameters;
+    switch (which) {
+    case ampAttack: a.attackSamples = v * a.sampleRateHz; break;
+    case ampHold: a.holdSamples = v * a.sampleRateHz; break;
+    case ampDecay: a.decaySamples = v * a.sampleRateHz; break;
+    case ampSustain: a.sustainFraction = v; break;
+    case ampReleaseHold: a.releaseHoldSamples = v * a.sampleRateHz; break;
+    case ampRelease: a.releaseSamples = v * a.sampleRateHz; break;
+    case filterAttack: fe.attackSamples = v * fe.sampleRateHz; break;
+    case filterDecay: fe.decaySamples = v * fe.sampleRateHz; break;
+    case filterSustain: fe.sustainFraction = v; break;
+    case filterRelease: fe.releaseSamples = v * fe.sampleRateHz; break;
+    case pitchAttack: pe.attackSamples = v * pe.sampleRateHz; break;
+    case pitchDecay: pe.decaySamples = v * pe.sampleRateHz; break;
+    case pitchSustain: pe.sustainFraction = v; break;
+    case pitchRelease: pe.releaseSamples = v * pe.sampleRateHz; break;
+    default: return;
+    }
+    for (SamplerVoice& voice : d.voices) {
+        if (which <= ampRelease) {
+            voice.ampEnvelope.updateParams();
+        } else if (which <= filterRelease) {
+            voice.filterEnvelope.updateParams();
+        } else {
+            voice.pitchEnvelope.updateParams();
+        }
+    }
+}
+
+void VLCoreSampler::setADSRAttackDurationSeconds(float v) { setEnvelopeValue(ampAttack, v); }
+float VLCoreSampler::getADSRAttackDurationSeconds() const noexcept { return envelopeValue(ampAttack); }
+void VLCoreSampler::setADSRHoldDurationSeconds(float v) { setEnvelopeValue(ampHold, v); }
+float VLCoreSampler::getADSRHoldDurationSeconds() const noexcept { return envelopeValue(ampHold); }
+void VLCoreSampler::setADSRDecayDurationSeconds(float v) { setEnvelopeValue(ampDecay, v); }
+float VLCoreSampler::getADSRDecayDurationSeconds() const noexcept { return envelopeValue(ampDecay); }
+void VLCoreSampler::setADSRSustainFraction(float v) { setEnvelopeValue(ampSustain, v); }
+float VLCoreSampler::getADSRSustainFraction() const noexcept { return envelopeValue(ampSustain); }
+void VLCoreSampler::setADSRReleaseHoldDurationSeconds(float v) { setEnvelopeValue(ampReleaseHold, v); }
+float VLCoreSampler::getADSRReleaseHoldDurationSeconds() const noexcept { return envelopeValue(ampReleaseHold); }
+void VLCoreSampler::setADSRReleaseDurationSeconds(float v) { setEnvelopeValue(ampRelease, v); }
+float VLCoreSampler::getADSRReleaseDurationSeconds() const noexcept { return envelopeValue(ampRelease); }
+void VLCoreSampler::setFilterAttackDurationSeconds(float v) { setEnvelopeValue(filterAttack, v); }
+float VLCoreSampler::getFilterAttackDurationSeconds() const noexcept { return envelopeValue(filterAttack); }
+void VLCoreSampler::setFilterDecayDurationSeconds(float v) { setEnvelopeValue(filterDecay, v); }
+float VLCoreSampler::getFilterDecayDurationSeconds() const noexcept { return envelopeValue(filterDecay); }
+void VLCoreSampler::setFilterSustainFraction(float v) { setEnvelopeValue(filterSustain, v); }
+float VLCoreSampler::getFilterSustainFraction() const noexcept { return envelopeValue(filterSustain); }
+void VLCoreSampler::setFilterReleaseDurationSeconds(float v) { setEnvelopeValue(filterRelease, v); }
+float VLCoreSampler::getFilterReleaseDurationSeconds() const noexcept { return envelopeValue(filterRelease); }
+void VLCoreSampler::setPitchAttackDurationSeconds(float v) { setEnvelopeValue(pitchAttack, v); }
+float VLCoreSampler::getPitchAttackDurationSeconds() const noexcept { return envelopeValue(pitchAttack); }
+void VLCoreSampler::setPitchDecayDurationSeconds(float v) { setEnvelopeValue(pitchDecay, v); }
+float VLCoreSampler::getPitchDecayDurationSeconds() const noexcept { return envelopeValue(pitchDecay); }
+void VLCoreSampler::setPitchSustainFraction(float v) { setEnvelopeValue(pitchSustain, v); }
+float VLCoreSampler::getPitchSustainFraction() const noexcept { return envelopeValue(pitchSustain); }
+void VLCoreSampler::setPitchReleaseDurationSeconds(float v) { setEnvelopeValue(pitchRelease, v); }
+float VLCoreSampler::getPitchReleaseDurationSeconds() const noexcept { return envelopeValue(pitchRelease); }
+
+std::uint64_t VLCoreSampler::droppedCommandCount() const noexcept { return data_->dropped.load(); }
+
+const SamplerVoice& VLCoreSampler::voice(unsigned index) const noexcept {
+    return data_->voices[std::min(index, kMaxVoices - 1)];
+}
+
+unsigned VLCoreSampler::activeVoiceCount() const noexcept {
+    unsigned count = 0;
+    for (const SamplerVoice& v : data_->voices) {
+        count += v.noteNumber >= 0 ? 1u : 0u;
+    }
+    return count;
+}
+
+// MARK: Notes
+
+unsigned VLCoreSampler::voiceLimit() const noexcept { return std::clamp(numberOfVoices, 1u, kMaxVoices); }
+
+void VLCoreSampler::playNoteNow(unsigned noteNumber, unsigned velocity, double perNoteAdjustment) noexcept {
+    if (noteNumber >= kNoteCount) {
+        return;
+    }
+    Data& d = *data_;
+    const bool anotherKeyWasDown = d.pedalLogic.isAnyKeyDown();
+    d.pedalLogic.keyDownAction(noteNumber);
+    play(noteNumber, velocity, anotherKeyWasDown, perNoteAdjustment);
+}
+
+void VLCoreSampler::stopNoteNow(unsigned noteNumber, bool immediate) noexcept {
+    if (noteNumber >= kNoteCount) {
+        return;
+    }
+    if (immediate) {
+        stop(noteNumber, true);
+        return;
+    }
+    if (data_->pedalLogic.keyUpAction(noteNumber)) {
+        stop(noteNumber, false);
+    }
+}
+
+void VLCoreSampler::sustainPedalNow(bool down) noexcept {
+    Data& d = *data_;
+    if (down) {
+        d.pedalLogic.pedalDown();
+        return;
+    }
+    for (unsigned note = 0; note < kNoteCount; ++note) {
+        if (d.pedalLogic.isNoteSustaining(note)) {
+            stop(note, false);
+        }
+    }
+    d.pedalLogic.pedalUp();
+}
+
+void VLCoreSampler::play(unsigned noteNumber, unsigned velocity, bool anotherKeyWasDown,
+                         double perNoteAdjustment) noexcept {
+    Data& d = *data_;
+    if (noteNumber >= kNoteCount || stoppingAllVoices || !d.active->isKeyMapValid || d.active->sampleList.empty()) {
+        return;
+    }
+    const double keyHz = std::pow(2.0, (static_cast<double>(noteNumber) - 69.0) / 12.0) * keyATuning;
+    const auto frequency = static_cast<float>(std::pow(2.0, perNoteAdjustment / 12.0) * keyHz);
+    const float volume = static_cast<float>(velocity) / 127.0f;
+    const unsigned lookupVelocity = isOSC ? oscWidth : velocity;
+
+    if (isMonophonic) {
+        SamplerVoice& v = d.voices[0];
+        if (isLegato && anotherKeyWasDown) {
+            if (v.noteNumber >= 0) {
+                v.restartNewNoteLegato(noteNumber, sampleRate, frequency, isGlideOn, isJunoFilter);
+            } else if (MappedSampleBuffer* b = lookupSample(noteNumber, lookupVelocity)) {
+                v.start(noteNumber, sampleRate, frequency, volume, b, true, isGlideOn, isJunoFilter);
+            }
+            return;
+        }
+        MappedSampleBuffer* b = lookupSample(noteNumber, lookupVelocity);
+        if (b == nullptr) {
+            return;
+        }
+        if (v.noteNumber < 0) {
+            v.start(noteNumber, sampleRate, frequency, volume, b, isLegato, isGlideOn, isJunoFilter);
+        } else {
+            v.restartNewNote(noteNumber, sampleRate, frequency, volume, b, isOSC, isLegato, isGlideOn, isJunoFilter);
+        }
+        return;
+    }
+
+    const unsigned limit = voiceLimit();
+    for (unsigned i = 0; i < limit; ++i) {
+        SamplerVoice& v = d.voices[i];
+        if (v.noteNumber == static_cast<std::int32_t>(noteNumber)) {
+            if (MappedSampleBuffer* b = lookupSample(noteNumber, lookupVelocity)) {
+                v.restartSameNote(volume, b, isOSC);
+            }
+            return;
+        }
+    }
+    for (unsigned i = 0; i < limit; ++i) {
+        SamplerVoice& v = d.voices[i];
+        if (v.noteNumber < 0) {
+            if (MappedSampleBuffer* b = lookupSample(noteNumber, lookupVelocity)) {
+                v.start(noteNumber, sampleRate, frequency, volume, b, isLegato, isGlideOn, isJunoFilter);
+            }
+            return;
+        }
+    }
+    // Every voice is busy: the note is dropped, no voice is stolen.
+}
+
+void VLCoreSampler::stop(unsigned noteNumber, bool immediate) noexcept {
+    Data& d = *data_;
+    if (noteNumber >= kNoteCount) {
+        return;
+    }
+    const unsigned limit = voiceLimit();
+    SamplerVoice* v = nullptr;
+    for (unsigned i = 0; i < limit; ++i) {
+        if (d.voices[i].noteNumber == static_cast<std::int32_t>(noteNumber)) {
+            v = &d.voices[i];
+            break;
+        }
+    }
+    if (v == nullptr) {
+        return;
+    }
+    if (immediate) {
+        v->stop();
+        return;
+    }
+    const int k = d.pedalLogic.firstKeyDown();
+    if (isMonophonic && k >= 0) {
+        // The voice returns to the lowest key still held, at velocity 100 and the note table's pitch.
+        const auto key = static_cast<unsigned>(k);
+        const float frequency = d.noteFrequencies[key];
+        if (isLegato) {
+            v->restartNewNoteLegato(key, sampleRate, frequency, isGlideOn, isJunoFilter);
+            return;
+        }
+        MappedSampleBuffer* b = lookupSample(key, isOSC ? oscWidth : 100u);
+        if (b == nullptr) {
+            return;
+        }
+        const float volume = 100.0f / 127.0f;
+        if (v->noteNumber >= 0) {
+            v->restartNewNote(key, sampleRate, frequency, volume, b, isOSC, false, isGlideOn, isJunoFilter);
+        } else {
+            v->start(key, sampleRate, frequency, volume, b, false, isGlideOn, isJunoFilter);
+        }
+        return;
+    }
+    v->release(loopThruRelease);
+}
+
+// MARK: Rendering
+
+void VLCoreSampler::beginChunk() noexcept {
+    if (data_->renderActive.load(std::memory_order_acquire)) {
+        drainCommands();
+    }
+    adoptPendingSampleSet();
+}
+
+void VLCoreSampler::render(unsigned /*channelCount*/, unsigned sampleCount, float** outBuffers) noexcept {
+    if (outBuffers == nullptr || outBuffers[0] == nullptr) {
+        return;
+    }
+    float* left = outBuffers[0];
+    float* right = outBuffers[1];
+    for (unsigned offset = 0; offset < sampleCount; offset += kChunkFrames) {
+        const unsigned frames = std::min(kChunkFrames, sampleCount - offset);
+        beginChunk();
+        if (right != nullptr) {
+            renderChunk(frames, left + offset, right + offset);
+        } else {
+            // A single output buffer takes the left side only.
+            data_->scratch.fill(0.0f);
+            renderChunk(frames, left + offset, data_->scratch.data());
+        }
+    }
+}
+
+void VLCoreSampler::renderChunk(unsigned frames, float* left, float* right) noexcept {
+    Data& d = *data_;
+    d.vibratoLFO.setFrequency(vibratoFrequency);
+    const float lfo = d.vibratoLFO.nextSample();
+    const float pitch = pitchOffset + vibratoDepth * lfo;
+    const float cutoff = isFilterEnabled ? cutoffMultiple : -1.0f;
+    const auto n = static_cast<int>(frames);
+    const unsigned limit = voiceLimit();
+    const bool keepsRunOutVoice = isMonophonic && isLegato;
+    for (unsigned i = 0; i < limit; ++i) {
+        SamplerVoice& v = d.voices[i];
+        v.restartVoiceLFO = restartVoiceLFO;
+        if (v.noteNumber < 0) {
+            continue;
+        }
+        if (stoppingAllVoices) {
+            v.stop();
+            continue;
+        }
+        if (v.prepToGetSamples(n, masterVolume, pitch, cutoff, keyTracking, cutoffEnvelopeStrength,
+                               filterEnvelopeVelocityScaling, linearResonance, pitchADSRSemitones,
+                               voiceVibratoDepth, voiceVibratoFrequency, isVintageFilterADSR ? 1.0f : 0.0f,
+                               isJunoFilter ? 1.0f : 0.0f, isGlideOn ? 1.0f : 0.0f,
+                               static_cast<float>(userCutoff))) {
+            v.stop();
+            continue;
+        }
+        if (v.getSamples(n, left, right, isJunoFilter) && !keepsRunOutVoice) {
+            // In monophonic legato the voice stays allocated, silent, so legato notes can go on with it.
+            v.stop();
+        }
+    }
+}
