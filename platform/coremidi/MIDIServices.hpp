@@ -9,13 +9,14 @@
 // are delivered to read blocks by one receive thread, in arrival order.
 // Time stamps are host-clock nanoseconds (0 means "now").
 
+#include "platform/foundation/OSStatus.hpp"
+
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
 
-using OSStatus = std::int32_t;
 using MIDIObjectRef = std::uint32_t;
 using MIDIClientRef = MIDIObjectRef;
 using MIDIPortRef = MIDIObjectRef;
