@@ -215,6 +215,8 @@ std::expected<void, std::string> SoundFile::writeInterleaved(const float* sample
     }
     position_ += written;
     length_ = std::max(length_, position_);
+    // A reader opened while this writer lives sees every frame written so far.
+    sf_command(handle_->file, SFC_UPDATE_HEADER_NOW, nullptr, 0);
     if (written < frames) return std::unexpected(std::string(sf_strerror(handle_->file)));
     return {};
 }
