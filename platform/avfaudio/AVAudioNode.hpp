@@ -1,0 +1,150 @@
+#pragma once
+
+// A node of the audio engine's graph: something with input and output buses
+// that renders audio once per cycle.
+//
+// How a subclass renders
+//   Override `render(cycle, output)`. The engine calls it on the render thread,
+//   once per cycle, for every node the engine's output reaches (unreachable
+//   nodes do not run). `output` holds one non-interleaved float buffer per
+//   channel of the node's output format on bus 0, each sized to
+//   `cycle.frameCount` frames; the node fills them and must not change their
+//   data pointers. `cycle.sampleTime` is the engine's sample time of the
+//   cycle's first frame, `cycle.hostTime` the host clock in nanoseconds.
+//
+// How a subclass pulls its inputs
+//   Every node upstream has rendered before this one in the same cycle, and a
+//   node that feeds several destinations renders once: they share its output.
+//   `cycle.input(bus)` gives that output read-only (nullptr when nothing is
+//   connected to the bus). `cycle.pullInput(bus, list)` fills a list the caller
+//   provides: it copies into the list's buffers, or, when the list's buffers
+//   have no data pointers, points them at the upstream samples (read only); a
+//   bus without a connection gives silence. One-channel input feeds every channel asked for.
+//   Both calls are allocation-free and may be called any number of times.
+//
+// Render resources
+//   The engine builds a render plan whenever it starts (device or manual
+//   rendering) and whenever the graph changes while it runs. Before a plan is
+//   published, on the control thread, each node of the plan whose setup
+//   (formats or maximum frames) is new or changed gets `deallocateRenderResources()`
+//   (when it held resources) and then `allocateRenderResources(setup)` with the
+//   formats of its connections and the engine's maximum frames per cycle.
+//   When the engine stops, after its render thread has ended, and when a node
+//   is detached, after the render thread has left every plan that held it, the
+//   node gets `deallocateRenderResources()`. A node whose allocation fails does
+//   not join the plan: the engine's start reports the failure; on a graph
+//   change the node renders silence.
+//
+// Threads: graph properties (buses, formats, engine) are read and changed on the
+// control thread; `render` runs on the render thread and must not allocate,
+// free, lock, log, throw or wait.
+
+#include "platform/avfaudio/AVAudioTypes.hpp"
+#include "platform/avfaudio/AudioBufferList.hpp"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+class AVAudioEngine;
+#include "platform/avfaudio/AVAudioFormat.hpp"
+
+class AVAudioNode : public std::enable_shared_from_this<AVAudioNode> {
+public:
+    // What a node sees of one render cycle.
+    class RenderCycle {
+    public:
+        AVAudioFrameCount frameCount = 0;
+        AVAudioFramePosition sampleTime = 0;
+        std::uint64_t hostTime = 0;
+        double sampleRate = 0;
+
+        // Number of input buses the plan gives this node. Render thread.
+        std::uint32_t inputCount() const noexcept { return inputCount_; }
+
+        // The audio rendered this cycle by the node feeding input `bus`, nullptr
+        // when nothing is connected there. Render thread.
+        const AudioBufferList* input(AVAudioNodeBus bus) const noexcept {
+            return bus < inputCount_ ? inputs_[bus] : nullptr;
+        }
+
+        // Fills `destination` with `frameCount` frames of input `bus` (see the
+        // header comment). Returns false when nothing is connected. Render thread.
+        bool pullInput(AVAudioNodeBus bus, AudioBufferList& destination) const noexcept;
+
+        // Set by the engine for each node before `render`.
+        const AudioBufferList* const* inputs_ = nullptr;
+        std::uint32_t inputCount_ = 0;
+        const float* silence_ = nullptr; // at least `frameCount` zeros, read only
+    };
+
+    // Formats and sizes a node renders with; given to `allocateRenderResources`.
+    struct RenderSetup {
+        double sampleRate = 0;
+        AVAudioChannelCount outputChannelCount = 0;
+        std::vector<AVAudioChannelCount> inputChannelCounts; // per input bus, 0 = unconnected
+        AVAudioFrameCount maximumFramesToRender = 0;
+        std::optional<AVAudioFormat> outputFormat;
+        std::vector<std::optional<AVAudioFormat>> inputFormats; // per input bus, absent = unconnected
+
+        bool sameShape(const RenderSetup& other) const noexcept {
+            return sampleRate == other.sampleRate && outputChannelCount == other.outputChannelCount &&
+                   inputChannelCounts == other.inputChannelCounts &&
+                   maximumFramesToRender == other.maximumFramesToRender;
+        }
+    };
+
+    AVAudioNode();
+    virtual ~AVAudioNode();
+    AVAudioNode(const AVAudioNode&) = delete;
+    AVAudioNode& operator=(const AVAudioNode&) = delete;
+
+    // The engine this node is attached to, or null. Control thread.
+    std::shared_ptr<AVAudioEngine> engine() const { return engine_.lock(); }
+
+    // Number of input buses; a plain node has one. Control thread.
+    virtual AVAudioNodeBus numberOfInputs() const { return 1; }
+
+    // Number of output buses; a plain node has one. Control thread.
+    virtual AVAudioNodeBus numberOfOutputs() const { return 1; }
+
+    // The format of the connection into input `bus`, or of its engine's default
+    // format when nothing is connected; absent when the node is in no engine. Control thread.
+    std::optional<AVAudioFormat> inputFormatForBus(AVAudioNodeBus bus) const;
+
+    // The format of the first connection out of output `bus`, else the node's own
+    // output format; absent when neither is known. Control thread.
+    std::optional<AVAudioFormat> outputFormatForBus(AVAudioNodeBus bus) const;
+
+    // A short text naming the node's class. Any thread.
+    virtual std::string description() const { return "AVAudioNode"; }
+
+    // Renders one cycle into `output`. The plain node passes input bus 0
+    // through, or renders silence when nothing is connected. Render thread.
+    virtual void render(const RenderCycle& cycle, AudioBufferList& output) noexcept;
+
+    // Prepares the node to render with `setup`; false refuses it. Control thread.
+    virtual bool allocateRenderResources(const RenderSetup& setup);
+
+    // Releases what `allocateRenderResources` prepared. Control thread.
+    virtual void deallocateRenderResources();
+
+    // Clears the node's rendering state (tails, phases). Control thread, engine stopped or not.
+    virtual void reset() {}
+
+    // True between a successful allocation and the next deallocation. Control thread.
+    bool renderResourcesAllocated() const noexcept { return allocated_; }
+
+protected:
+    // The format the node produces when its output is not connected (a source's
+    // own format); absent lets the engine choose. Control thread.
+    virtual std::optional<AVAudioFormat> naturalOutputFormat() const { return std::nullopt; }
+
+private:
+    friend class AVAudioEngine;
+    std::weak_ptr<AVAudioEngine> engine_;
+    AVAudioEngine* engineIdentity_ = nullptr;
+    bool allocated_ = false;
+    RenderSetup allocatedSetup_;
+};

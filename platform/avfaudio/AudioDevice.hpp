@@ -1,0 +1,34 @@
+#pragma once
+
+#include "platform/avfaudio/AVAudioTypes.hpp"
+#include "platform/avfaudio/AudioBufferList.hpp"
+
+#include <memory>
+#include <string>
+
+namespace platform {
+
+// An output device that calls back for audio in real time.
+class AudioDevice {
+public:
+    // Fills `output` (non-interleaved, one buffer per channel) with `frames`
+    // frames. Called on the device's render thread.
+    using Callback = void (*)(void* context, const AudioBufferList& output, AVAudioFrameCount frames) noexcept;
+
+    virtual ~AudioDevice() = default;
+
+    // Opens the device with the wanted rate and buffer size (the device may
+    // choose others; read them afterwards). False with a message on failure. Control thread.
+    virtual bool open(double sampleRate, AVAudioFrameCount bufferFrames, AVAudioChannelCount channels,
+                      Callback callback, void* context, std::string& error) = 0;
+    // Starts and stops the callbacks; stop returns after the last callback ended. Control thread.
+    virtual bool start(std::string& error) = 0;
+    virtual void stop() = 0;
+    virtual void close() = 0;
+
+    virtual double sampleRate() const = 0;
+    virtual AVAudioFrameCount bufferFrames() const = 0;
+    virtual std::string name() const = 0;
+};
+
+} // namespace platform

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "platform/avfaudio/AVAudioIONode.hpp"
+#include "platform/avfaudio/AVAudioNode.hpp"
+
+#include <memory>
+#include <vector>
+
+namespace platform {
+
+// An immutable schedule of one engine graph: the nodes the output reaches, in
+// an order where every node comes after the nodes feeding it, with the buffers
+// each renders into and the buffers each reads. Built on the control thread;
+// rendered on the render thread; freed on the control thread.
+class RenderPlan {
+public:
+    struct Step {
+        AVAudioNode* node = nullptr; // null: the node refused its resources and renders silence
+        AudioBufferList output;
+        std::uint32_t inputOffset = 0;
+        std::uint32_t inputCount = 0;
+    };
+
+    // Renders one cycle of at most `maximumFrames` frames into `output`. Render thread.
+    void render(AVAudioFrameCount frames, AVAudioFramePosition sampleTime, std::uint64_t hostTime,
+                const AudioBufferList& output) const noexcept;
+
+    std::vector<Step> steps;
+    std::vector<const AudioBufferList*> inputs;
+    const AudioBufferList* finalSource = nullptr;
+    AVAudioInputNode* inputNode = nullptr; // when the input node is part of the plan
+    std::vector<float> samples;
+    std::vector<float> silence;
+    std::vector<std::shared_ptr<AVAudioNode>> nodes; // keeps every planned node alive
+    AVAudioFrameCount maximumFrames = 0;
+    double sampleRate = 0;
+};
+
+} // namespace platform

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "platform/avfaudio/AudioDevice.hpp"
+
+#include <memory>
+
+class RtAudio;
+
+namespace platform {
+
+// An output device through RtAudio: ALSA, PulseAudio or the JACK server.
+class RtAudioDevice : public AudioDevice {
+public:
+    enum class Backend { automatic, jack, alsa, pulse };
+
+    explicit RtAudioDevice(Backend backend);
+    ~RtAudioDevice() override;
+
+    // True when the backend is compiled in and lists at least one output device. Control thread.
+    static bool hasOutputDevice(Backend backend);
+
+    bool open(double sampleRate, AVAudioFrameCount bufferFrames, AVAudioChannelCount channels,
+              Callback callback, void* context, std::string& error) override;
+    bool start(std::string& error) override;
+    void stop() override;
+    void close() override;
+
+    double sampleRate() const override { return sampleRate_; }
+    AVAudioFrameCount bufferFrames() const override { return bufferFrames_; }
+    std::string name() const override { return name_; }
+
+    // The client name the JACK backend registers. Any thread.
+    static constexpr const char* kStreamName = "velora";
+
+private:
+    static int onAudio(void* output, void* input, unsigned int frames, double streamTime, unsigned int status,
+                       void* user);
+
+    Backend backend_;
+    std::unique_ptr<RtAudio> audio_;
+    double sampleRate_ = 0;
+    AVAudioFrameCount bufferFrames_ = 0;
+    AVAudioChannelCount channels_ = 0;
+    Callback callback_ = nullptr;
+    void* context_ = nullptr;
+    std::string name_;
+};
+
+} // namespace platform
