@@ -2,6 +2,7 @@
 
 #include "platform/avfaudio/AVAudioMixerNode.hpp"
 #include "platform/avfaudio/AVAudioPCMBuffer.hpp"
+#include "platform/avfaudio/AVAudioSession.hpp"
 #include "platform/avfaudio/EngineFormats.hpp"
 #include "platform/avfaudio/NullAudioDevice.hpp"
 #include "platform/avfaudio/RenderPlan.hpp"
@@ -465,10 +466,14 @@ void AVAudioEngine::setPreferredDeviceFormat(double sampleRate, double bufferDur
 std::string AVAudioEngine::openedDeviceName() const { return openDevice_ ? openDevice_->name() : std::string(); }
 
 std::expected<void, Error> AVAudioEngine::openDevice() {
-    const double rate = preferredSampleRate_ > 0 ? preferredSampleRate_ : 44100.0;
+    // The engine's own preference first, then the shared session's.
+    auto session = AVAudioSession::sharedInstance();
+    double rate = preferredSampleRate_ > 0 ? preferredSampleRate_ : session->preferredSampleRate();
+    if (!(rate > 0)) rate = 44100.0;
+    double duration = preferredBufferDuration_ > 0 ? preferredBufferDuration_ : session->preferredIOBufferDuration();
     AVAudioFrameCount frames = 256;
-    if (preferredBufferDuration_ > 0)
-        frames = static_cast<AVAudioFrameCount>(std::clamp(std::lround(preferredBufferDuration_ * rate), 16L, 4096L));
+    if (duration > 0 && std::isfinite(duration))
+        frames = static_cast<AVAudioFrameCount>(std::clamp(std::lround(duration * rate), 16L, 4096L));
 
     AVAudioEngineDevice choice = device_;
     if (choice == AVAudioEngineDevice::automatic) choice = deviceFromEnvironment();
@@ -502,6 +507,8 @@ std::expected<void, Error> AVAudioEngine::openDevice() {
     }
     deviceSampleRate_ = openDevice_->sampleRate();
     deviceBufferFrames_ = openDevice_->bufferFrames();
+    session->setHardwareSampleRate(deviceSampleRate_);
+    session->setHardwareIOBufferDuration(deviceBufferFrames_ / deviceSampleRate_);
     return {};
 }
 

@@ -23,6 +23,11 @@ class AudioDevice;
 class RenderPlan;
 } // namespace platform
 
+// Posted on the default notification centre, with the engine as object, when the
+// engine's output device went away and the engine stopped by itself.
+inline constexpr const char* AVAudioEngineConfigurationChangeNotification =
+    "AVAudioEngineConfigurationChangeNotification";
+
 enum class AVAudioEngineManualRenderingMode { offline = 0, realtime = 1 };
 
 enum class AVAudioEngineManualRenderingStatus {
@@ -125,7 +130,8 @@ public:
     // Output device used outside manual rendering; read at the next start.
     void setDevice(AVAudioEngineDevice device) { device_ = device; }
     AVAudioEngineDevice device() const { return device_; }
-    // Preferred sample rate (Hz) and buffer duration (seconds) for the device; 0 keeps the default.
+    // Preferred sample rate (Hz) and buffer duration (seconds) for the device; 0 uses
+    // the shared audio session's preferences (44100 Hz and 256 frames without them).
     void setPreferredDeviceFormat(double sampleRate, double bufferDurationSeconds);
     // Name of the device opened by the last start ("null" for the null device). Control thread.
     std::string openedDeviceName() const;
