@@ -1,0 +1,37 @@
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+#include <numbers>
+
+// Stereo panner module: places a stereo pair between the left and right outputs.
+//
+// Fields: `pan` (-1 hard left, 0 centre, 1 hard right; not limited) and `type`
+// (the pan law; 0, equal power, is the only law and every other value acts as 0).
+//
+// Equal-power law: q = (pan + 1) / 2, theta = q * pi / 2, left out = cos(theta) * left in,
+// right out = sin(theta) * right in. Each side only attenuates its own channel; no signal
+// crosses from one side to the other. The arithmetic keeps the precision steps of the
+// module's definition: q and theta are rounded to single precision, the products are
+// formed in double precision and rounded to single precision.
+struct sp_panst {
+    float pan = 0.0f;
+    std::uint32_t type = 0;
+};
+
+namespace platform::soundpipe {
+
+// One frame of the equal-power law for `pan`. Any thread (pure function).
+inline void panstFrame(float pan, float inLeft, float inRight, float& outLeft, float& outRight) noexcept
+{
+    const float q = static_cast<float>((static_cast<double>(pan) + 1.0) * 0.5);
+    const float theta = static_cast<float>(static_cast<double>(q) * (std::numbers::pi / 2.0));
+    const double t = static_cast<double>(theta);
+    // Read both inputs before writing: the outputs may share memory with the inputs.
+    const double left = static_cast<double>(inLeft);
+    const double right = static_cast<double>(inRight);
+    outLeft = static_cast<float>(std::cos(t) * left);
+    outRight = static_cast<float>(std::sin(t) * right);
+}
+
+} // namespace platform::soundpipe

@@ -1,0 +1,63 @@
+#include "platform/soundpipe/sp_panst.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+
+namespace {
+
+using platform::soundpipe::panstFrame;
+
+struct PanCase {
+    const char* name;
+    float pan;
+    float left;
+    float right;
+    float expectedLeft;
+    float expectedRight;
+};
+
+TEST(SpPanst, EqualPowerLawGivesTheDocumentedGainsAtTheLandmarkPositions)
+{
+    const float cosHalfPi = static_cast<float>(std::cos(static_cast<double>(static_cast<float>(std::numbers::pi / 2.0))));
+    const PanCase cases[] = {
+        {"centre attenuates both sides by 3 dB", 0.0f, 1.0f, 1.0f, 0.70710677f, 0.70710677f},
+        {"hard left passes left and silences right", -1.0f, 0.5f, 0.5f, 0.5f, 0.0f},
+        {"hard right passes right, left is cos of the single-precision quarter turn", 1.0f, 1.0f, 0.25f,
+         cosHalfPi, 0.25f},
+        {"outside the range keeps following the law", 2.0f, 1.0f, 1.0f, -0.70710677f, 0.70710677f},
+        {"silence stays silent", 0.3f, 0.0f, 0.0f, 0.0f, 0.0f},
+    };
+    for (const auto& c : cases) {
+        float outLeft = 99.0f;
+        float outRight = 99.0f;
+        panstFrame(c.pan, c.left, c.right, outLeft, outRight);
+        EXPECT_NEAR(outLeft, c.expectedLeft, 1e-7f) << c.name;
+        EXPECT_NEAR(outRight, c.expectedRight, 1e-7f) << c.name;
+    }
+    EXPECT_LT(cosHalfPi, 0.0f);
+    EXPECT_NEAR(cosHalfPi, -4.37e-8f, 1e-9f);
+}
+
+TEST(SpPanst, PowerSumIsConstantAcrossTheWholeRange)
+{
+    for (int i = 0; i <= 200; ++i) {
+        const float pan = -1.0f + static_cast<float>(i) / 100.0f;
+        float l = 0.0f;
+        float r = 0.0f;
+        panstFrame(pan, 1.0f, 1.0f, l, r);
+        EXPECT_NEAR(l * l + r * r, 1.0f, 1e-6f) << "pan " << pan;
+    }
+}
+
+TEST(SpPanst, InPlaceFrameReadsBothInputsBeforeWriting)
+{
+    float left = 1.0f;
+    float right = -1.0f;
+    panstFrame(0.0f, left, right, left, right);
+    EXPECT_FLOAT_EQ(left, 0.70710677f);
+    EXPECT_FLOAT_EQ(right, -0.70710677f);
+}
+
+} // namespace
