@@ -21,6 +21,9 @@ constexpr double kHalfCycle = 3.14159265;
 // Largest harmonic count a planner reports; far beyond any table, and safe to count up to.
 constexpr std::int64_t kMaxHarmonicCount = std::int64_t{1} << 53;
 
+// Most frequencies a pitch-range plan may step through.
+constexpr double kMaxPitchSteps = 1 << 20;
+
 double viaFloat(std::int64_t value) {
     return static_cast<double>(static_cast<float>(value));
 }
@@ -86,16 +89,18 @@ std::vector<VLTable::HarmonicRange> VLTable::harmonicPitchRange(double rootFrequ
         VLLogTo(VLLogCategory::general(), OSLogType::error, "harmonicPitchRange: the root frequency and the octave step must be positive");
         return ranges;
     }
+    // A step so small that the list would outgrow any use (or never end) is refused.
+    const double steps = std::log2(kHarmonicLimit / rootFrequency) / octaveStepSize;
+    if (steps > kMaxPitchSteps) {
+        VLLogTo(VLLogCategory::general(), OSLogType::error,
+                "harmonicPitchRange: the octave step is too small to reach 22050 Hz in", kMaxPitchSteps, "steps");
+        return ranges;
+    }
     double exponent = 0;
     double f = rootFrequency;
     while (f < kHarmonicLimit) {
         appendHarmonicRange(ranges, f);
-        const double nextExponent = exponent + octaveStepSize;
-        if (nextExponent == exponent) {
-            // A step too small to move the exponent would never reach the limit.
-            break;
-        }
-        exponent = nextExponent;
+        exponent += octaveStepSize;
         f = rootFrequency * std::pow(2.0, exponent);
     }
     return ranges;

@@ -172,7 +172,7 @@ std::optional<std::int64_t> readDigits(std::string_view text) {
 // as infinity, one too small as 0.
 double readCents(std::string_view text) {
     double value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    const std::errc error = std::from_chars(text.data(), text.data() + text.size(), value).ec;
     if (error == std::errc::result_out_of_range) {
         const std::size_t point = text.find('.');
         const std::string_view whole = text.substr(0, point);
@@ -183,7 +183,6 @@ double readCents(std::string_view text) {
         }
         return negative ? -HUGE_VAL : HUGE_VAL;
     }
-    (void)end;
     return value;
 }
 
