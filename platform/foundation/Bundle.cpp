@@ -1,0 +1,26 @@
+#include "platform/foundation/Bundle.hpp"
+
+#include <utility>
+
+Bundle& Bundle::main() {
+    static Bundle bundle;
+    return bundle;
+}
+
+std::optional<PropertyListDictionary> Bundle::infoDictionary() const {
+    std::lock_guard lock(mutex_);
+    return infoDictionary_;
+}
+
+void Bundle::setInfoDictionary(std::optional<PropertyListDictionary> dictionary) {
+    std::lock_guard lock(mutex_);
+    infoDictionary_ = std::move(dictionary);
+}
+
+std::optional<std::string> Bundle::bundleIdentifier() const {
+    std::lock_guard lock(mutex_);
+    if (!infoDictionary_) return std::nullopt;
+    auto it = infoDictionary_->find("CFBundleIdentifier");
+    if (it == infoDictionary_->end() || !it->second.string()) return std::nullopt;
+    return *it->second.string();
+}

@@ -1,0 +1,105 @@
+#include "platform/foundation/RunLoop.hpp"
+#include "platform/foundation/Thread.hpp"
+#include "platform/foundation/Timer.hpp"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+TEST(RunLoop, RunsQueuedBlocksInOrderOnlyWhenPumped) {
+    RunLoop& loop = RunLoop::main();
+    std::vector<int> order;
+    loop.perform([&] { order.push_back(1); });
+    loop.perform([&] {
+        order.push_back(2);
+        loop.perform([&] { order.push_back(3); });
+    });
+    EXPECT_TRUE(order.empty());
+    EXPECT_EQ(loop.runPending(), 2u);
+    EXPECT_EQ(order, (std::vector<int>{1, 2}));
+    EXPECT_TRUE(loop.runUntil([&] { return order.size() == 3; }, 1.0));
+}
+
+TEST(RunLoop, RunUntilReturnsAtTheTimeOutWhenTheConditionNeverHolds) {
+    const auto start = RunLoop::Clock::now();
+    EXPECT_FALSE(RunLoop::main().runUntil([] { return false; }, 0.05));
+    const double waited = std::chrono::duration<double>(RunLoop::Clock::now() - start).count();
+    EXPECT_GE(waited, 0.045);
+    EXPECT_LT(waited, 2.0);
+}
+
+TEST(RunLoop, WorkQueuedFromAnotherThreadWakesTheWaitingLoop) {
+    std::atomic<bool> done{false};
+    std::thread other([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        RunLoop::main().perform([&] { done = true; });
+    });
+    EXPECT_TRUE(RunLoop::main().runUntil([&] { return done.load(); }, 5.0));
+    other.join();
+}
+
+TEST(RunLoop, EachThreadHasItsOwnLoopAndOnlyTheMainThreadIsMain) {
+    EXPECT_TRUE(Thread::isMainThread());
+    EXPECT_EQ(&RunLoop::current(), &RunLoop::main());
+    EXPECT_TRUE(RunLoop::main().isCurrent());
+    bool otherIsMain = true, otherLoopIsMain = true, mainIsCurrentThere = true;
+    std::thread([&] {
+        otherIsMain = Thread::isMainThread();
+        otherLoopIsMain = &RunLoop::current() == &RunLoop::main();
+        mainIsCurrentThere = RunLoop::main().isCurrent();
+    }).join();
+    EXPECT_FALSE(otherIsMain);
+    EXPECT_FALSE(otherLoopIsMain);
+    EXPECT_FALSE(mainIsCurrentThere);
+}
+
+TEST(Timer, AOneShotTimerFiresOnceAfterItsIntervalAndIsThenReleased) {
+    int fired = 0;
+    auto holder = std::make_shared<int>(0);
+    std::weak_ptr<int> held = holder;
+    auto timer = Timer::scheduledTimer(0.02, false, [&fired, holder](Timer&) { ++fired; });
+    holder.reset();
+    EXPECT_EQ(RunLoop::main().runPending(), 0u);
+    EXPECT_TRUE(RunLoop::main().runUntil([&] { return fired == 1; }, 2.0));
+    RunLoop::main().runFor(0.03);
+    EXPECT_EQ(fired, 1);
+    EXPECT_FALSE(timer->isValid());
+    EXPECT_TRUE(held.expired()) << "the fired timer keeps its block";
+}
+
+TEST(Timer, AZeroIntervalTimerFiresOnTheNextPass) {
+    int fired = 0;
+    Timer::scheduledTimer(0, false, [&](Timer&) { ++fired; });
+    EXPECT_EQ(RunLoop::main().runPending(), 1u);
+    EXPECT_EQ(fired, 1);
+    EXPECT_EQ(RunLoop::main().runPending(), 0u);
+}
+
+TEST(Timer, ARepeatingTimerFiresUntilItInvalidatesItself) {
+    int fired = 0;
+    auto timer = Timer::scheduledTimer(0.005, true, [&](Timer& t) {
+        if (++fired == 3) t.invalidate();
+    });
+    EXPECT_TRUE(RunLoop::main().runUntil([&] { return !timer->isValid(); }, 2.0));
+    RunLoop::main().runFor(0.02);
+    EXPECT_EQ(fired, 3);
+    EXPECT_EQ(RunLoop::main().timerCount(), 0u);
+}
+
+TEST(Timer, AnInvalidatedTimerNeverFiresAndFireRunsAValidOneAtOnce) {
+    int fired = 0;
+    auto timer = Timer::scheduledTimer(0, false, [&](Timer&) { ++fired; });
+    timer->invalidate();
+    RunLoop::main().runFor(0.01);
+    EXPECT_EQ(fired, 0);
+    timer->fire();
+    EXPECT_EQ(fired, 0);
+
+    auto manual = Timer::make(100, false, [&](Timer&) { ++fired; });
+    manual->fire();
+    EXPECT_EQ(fired, 1);
+    EXPECT_FALSE(manual->isValid());
+    EXPECT_EQ(Timer::make(0, true, nullptr)->timeInterval(), Timer::kMinimumRepeatInterval);
+}
