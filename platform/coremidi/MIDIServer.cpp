@@ -1,6 +1,7 @@
 #include "platform/coremidi/MIDIServer.hpp"
 
 #include "platform/coremidi/MIDIBackendFactory.hpp"
+#include "platform/foundation/HostClock.hpp"
 
 #include <cstdlib>
 #include <cstring>
@@ -119,9 +120,7 @@ MIDIBackend& MIDIServer::backend() {
 }
 
 MIDITimeStamp MIDIServer::now() noexcept {
-    return static_cast<MIDITimeStamp>(std::chrono::duration_cast<std::chrono::nanoseconds>(
-                                          std::chrono::steady_clock::now().time_since_epoch())
-                                          .count());
+    return mach_absolute_time();
 }
 
 // Disposes of every client (with its ports and virtual endpoints) and drops queued work.

@@ -159,6 +159,12 @@ TEST_F(JACKMIDI, NotesWeSendReachJackMidiDump) {
         sent.push_back(on.str());
         sent.push_back(off.str());
     }
+    // Timed notes go out at their time, after what was queued before them.
+    const MIDITimeStamp now = platform::MIDIServer::now();
+    midi_->sendNoteOnMessageWithTime(70, 90, 1, now + 30'000'000);
+    midi_->sendNoteOffMessageWithTime(70, 0, 1, now + 60'000'000);
+    sent.push_back("91 46 5a");
+    sent.push_back("81 46 00");
     std::vector<std::string> seen;
     const std::regex line(R"(:\s+((?:8|9)1 [0-9a-f]{2} [0-9a-f]{2}))");
     waitFor([&] {
