@@ -1,4 +1,5 @@
 #include "MIDITestSupport.hpp"
+#include "platform/coremidi/MIDINetworkSession.hpp"
 
 namespace {
 
@@ -30,6 +31,8 @@ TEST_F(VLMIDIInput, CreatesItsClientWithTheFixedNames) {
     ASSERT_EQ(MIDIObjectGetStringProperty(midi->client(), kMIDIPropertyName, &name), noErr);
     EXPECT_EQ(name, "MIDI Client");
     EXPECT_EQ(loggedCount("Initializing MIDI"), 1u);
+    EXPECT_TRUE(MIDINetworkSession::defaultSession().isEnabled());
+    EXPECT_EQ(MIDINetworkSession::defaultSession().connectionPolicy(), MIDINetworkConnectionPolicy::anyone);
 }
 
 TEST_F(VLMIDIInput, DispatchesEachStatusToItsListenerOperation) {
