@@ -71,6 +71,23 @@ TEST_F(MIDIServices, ListsOtherProgramsEndpointsWithTheirProperties) {
     EXPECT_EQ(MIDIGetNumberOfSources(), 0u);
 }
 
+TEST_F(MIDIServices, DerivesTheSameUniqueIDFromTheSameEndpointKeyEveryTime) {
+    auto& server = platform::MIDIServer::shared();
+    auto idOf = [](MIDIEndpointRef endpoint) {
+        std::int32_t id = 0;
+        MIDIObjectGetIntegerProperty(endpoint, kMIDIPropertyUniqueID, &id);
+        return id;
+    };
+    const auto first = idOf(server.addExternalEndpoint(true, "Keyboard:Port 1", "Port 1"));
+    const auto other = idOf(server.addExternalEndpoint(true, "Keyboard:Port 2", "Port 2"));
+    EXPECT_EQ(server.addExternalEndpoint(true, "Keyboard:Port 1", "Port 1"), MIDIGetSource(0));
+    MIDIInProcessBus::activate();
+    EXPECT_EQ(MIDIGetNumberOfSources(), 0u);
+    EXPECT_EQ(idOf(server.addExternalEndpoint(true, "Keyboard:Port 1", "Port 1")), first);
+    EXPECT_NE(first, other);
+    EXPECT_NE(first, 0);
+}
+
 TEST_F(MIDIServices, RefusesCallsOnTheWrongObjects) {
     auto source = MIDIInProcessBus::createSource("Keys");
     auto destination = MIDIInProcessBus::createDestination("Synth");
