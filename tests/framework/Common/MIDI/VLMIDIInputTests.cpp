@@ -299,6 +299,24 @@ TEST_F(VLMIDIInput, ForwardsClientNotificationsToEveryListener) {
     EXPECT_EQ(loggedCount("MIDI Property Has Changed."), 2u);
 }
 
+TEST_F(VLMIDIInput, AListenerThatOverridesNothingOnlyLogsForNotifications) {
+    midi->clearListeners();
+    midi->addListener(std::make_shared<VLMIDIListener>());
+    auto source = MIDIInProcessBus::createSource("Keys", 5);
+    midi->openInput(MIDIUniqueID{5});
+    settle();
+    clearLog();
+    MIDIInProcessBus::inject(source, {{0, {0x90, 1, 1, 0x80, 1, 0, 0xB0, 1, 1, 0xC0, 1, 0xD0, 1, 0xE0, 0, 64, 0xA0, 1, 1}},
+                                      {0, {0xF8}}});
+    settle();
+    EXPECT_TRUE(logged().empty());
+    MIDIObjectSetStringProperty(source, kMIDIPropertyModel, "K-2");
+    MIDIInProcessBus::createSource("Other");
+    settle();
+    EXPECT_EQ(loggedCount("MIDI Property Has Changed."), 1u);
+    EXPECT_EQ(loggedCount("MIDI Notification received."), 1u);
+}
+
 TEST_F(VLMIDIInput, ListsSourcesWithTheirIDsNamesAndInfos) {
     auto a = MIDIInProcessBus::createSource("A", 11, {{"model", "K-1"}, {"manufacturer", "Acme"}});
     MIDIInProcessBus::createSource("", 12);
