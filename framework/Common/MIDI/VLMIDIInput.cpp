@@ -158,7 +158,10 @@ void VLMIDI::closeInput(const std::string& name) {
     closeInput(MIDIUniqueID{0});
 }
 
-void VLMIDI::closeInputIndex(std::size_t index) { closeInput(uidForInputAtIndex(index)); }
+void VLMIDI::closeInputIndex(std::size_t index) {
+    // An index past the sources names no input (its id would read 0, which stands for all).
+    if (index < MIDIGetNumberOfSources()) closeInput(uidForInputAtIndex(index));
+}
 
 void VLMIDI::closeInput() { closeInput(MIDIUniqueID{0}); }
 

@@ -237,6 +237,10 @@ TEST_F(VLMIDIInput, ClosingWithIDZeroOrAnUnknownNameClosesEveryRecordedInput) {
     EXPECT_EQ(loggedCount("Closing MIDI Input 'B'"), 1u);
 
     midi->openInput(MIDIUniqueID{0});
+    midi->closeInputIndex(7);
+    EXPECT_EQ(midi->inputPorts().size(), 2u);
+    midi->closeInputIndex(1);
+    EXPECT_EQ(midi->inputPorts().size(), 1u);
     midi->closeInput();
     EXPECT_TRUE(midi->inputPorts().empty());
     MIDIInProcessBus::inject(a, {{0, {0x90, 1, 1}}});
