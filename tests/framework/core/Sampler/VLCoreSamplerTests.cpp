@@ -522,3 +522,63 @@ TEST(VLCoreSampler, LoadingAndNotesFromOtherThreadsNeverRaceTheRenderThread) {
     EXPECT_GT(cycles.load(), 0);
     EXPECT_TRUE(rig.core->isKeyMapValid());
 }
+
+TEST(VLCoreSampler, OneLongRenderEqualsTheSameFramesInChunkSizedRenders) {
+    CoreRig whole, pieces;
+    for (CoreRig* rig : {&whole, &pieces}) {
+        rig->core->set(VLCoreSampler::Setting::isFilterEnabled, 1);
+        rig->core->set(VLCoreSampler::Setting::voiceVibratoDepth, 0.5);
+        rig->core->setADSRAttackDurationSeconds(0.003f);
+        rig->core->playNote(57, 90, 0.3);
+        rig->core->playNote(64, 70, 0);
+    }
+    whole.render(512);
+    const std::vector<float> expected = whole.left;
+    std::vector<float> got;
+    for (unsigned size : {16u, 32u, 64u, 16u, 128u, 256u}) {
+        pieces.render(size);
+        got.insert(got.end(), pieces.left.begin(), pieces.left.begin() + size);
+    }
+    ASSERT_EQ(got.size(), expected.size());
+    for (std::size_t i = 0; i < got.size(); ++i) {
+        ASSERT_EQ(got[i], expected[i]) << "frame " << i;
+    }
+}
+
+TEST(VLCoreSampler, OutputStaysFiniteAndFreeOfDenormalsAcrossRatesAndExtremeSettings) {
+    for (double rate : {22050.0, 44100.0, 96000.0, 192000.0}) {
+        for (bool vintage : {false, true}) {
+            SCOPED_TRACE(std::to_string(rate) + (vintage ? " vintage" : " standard"));
+            VLCoreSampler core;
+            core.init(rate);
+            std::vector<float> data(4000);
+            for (std::size_t i = 0; i < data.size(); ++i) {
+                data[i] = i < 2000 ? static_cast<float>(std::sin(static_cast<double>(i) * 0.3)) : 0.0f;
+            }
+            VLSampleDataDescriptor d = describe(data, 1, false);
+            d.sampleRate = static_cast<float>(rate);
+            d.sampleDescriptor.isLooping = true;
+            d.sampleDescriptor.loopStartPoint = 2500; // a silent loop: the filter tail decays
+            core.loadSampleData(d);
+            core.buildKeyMap();
+            core.set(VLCoreSampler::Setting::isFilterEnabled, 1);
+            core.set(VLCoreSampler::Setting::isVintageFilterADSR, vintage ? 1 : 0);
+            core.set(VLCoreSampler::Setting::linearResonance, 0.1);
+            core.set(VLCoreSampler::Setting::cutoffMultiple, 1000);
+            core.set(VLCoreSampler::Setting::pitchOffset, 24);
+            core.playNote(127, 127, 0);
+            core.playNote(0, 127, 0);
+            std::vector<float> l(4096), r(4096);
+            float* out[2] = {l.data(), r.data()};
+            for (int block = 0; block < 40; ++block) {
+                std::fill(l.begin(), l.end(), 0.0f);
+                std::fill(r.begin(), r.end(), 0.0f);
+                core.render(2, 4096, out);
+                for (float v : l) {
+                    ASSERT_TRUE(std::isfinite(v));
+                    ASSERT_NE(std::fpclassify(v), FP_SUBNORMAL);
+                }
+            }
+        }
+    }
+}
