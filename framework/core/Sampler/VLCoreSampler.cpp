@@ -134,8 +134,8 @@ void VLCoreSampler::setRenderThreadActive(bool isActive) {
     if (!isActive && d.renderActive.load()) {
         d.renderActive.store(false);
         // No render runs now: take over what was meant for it.
-        drainCommands();
         adoptPendingSampleSet();
+        drainCommands();
         collectRetiredSampleSets();
         return;
     }
@@ -659,10 +659,11 @@ void VLCoreSampler::stop(unsigned noteNumber, bool immediate) noexcept {
 // MARK: Rendering
 
 void VLCoreSampler::beginChunk() noexcept {
+    // A new sample set comes first, so notes sent right after a load play from it.
+    adoptPendingSampleSet();
     if (data_->renderActive.load(std::memory_order_acquire)) {
         drainCommands();
     }
-    adoptPendingSampleSet();
 }
 
 void VLCoreSampler::render(unsigned /*channelCount*/, unsigned sampleCount, float** outBuffers) noexcept {

@@ -459,6 +459,25 @@ TEST(VLCoreSampler, WhileRenderingCallsAreQueuedAndReachTheNextChunk) {
     EXPECT_EQ(rig.core->activeVoiceCount(), 0u);
 }
 
+TEST(VLCoreSampler, NotesSentRightAfterALoadPlayFromTheNewSamples) {
+    CoreRig rig;
+    rig.core->setRenderThreadActive(true);
+    rig.core->playNote(60, 100, 0);
+    rig.render(16);
+    std::vector<float> data(5000, 0.75f);
+    rig.core->stopAllVoices();
+    rig.core->unloadAllSamples();
+    rig.core->loadSampleData(describe(data, 1, false));
+    rig.core->buildKeyMap();
+    rig.core->restartVoices();
+    rig.core->playNote(67, 100, 0);
+    rig.render(16);
+    EXPECT_EQ(rig.core->activeVoiceCount(), 1u);
+    EXPECT_EQ(rig.voice(0).noteNumber, 67);
+    EXPECT_EQ(rig.voice(0).sampleBuffer->samples[0], 0.75f);
+    rig.core->setRenderThreadActive(false);
+}
+
 TEST(VLCoreSampler, AFullQueueDropsAndCountsCommands) {
     CoreRig rig;
     rig.core->setRenderThreadActive(true);
