@@ -358,19 +358,25 @@ void SamplerVoice::renderFast(int frames, float* left, float* right) noexcept {
             const auto i = static_cast<std::int64_t>(pos);
             const double t = pos - static_cast<double>(i);
             const double u = 1.0 - t;
-            const Pair here = {sl[i], sr[i]};
-            const Pair next = {sl[i + 1], sr[i + 1]};
-            Pair v = roundedToFloat((u * here + t * next) * g);
+            const FloatPair hereF = {sl[i], sr[i]};
+            const FloatPair nextF = {sl[i + 1], sr[i + 1]};
+            const Pair here = __builtin_convertvector(hereF, Pair);
+            const Pair next = __builtin_convertvector(nextF, Pair);
+            const Pair v = (u * here + t * next) * g;
+            FloatPair out;
             if constexpr (FilterMode == 1) {
-                const Pair y = (c0 * v + c1 * x1 + c2 * x2 - d2 * y2) - d1 * y1;
+                const Pair x = roundedToFloat(v);
+                const Pair y = (c0 * x + c1 * x1 + c2 * x2 - d2 * y2) - d1 * y1;
                 x2 = x1;
-                x1 = v;
+                x1 = x;
                 y2 = y1;
                 y1 = y;
-                v = y;
+                out = __builtin_convertvector(y, FloatPair);
+            } else {
+                out = __builtin_convertvector(v, FloatPair);
             }
-            left[f] += static_cast<float>(v[0]);
-            right[f] += static_cast<float>(v[1]);
+            left[f] += out[0];
+            right[f] += out[1];
             pos += step;
         }
         if constexpr (FilterMode == 1) {

@@ -543,8 +543,8 @@ TEST(VLCoreSampler, LoadingAndNotesFromOtherThreadsNeverRaceTheRenderThread) {
 }
 
 TEST(VLCoreSampler, OneLongRenderEqualsTheSameFramesInChunkSizedRenders) {
-    CoreRig whole, pieces;
-    for (CoreRig* rig : {&whole, &pieces}) {
+    CoreRig whole, chunked;
+    for (CoreRig* rig : {&whole, &chunked}) {
         rig->core->set(VLCoreSampler::Setting::isFilterEnabled, 1);
         rig->core->set(VLCoreSampler::Setting::voiceVibratoDepth, 0.5);
         rig->core->setADSRAttackDurationSeconds(0.003f);
@@ -555,8 +555,8 @@ TEST(VLCoreSampler, OneLongRenderEqualsTheSameFramesInChunkSizedRenders) {
     const std::vector<float> expected = whole.left;
     std::vector<float> got;
     for (unsigned size : {16u, 32u, 64u, 16u, 128u, 256u}) {
-        pieces.render(size);
-        got.insert(got.end(), pieces.left.begin(), pieces.left.begin() + size);
+        chunked.render(size);
+        got.insert(got.end(), chunked.left.begin(), chunked.left.begin() + size);
     }
     ASSERT_EQ(got.size(), expected.size());
     for (std::size_t i = 0; i < got.size(); ++i) {
