@@ -61,7 +61,7 @@ void SamplerVoice::setUpFilters(float rate, bool isJunoFilter) noexcept {
 }
 
 void SamplerVoice::glideFrom(float previousFrequency, float frequency) noexcept {
-    if (currentGlideRate() == 0.0f || previousFrequency == 0.0f || previousFrequency == frequency) {
+    if (!(currentGlideRate() > 0.0f) || previousFrequency == 0.0f || previousFrequency == frequency) {
         return;
     }
     glideSemitones = -12.0f * std::log2(frequency / previousFrequency);
@@ -237,9 +237,9 @@ bool SamplerVoice::prepToGetSamples(int n, float masterVolume, float pitchOffset
         setAmpRamp(n, v);
     }
 
-    // Glide: the rate is in seconds per octave.
+    // Glide: the rate is in seconds per octave; a rate that is not positive would slide away for ever.
     const float r = currentGlideRate();
-    if (r != 0.0f && glideSemitones != 0.0f && sampleRate > 0.0f) {
+    if (r > 0.0f && glideSemitones != 0.0f && sampleRate > 0.0f) {
         const float move = (static_cast<float>(n) / sampleRate) * 12.0f / r;
         if (glideSemitones > 0.0f) {
             glideSemitones = std::max(0.0f, glideSemitones - move);
