@@ -1,5 +1,6 @@
 // Cost of the sampler core per voice and output sample: N voices hold notes on a looped stereo sample with
-// their envelopes running, with the filter off and on. Reported as time per voice-sample and as the number
+// their envelopes running (amplitude and filter decays), with the filter off and on, and with per-voice
+// vibrato. Reported as time per voice-sample and as the number
 // of voices one core renders in real time at 48 kHz.
 
 #include "framework/core/Sampler/VLCoreSampler.hpp"
@@ -27,7 +28,7 @@ std::vector<float> stereoSample() {
     return planar;
 }
 
-std::unique_ptr<VLCoreSampler> makeCore(const std::vector<float>& audio, bool filter, unsigned voices) {
+std::unique_ptr<VLCoreSampler> makeCore(const std::vector<float>& audio, bool filter, bool vibrato, unsigned voices) {
     auto core = std::make_unique<VLCoreSampler>();
     core->init(kRate);
     VLSampleDataDescriptor d;
@@ -51,7 +52,7 @@ std::unique_ptr<VLCoreSampler> makeCore(const std::vector<float>& audio, bool fi
     core->setFilterDecayDurationSeconds(3.0f);
     core->setFilterSustainFraction(0.3f);
     core->set(VLCoreSampler::Setting::isFilterEnabled, filter ? 1.0 : 0.0);
-    core->set(VLCoreSampler::Setting::voiceVibratoDepth, 0.1);
+    core->set(VLCoreSampler::Setting::voiceVibratoDepth, vibrato ? 0.1 : 0.0);
     core->set(VLCoreSampler::Setting::linearResonance, 0.5);
     for (unsigned i = 0; i < voices; ++i) {
         core->playNote(30 + i, 100, 0.0);
@@ -59,13 +60,13 @@ std::unique_ptr<VLCoreSampler> makeCore(const std::vector<float>& audio, bool fi
     return core;
 }
 
-void voices(benchmark::State& state, bool filter) {
+void voices(benchmark::State& state, bool filter, bool vibrato = false) {
     const auto voiceCount = static_cast<unsigned>(state.range(0));
     const auto audio = stereoSample();
     std::vector<std::unique_ptr<VLCoreSampler>> cores;
     for (unsigned left = voiceCount; left > 0;) {
         const unsigned n = std::min(left, VLCoreSampler::kMaxVoices);
-        cores.push_back(makeCore(audio, filter, n));
+        cores.push_back(makeCore(audio, filter, vibrato, n));
         left -= n;
     }
     std::vector<float> l(kFrames), r(kFrames);
@@ -96,8 +97,13 @@ void voices(benchmark::State& state, bool filter) {
 
 void BM_SamplerVoicesFilterOff(benchmark::State& state) { voices(state, false); }
 void BM_SamplerVoicesFilterOn(benchmark::State& state) { voices(state, true); }
+// Per-voice vibrato moves pitch and cutoff every control step, so every chunk recomputes both.
+void BM_SamplerVoicesFilterOnWithVibrato(benchmark::State& state) { voices(state, true, true); }
+void BM_SamplerVoicesFilterOffWithVibrato(benchmark::State& state) { voices(state, false, true); }
 
 } // namespace
 
 BENCHMARK(BM_SamplerVoicesFilterOff)->Arg(1)->Arg(16)->Arg(64)->Arg(256);
 BENCHMARK(BM_SamplerVoicesFilterOn)->Arg(1)->Arg(16)->Arg(64)->Arg(256);
+BENCHMARK(BM_SamplerVoicesFilterOffWithVibrato)->Arg(64);
+BENCHMARK(BM_SamplerVoicesFilterOnWithVibrato)->Arg(64);

@@ -54,10 +54,15 @@ void LowPassFilter2::setParameters(double newCutoffHz, double newResonance) noex
     const double cutoff = std::isnan(newCutoffHz) ? kMinimumCutoffHz : std::max(newCutoffHz, kMinimumCutoffHz);
     const double res = std::isnan(newResonance) ? kMinimumResonance
                                                 : std::clamp(newResonance, kMinimumResonance, kMaximumResonance);
+    if (cutoff == lastCutoffHz && res == lastResonance && sampleRate == coefficientRate_) {
+        // The same settings give the same coefficients.
+        return;
+    }
     cutoffHz = cutoff;
     resonance = res;
     lastCutoffHz = cutoff;
     lastResonance = res;
+    coefficientRate_ = sampleRate;
     if (res != poweredResonance_) {
         // The power function is the dearest step; resonance rarely moves between updates.
         poweredResonance_ = res;
@@ -78,6 +83,7 @@ void LowPassFilter2::copyParameters(const LowPassFilter2& other) noexcept {
     cutoffHz = other.cutoffHz;
     resonance = other.resonance;
     poweredResonance_ = other.poweredResonance_;
+    coefficientRate_ = other.coefficientRate_;
     resonancePower_ = other.resonancePower_;
 }
 

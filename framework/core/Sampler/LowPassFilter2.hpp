@@ -64,6 +64,7 @@ public:
 private:
     double poweredResonance_ = -1; // resonance whose power is cached
     double resonancePower_ = 0;    // poweredResonance_^1.91
+    double coefficientRate_ = 0;   // sample rate of the last computation
 };
 
 } // namespace VeloraCore

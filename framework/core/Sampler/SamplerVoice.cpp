@@ -61,7 +61,7 @@ void SamplerVoice::setUpFilters(float rate, bool isJunoFilter) noexcept {
 }
 
 void SamplerVoice::glideFrom(float previousFrequency, float frequency) noexcept {
-    if (currentGlideRate() == 0.0f || previousFrequency == 0.0f || previousFrequency == frequency) {
+    if (!(currentGlideRate() > 0.0f) || previousFrequency == 0.0f || previousFrequency == frequency) {
         return;
     }
     glideSemitones = -12.0f * std::log2(frequency / previousFrequency);
@@ -85,6 +85,7 @@ void SamplerVoice::start(unsigned note, float rate, float frequency, float volum
     position = buffer->startPoint;
     increment = incrementFor(*buffer, rate, frequency);
     pitchMultiplier = 1.0;
+    multipliedPitch_ = 0.0f;
     sampleBuffer = buffer;
     newSampleBuffer = nullptr;
     isLooping = buffer->isLooping;
@@ -236,9 +237,9 @@ bool SamplerVoice::prepToGetSamples(int n, float masterVolume, float pitchOffset
         setAmpRamp(n, v);
     }
 
-    // Glide: the rate is in seconds per octave.
+    // Glide: the rate is in seconds per octave; a rate that is not positive would slide away for ever.
     const float r = currentGlideRate();
-    if (r != 0.0f && glideSemitones != 0.0f && sampleRate > 0.0f) {
+    if (r > 0.0f && glideSemitones != 0.0f && sampleRate > 0.0f) {
         const float move = (static_cast<float>(n) / sampleRate) * 12.0f / r;
         if (glideSemitones > 0.0f) {
             glideSemitones = std::max(0.0f, glideSemitones - move);
@@ -252,9 +253,13 @@ bool SamplerVoice::prepToGetSamples(int n, float masterVolume, float pitchOffset
     voiceLFOSemitones = voiceLFO.nextSample() * voiceLFODepth;
 
     const float pitch = glideSemitones + pitchOffset + pitchEnvelopeSemitones + voiceLFOSemitones;
-    pitchMultiplier = std::exp2(static_cast<double>(pitch) / 12.0);
-    if (!std::isfinite(pitchMultiplier)) {
-        pitchMultiplier = 1.0;
+    if (pitch != multipliedPitch_ || pitchMultiplier == 0.0) {
+        // Held notes without modulation keep their pitch; the power of two is computed only when it moves.
+        multipliedPitch_ = pitch;
+        pitchMultiplier = std::exp2(static_cast<double>(pitch) / 12.0);
+        if (!std::isfinite(pitchMultiplier)) {
+            pitchMultiplier = 1.0;
+        }
     }
 
     const float vf = cutoffEnvelopeVelocityScaling * noteVolume + (1.0f - cutoffEnvelopeVelocityScaling);
@@ -305,6 +310,19 @@ bool SamplerVoice::prepToGetSamples(int n, float masterVolume, float pitchOffset
     return false;
 }
 
+namespace {
+
+// Left and right side by side: both channels of a frame go through each step of the read and the filter
+// together. Every lane rounds as the scalar operation does, so the result equals the frame-by-frame rule.
+using Pair = double __attribute__((vector_size(16)));
+using FloatPair = float __attribute__((vector_size(8)));
+
+Pair roundedToFloat(Pair v) noexcept {
+    return __builtin_convertvector(__builtin_convertvector(v, FloatPair), Pair);
+}
+
+} // namespace
+
 template <bool Stereo, int FilterMode>
 void SamplerVoice::renderFast(int frames, float* left, float* right) noexcept {
     const SampleBuffer& b = *sampleBuffer;
@@ -315,24 +333,62 @@ void SamplerVoice::renderFast(int frames, float* left, float* right) noexcept {
     const float delta = ampEnvelopeDelta;
     float e = ampEnvelopeValue;
     double pos = position;
-    for (int f = 0; f < frames; ++f) {
-        e += delta;
-        const double g = g0 * e;
-        const auto i = static_cast<std::int64_t>(pos);
-        const double t = pos - static_cast<double>(i);
-        const double u = 1.0 - t;
-        float l = static_cast<float>((u * sl[i] + t * sl[i + 1]) * g);
-        float r = Stereo ? static_cast<float>((u * sr[i] + t * sr[i + 1]) * g) : l;
-        if constexpr (FilterMode == 1) {
-            l = filterL.processSample(l);
-            r = filterR.processSample(r);
-        } else if constexpr (FilterMode == 2) {
-            l = smoothFilterL.processSample(l);
-            r = smoothFilterR.processSample(r);
+    if constexpr (FilterMode == 2) {
+        for (int f = 0; f < frames; ++f) {
+            e += delta;
+            const double g = g0 * e;
+            const auto i = static_cast<std::int64_t>(pos);
+            const double t = pos - static_cast<double>(i);
+            const double u = 1.0 - t;
+            const float l = static_cast<float>((u * sl[i] + t * sl[i + 1]) * g);
+            const float r = Stereo ? static_cast<float>((u * sr[i] + t * sr[i + 1]) * g) : l;
+            left[f] += smoothFilterL.processSample(l);
+            right[f] += smoothFilterR.processSample(r);
+            pos += step;
         }
-        left[f] += l;
-        right[f] += r;
-        pos += step;
+    } else {
+        const LowPassFilter2& fl = filterL;
+        const LowPassFilter2& fr = filterR;
+        const Pair c0 = {fl.a0, fr.a0}, c1 = {fl.a1, fr.a1}, c2 = {fl.a2, fr.a2};
+        const Pair d1 = {fl.b1, fr.b1}, d2 = {fl.b2, fr.b2};
+        Pair x1 = {fl.x1, fr.x1}, x2 = {fl.x2, fr.x2}, y1 = {fl.y1, fr.y1}, y2 = {fl.y2, fr.y2};
+        for (int f = 0; f < frames; ++f) {
+            e += delta;
+            const double g = g0 * e;
+            const auto i = static_cast<std::int64_t>(pos);
+            const double t = pos - static_cast<double>(i);
+            const double u = 1.0 - t;
+            const FloatPair hereF = {sl[i], sr[i]};
+            const FloatPair nextF = {sl[i + 1], sr[i + 1]};
+            const Pair here = __builtin_convertvector(hereF, Pair);
+            const Pair next = __builtin_convertvector(nextF, Pair);
+            const Pair v = (u * here + t * next) * g;
+            FloatPair out;
+            if constexpr (FilterMode == 1) {
+                const Pair x = roundedToFloat(v);
+                const Pair y = (c0 * x + c1 * x1 + c2 * x2 - d2 * y2) - d1 * y1;
+                x2 = x1;
+                x1 = x;
+                y2 = y1;
+                y1 = y;
+                out = __builtin_convertvector(y, FloatPair);
+            } else {
+                out = __builtin_convertvector(v, FloatPair);
+            }
+            left[f] += out[0];
+            right[f] += out[1];
+            pos += step;
+        }
+        if constexpr (FilterMode == 1) {
+            filterL.x1 = x1[0];
+            filterR.x1 = x1[1];
+            filterL.x2 = x2[0];
+            filterR.x2 = x2[1];
+            filterL.y1 = y1[0];
+            filterR.y1 = y1[1];
+            filterL.y2 = y2[0];
+            filterR.y2 = y2[1];
+        }
     }
     position = pos;
     ampEnvelopeValue = e;

@@ -85,6 +85,8 @@ public:
     bool voiceLFOStarted = false;     // the vibrato phase has been reset at least once
 
 private:
+    float multipliedPitch_ = 0.0f; // pitch whose 2^(pitch / 12) is in `pitchMultiplier`
+
     float currentGlideRate() const noexcept { return glideRate ? *glideRate : 0.0f; }
     void setUpFilters(float rate, bool isJunoFilter) noexcept;
     void glideFrom(float previousFrequency, float frequency) noexcept;

@@ -5,6 +5,7 @@
 #include "framework/core/Sampler/FunctionTableOscillator.hpp"
 #include "framework/core/Sampler/SamplerCommandQueue.hpp"
 #include "framework/core/Sampler/SamplerSampleSet.hpp"
+#include "framework/core/Sampler/SamplerSampleSetExchange.hpp"
 #include "framework/core/Sampler/SamplerVoice.hpp"
 #include "framework/core/Sampler/SustainPedalLogic.hpp"
 
@@ -71,11 +72,9 @@ struct VLCoreSampler::Data {
     std::array<std::atomic<float>, envelopeValueCount> envelopeShadow{};
 
     // Hand-over between the threads.
-    std::atomic<SamplerSampleSet*> pending{nullptr};
-    std::atomic<SamplerSampleSet*> retired{nullptr};
+    VeloraCore::SamplerSampleSetExchange sampleSets;
 
     // Render side.
-    SamplerSampleSet* active = new SamplerSampleSet();
     AHDSHREnvelopeParameters ampEnvelopeParameters;
     ADSREnvelopeParameters filterEnvelopeParameters;
     ADSREnvelopeParameters pitchEnvelopeParameters;
@@ -84,12 +83,6 @@ struct VLCoreSampler::Data {
     VeloraCore::SustainPedalLogic pedalLogic;
     std::array<float, kNoteCount> noteFrequencies{};
     std::array<float, kChunkFrames> scratch{};
-
-    ~Data() {
-        delete active;
-        delete pending.exchange(nullptr);
-        delete retired.exchange(nullptr);
-    }
 };
 
 VLCoreSampler::VLCoreSampler() : data_(std::make_unique<Data>()) {
@@ -134,8 +127,8 @@ void VLCoreSampler::setRenderThreadActive(bool isActive) {
     if (!isActive && d.renderActive.load()) {
         d.renderActive.store(false);
         // No render runs now: take over what was meant for it.
-        drainCommands();
         adoptPendingSampleSet();
+        drainCommands();
         collectRetiredSampleSets();
         return;
     }
@@ -206,20 +199,7 @@ void VLCoreSampler::unloadAllSamples() {
     Data& d = *data_;
     d.staging = std::make_unique<SamplerSampleSet>();
     d.keyMapValid.store(false);
-    auto empty = std::make_unique<SamplerSampleSet>();
-    SamplerSampleSet* raw = empty.release();
-    if (d.renderActive.load()) {
-        delete d.pending.exchange(raw);
-        collectRetiredSampleSets();
-    } else {
-        delete d.pending.exchange(nullptr);
-        for (SamplerVoice& v : d.voices) {
-            v.stop();
-        }
-        delete d.active;
-        d.active = raw;
-        collectRetiredSampleSets();
-    }
+    publishSet(std::make_unique<SamplerSampleSet>());
 }
 
 void VLCoreSampler::publish(bool simple) {
@@ -231,50 +211,40 @@ void VLCoreSampler::publish(bool simple) {
     } else {
         set->buildKeyMap(d.controlNoteFrequencies);
     }
-    SamplerSampleSet* raw = set.release();
-    if (d.renderActive.load()) {
-        delete d.pending.exchange(raw);
-    } else {
-        delete d.pending.exchange(nullptr);
-        for (SamplerVoice& v : d.voices) {
-            v.stop();
-        }
-        delete d.active;
-        d.active = raw;
-    }
-    // Collected after the exchange, so a set the render thread retired meanwhile never blocks the new one.
-    collectRetiredSampleSets();
+    publishSet(std::move(set));
     d.keyMapValid.store(true);
+}
+
+void VLCoreSampler::publishSet(std::unique_ptr<SamplerSampleSet> set) {
+    Data& d = *data_;
+    d.sampleSets.publish(std::move(set));
+    if (!d.renderActive.load()) {
+        // No render runs: take the set up here and free the old one at once.
+        adoptPendingSampleSet();
+        d.sampleSets.collectRetired();
+    }
 }
 
 void VLCoreSampler::buildSimpleKeyMap() { publish(true); }
 
 void VLCoreSampler::buildKeyMap() { publish(false); }
 
-void VLCoreSampler::collectRetiredSampleSets() { delete data_->retired.exchange(nullptr); }
+void VLCoreSampler::collectRetiredSampleSets() { data_->sampleSets.collectRetired(); }
 
 bool VLCoreSampler::isKeyMapValid() const noexcept { return data_->keyMapValid.load(); }
 
 void VLCoreSampler::adoptPendingSampleSet() noexcept {
     Data& d = *data_;
-    if (d.pending.load(std::memory_order_acquire) == nullptr ||
-        d.retired.load(std::memory_order_acquire) != nullptr) {
-        return;
-    }
-    SamplerSampleSet* next = d.pending.exchange(nullptr, std::memory_order_acq_rel);
-    if (next == nullptr) {
-        return;
-    }
     // Voices read buffers of the set being left; they stop before it is handed back.
-    for (SamplerVoice& v : d.voices) {
-        v.stop();
-    }
-    d.retired.store(d.active, std::memory_order_release);
-    d.active = next;
+    d.sampleSets.adopt([&d] {
+        for (SamplerVoice& v : d.voices) {
+            v.stop();
+        }
+    });
 }
 
 MappedSampleBuffer* VLCoreSampler::lookupSample(unsigned noteNumber, unsigned velocity) const noexcept {
-    return data_->active->lookupSample(noteNumber, velocity);
+    return data_->sampleSets.current().lookupSample(noteNumber, velocity);
 }
 
 void VLCoreSampler::setNoteFrequency(int noteNumber, float frequency) {
@@ -560,7 +530,8 @@ void VLCoreSampler::sustainPedalNow(bool down) noexcept {
 void VLCoreSampler::play(unsigned noteNumber, unsigned velocity, bool anotherKeyWasDown,
                          double perNoteAdjustment) noexcept {
     Data& d = *data_;
-    if (noteNumber >= kNoteCount || stoppingAllVoices || !d.active->isKeyMapValid || d.active->sampleList.empty()) {
+    const SamplerSampleSet& set = d.sampleSets.current();
+    if (noteNumber >= kNoteCount || stoppingAllVoices || !set.isKeyMapValid || set.sampleList.empty()) {
         return;
     }
     const double keyHz = std::pow(2.0, (static_cast<double>(noteNumber) - 69.0) / 12.0) * keyATuning;
@@ -659,10 +630,11 @@ void VLCoreSampler::stop(unsigned noteNumber, bool immediate) noexcept {
 // MARK: Rendering
 
 void VLCoreSampler::beginChunk() noexcept {
+    // A new sample set comes first, so notes sent right after a load play from it.
+    adoptPendingSampleSet();
     if (data_->renderActive.load(std::memory_order_acquire)) {
         drainCommands();
     }
-    adoptPendingSampleSet();
 }
 
 void VLCoreSampler::render(unsigned /*channelCount*/, unsigned sampleCount, float** outBuffers) noexcept {

@@ -9,6 +9,7 @@
 
 namespace VeloraCore {
 class MappedSampleBuffer;
+class SamplerSampleSet;
 class SamplerVoice;
 struct SamplerCommand;
 } // namespace VeloraCore
@@ -202,6 +203,7 @@ private:
     void drainCommands() noexcept;
     void adoptPendingSampleSet() noexcept;
     void publish(bool simple);
+    void publishSet(std::unique_ptr<VeloraCore::SamplerSampleSet> set);
     void renderChunk(unsigned frames, float* left, float* right) noexcept;
     void playNoteNow(unsigned noteNumber, unsigned velocity, double perNoteAdjustment) noexcept;
     void stopNoteNow(unsigned noteNumber, bool immediate) noexcept;
