@@ -79,12 +79,10 @@ TEST_F(VLAudioFileTypeTest, refusedNamesAndDirectoriesGiveTheAudioFileError) {
 }
 
 TEST_F(VLAudioFileTypeTest, aRefusedCreationCarriesTheLibraryErrorUnderneath) {
-    // The program's temporary folder exists but cannot be written into for a moment.
-    const fs::path folder = fs::path(platform::temporaryDirectory());
-    fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
-    auto refusal = VLAudioFile::writeIn(Base::temp, "x", audioSettings(VLSettings::audioFormat()));
-    fs::permissions(folder, fs::perms::owner_all);
-    if (refusal) GTEST_SKIP() << "running with rights that ignore folder permissions";
+    // A folder holds the file's path, so the library cannot create the file.
+    fs::create_directories(fixtures::temp() / "taken.caf");
+    auto refusal = VLAudioFile::writeIn(Base::temp, "taken", audioSettings(VLSettings::audioFormat()));
+    ASSERT_FALSE(refusal);
     expectAudioFileError(refusal.error());
     const auto underlying = refusal.error().underlyingError();
     ASSERT_TRUE(underlying);
