@@ -41,12 +41,13 @@ protected:
         VLSettings::restoreDefaults();
         VLSettings::setEnableLogging(true);
         AVAudioSession::sharedInstance()->reset();
-        auto engine = std::make_shared<AVAudioEngine>();
-        engine->setDevice(AVAudioEngineDevice::null);
-        VLManager::setEngine(engine);
         VLManager::setInternalConnections({});
         VLManager::setOutput(nullptr);
         VLManager::setFinalMixer(nullptr);
+        // A fresh engine last, so the mixer the output rule made is not in it.
+        auto engine = std::make_shared<AVAudioEngine>();
+        engine->setDevice(AVAudioEngineDevice::null);
+        VLManager::setEngine(engine);
         VLManager::setShouldBeRunning(false);
         AVAudioSession::sharedInstance()->clearCalls();
         log.clear();
