@@ -111,7 +111,8 @@ void VLSettings::setAudioFormat(const AVAudioFormat& format) {
 }
 
 void VLSettings::audioFormatChanged(const AVAudioFormat& format) {
-    auto result = session()->setPreferredSampleRate(format.sampleRate());
+    // A raised exception is caught too, so that a setter never throws.
+    auto result = VLTry([&] { return session()->setPreferredSampleRate(format.sampleRate()); });
     if (!result) {
         VLLogTo(VLLogCategory::settings(), OSLogType::error, "Could not set preferred sample rate to",
                 format.sampleRate(), result.error().localizedDescription());
