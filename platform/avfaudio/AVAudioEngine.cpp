@@ -480,7 +480,7 @@ std::expected<void, Error> AVAudioEngine::openDevice() {
 
     std::string error;
     auto tryRt = [&](platform::RtAudioDevice::Backend backend) -> bool {
-        auto dev = std::make_unique<platform::RtAudioDevice>(backend);
+        auto dev = std::make_unique<platform::RtAudioDevice>(backend, clientName_);
         if (!dev->open(rate, frames, 2, &deviceCallback, this, error)) return false;
         openDevice_ = std::move(dev);
         return true;
