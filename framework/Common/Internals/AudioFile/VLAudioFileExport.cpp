@@ -134,13 +134,14 @@ public:
     }
 
 private:
+    // Kept for the life of the process: an export thread may still finish while it ends.
     static std::mutex& mutex() {
-        static std::mutex m;
-        return m;
+        static auto* m = new std::mutex;
+        return *m;
     }
     static std::map<std::int64_t, std::shared_ptr<ExportSession>>& sessionsByID() {
-        static std::map<std::int64_t, std::shared_ptr<ExportSession>> table;
-        return table;
+        static auto* table = new std::map<std::int64_t, std::shared_ptr<ExportSession>>;
+        return *table;
     }
     static bool& isBusy() {
         static bool busy = false;
