@@ -246,4 +246,28 @@ TEST_F(VLAudioFileExportTest, exportsRunOneAtATimeInRequestOrderAndACancelledOne
     EXPECT_TRUE(logged("ExportFactory: All exports have been completed"));
 }
 
+TEST_F(VLAudioFileExportTest, aFailedExportLeavesTheExistingOutputAndTheQueueGoesOn) {
+    auto busy = fixtures::cafFile(fixtures::sine(44100 * 10, 440, 44100, 0.5f), "busy");
+    auto doomed = fixtures::cafFile(fixtures::ramp(100), "doomed");
+    auto after = fixtures::cafFile(fixtures::ramp(100), "after");
+    std::ofstream(fixtures::temp() / "keep.wav") << "previous take";
+    Callbacks calls;
+    busy->exportAsynchronously("busy", Base::temp, Format::m4a, 0, 0, calls.callback("busy"));
+    doomed->exportAsynchronously("keep", Base::temp, Format::wav, 0, 0, calls.callback("doomed"));
+    // The waiting export's source disappears before its turn comes.
+    fs::remove(doomed->url());
+    after->exportAsynchronously("after", Base::temp, Format::wav, 0, 0, calls.callback("after"));
+    ASSERT_TRUE(calls.waitFor(3));
+    EXPECT_TRUE(calls.outcomes[0].second.file);
+    EXPECT_FALSE(calls.outcomes[1].second.file);
+    ASSERT_TRUE(calls.outcomes[1].second.error);
+    EXPECT_TRUE(calls.outcomes[2].second.file);
+    std::ifstream kept(fixtures::temp() / "keep.wav");
+    std::string text;
+    std::getline(kept, text);
+    EXPECT_EQ(text, "previous take");
+    for (const auto& entry : fs::directory_iterator(fixtures::temp()))
+        EXPECT_EQ(entry.path().filename().string().find(".part-"), std::string::npos) << entry.path();
+}
+
 }  // namespace
