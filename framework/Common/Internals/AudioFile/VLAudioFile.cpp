@@ -15,7 +15,7 @@ constexpr std::int64_t kCannotCreateFile = -3000;
 
 }  // namespace
 
-VLAudioFile::VLAudioFile() = default;
+VLAudioFile::VLAudioFile(Token) {}
 
 Error VLAudioFile::audioFileError() { return Error(kURLErrorDomain, kCannotCreateFile); }
 
@@ -59,7 +59,7 @@ VLAudioFile::Result VLAudioFile::forReading(const std::filesystem::path& url) {
 
 VLAudioFile::Result VLAudioFile::forReading(const std::filesystem::path& url, AVAudioCommonFormat commonFormat,
                                             bool interleaved) {
-    auto file = std::make_shared<VLAudioFile>();
+    auto file = std::make_shared<VLAudioFile>(Token{});
     if (auto ok = file->initForReading(url, commonFormat, interleaved); !ok) return std::unexpected(ok.error());
     return file;
 }
@@ -70,7 +70,7 @@ VLAudioFile::Result VLAudioFile::forWriting(const std::filesystem::path& url, co
 
 VLAudioFile::Result VLAudioFile::forWriting(const std::filesystem::path& url, const AVAudioSettings& settings,
                                             AVAudioCommonFormat commonFormat, bool interleaved) {
-    auto file = std::make_shared<VLAudioFile>();
+    auto file = std::make_shared<VLAudioFile>(Token{});
     if (auto ok = file->initForWriting(url, settings, commonFormat, interleaved); !ok)
         return std::unexpected(ok.error());
     return file;

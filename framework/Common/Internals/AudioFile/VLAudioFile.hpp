@@ -130,7 +130,14 @@ public:
     static std::string exportFormatName(ExportFormat format);
     static const char* avFileType(ExportFormat format);
 
-    VLAudioFile();  // use the factories; public for std::make_shared
+private:
+    struct Token {
+        explicit Token() = default;
+    };
+
+public:
+    // Only the factories can name the token: a file is never made without arguments.
+    explicit VLAudioFile(Token);
 
 private:
     class ProcessFactory;
