@@ -18,6 +18,10 @@
 #include <thread>
 #include <unordered_map>
 
+#if defined(__SSE__)
+#include <xmmintrin.h>
+#endif
+
 namespace {
 
 constexpr const char* kEngineErrorDomain = "com.apple.coreaudio.avfaudio";
@@ -36,6 +40,19 @@ std::uint64_t hostTimeNow() noexcept {
         std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
             .count());
 }
+
+// Flushes denormal numbers to zero while a cycle renders, so decaying tails
+// cannot stall the render thread; the caller's mode is restored afterwards.
+class DenormalGuard {
+public:
+#if defined(__SSE__)
+    DenormalGuard() noexcept : saved_(_mm_getcsr()) { _mm_setcsr(saved_ | 0x8040); }
+    ~DenormalGuard() { _mm_setcsr(saved_); }
+
+private:
+    unsigned int saved_;
+#endif
+};
 
 void deviceCallback(void* context, const AudioBufferList& output, AVAudioFrameCount frames) noexcept {
     static_cast<AVAudioEngine*>(context)->renderDeviceCycle(output, frames);
@@ -603,6 +620,7 @@ AVAudioEngineManualRenderingStatus AVAudioEngine::renderCycle(const AudioBufferL
     } while (plan != currentPlan_.load(std::memory_order_seq_cst));
 
     AVAudioEngineManualRenderingStatus status = AVAudioEngineManualRenderingStatus::success;
+    DenormalGuard denormals;
     if (!plan) {
         output.clear(frames);
         status = AVAudioEngineManualRenderingStatus::cannotDoInCurrentContext;
