@@ -232,5 +232,6 @@ private:
     std::vector<std::shared_ptr<AVAudioNode>> detachedAwaitingRelease_;
     std::atomic_flag rendering_ = ATOMIC_FLAG_INIT;
     std::atomic<AVAudioFramePosition> sampleTime_{0};
+    std::atomic<AVAudioFrameCount> deviceChunkFrames_{kDefaultMaximumFramesToRender};
     std::atomic<std::uint64_t> refusedCycles_{0};
 };

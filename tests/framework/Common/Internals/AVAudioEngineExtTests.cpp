@@ -7,6 +7,7 @@
 #include <cmath>
 #include <filesystem>
 #include <limits>
+#include <thread>
 
 namespace {
 
@@ -140,4 +141,49 @@ TEST_F(OfflineRendering, EngineConnectUsesTheSettingsFormat) {
     VLSettings::setAudioFormat(*AVAudioFormat::standardFormat(22050, 1));
     AVAudioEngineExt::connect(*engine, a, b);
     EXPECT_EQ(b->inputFormatForBus(0), VLSettings::audioFormat());
+}
+
+namespace {
+
+// Holds the render thread inside its cycle until released or half a second has passed.
+class Blocker : public AVAudioNode {
+public:
+    AVAudioNodeBus numberOfInputs() const override { return 0; }
+    void render(const RenderCycle& cycle, AudioBufferList& output) noexcept override {
+        inside.store(true);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+        while (!release.load() && std::chrono::steady_clock::now() < deadline) {
+        }
+        output.clear(cycle.frameCount);
+    }
+    std::atomic<bool> inside{false}, release{false};
+};
+
+} // namespace
+
+TEST_F(OfflineRendering, AnEngineThatKeepsRefusingToRenderEndsWithARenderError) {
+    auto engine = VLManager::engine();
+    auto blocker = std::make_shared<Blocker>();
+    engine->attach(blocker);
+    engine->connect(blocker, engine->outputNode(), VLSettings::audioFormat());
+    auto file = newFile("refusing.wav");
+    std::thread other;
+    auto result = AVAudioEngineExt::renderToFile(*engine, *file, 512, 1.0, [&] {
+        // Another caller occupies the engine's render context for the whole loop.
+        auto block = engine->manualRenderingBlock();
+        other = std::thread([block, blocker] {
+            auto buffer = AVAudioPCMBuffer::create(VLSettings::audioFormat(), 512);
+            std::int32_t err = 0;
+            (void)block(64, &buffer->mutableAudioBufferList(), &err);
+        });
+        while (!blocker->inside.load()) std::this_thread::yield();
+    });
+    blocker->release.store(true);
+    other.join();
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error().localizedDescription(), "renderToFile render error");
+    EXPECT_TRUE(logged("renderToFile cannotDoInCurrentContext"));
+    EXPECT_EQ(file->framePosition(), 0);
+    EXPECT_FALSE(engine->isRunning());
+    EXPECT_FALSE(engine->isInManualRenderingMode());
 }

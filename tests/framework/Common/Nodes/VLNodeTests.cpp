@@ -70,3 +70,52 @@ TEST_F(VLNodeBase, APeriodicFunctionConnectsToAMixerLikeAnyNode) {
     EXPECT_EQ(f->outputNode()->engine(), VLManager::engine());
     EXPECT_TRUE(VLManager::engine()->inputConnectionPoint(m->avAudioNode(), 0).has_value());
 }
+
+#include "framework/Common/Internals/VLTuningTable.hpp"
+#include "framework/Common/Nodes/VLPolyphonicNode.hpp"
+
+namespace {
+class HeardNotes : public VLPolyphonicNode {
+public:
+    using VLPolyphonicNode::play;
+    void play(std::uint8_t noteNumber, std::uint8_t, double frequency, std::uint8_t) override {
+        lastNote = noteNumber;
+        lastFrequency = frequency;
+    }
+    int lastNote = -1;
+    double lastFrequency = 0;
+};
+} // namespace
+
+TEST_F(VLNodeBase, NoteNumbersBecomeFrequenciesThroughTheTuningTable) {
+    HeardNotes node;
+    for (double adjustment : {0.0, 0.5, -7.0}) {
+        node.play(69, 100, 1, adjustment);
+        EXPECT_NEAR(node.lastFrequency, 440.0, 1e-9) << adjustment;
+    }
+    node.play(60, 100, 1, 0.0);
+    EXPECT_NEAR(node.lastFrequency, 261.6255653006, 1e-9);
+    node.lastNote = -1;
+    node.play(200, 100, 1, 0.0);
+    EXPECT_EQ(node.lastNote, -1) << "a note past the table is ignored";
+
+    auto table = std::make_shared<VLTuningTable>();
+    table->setFrequency(123.0, 69);
+    auto previous = VLPolyphonicNode::tuningTable();
+    VLPolyphonicNode::setTuningTable(table);
+    node.play(69, 100, 1, 0.0);
+    EXPECT_EQ(node.lastFrequency, 123.0);
+    VLPolyphonicNode::setTuningTable(previous);
+}
+
+TEST_F(VLNodeBase, TheBasePolyphonicNodeOnlyLogsAndDetachesWhenDestroyed) {
+    auto platform = std::make_shared<AVAudioNode>();
+    {
+        VLPolyphonicNode node(platform, true);
+        node.play(60, 100, 261.6, 0);
+        node.stop(60);
+    }
+    EXPECT_TRUE(logged("Playing note: 60, velocity: 100, frequency: 261.6, channel: 0, override in subclass"));
+    EXPECT_TRUE(logged("Stopping note 60, override in subclass"));
+    EXPECT_EQ(platform->engine(), nullptr);
+}
