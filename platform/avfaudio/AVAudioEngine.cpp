@@ -18,6 +18,10 @@
 #include <thread>
 #include <unordered_map>
 
+#if defined(__SSE__)
+#include <xmmintrin.h>
+#endif
+
 namespace {
 
 constexpr const char* kEngineErrorDomain = "com.apple.coreaudio.avfaudio";
@@ -36,6 +40,19 @@ std::uint64_t hostTimeNow() noexcept {
         std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
             .count());
 }
+
+// Flushes denormal numbers to zero while a cycle renders, so decaying tails
+// cannot stall the render thread; the caller's mode is restored afterwards.
+class DenormalGuard {
+public:
+#if defined(__SSE__)
+    DenormalGuard() noexcept : saved_(_mm_getcsr()) { _mm_setcsr(saved_ | 0x8040); }
+    ~DenormalGuard() { _mm_setcsr(saved_); }
+
+private:
+    unsigned int saved_;
+#endif
+};
 
 void deviceCallback(void* context, const AudioBufferList& output, AVAudioFrameCount frames) noexcept {
     static_cast<AVAudioEngine*>(context)->renderDeviceCycle(output, frames);
@@ -480,7 +497,7 @@ std::expected<void, Error> AVAudioEngine::openDevice() {
 
     std::string error;
     auto tryRt = [&](platform::RtAudioDevice::Backend backend) -> bool {
-        auto dev = std::make_unique<platform::RtAudioDevice>(backend);
+        auto dev = std::make_unique<platform::RtAudioDevice>(backend, clientName_);
         if (!dev->open(rate, frames, 2, &deviceCallback, this, error)) return false;
         openDevice_ = std::move(dev);
         return true;
@@ -527,6 +544,7 @@ std::expected<void, Error> AVAudioEngine::start() {
         deallocateAll();
         return std::unexpected(plan.error());
     }
+    deviceChunkFrames_.store((*plan)->maximumFrames, std::memory_order_relaxed);
     publish(std::move(*plan));
     running_.store(true, std::memory_order_release);
     if (!manual_) {
@@ -602,6 +620,7 @@ AVAudioEngineManualRenderingStatus AVAudioEngine::renderCycle(const AudioBufferL
     } while (plan != currentPlan_.load(std::memory_order_seq_cst));
 
     AVAudioEngineManualRenderingStatus status = AVAudioEngineManualRenderingStatus::success;
+    DenormalGuard denormals;
     if (!plan) {
         output.clear(frames);
         status = AVAudioEngineManualRenderingStatus::cannotDoInCurrentContext;
@@ -621,7 +640,7 @@ AVAudioEngineManualRenderingStatus AVAudioEngine::renderCycle(const AudioBufferL
 
 void AVAudioEngine::renderDeviceCycle(const AudioBufferList& output, AVAudioFrameCount frames) noexcept {
     platform::RenderThreadScope scope;
-    const AVAudioFrameCount chunk = std::max<AVAudioFrameCount>(1, maximumFramesToRender());
+    const AVAudioFrameCount chunk = std::max<AVAudioFrameCount>(1, deviceChunkFrames_.load(std::memory_order_relaxed));
     AVAudioFrameCount done = 0;
     while (done < frames) {
         const AVAudioFrameCount n = std::min(chunk, frames - done);
@@ -661,7 +680,7 @@ AVAudioEngineManualRenderingBlock AVAudioEngine::manualRenderingBlock() {
     AVAudioEngine* self = this;
     return [self](AVAudioFrameCount frameCount, AudioBufferList* outputData, std::int32_t* outError) {
         platform::RenderThreadScope scope;
-        if (!outputData || !self->running_.load(std::memory_order_acquire) || !self->manual_) {
+        if (!outputData || !self->running_.load(std::memory_order_acquire)) {
             if (outError) *outError = static_cast<std::int32_t>(kErrorInvalidState);
             return AVAudioEngineManualRenderingStatus::error;
         }
