@@ -102,3 +102,23 @@ TEST(AVAudioUnit, InstantiatingAnUnknownDescriptionGivesNoNodeAndTheError) {
 }
 
 } // namespace
+
+#include "platform/avfaudio/AVAudioUnitEffect.hpp"
+
+namespace {
+
+TEST(AVAudioUnitEffect, IsMadeAtOnceFromARegisteredDescriptionAndForwardsBypass) {
+    const AudioComponentDescription d{platform::fourCharCode("aufx"), platform::fourCharCode("dbl3"),
+                                      platform::fourCharCode("appl"), 0, 0};
+    Error error;
+    EXPECT_EQ(AVAudioUnitEffect::create(d, &error), nullptr);
+    EXPECT_NE(error.code, 0);
+    AUAudioUnit::registerSubclass(&AUAudioUnit::make<DoublingUnit>, d, "Built-in doubling", 1);
+    auto effect = AVAudioUnitEffect::create(d);
+    ASSERT_NE(effect, nullptr);
+    EXPECT_FALSE(effect->bypass());
+    effect->setBypass(true);
+    EXPECT_TRUE(effect->auAudioUnit()->shouldBypassEffect());
+}
+
+} // namespace
