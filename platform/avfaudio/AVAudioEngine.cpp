@@ -54,8 +54,9 @@ private:
 #endif
 };
 
-void deviceCallback(void* context, const AudioBufferList& output, AVAudioFrameCount frames) noexcept {
-    static_cast<AVAudioEngine*>(context)->renderDeviceCycle(output, frames);
+void deviceCallback(void* context, const AudioBufferList& output, const AudioBufferList* input,
+                    AVAudioFrameCount frames) noexcept {
+    static_cast<AVAudioEngine*>(context)->renderDeviceCycle(output, input, frames);
 }
 
 AVAudioEngineDevice deviceFromEnvironment() {
@@ -492,13 +493,15 @@ std::expected<void, Error> AVAudioEngine::openDevice() {
     if (duration > 0 && std::isfinite(duration))
         frames = static_cast<AVAudioFrameCount>(std::clamp(std::lround(duration * rate), 16L, 4096L));
 
+    // The device records only when the graph has an input node.
+    const AVAudioChannelCount inputChannels = inputNode_ ? 2 : 0;
     AVAudioEngineDevice choice = device_;
     if (choice == AVAudioEngineDevice::automatic) choice = deviceFromEnvironment();
 
     std::string error;
     auto tryRt = [&](platform::RtAudioDevice::Backend backend) -> bool {
         auto dev = std::make_unique<platform::RtAudioDevice>(backend, clientName_);
-        if (!dev->open(rate, frames, 2, &deviceCallback, this, error)) return false;
+        if (!dev->open(rate, frames, 2, inputChannels, &deviceCallback, this, error)) return false;
         openDevice_ = std::move(dev);
         return true;
     };
@@ -518,7 +521,7 @@ std::expected<void, Error> AVAudioEngine::openDevice() {
         return std::unexpected(engineError(kErrorDevice, "cannot open the output device: " + error));
     if (!opened) {
         auto dev = std::make_unique<platform::NullAudioDevice>();
-        if (!dev->open(rate, frames, 2, &deviceCallback, this, error))
+        if (!dev->open(rate, frames, 2, 0, &deviceCallback, this, error))
             return std::unexpected(engineError(kErrorDevice, error));
         openDevice_ = std::move(dev);
     }
@@ -607,8 +610,8 @@ std::optional<AVAudioFormat> AVAudioEngine::manualRenderingFormat() const {
     return manual_ ? manualFormat_ : std::nullopt;
 }
 
-AVAudioEngineManualRenderingStatus AVAudioEngine::renderCycle(const AudioBufferList& output,
-                                                              AVAudioFrameCount frames) noexcept {
+AVAudioEngineManualRenderingStatus AVAudioEngine::renderCycle(const AudioBufferList& output, AVAudioFrameCount frames,
+                                                              const AudioBufferList* deviceInput) noexcept {
     if (rendering_.test_and_set(std::memory_order_acquire)) {
         refusedCycles_.fetch_add(1, std::memory_order_relaxed);
         return AVAudioEngineManualRenderingStatus::cannotDoInCurrentContext;
@@ -628,7 +631,9 @@ AVAudioEngineManualRenderingStatus AVAudioEngine::renderCycle(const AudioBufferL
         status = AVAudioEngineManualRenderingStatus::error;
     } else {
         const AVAudioFramePosition t = sampleTime_.load(std::memory_order_relaxed);
+        if (plan->inputNode) plan->inputNode->deviceInput_ = deviceInput;
         plan->render(frames, t, hostTimeNow(), output);
+        if (plan->inputNode) plan->inputNode->deviceInput_ = nullptr;
         if (plan->inputNode && plan->inputNode->takeStarved())
             status = AVAudioEngineManualRenderingStatus::insufficientDataFromInputNode;
         sampleTime_.store(t + frames, std::memory_order_release);
@@ -638,7 +643,8 @@ AVAudioEngineManualRenderingStatus AVAudioEngine::renderCycle(const AudioBufferL
     return status;
 }
 
-void AVAudioEngine::renderDeviceCycle(const AudioBufferList& output, AVAudioFrameCount frames) noexcept {
+void AVAudioEngine::renderDeviceCycle(const AudioBufferList& output, const AudioBufferList* input,
+                                      AVAudioFrameCount frames) noexcept {
     platform::RenderThreadScope scope;
     const AVAudioFrameCount chunk = std::max<AVAudioFrameCount>(1, deviceChunkFrames_.load(std::memory_order_relaxed));
     AVAudioFrameCount done = 0;
@@ -649,7 +655,15 @@ void AVAudioEngine::renderDeviceCycle(const AudioBufferList& output, AVAudioFram
             part.mBuffers[c].mData = static_cast<float*>(output.mBuffers[c].mData) + done;
             part.mBuffers[c].mDataByteSize = n * sizeof(float);
         }
-        renderCycle(part, n);
+        AudioBufferList captured;
+        if (input) {
+            captured = *input;
+            for (std::uint32_t c = 0; c < captured.mNumberBuffers; ++c) {
+                captured.mBuffers[c].mData = static_cast<float*>(input->mBuffers[c].mData) + done;
+                captured.mBuffers[c].mDataByteSize = n * sizeof(float);
+            }
+        }
+        renderCycle(part, n, input ? &captured : nullptr);
         done += n;
     }
 }
