@@ -56,21 +56,18 @@ bool RunLoop::isCurrent() const noexcept {
 }
 
 void RunLoop::perform(std::function<void()> block) {
-    {
-        std::lock_guard lock(mutex_);
-        blocks_.push_back(std::move(block));
-        ++changes_;
-    }
+    // Notified under the lock: the loop may be gone as soon as the lock is released.
+    std::lock_guard lock(mutex_);
+    blocks_.push_back(std::move(block));
+    ++changes_;
     wake_.notify_all();
 }
 
 void RunLoop::addTimer(std::shared_ptr<Timer> timer) {
     if (!timer) return;
-    {
-        std::lock_guard lock(mutex_);
-        if (std::find(timers_.begin(), timers_.end(), timer) == timers_.end()) timers_.push_back(std::move(timer));
-        ++changes_;
-    }
+    std::lock_guard lock(mutex_);
+    if (std::find(timers_.begin(), timers_.end(), timer) == timers_.end()) timers_.push_back(std::move(timer));
+    ++changes_;
     wake_.notify_all();
 }
 
