@@ -254,7 +254,13 @@ TEST_F(VLMIDIInput, ClosingAnUnknownIDOrAnInputNeverOpenedOnlyLogs) {
     EXPECT_EQ(logged().back(), "Trying to close midi input 99, but no name was found");
     clearLog();
     midi->closeInput(MIDIUniqueID{11});
-    EXPECT_EQ(logged(), (std::vector<std::string>{"Closing MIDI Input 'A'"}));
+    // The client's notifications of the new source arrive on the receive thread at any
+    // time, so only the lines about inputs are compared.
+    std::vector<std::string> inputLines;
+    for (const auto& line : logged()) {
+        if (line.find("nput") != std::string::npos) inputLines.push_back(line);
+    }
+    EXPECT_EQ(inputLines, (std::vector<std::string>{"Closing MIDI Input 'A'"}));
 }
 
 TEST_F(VLMIDIInput, ReopeningASourceKeepsTheOlderPortDelivering) {

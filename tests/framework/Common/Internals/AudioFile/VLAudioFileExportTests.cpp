@@ -239,10 +239,10 @@ TEST_F(VLAudioFileExportTest, exportsRunOneAtATimeInRequestOrderAndACancelledOne
     EXPECT_TRUE(logged("ExportFactory: is busy"));
     EXPECT_TRUE(logged("ExportFactory: Queuing session #1"));
     EXPECT_TRUE(logged("ExportFactory: Queuing session #2"));
-    EXPECT_TRUE(logged("ExportFactory: session #2 Completed"));
-    // The last completion's message follows its callback on the export's thread.
+    // The last completion's messages follow its callback on the export's thread.
     for (int i = 0; i < 200 && !logged("ExportFactory: All exports have been completed"); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(logged("ExportFactory: session #2 Completed"));
     EXPECT_TRUE(logged("ExportFactory: All exports have been completed"));
 }
 
