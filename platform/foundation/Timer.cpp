@@ -52,9 +52,9 @@ void Timer::fire() {
         std::lock_guard lock(mutex_);
         if (!valid_) return;
         block = block_;
-        if (!repeats_) valid_ = false;
     }
     if (block) block(*this);
+    if (!repeats_) invalidate();
 }
 
 bool Timer::fireFromLoop(Clock::time_point now) {
@@ -68,12 +68,12 @@ bool Timer::fireFromLoop(Clock::time_point now) {
             do {
                 fireDate_ += step;
             } while (fireDate_ <= now);
-        } else {
-            valid_ = false;
         }
     }
-    // The copy keeps the block alive even if it invalidates its own timer.
+    // The copy keeps the block alive even if it invalidates its own timer. A one-shot
+    // timer is still valid while its block runs, and invalid afterwards.
     if (block) block(*this);
+    if (!repeats_) invalidate();
     return isValid();
 }
 

@@ -11,7 +11,8 @@ class RunLoop;
 // (and so whatever its block holds) until the timer is invalidated or, for a
 // one-shot timer, has fired. A repeating timer fires every `timeInterval` seconds
 // measured from its scheduled dates, skipping dates that passed while the loop
-// was busy. `invalidate` and `isValid` may be called from any thread except the
+// was busy. A one-shot timer stays valid while its block runs and is invalid
+// afterwards. `invalidate` and `isValid` may be called from any thread except the
 // render thread; the block runs on the loop's thread.
 class Timer : public std::enable_shared_from_this<Timer> {
 public:
