@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/soundpipe/sp_data.hpp"
+
 #include <cmath>
 #include <cstdint>
 #include <numbers>
@@ -35,3 +37,16 @@ inline void panstFrame(float pan, float inLeft, float inRight, float& outLeft, f
 }
 
 } // namespace platform::soundpipe
+
+// Creates a panner into *p; SP_OK on success. Control thread.
+int sp_panst_create(sp_panst** p);
+
+// Destroys *p and sets it to null; a null module is ignored. Control thread.
+int sp_panst_destroy(sp_panst** p);
+
+// Sets pan 0 and type 0. Control thread.
+int sp_panst_init(sp_data* sp, sp_panst* p);
+
+// One frame: reads *in1 (left) and *in2 (right) before writing *out1 and *out2, so the outputs
+// may share memory with the inputs. Render thread.
+int sp_panst_compute(sp_data* sp, sp_panst* p, const SPFLOAT* in1, const SPFLOAT* in2, SPFLOAT* out1, SPFLOAT* out2);
