@@ -1,0 +1,111 @@
+#pragma once
+
+#include "framework/Common/Internals/VLLog.hpp"
+#include "platform/avfaudio/AVAudioConnectionPoint.hpp"
+#include "platform/avfaudio/AVAudioEngine.hpp"
+#include "platform/avfaudio/AVAudioFormat.hpp"
+#include "platform/foundation/Error.hpp"
+#include "platform/foundation/NotificationCenter.hpp"
+
+#include <cstdint>
+#include <expected>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+class AVAudioFile;
+class VLMixer;
+class VLNode;
+class VLPeriodicFunction;
+
+// The reverse-domain prefix of the framework's notification names: the one its
+// log subsystem and error domains use.
+inline constexpr const char* kVeloraReverseDomainPrefix = kVeloraLogSubsystem;
+
+// Posted on the default notification centre when `VLSettings::notificationsEnabled()` is on.
+inline constexpr const char* VLEngineStarted = "org.velora.framework.engineStarted";
+inline constexpr const char* VLEngineRestartedAfterRouteChange =
+    "org.velora.framework.enginerestartedafterroutechange";
+inline constexpr const char* VLEngineRestartedAfterConfigurationChange =
+    "org.velora.framework.enginerestartedafterconfigurationchange";
+
+namespace vlmanager_detail {
+constexpr bool startsWith(const char* text, const char* prefix) {
+    while (*prefix)
+        if (*text++ != *prefix++) return false;
+    return *text == '.';
+}
+static_assert(startsWith(VLEngineStarted, kVeloraReverseDomainPrefix) &&
+                  startsWith(VLEngineRestartedAfterRouteChange, kVeloraReverseDomainPrefix) &&
+                  startsWith(VLEngineRestartedAfterConfigurationChange, kVeloraReverseDomainPrefix),
+              "notification names begin with the framework's prefix and a dot");
+} // namespace vlmanager_detail
+
+// The framework's process-wide entry to the audio engine: the engine, the node
+// named as output, the final mixer in front of the engine's output node, the
+// nodes waiting to be mixed in, start, stop, shutdown, the restarts after route
+// and configuration changes, the safe connection operations and offline
+// rendering to a file. All state is static. Control thread (the main thread)
+// unless noted.
+class VLManager {
+public:
+    VLManager() = delete;
+
+    // The engine, created on first read (with the engine-read steps).
+    static std::shared_ptr<AVAudioEngine> engine();
+    // Replaces the engine; nothing else.
+    static void setEngine(std::shared_ptr<AVAudioEngine> engine);
+
+    // The audio session's sample rate, captured once.
+    static double deviceSampleRate();
+
+    static std::shared_ptr<VLNode> output();
+    // Runs the output rule: session, final mixer, connection to the engine's output node.
+    static void setOutput(std::shared_ptr<VLNode> output);
+
+    static std::shared_ptr<VLMixer> finalMixer();
+    // Runs the pending-connection rule.
+    static void setFinalMixer(std::shared_ptr<VLMixer> mixer);
+
+    static std::vector<std::shared_ptr<VLNode>> internalConnections();
+    static void setInternalConnections(std::vector<std::shared_ptr<VLNode>> nodes);
+
+    // `VLSettings::audioFormat()`.
+    static AVAudioFormat format();
+
+    static bool shouldBeRunning();
+    static void setShouldBeRunning(bool value);
+
+    static std::expected<void, Error> start();
+    static std::expected<void, Error> startWithPeriodicFunctions(
+        const std::vector<std::shared_ptr<VLPeriodicFunction>>& functions);
+    static std::expected<void, Error> stop();
+    static std::expected<void, Error> shutdown();
+    static std::expected<void, Error> updateSessionCategoryAndOptions();
+
+    // Observers of the route-change and configuration-change notifications; any
+    // thread (the work runs on the main thread).
+    static void restartEngineAfterRouteChange(const Notification& notification);
+    static void restartEngineAfterConfigurationChange(const Notification& notification);
+
+    // --- Safe connections ---
+
+    static void connect(const std::shared_ptr<AVAudioNode>& source, const std::shared_ptr<AVAudioNode>& destination,
+                        const std::optional<AVAudioFormat>& format);
+    static void connect(const std::shared_ptr<AVAudioNode>& source, const std::shared_ptr<AVAudioNode>& destination,
+                        AVAudioNodeBus fromBus, AVAudioNodeBus toBus, const std::optional<AVAudioFormat>& format);
+    static void connect(const std::shared_ptr<AVAudioNode>& source, const std::vector<AVAudioConnectionPoint>& points,
+                        AVAudioNodeBus fromBus, const std::optional<AVAudioFormat>& format);
+    static void detach(const std::vector<std::shared_ptr<AVAudioNode>>& nodes);
+    static void disconnectAllInputs();
+    static void printConnections();
+
+    // --- Offline rendering ---
+
+    // Renders `engine()` offline into the file until it holds `duration` seconds.
+    static std::expected<void, Error> renderToFile(AVAudioFile& file, AVAudioFrameCount maximumFrameCount,
+                                                   double duration, const std::function<void()>& prerender = {},
+                                                   const std::function<void(double)>& progress = {});
+};

@@ -1,0 +1,111 @@
+#include "framework/core/VLAudioUnitBase.hpp"
+
+#include "framework/Common/Internals/VLSettings.hpp"
+#include "framework/core/VLParameterFactory.hpp"
+
+#include <cstdio>
+
+VLAudioUnitBase::~VLAudioUnitBase() = default;
+
+VLDSPBase* VLAudioUnitBase::initDSP(double, std::uint32_t) { return nullptr; }
+
+std::expected<void, Error> VLAudioUnitBase::initWithComponentDescription() {
+    if (auto base = BufferedAudioUnit::initWithComponentDescription(); !base) return base;
+    const AVAudioFormat format = VLSettings::audioFormat();
+    dsp_.reset(initDSP(format.sampleRate(), format.channelCount()));
+    AUAudioUnit::setParameterTree(VLParameterFactory::treeWithChildren({}));
+    return {};
+}
+
+void VLAudioUnitBase::setParameterTree(std::shared_ptr<AUParameterTree> tree) {
+    AUAudioUnit::setParameterTree(tree);
+    if (!tree) return;
+    VLDSPBase* kernel = dsp_.get();
+    tree->setImplementorValueObserver([kernel](AUParameter& parameter, AUValue value) {
+        if (kernel) kernel->setParameter(parameter.address(), value, false);
+    });
+    tree->setImplementorValueProvider([kernel](AUParameter& parameter) -> AUValue {
+        return kernel ? kernel->getParameter(parameter.address()) : 0.0f;
+    });
+    tree->setImplementorStringFromValueCallback([](AUParameter& parameter, const AUValue* value) {
+        char text[64];
+        std::snprintf(text, sizeof text, "%.2f", static_cast<double>(value ? *value : parameter.value()));
+        return std::string(text);
+    });
+}
+
+float VLAudioUnitBase::parameterWithAddress(AUParameterAddress address) const {
+    return dsp_ ? dsp_->getParameter(address) : 0.0f;
+}
+
+void VLAudioUnitBase::setParameterWithAddress(AUParameterAddress address, float value) {
+    if (dsp_) dsp_->setParameter(address, value, false);
+}
+
+void VLAudioUnitBase::setParameterImmediatelyWithAddress(AUParameterAddress address, float value) {
+    if (dsp_) dsp_->setParameter(address, value, true);
+}
+
+void VLAudioUnitBase::start() {
+    if (dsp_) dsp_->start();
+}
+
+void VLAudioUnitBase::stop() {
+    if (dsp_) dsp_->stop();
+}
+
+bool VLAudioUnitBase::isPlaying() const { return dsp_ && dsp_->isPlaying(); }
+bool VLAudioUnitBase::isSetUp() const { return dsp_ && dsp_->isSetUp(); }
+bool VLAudioUnitBase::shouldBypassEffect() const { return !isPlaying(); }
+
+void VLAudioUnitBase::setShouldBypassEffect(bool bypass) {
+    if (bypass) stop();
+    else start();
+}
+
+void VLAudioUnitBase::clear() {
+    if (dsp_) dsp_->clear();
+}
+void VLAudioUnitBase::initializeConstant(float value) {
+    if (dsp_) dsp_->initializeConstant(value);
+}
+void VLAudioUnitBase::setupWaveform(std::uint32_t size) {
+    if (dsp_) dsp_->setupWaveform(size);
+}
+void VLAudioUnitBase::setWaveformValue(float value, std::uint32_t index) {
+    if (dsp_) dsp_->setWaveformValue(index, value);
+}
+void VLAudioUnitBase::setupAudioFileTable(float* data, std::uint32_t size) {
+    if (dsp_) dsp_->setUpTable(data, size);
+}
+void VLAudioUnitBase::setPartitionLength(std::int32_t length) {
+    if (dsp_) dsp_->setPartitionLength(length);
+}
+void VLAudioUnitBase::initConvolutionEngine() {
+    if (dsp_) dsp_->initConvolutionEngine();
+}
+
+std::expected<void, Error> VLAudioUnitBase::allocateRenderResources() {
+    auto result = BufferedAudioUnit::allocateRenderResources();
+    if (result && dsp_) {
+        const AVAudioFormat& format = (*outputBusses())[0]->format();
+        dsp_->init(static_cast<int>(format.channelCount()), format.sampleRate());
+        dsp_->reset();
+    }
+    return result;
+}
+
+void VLAudioUnitBase::deallocateRenderResources() {
+    if (dsp_) dsp_->deinit();
+    BufferedAudioUnit::deallocateRenderResources();
+}
+
+VLProcessEventsBlock VLAudioUnitBase::processEventsBlock(const AVAudioFormat&) {
+    VLDSPBase* kernel = dsp_.get();
+    return [kernel](AudioBufferList* in, AudioBufferList* out, const AudioTimeStamp* timestamp,
+                    AUAudioFrameCount frameCount, const AURenderEvent* events) {
+        if (!kernel) return;
+        kernel->setBuffers(in, out);
+        kernel->processWithEvents(timestamp, frameCount, events);
+    };
+}

@@ -1,0 +1,23 @@
+#include "framework/core/VLParameterFactory.hpp"
+
+#include <cstdio>
+
+std::shared_ptr<AUParameter> VLParameterFactory::parameterWithIdentifier(std::string identifier, std::string name,
+                                                                         AUParameterAddress address, float min,
+                                                                         float max, AudioUnitParameterUnit unit,
+                                                                         AudioUnitParameterOptions flags) {
+    return AUParameterTree::createParameterWithIdentifier(std::move(identifier), std::move(name), address, min, max,
+                                                          unit, std::nullopt, flags, {}, {});
+}
+
+std::shared_ptr<AUParameterTree> VLParameterFactory::treeWithChildren(
+    std::vector<std::shared_ptr<AUParameter>> children) {
+    std::vector<std::shared_ptr<AUParameterNode>> nodes(children.begin(), children.end());
+    auto tree = AUParameterTree::createTreeWithChildren(std::move(nodes));
+    tree->setImplementorStringFromValueCallback([](AUParameter& parameter, const AUValue* value) {
+        char text[64];
+        std::snprintf(text, sizeof text, "%.3f", static_cast<double>(value ? *value : parameter.value()));
+        return std::string(text);
+    });
+    return tree;
+}

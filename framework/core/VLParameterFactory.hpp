@@ -1,0 +1,19 @@
+#pragma once
+
+#include "platform/audiounit/AUParameterTree.hpp"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+// The constructors of parameters and parameter trees every unit uses.
+struct VLParameterFactory {
+    // A parameter with no unit name, value strings or dependents. Control thread.
+    static std::shared_ptr<AUParameter> parameterWithIdentifier(std::string identifier, std::string name,
+                                                                AUParameterAddress address, float min, float max,
+                                                                AudioUnitParameterUnit unit,
+                                                                AudioUnitParameterOptions flags = 0);
+
+    // A tree of the parameters whose texts format the value with "%.3f". Control thread.
+    static std::shared_ptr<AUParameterTree> treeWithChildren(std::vector<std::shared_ptr<AUParameter>> children);
+};

@@ -1,0 +1,274 @@
+#include "platform/audiounit/AUAudioUnit.hpp"
+
+#include "platform/audiounit/AudioUnitProperties.hpp"
+#include "platform/audiounit/ComponentInstanceRecord.hpp"
+
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <tuple>
+
+namespace {
+
+struct DescriptionKey {
+    std::uint32_t type, subType, manufacturer;
+    explicit DescriptionKey(const AudioComponentDescription& d)
+        : type(d.componentType), subType(d.componentSubType), manufacturer(d.componentManufacturer) {}
+    bool operator<(const DescriptionKey& o) const {
+        return std::tie(type, subType, manufacturer) < std::tie(o.type, o.subType, o.manufacturer);
+    }
+};
+
+struct Entry {
+    AUAudioUnitFactory factory;
+    AUComponentRegistration registration;
+};
+
+struct Registry {
+    std::mutex mutex;
+    std::map<DescriptionKey, Entry> entries;
+    std::map<DescriptionKey, AUInstantiationFault> faults;
+};
+
+Registry& registry() {
+    static Registry instance;
+    return instance;
+}
+
+} // namespace
+
+AUAudioUnit::AUAudioUnit(const AudioComponentDescription& description, AudioComponentInstantiationOptions)
+    : description_(description), allocated_(std::make_shared<std::atomic<bool>>(false)),
+      handle_(std::make_unique<ComponentInstanceRecord>(this)) {}
+
+AUAudioUnit::~AUAudioUnit() = default;
+
+void AUAudioUnit::registerSubclass(AUAudioUnitFactory factory, const AudioComponentDescription& description,
+                                   std::string name, std::uint32_t version) {
+    auto& r = registry();
+    std::lock_guard lock(r.mutex);
+    Entry& entry = r.entries[DescriptionKey(description)];
+    entry.factory = std::move(factory);
+    entry.registration.description = description;
+    entry.registration.name = std::move(name);
+    entry.registration.version = version;
+    ++entry.registration.timesRegistered;
+}
+
+std::optional<AUComponentRegistration> AUAudioUnit::registration(const AudioComponentDescription& description) {
+    auto& r = registry();
+    std::lock_guard lock(r.mutex);
+    auto it = r.entries.find(DescriptionKey(description));
+    if (it == r.entries.end()) return std::nullopt;
+    return it->second.registration;
+}
+
+void AUAudioUnit::setInstantiationFault(const AudioComponentDescription& description, AUInstantiationFault fault) {
+    auto& r = registry();
+    std::lock_guard lock(r.mutex);
+    if (fault == AUInstantiationFault::none) r.faults.erase(DescriptionKey(description));
+    else r.faults[DescriptionKey(description)] = fault;
+}
+
+void AUAudioUnit::instantiate(
+    const AudioComponentDescription& description, AudioComponentInstantiationOptions options,
+    const std::function<void(std::shared_ptr<AUAudioUnit>, std::optional<Error>)>& completion) {
+    AUAudioUnitFactory factory;
+    AUInstantiationFault fault = AUInstantiationFault::none;
+    {
+        auto& r = registry();
+        std::lock_guard lock(r.mutex);
+        auto it = r.entries.find(DescriptionKey(description));
+        if (it != r.entries.end()) factory = it->second.factory;
+        auto f = r.faults.find(DescriptionKey(description));
+        if (f != r.faults.end()) fault = f->second;
+    }
+    // The registry lock is not held here, so a factory may register or instantiate in turn.
+    if (!factory) {
+        completion(nullptr, Error::withStatus(AUStatus::componentNotFound, "No unit is registered for the description"));
+        return;
+    }
+    if (fault == AUInstantiationFault::fail) {
+        completion(nullptr, Error::withStatus(AUStatus::failedInitialization, "Instantiation failed"));
+        return;
+    }
+    auto unit = factory(description, options);
+    if (!unit) {
+        completion(nullptr, unit.error());
+        return;
+    }
+    if (fault == AUInstantiationFault::noParameterTree) (*unit)->parameterTree_.reset();
+    completion(*unit, std::nullopt);
+}
+
+std::expected<void, Error> AUAudioUnit::setMaximumFramesToRender(AUAudioFrameCount frames) {
+    if (renderResourcesAllocated()) return std::unexpected(Error::withStatus(AUStatus::initialized));
+    if (frames == 0) return std::unexpected(Error::withStatus(AUStatus::paramErr));
+    maximumFramesToRender_ = frames;
+    return {};
+}
+
+std::expected<void, Error> AUAudioUnit::allocateRenderResources() {
+    for (const auto& array : {inputBusses(), outputBusses()}) {
+        if (!array) continue;
+        for (std::size_t i = 0; i < array->count(); ++i) {
+            auto bus = (*array)[i];
+            if (bus && bus->format().channelCount() > bus->maximumChannelCount())
+                return std::unexpected(Error::withStatus(AUStatus::formatNotSupported));
+        }
+    }
+    schedule_.clear();
+    allocated_->store(true, std::memory_order_release);
+    return {};
+}
+
+void AUAudioUnit::deallocateRenderResources() {
+    allocated_->store(false, std::memory_order_release);
+    schedule_.clear();
+    freeRetiredObserverLists();
+}
+
+void AUAudioUnit::freeRetiredObserverLists() {
+    // Only while nothing renders: the render thread may still read a retired list.
+    ObserverList* current = observers_.load();
+    std::erase_if(observerLists_, [current](const auto& list) { return list.get() != current; });
+}
+
+OSStatus AUAudioUnit::render(AudioUnitRenderActionFlags* actionFlags, const AudioTimeStamp* timestamp,
+                             AUAudioFrameCount frameCount, std::int64_t outputBusNumber,
+                             AudioBufferList* outputData, AURenderPullInputBlock pullInputBlock) noexcept {
+    if (!renderResourcesAllocated()) return AUStatus::uninitialized;
+    if (frameCount > maximumFramesToRender_) return AUStatus::tooManyFramesToProcess;
+    if (outputData == nullptr || timestamp == nullptr) return AUStatus::paramErr;
+    const ObserverList* observers = observers_.load(std::memory_order_acquire);
+    AudioUnitRenderActionFlags flags = actionFlags ? *actionFlags : 0;
+    if (observers)
+        for (const auto& [token, observer] : *observers)
+            observer(flags | kAudioUnitRenderAction_PreRender, *timestamp, frameCount, outputBusNumber);
+    const AURenderEvent* events =
+        schedule_.beginCycle(static_cast<AUEventSampleTime>(timestamp->mSampleTime), frameCount);
+    const OSStatus status = internalRender(actionFlags, timestamp, frameCount, outputBusNumber, outputData, events,
+                                           pullInputBlock);
+    flags = actionFlags ? *actionFlags : 0;
+    if (observers)
+        for (const auto& [token, observer] : *observers)
+            observer(flags | kAudioUnitRenderAction_PostRender, *timestamp, frameCount, outputBusNumber);
+    return status;
+}
+
+OSStatus AUAudioUnit::internalRender(AudioUnitRenderActionFlags*, const AudioTimeStamp*, AUAudioFrameCount frameCount,
+                                     std::int64_t, AudioBufferList* outputData, const AURenderEvent*,
+                                     AURenderPullInputBlock) noexcept {
+    for (std::uint32_t i = 0; i < outputData->mNumberBuffers; ++i)
+        if (outputData->mBuffers[i].mData) std::memset(outputData->mBuffers[i].mData, 0, frameCount * sizeof(float));
+    return noErr;
+}
+
+bool AUAudioUnit::scheduleParameter(AUEventSampleTime eventSampleTime, AUAudioFrameCount rampDurationSampleFrames,
+                                    AUParameterAddress parameterAddress, AUValue value) noexcept {
+    return schedule_.scheduleParameter(eventSampleTime, rampDurationSampleFrames, parameterAddress, value);
+}
+
+bool AUAudioUnit::scheduleMIDIEvent(AUEventSampleTime eventSampleTime, std::uint8_t cable, std::int64_t length,
+                                    const std::uint8_t* bytes) noexcept {
+    if (length < 0) return false;
+    return schedule_.scheduleMIDI(eventSampleTime, cable, static_cast<std::size_t>(length), bytes);
+}
+
+AUScheduleParameterBlock AUAudioUnit::scheduleParameterBlock() {
+    return [this](AUEventSampleTime t, AUAudioFrameCount ramp, AUParameterAddress address, AUValue value) {
+        scheduleParameter(t, ramp, address, value);
+    };
+}
+
+AUScheduleMIDIEventBlock AUAudioUnit::scheduleMIDIEventBlock() {
+    return [this](AUEventSampleTime t, std::uint8_t cable, std::int64_t length, const std::uint8_t* bytes) {
+        scheduleMIDIEvent(t, cable, length, bytes);
+    };
+}
+
+void AUAudioUnit::publishObservers(std::unique_ptr<ObserverList> list) {
+    observers_.store(list.get(), std::memory_order_release);
+    observerLists_.push_back(std::move(list));
+    if (!renderResourcesAllocated()) freeRetiredObserverLists();
+}
+
+std::int64_t AUAudioUnit::tokenByAddingRenderObserver(AURenderObserver observer) {
+    const ObserverList* current = observers_.load();
+    auto list = std::make_unique<ObserverList>(current ? *current : ObserverList{});
+    const std::int64_t token = nextObserverToken_++;
+    list->emplace_back(token, std::move(observer));
+    publishObservers(std::move(list));
+    return token;
+}
+
+void AUAudioUnit::removeRenderObserver(std::int64_t token) {
+    const ObserverList* current = observers_.load();
+    if (!current) return;
+    auto list = std::make_unique<ObserverList>(*current);
+    std::erase_if(*list, [token](const auto& entry) { return entry.first == token; });
+    publishObservers(std::move(list));
+}
+
+OSStatus AUAudioUnit::getPropertyInfo(AudioUnitPropertyID id, AudioUnitScope scope, AudioUnitElement element,
+                                      std::uint32_t* dataSize, bool* writable) {
+    if (scope != kAudioUnitScope_Global) return AUStatus::invalidScope;
+    if (element != 0) return AUStatus::invalidElement;
+    std::uint32_t size = 0;
+    bool canWrite = false;
+    switch (id) {
+    case kAudioUnitProperty_MaximumFramesPerSlice: size = sizeof(std::uint32_t); canWrite = true; break;
+    case kAudioUnitProperty_BypassEffect: size = sizeof(std::uint32_t); canWrite = true; break;
+    case kAudioUnitProperty_Latency:
+    case kAudioUnitProperty_TailTime: size = sizeof(double); break;
+    default: return AUStatus::invalidProperty;
+    }
+    if (dataSize) *dataSize = size;
+    if (writable) *writable = canWrite;
+    return noErr;
+}
+
+OSStatus AUAudioUnit::getProperty(AudioUnitPropertyID id, AudioUnitScope scope, AudioUnitElement element, void* data,
+                                  std::uint32_t* dataSize) {
+    std::uint32_t size = 0;
+    if (const OSStatus s = getPropertyInfo(id, scope, element, &size, nullptr); s != noErr) return s;
+    if (data == nullptr || dataSize == nullptr || *dataSize < size) return AUStatus::paramErr;
+    if (size == sizeof(double)) {
+        const double zero = 0.0;
+        std::memcpy(data, &zero, size);
+    } else {
+        const std::uint32_t value =
+            id == kAudioUnitProperty_BypassEffect ? (shouldBypassEffect() ? 1u : 0u) : maximumFramesToRender_;
+        std::memcpy(data, &value, size);
+    }
+    *dataSize = size;
+    return noErr;
+}
+
+OSStatus AUAudioUnit::setProperty(AudioUnitPropertyID id, AudioUnitScope scope, AudioUnitElement element,
+                                  const void* data, std::uint32_t dataSize) {
+    std::uint32_t size = 0;
+    bool writable = false;
+    if (const OSStatus s = getPropertyInfo(id, scope, element, &size, &writable); s != noErr) return s;
+    if (!writable) return AUStatus::propertyNotWritable;
+    if (data == nullptr || dataSize != size) return AUStatus::paramErr; // never read more than the value holds
+    std::uint32_t value = 0;
+    std::memcpy(&value, data, sizeof value);
+    if (id == kAudioUnitProperty_BypassEffect) {
+        setShouldBypassEffect(value != 0);
+    } else if (auto set = setMaximumFramesToRender(value); !set) {
+        return static_cast<OSStatus>(set.error().code);
+    }
+    propertyChanged(id, scope, element);
+    return noErr;
+}
+
+void AUAudioUnit::propertyChanged(AudioUnitPropertyID id, AudioUnitScope scope, AudioUnitElement element) {
+    std::vector<ComponentInstanceRecord::Listener> toCall;
+    {
+        std::lock_guard lock(handle_->listenersMutex);
+        for (const auto& listener : handle_->listeners)
+            if (listener.id == id) toCall.push_back(listener);
+    }
+    for (const auto& listener : toCall) listener.proc(listener.userData, handle_.get(), id, scope, element);
+}

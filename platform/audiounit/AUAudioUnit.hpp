@@ -1,0 +1,189 @@
+#pragma once
+
+#include "platform/audiounit/AUAudioUnitBusArray.hpp"
+#include "platform/audiounit/AUParameterTree.hpp"
+#include "platform/audiounit/AURenderEvent.hpp"
+#include "platform/audiounit/AURenderPullInputBlock.hpp"
+#include "platform/audiounit/AudioComponentDescription.hpp"
+#include "platform/audiounit/AudioUnitTypes.hpp"
+#include "platform/audiounit/RenderEventSchedule.hpp"
+#include "platform/avfaudio/AudioBufferList.hpp"
+#include "platform/avfaudio/AudioTimeStamp.hpp"
+#include "platform/foundation/Error.hpp"
+
+#include <atomic>
+#include <cstdint>
+#include <expected>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+// Makes a new unit of a registered class.
+using AUAudioUnitFactory = std::function<std::expected<std::shared_ptr<class AUAudioUnit>, Error>(
+    const AudioComponentDescription&, AudioComponentInstantiationOptions)>;
+
+// Told before and after each render call (flags hold PreRender or PostRender). Render thread.
+using AURenderObserver =
+    std::function<void(AudioUnitRenderActionFlags, const AudioTimeStamp&, AUAudioFrameCount, std::int64_t)>;
+
+// Schedules a parameter or ramp event: (event time, ramp frames, address, value). Any thread.
+using AUScheduleParameterBlock =
+    std::function<void(AUEventSampleTime, AUAudioFrameCount, AUParameterAddress, AUValue)>;
+
+// Schedules a MIDI message: (event time, cable, length, bytes). Any thread.
+using AUScheduleMIDIEventBlock =
+    std::function<void(AUEventSampleTime, std::uint8_t, std::int64_t, const std::uint8_t*)>;
+
+// A record of one registration of a unit class, kept for inspection.
+struct AUComponentRegistration {
+    AudioComponentDescription description;
+    std::string name;
+    std::uint32_t version = 0;
+    std::uint64_t timesRegistered = 0;
+};
+
+// How instantiation of a description misbehaves, for tests of failure paths.
+enum class AUInstantiationFault { none, fail, noParameterTree };
+
+// The base of every Audio Unit: buses, parameter tree, render resources, bypass,
+// scheduled render events and the render wrapper around the subclass's internal
+// render, plus the process-wide registry of unit classes.
+//
+// Construction is two-phase: a subclass's factory constructs the object, then runs
+// its virtual `initWithComponentDescription`, in which buses, kernel and tree are
+// made (`AUAudioUnit::make<T>` does both).
+//
+// Render wrapper (`render`, the unit's render block): refuses more frames than
+// `maximumFramesToRender` (-10874) and a unit without render resources (-10867);
+// runs the pre-render observers, then builds the cycle's render-event list (so events
+// scheduled by a pre-render observer reach this cycle), calls `internalRender`, and
+// runs the post-render observers.
+class AUAudioUnit : public std::enable_shared_from_this<AUAudioUnit> {
+public:
+    virtual ~AUAudioUnit();
+    AUAudioUnit(const AUAudioUnit&) = delete;
+    AUAudioUnit& operator=(const AUAudioUnit&) = delete;
+
+    // Builds a T, runs its `initWithComponentDescription`, and returns it or the error. Control thread.
+    template <class T>
+    static std::expected<std::shared_ptr<AUAudioUnit>, Error> make(const AudioComponentDescription& description,
+                                                                   AudioComponentInstantiationOptions options) {
+        std::shared_ptr<T> unit(new T(description, options));
+        if (auto set = unit->initWithComponentDescription(); !set) return std::unexpected(set.error());
+        return unit;
+    }
+
+    // Registers a unit class under a description, name and version; registering the same
+    // description again replaces the entry and is otherwise harmless. Control thread.
+    static void registerSubclass(AUAudioUnitFactory factory, const AudioComponentDescription& description,
+                                 std::string name, std::uint32_t version);
+
+    // The registration of a description, if any. Control thread.
+    static std::optional<AUComponentRegistration> registration(const AudioComponentDescription& description);
+
+    // Instantiates a unit of a description; for classes registered in this process the
+    // completion runs before this call returns, with the unit or with an error. Control thread.
+    static void instantiate(const AudioComponentDescription& description, AudioComponentInstantiationOptions options,
+                            const std::function<void(std::shared_ptr<AUAudioUnit>, std::optional<Error>)>& completion);
+
+    // Makes later instantiations of a description misbehave (tests). Control thread.
+    static void setInstantiationFault(const AudioComponentDescription& description, AUInstantiationFault fault);
+
+    const AudioComponentDescription& componentDescription() const noexcept { return description_; }
+
+    // Buses; a unit without input returns null inputs. Control thread.
+    virtual std::shared_ptr<AUAudioUnitBusArray> inputBusses() const { return nullptr; }
+    virtual std::shared_ptr<AUAudioUnitBusArray> outputBusses() const { return nullptr; }
+
+    // The parameter tree, possibly null. Control thread.
+    virtual std::shared_ptr<AUParameterTree> parameterTree() const { return parameterTree_; }
+    virtual void setParameterTree(std::shared_ptr<AUParameterTree> tree) { parameterTree_ = std::move(tree); }
+
+    // Frames one render call may ask for; changes only while not allocated. Control thread.
+    AUAudioFrameCount maximumFramesToRender() const noexcept { return maximumFramesToRender_; }
+    std::expected<void, Error> setMaximumFramesToRender(AUAudioFrameCount frames);
+
+    // Prepares rendering: checks the bus formats and marks the unit allocated. Subclasses
+    // call the base first. Control thread.
+    virtual std::expected<void, Error> allocateRenderResources();
+    // Ends rendering: drops scheduled events and retired observer lists. Control thread, not rendering.
+    virtual void deallocateRenderResources();
+    bool renderResourcesAllocated() const noexcept { return allocated_->load(std::memory_order_acquire); }
+
+    // Whether the unit may render output into its input buffers. Control thread.
+    virtual bool canProcessInPlace() const { return false; }
+
+    // Bypass: a bypassed effect passes its input through. Any thread.
+    virtual bool shouldBypassEffect() const { return bypass_.load(std::memory_order_relaxed); }
+    virtual void setShouldBypassEffect(bool bypass) { bypass_.store(bypass, std::memory_order_relaxed); }
+
+    // The render block (see the class comment). Render thread.
+    OSStatus render(AudioUnitRenderActionFlags* actionFlags, const AudioTimeStamp* timestamp,
+                    AUAudioFrameCount frameCount, std::int64_t outputBusNumber, AudioBufferList* outputData,
+                    AURenderPullInputBlock pullInputBlock) noexcept;
+
+    // Schedules a parameter (0 frames) or ramp event; false when the queue is full. Any thread; lock-free.
+    bool scheduleParameter(AUEventSampleTime eventSampleTime, AUAudioFrameCount rampDurationSampleFrames,
+                           AUParameterAddress parameterAddress, AUValue value) noexcept;
+    // Schedules a MIDI message of 1 to 3 bytes; false when full or malformed. Any thread; lock-free.
+    bool scheduleMIDIEvent(AUEventSampleTime eventSampleTime, std::uint8_t cable, std::int64_t length,
+                           const std::uint8_t* bytes) noexcept;
+    // The same two as blocks bound to this unit (they must not outlive it). Control thread.
+    AUScheduleParameterBlock scheduleParameterBlock();
+    AUScheduleMIDIEventBlock scheduleMIDIEventBlock();
+
+    // Adds an observer of each render call; returns its token. Control thread.
+    std::int64_t tokenByAddingRenderObserver(AURenderObserver observer);
+    // Removes the observer; an unknown token is ignored. Control thread.
+    void removeRenderObserver(std::int64_t token);
+
+    // The low-level handle of this unit, for the property calls. Any thread.
+    AudioUnit audioUnit() const noexcept { return handle_.get(); }
+
+    // Low-level properties by ID (global scope, element 0). Subclasses extend them.
+    // Any thread that may reconfigure the unit.
+    virtual OSStatus getPropertyInfo(AudioUnitPropertyID id, AudioUnitScope scope, AudioUnitElement element,
+                                     std::uint32_t* dataSize, bool* writable);
+    virtual OSStatus getProperty(AudioUnitPropertyID id, AudioUnitScope scope, AudioUnitElement element,
+                                 void* data, std::uint32_t* dataSize);
+    virtual OSStatus setProperty(AudioUnitPropertyID id, AudioUnitScope scope, AudioUnitElement element,
+                                 const void* data, std::uint32_t dataSize);
+
+    // Tells the listeners of a property that it changed. Any thread but the render thread.
+    void propertyChanged(AudioUnitPropertyID id, AudioUnitScope scope, AudioUnitElement element);
+
+protected:
+    AUAudioUnit(const AudioComponentDescription& description, AudioComponentInstantiationOptions options);
+
+    // The second phase of construction; the base has nothing to do. Control thread.
+    virtual std::expected<void, Error> initWithComponentDescription() { return {}; }
+
+    // Renders one cycle with its events (null when none). Render thread.
+    virtual OSStatus internalRender(AudioUnitRenderActionFlags* actionFlags, const AudioTimeStamp* timestamp,
+                                    AUAudioFrameCount frameCount, std::int64_t outputBusNumber,
+                                    AudioBufferList* outputData, const AURenderEvent* realtimeEventListHead,
+                                    AURenderPullInputBlock pullInputBlock) noexcept;
+
+    // The flag the unit's buses watch; pass it to new bus arrays. Control thread.
+    const std::shared_ptr<std::atomic<bool>>& allocationFlag() const noexcept { return allocated_; }
+
+private:
+    friend struct ComponentInstanceRecord;
+    using ObserverList = std::vector<std::pair<std::int64_t, AURenderObserver>>;
+
+    void publishObservers(std::unique_ptr<ObserverList> list);
+    void freeRetiredObserverLists();
+
+    AudioComponentDescription description_;
+    std::shared_ptr<AUParameterTree> parameterTree_;
+    AUAudioFrameCount maximumFramesToRender_ = 4096;
+    std::shared_ptr<std::atomic<bool>> allocated_;
+    std::atomic<bool> bypass_{false};
+    platform::RenderEventSchedule schedule_;
+    std::atomic<ObserverList*> observers_{nullptr};
+    std::vector<std::unique_ptr<ObserverList>> observerLists_; // current and retired; freed while not rendering
+    std::int64_t nextObserverToken_ = 1;
+    std::unique_ptr<ComponentInstanceRecord> handle_;
+};

@@ -1,0 +1,149 @@
+#include "platform/avfaudio/FFmpegSupport.hpp"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/channel_layout.h>
+#include <libavutil/error.h>
+#include <libavutil/opt.h>
+#include <libswresample/swresample.h>
+}
+
+#include <algorithm>
+#include <cmath>
+
+namespace platform::ffmpeg {
+
+void quietLibraryLog() {
+    static const bool once = [] {
+        av_log_set_level(AV_LOG_ERROR);
+        return true;
+    }();
+    (void)once;
+}
+
+std::string errorText(int code) {
+    char text[AV_ERROR_MAX_STRING_SIZE] = {};
+    av_strerror(code, text, sizeof text);
+    return text;
+}
+
+InputContext::~InputContext() {
+    if (ctx) avformat_close_input(&ctx);
+}
+
+OutputContext::~OutputContext() {
+    if (!ctx) return;
+    if (ioOpen) avio_closep(&ctx->pb);
+    avformat_free_context(ctx);
+}
+
+CodecContext::~CodecContext() {
+    if (ctx) avcodec_free_context(&ctx);
+}
+
+Packet::Packet() : packet(av_packet_alloc()) {}
+Packet::~Packet() { av_packet_free(&packet); }
+
+Frame::Frame() : frame(av_frame_alloc()) {}
+Frame::~Frame() { av_frame_free(&frame); }
+
+Resampler::~Resampler() {
+    if (swr) swr_free(&swr);
+}
+
+std::expected<void, std::string> appendPlanarFloat(const AVFrame& frame, Resampler& converter,
+                                                   std::vector<std::vector<float>>& channels) {
+    const int count = frame.nb_samples;
+    if (count <= 0) return {};
+    const auto channelCount = static_cast<int>(channels.size());
+    if (frame.ch_layout.nb_channels != channelCount)
+        return std::unexpected(std::string("the channel count changed inside the stream"));
+    if (frame.format == AV_SAMPLE_FMT_FLTP) {
+        for (int c = 0; c < channelCount; ++c) {
+            const auto* plane = reinterpret_cast<const float*>(frame.extended_data[c]);
+            channels[static_cast<std::size_t>(c)].insert(channels[static_cast<std::size_t>(c)].end(),
+                                                         plane, plane + count);
+        }
+        return {};
+    }
+    if (!converter.swr) {
+        AVChannelLayout layout = frame.ch_layout;  // the call takes non-const pointers
+        if (swr_alloc_set_opts2(&converter.swr, &layout, AV_SAMPLE_FMT_FLTP,
+                                frame.sample_rate, &layout,
+                                static_cast<AVSampleFormat>(frame.format), frame.sample_rate, 0,
+                                nullptr) < 0 ||
+            swr_init(converter.swr) < 0)
+            return std::unexpected(std::string("cannot set up the sample format conversion"));
+    }
+    std::vector<std::vector<float>> planes(static_cast<std::size_t>(channelCount),
+                                           std::vector<float>(static_cast<std::size_t>(count)));
+    std::vector<std::uint8_t*> outs;
+    for (auto& p : planes) outs.push_back(reinterpret_cast<std::uint8_t*>(p.data()));
+    const int done = swr_convert(converter.swr, outs.data(), count,
+                                 const_cast<const std::uint8_t**>(frame.extended_data), count);
+    if (done < 0) return std::unexpected("sample format conversion failed: " + errorText(done));
+    for (int c = 0; c < channelCount; ++c) {
+        auto& dst = channels[static_cast<std::size_t>(c)];
+        const auto& src = planes[static_cast<std::size_t>(c)];
+        dst.insert(dst.end(), src.begin(), src.begin() + done);
+    }
+    return {};
+}
+
+std::expected<std::vector<std::vector<float>>, std::string> resample(
+    const std::vector<std::vector<float>>& channels, int fromRate, int toRate) {
+    if (channels.empty()) return channels;
+    if (fromRate <= 0 || toRate <= 0) return std::unexpected(std::string("invalid sample rate"));
+    const auto channelCount = static_cast<int>(channels.size());
+    const auto inFrames = static_cast<std::int64_t>(channels[0].size());
+    for (const auto& c : channels)
+        if (static_cast<std::int64_t>(c.size()) != inFrames)
+            return std::unexpected(std::string("channels of different lengths"));
+    if (fromRate == toRate) return channels;
+
+    AVChannelLayout layout;
+    av_channel_layout_default(&layout, channelCount);
+    Resampler r;
+    const int setup = swr_alloc_set_opts2(&r.swr, &layout, AV_SAMPLE_FMT_FLTP, toRate, &layout,
+                                          AV_SAMPLE_FMT_FLTP, fromRate, 0, nullptr);
+    av_channel_layout_uninit(&layout);
+    if (setup < 0 || swr_init(r.swr) < 0)
+        return std::unexpected(std::string("cannot set up the sample rate conversion"));
+
+    // The result holds exactly round(inFrames * toRate / fromRate) frames.
+    const auto wanted = static_cast<std::int64_t>(
+        std::llround(static_cast<double>(inFrames) * toRate / fromRate));
+    const std::int64_t capacity = wanted + 4096;
+    std::vector<std::vector<float>> out(static_cast<std::size_t>(channelCount),
+                                        std::vector<float>(static_cast<std::size_t>(capacity)));
+    std::vector<std::uint8_t*> outs(static_cast<std::size_t>(channelCount));
+    std::vector<const std::uint8_t*> ins(static_cast<std::size_t>(channelCount));
+    for (int c = 0; c < channelCount; ++c) ins[static_cast<std::size_t>(c)] =
+        reinterpret_cast<const std::uint8_t*>(channels[static_cast<std::size_t>(c)].data());
+    std::int64_t produced = 0;
+    auto run = [&](const std::uint8_t** in, int inCount) -> std::expected<int, std::string> {
+        for (int c = 0; c < channelCount; ++c)
+            outs[static_cast<std::size_t>(c)] = reinterpret_cast<std::uint8_t*>(
+                out[static_cast<std::size_t>(c)].data() + produced);
+        const int done = swr_convert(r.swr, outs.data(), static_cast<int>(capacity - produced),
+                                     in, inCount);
+        if (done < 0) return std::unexpected("sample rate conversion failed: " + errorText(done));
+        produced += done;
+        return done;
+    };
+    if (auto ok = run(ins.data(), static_cast<int>(inFrames)); !ok) return std::unexpected(ok.error());
+    while (produced < capacity) {
+        auto ok = run(nullptr, 0);
+        if (!ok) return std::unexpected(ok.error());
+        if (*ok == 0) break;
+    }
+    const std::int64_t keep = std::min(produced, wanted);
+    for (auto& c : out) {
+        c.resize(static_cast<std::size_t>(keep));
+        c.resize(static_cast<std::size_t>(wanted), 0.0f);
+    }
+    return out;
+}
+
+}  // namespace platform::ffmpeg

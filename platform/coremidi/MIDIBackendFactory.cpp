@@ -1,0 +1,14 @@
+#include "platform/coremidi/MIDIBackendFactory.hpp"
+
+namespace platform {
+
+std::unique_ptr<MIDIBackend> makeMIDIBackend(MIDIBackendKind kind) {
+    switch (kind) {
+    case MIDIBackendKind::inProcess: return makeInProcessMIDIBackend();
+    case MIDIBackendKind::alsa: return makeALSAMIDIBackend();
+    case MIDIBackendKind::jack: return makeJACKMIDIBackend();
+    }
+    return nullptr;
+}
+
+} // namespace platform

@@ -1,0 +1,662 @@
+#include "platform/coremidi/MIDIServer.hpp"
+
+#include "platform/coremidi/MIDIBackendFactory.hpp"
+
+#include <cstdlib>
+#include <cstring>
+#include <string_view>
+
+namespace platform {
+
+namespace {
+
+std::uint32_t fnv1a(std::string_view text) {
+    std::uint32_t hash = 2166136261u;
+    for (unsigned char c : text) {
+        hash ^= c;
+        hash *= 16777619u;
+    }
+    return hash;
+}
+
+std::optional<MIDIBackendKind> kindFromName(std::string_view name) {
+    if (name == "inprocess") return MIDIBackendKind::inProcess;
+    if (name == "alsa") return MIDIBackendKind::alsa;
+    if (name == "jack") return MIDIBackendKind::jack;
+    return std::nullopt;
+}
+
+} // namespace
+
+const char* midiBackendName(MIDIBackendKind kind) noexcept {
+    switch (kind) {
+    case MIDIBackendKind::inProcess: return "inprocess";
+    case MIDIBackendKind::alsa: return "alsa";
+    case MIDIBackendKind::jack: return "jack";
+    }
+    return "inprocess";
+}
+
+MIDIServer& MIDIServer::shared() {
+    static MIDIServer server;
+    return server;
+}
+
+MIDIServer::MIDIServer() {
+    std::optional<MIDIBackendKind> wanted;
+    if (const char* env = std::getenv("VELORA_MIDI_BACKEND")) wanted = kindFromName(env);
+    startBackendLocked(wanted);
+    receiveThread_ = std::thread([this] { receiveLoop(); });
+}
+
+MIDIServer::~MIDIServer() {
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    wake_.notify_all();
+    if (receiveThread_.joinable()) receiveThread_.join();
+    if (backend_) backend_->stop();
+}
+
+// Starts the wanted backend, or the first available one when none is named.
+// Called without the lock: a starting backend reports its endpoints back.
+void MIDIServer::startBackendLocked(std::optional<MIDIBackendKind> kind) {
+    std::vector<MIDIBackendKind> order;
+    if (kind) order = {*kind};
+    else order = {MIDIBackendKind::alsa, MIDIBackendKind::jack};
+    for (MIDIBackendKind candidate : order) {
+        auto backend = makeMIDIBackend(candidate);
+        if (!backend) continue;
+        {
+            std::lock_guard lock(mutex_);
+            backend_ = std::move(backend);
+        }
+        if (backend_->start(*this, "Velora")) return;
+        std::lock_guard lock(mutex_);
+        backend_.reset();
+    }
+    auto bus = makeMIDIBackend(MIDIBackendKind::inProcess);
+    bus->start(*this, "Velora");
+    std::lock_guard lock(mutex_);
+    backend_ = std::move(bus);
+}
+
+bool MIDIServer::useBackend(MIDIBackendKind kind) {
+    disposeEverything();
+    std::unique_ptr<MIDIBackend> old;
+    {
+        std::lock_guard lock(mutex_);
+        old = std::move(backend_);
+    }
+    if (old) old->stop();
+    old.reset();
+    {
+        std::lock_guard lock(mutex_);
+        for (auto it = objects_.begin(); it != objects_.end();) {
+            if (it->second.owner == 0 && (it->second.kind == Kind::source || it->second.kind == Kind::destination))
+                it = objects_.erase(it);
+            else
+                ++it;
+        }
+        sources_.clear();
+        destinations_.clear();
+        externalByKey_.clear();
+        sourceConnectionCounts_.clear();
+    }
+    startBackendLocked(kind);
+    return backendKind() == kind;
+}
+
+MIDIBackendKind MIDIServer::backendKind() const {
+    std::lock_guard lock(mutex_);
+    return backend_ ? backend_->kind() : MIDIBackendKind::inProcess;
+}
+
+MIDIBackend& MIDIServer::backend() {
+    std::lock_guard lock(mutex_);
+    return *backend_;
+}
+
+MIDITimeStamp MIDIServer::now() noexcept {
+    return static_cast<MIDITimeStamp>(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                          std::chrono::steady_clock::now().time_since_epoch())
+                                          .count());
+}
+
+// Disposes of every client (with its ports and virtual endpoints) and drops queued work.
+void MIDIServer::disposeEverything() {
+    std::vector<MIDIClientRef> clients;
+    {
+        std::lock_guard lock(mutex_);
+        for (auto& [ref, object] : objects_)
+            if (object.kind == Kind::client) clients.push_back(ref);
+    }
+    for (MIDIClientRef client : clients) disposeClient(client);
+    std::unique_lock lock(mutex_);
+    queue_.clear();
+    idle_.wait(lock, [this] { return delivering_ == 0 || isReceiveThread(); });
+}
+
+bool MIDIServer::waitUntilIdle(std::chrono::milliseconds timeout) {
+    std::unique_lock lock(mutex_);
+    return idle_.wait_for(lock, timeout, [this] { return queue_.empty() && delivering_ == 0; });
+}
+
+bool MIDIServer::isReceiveThread() const noexcept {
+    return std::this_thread::get_id() == receiveThread_.get_id();
+}
+
+MIDIObjectRef MIDIServer::nextRef() { return ++lastRef_; }
+
+MIDIUniqueID MIDIServer::uniqueIDFor(const std::string& key) const {
+    auto id = static_cast<MIDIUniqueID>(fnv1a(key) & 0x7FFFFFFF);
+    auto inUse = [this](MIDIUniqueID candidate) {
+        for (const auto& [ref, object] : objects_) {
+            auto it = object.integers.find(kMIDIPropertyUniqueID);
+            if (it != object.integers.end() && it->second == candidate) return true;
+        }
+        return false;
+    };
+    while (id == 0 || inUse(id)) id = (id + 1) & 0x7FFFFFFF;
+    return id;
+}
+
+MIDIServer::Object* MIDIServer::find(MIDIObjectRef ref) {
+    auto it = objects_.find(ref);
+    return it == objects_.end() ? nullptr : &it->second;
+}
+
+const MIDIServer::Object* MIDIServer::find(MIDIObjectRef ref) const {
+    auto it = objects_.find(ref);
+    return it == objects_.end() ? nullptr : &it->second;
+}
+
+OSStatus MIDIServer::createClient(std::string_view name, MIDIClientRef* outClient, MIDINotifyBlock notify) {
+    if (!outClient) return kMIDIParamErr;
+    std::lock_guard lock(mutex_);
+    Object client;
+    client.kind = Kind::client;
+    client.ref = nextRef();
+    client.strings.emplace(std::string(kMIDIPropertyName), std::string(name));
+    if (notify) client.notifyBlock = std::make_shared<MIDINotifyBlock>(std::move(notify));
+    *outClient = client.ref;
+    objects_.emplace(client.ref, std::move(client));
+    return 0;
+}
+
+OSStatus MIDIServer::disposeClient(MIDIClientRef client) {
+    std::vector<MIDIObjectRef> ports, endpoints;
+    {
+        std::lock_guard lock(mutex_);
+        const Object* object = find(client);
+        if (!object || object->kind != Kind::client) return kMIDIInvalidClient;
+        for (auto& [ref, other] : objects_) {
+            if (other.owner != client) continue;
+            if (other.kind == Kind::source || other.kind == Kind::destination) endpoints.push_back(ref);
+            else ports.push_back(ref);
+        }
+    }
+    for (MIDIObjectRef port : ports) disposePort(port);
+    for (MIDIObjectRef endpoint : endpoints) disposeEndpoint(endpoint);
+    std::unique_lock lock(mutex_);
+    objects_.erase(client);
+    waitWhileDeliveringTo(lock, client);
+    return 0;
+}
+
+std::vector<MIDIEndpointRef> MIDIServer::sources() const {
+    std::lock_guard lock(mutex_);
+    return sources_;
+}
+
+std::vector<MIDIEndpointRef> MIDIServer::destinations() const {
+    std::lock_guard lock(mutex_);
+    return destinations_;
+}
+
+OSStatus MIDIServer::getInteger(MIDIObjectRef ref, std::string_view property, std::int32_t* out) const {
+    std::lock_guard lock(mutex_);
+    const Object* object = find(ref);
+    if (!object) return kMIDIObjectNotFound;
+    auto it = object->integers.find(property);
+    if (it == object->integers.end()) return kMIDIUnknownProperty;
+    if (out) *out = it->second;
+    return 0;
+}
+
+OSStatus MIDIServer::setInteger(MIDIObjectRef ref, std::string_view property, std::int32_t value) {
+    {
+        std::lock_guard lock(mutex_);
+        Object* object = find(ref);
+        if (!object) return kMIDIObjectNotFound;
+        if (property == kMIDIPropertyUniqueID) {
+            for (const auto& [otherRef, other] : objects_) {
+                if (otherRef == ref) continue;
+                auto it = other.integers.find(kMIDIPropertyUniqueID);
+                if (it != other.integers.end() && it->second == value) return kMIDIIDNotUnique;
+            }
+        }
+        object->integers.insert_or_assign(std::string(property), value);
+        MIDIObjectType type = object->kind == Kind::source        ? kMIDIObjectType_Source
+                              : object->kind == Kind::destination ? kMIDIObjectType_Destination
+                                                                  : kMIDIObjectType_Other;
+        enqueueNotificationLocked(kMIDIMsgPropertyChanged, ref, type, property);
+    }
+    wake_.notify_one();
+    return 0;
+}
+
+OSStatus MIDIServer::getString(MIDIObjectRef ref, std::string_view property, std::string* out) const {
+    std::lock_guard lock(mutex_);
+    const Object* object = find(ref);
+    if (!object) return kMIDIObjectNotFound;
+    auto it = object->strings.find(property);
+    if (it == object->strings.end()) return kMIDIUnknownProperty;
+    if (out) *out = it->second;
+    return 0;
+}
+
+OSStatus MIDIServer::setString(MIDIObjectRef ref, std::string_view property, std::string_view value) {
+    {
+        std::lock_guard lock(mutex_);
+        Object* object = find(ref);
+        if (!object) return kMIDIObjectNotFound;
+        object->strings.insert_or_assign(std::string(property), std::string(value));
+        MIDIObjectType type = object->kind == Kind::source        ? kMIDIObjectType_Source
+                              : object->kind == Kind::destination ? kMIDIObjectType_Destination
+                                                                  : kMIDIObjectType_Other;
+        enqueueNotificationLocked(kMIDIMsgPropertyChanged, ref, type, property);
+    }
+    wake_.notify_one();
+    return 0;
+}
+
+OSStatus MIDIServer::createInputPort(MIDIClientRef client, std::string_view name, MIDIPortRef* out,
+                                     MIDIReadBlock block) {
+    if (!out) return kMIDIParamErr;
+    std::lock_guard lock(mutex_);
+    const Object* owner = find(client);
+    if (!owner || owner->kind != Kind::client) return kMIDIInvalidClient;
+    Object port;
+    port.kind = Kind::inputPort;
+    port.ref = nextRef();
+    port.owner = client;
+    port.strings.emplace(std::string(kMIDIPropertyName), std::string(name));
+    if (block) port.readBlock = std::make_shared<MIDIReadBlock>(std::move(block));
+    *out = port.ref;
+    objects_.emplace(port.ref, std::move(port));
+    return 0;
+}
+
+OSStatus MIDIServer::createOutputPort(MIDIClientRef client, std::string_view name, MIDIPortRef* out) {
+    if (!out) return kMIDIParamErr;
+    std::lock_guard lock(mutex_);
+    const Object* owner = find(client);
+    if (!owner || owner->kind != Kind::client) return kMIDIInvalidClient;
+    Object port;
+    port.kind = Kind::outputPort;
+    port.ref = nextRef();
+    port.owner = client;
+    port.strings.emplace(std::string(kMIDIPropertyName), std::string(name));
+    *out = port.ref;
+    objects_.emplace(port.ref, std::move(port));
+    return 0;
+}
+
+OSStatus MIDIServer::connectSource(MIDIPortRef portRef, MIDIEndpointRef sourceRef, void* refCon) {
+    std::string externalKey;
+    MIDIBackend* backend = nullptr;
+    {
+        std::lock_guard lock(mutex_);
+        Object* port = find(portRef);
+        if (!port || port->kind != Kind::inputPort) return kMIDIInvalidPort;
+        Object* source = find(sourceRef);
+        if (!source || source->kind != Kind::source) return kMIDIUnknownEndpoint;
+        if (port->connections.contains(sourceRef)) {
+            port->connections[sourceRef] = refCon;
+            return 0;
+        }
+        port->connections.emplace(sourceRef, refCon);
+        if (source->owner == 0 && ++sourceConnectionCounts_[sourceRef] == 1) {
+            externalKey = source->externalKey;
+            backend = backend_.get();
+        }
+    }
+    if (backend) backend->connectSource(externalKey);
+    return 0;
+}
+
+OSStatus MIDIServer::disconnectSource(MIDIPortRef portRef, MIDIEndpointRef sourceRef) {
+    std::string externalKey;
+    MIDIBackend* backend = nullptr;
+    {
+        std::lock_guard lock(mutex_);
+        Object* port = find(portRef);
+        if (!port || port->kind != Kind::inputPort) return kMIDIInvalidPort;
+        if (port->connections.erase(sourceRef) == 0) return kMIDINoConnection;
+        const Object* source = find(sourceRef);
+        if (source && source->owner == 0 && --sourceConnectionCounts_[sourceRef] == 0) {
+            sourceConnectionCounts_.erase(sourceRef);
+            externalKey = source->externalKey;
+            backend = backend_.get();
+        }
+    }
+    if (backend) backend->disconnectSource(externalKey);
+    return 0;
+}
+
+OSStatus MIDIServer::disposePort(MIDIPortRef portRef) {
+    std::vector<MIDIEndpointRef> connected;
+    {
+        std::lock_guard lock(mutex_);
+        Object* port = find(portRef);
+        if (!port || (port->kind != Kind::inputPort && port->kind != Kind::outputPort)) return kMIDIInvalidPort;
+        for (auto& [source, refCon] : port->connections) connected.push_back(source);
+    }
+    for (MIDIEndpointRef source : connected) disconnectSource(portRef, source);
+    std::unique_lock lock(mutex_);
+    objects_.erase(portRef);
+    waitWhileDeliveringTo(lock, portRef);
+    return 0;
+}
+
+// A block of the disposed object may be running on the receive thread; the
+// caller returns only after it has finished (unless the caller is that block).
+void MIDIServer::waitWhileDeliveringTo(std::unique_lock<std::mutex>& lock, MIDIObjectRef target) {
+    if (isReceiveThread()) return;
+    idle_.wait(lock, [this, target] { return delivering_ != target; });
+}
+
+OSStatus MIDIServer::createVirtual(MIDIClientRef client, std::string_view name, bool isSource,
+                                   MIDIEndpointRef* out, MIDIReadBlock block) {
+    if (!out) return kMIDIParamErr;
+    MIDIEndpointRef ref = 0;
+    std::string endpointName(name);
+    MIDIBackend* backend = nullptr;
+    {
+        std::lock_guard lock(mutex_);
+        const Object* owner = find(client);
+        if (!owner || owner->kind != Kind::client) return kMIDIInvalidClient;
+        Object endpoint;
+        endpoint.kind = isSource ? Kind::source : Kind::destination;
+        endpoint.ref = ref = nextRef();
+        endpoint.owner = client;
+        endpoint.strings.emplace(std::string(kMIDIPropertyName), endpointName);
+        endpoint.strings.emplace(std::string(kMIDIPropertyDisplayName), endpointName);
+        auto clientName = owner->strings.find(kMIDIPropertyName);
+        endpoint.strings.emplace(std::string(kMIDIPropertyManufacturer),
+                                 clientName == owner->strings.end() ? std::string() : clientName->second);
+        endpoint.integers.emplace(std::string(kMIDIPropertyUniqueID),
+                                  uniqueIDFor("virtual:" + std::to_string(ref) + ":" + endpointName));
+        if (block) endpoint.readBlock = std::make_shared<MIDIReadBlock>(std::move(block));
+        objects_.emplace(ref, std::move(endpoint));
+        (isSource ? sources_ : destinations_).push_back(ref);
+        backend = backend_.get();
+    }
+    OSStatus status = backend ? backend->createVirtualEndpoint(ref, isSource, endpointName) : 0;
+    if (status != 0) {
+        std::lock_guard lock(mutex_);
+        objects_.erase(ref);
+        std::erase(isSource ? sources_ : destinations_, ref);
+        return status;
+    }
+    *out = ref;
+    {
+        std::lock_guard lock(mutex_);
+        enqueueNotificationLocked(kMIDIMsgObjectAdded, ref,
+                                  isSource ? kMIDIObjectType_Source : kMIDIObjectType_Destination, {});
+        enqueueNotificationLocked(kMIDIMsgSetupChanged, 0, kMIDIObjectType_Other, {});
+    }
+    wake_.notify_one();
+    return 0;
+}
+
+OSStatus MIDIServer::disposeEndpoint(MIDIEndpointRef ref) {
+    MIDIBackend* backend = nullptr;
+    bool isSource = false;
+    std::vector<MIDIPortRef> connectedPorts;
+    {
+        std::lock_guard lock(mutex_);
+        Object* endpoint = find(ref);
+        if (!endpoint || (endpoint->kind != Kind::source && endpoint->kind != Kind::destination))
+            return kMIDIUnknownEndpoint;
+        if (endpoint->owner == 0) return kMIDINotPermitted; // another program's endpoint
+        isSource = endpoint->kind == Kind::source;
+        for (auto& [portRef, port] : objects_)
+            if (port.kind == Kind::inputPort && port.connections.contains(ref)) connectedPorts.push_back(portRef);
+        backend = backend_.get();
+    }
+    for (MIDIPortRef port : connectedPorts) disconnectSource(port, ref);
+    if (backend) backend->disposeVirtualEndpoint(ref);
+    std::unique_lock lock(mutex_);
+    objects_.erase(ref);
+    std::erase(isSource ? sources_ : destinations_, ref);
+    enqueueNotificationLocked(kMIDIMsgObjectRemoved, ref,
+                              isSource ? kMIDIObjectType_Source : kMIDIObjectType_Destination, {});
+    enqueueNotificationLocked(kMIDIMsgSetupChanged, 0, kMIDIObjectType_Other, {});
+    wake_.notify_one();
+    waitWhileDeliveringTo(lock, ref);
+    return 0;
+}
+
+OSStatus MIDIServer::send(MIDIPortRef portRef, MIDIEndpointRef destinationRef, const MIDIPacketList* list) {
+    if (!list) return kMIDIParamErr;
+    std::string externalKey;
+    MIDIBackend* backend = nullptr;
+    {
+        std::lock_guard lock(mutex_);
+        const Object* port = find(portRef);
+        if (!port || port->kind != Kind::outputPort) return kMIDIInvalidPort;
+        const Object* destination = find(destinationRef);
+        if (!destination || destination->kind != Kind::destination) return kMIDIUnknownEndpoint;
+        if (destination->owner != 0) {
+            enqueuePacketsLocked(destinationRef, nullptr, list);
+        } else {
+            externalKey = destination->externalKey;
+            backend = backend_.get();
+        }
+    }
+    if (backend) return backend->send(externalKey, list);
+    wake_.notify_one();
+    return 0;
+}
+
+OSStatus MIDIServer::received(MIDIEndpointRef sourceRef, const MIDIPacketList* list) {
+    if (!list) return kMIDIParamErr;
+    MIDIBackend* backend = nullptr;
+    {
+        std::lock_guard lock(mutex_);
+        const Object* source = find(sourceRef);
+        if (!source || source->kind != Kind::source) return kMIDIUnknownEndpoint;
+        if (source->owner == 0) return kMIDINotPermitted;
+        fanOutLocked(sourceRef, list);
+        backend = backend_.get();
+    }
+    wake_.notify_one();
+    return backend ? backend->publish(sourceRef, list) : 0;
+}
+
+MIDIEndpointRef MIDIServer::addExternalEndpoint(bool isSource, const std::string& key, const std::string& name,
+                                                const std::map<std::string, std::string>& strings) {
+    MIDIEndpointRef ref = 0;
+    {
+        std::lock_guard lock(mutex_);
+        if (auto it = externalByKey_.find(key); it != externalByKey_.end()) return it->second;
+        Object endpoint;
+        endpoint.kind = isSource ? Kind::source : Kind::destination;
+        endpoint.ref = ref = nextRef();
+        endpoint.externalKey = key;
+        endpoint.strings.emplace(std::string(kMIDIPropertyName), name);
+        for (const auto& [property, value] : strings) endpoint.strings.insert_or_assign(property, value);
+        endpoint.integers.emplace(std::string(kMIDIPropertyUniqueID),
+                                  uniqueIDFor((isSource ? "source:" : "destination:") + key));
+        objects_.emplace(ref, std::move(endpoint));
+        (isSource ? sources_ : destinations_).push_back(ref);
+        externalByKey_.emplace(key, ref);
+        enqueueNotificationLocked(kMIDIMsgObjectAdded, ref,
+                                  isSource ? kMIDIObjectType_Source : kMIDIObjectType_Destination, {});
+    }
+    wake_.notify_one();
+    return ref;
+}
+
+void MIDIServer::removeExternalEndpoint(const std::string& key) {
+    std::unique_lock lock(mutex_);
+    auto it = externalByKey_.find(key);
+    if (it == externalByKey_.end()) return;
+    MIDIEndpointRef ref = it->second;
+    externalByKey_.erase(it);
+    const Object* endpoint = find(ref);
+    bool isSource = endpoint && endpoint->kind == Kind::source;
+    for (auto& [portRef, port] : objects_) port.connections.erase(ref);
+    sourceConnectionCounts_.erase(ref);
+    objects_.erase(ref);
+    std::erase(isSource ? sources_ : destinations_, ref);
+    enqueueNotificationLocked(kMIDIMsgObjectRemoved, ref,
+                              isSource ? kMIDIObjectType_Source : kMIDIObjectType_Destination, {});
+    lock.unlock();
+    wake_.notify_one();
+}
+
+std::optional<MIDIEndpointRef> MIDIServer::externalEndpoint(const std::string& key) const {
+    std::lock_guard lock(mutex_);
+    auto it = externalByKey_.find(key);
+    if (it == externalByKey_.end()) return std::nullopt;
+    return it->second;
+}
+
+void MIDIServer::notifySetupChanged() {
+    {
+        std::lock_guard lock(mutex_);
+        enqueueNotificationLocked(kMIDIMsgSetupChanged, 0, kMIDIObjectType_Other, {});
+    }
+    wake_.notify_one();
+}
+
+void MIDIServer::deliverFromSource(MIDIEndpointRef source, const MIDIPacketList* list) {
+    {
+        std::lock_guard lock(mutex_);
+        fanOutLocked(source, list);
+    }
+    wake_.notify_one();
+}
+
+namespace {
+// Builds a one-packet list in `storage`.
+const MIDIPacketList* onePacketList(std::vector<std::uint8_t>& storage, MIDITimeStamp time,
+                                    const std::uint8_t* bytes, std::size_t count) {
+    storage.assign(count + 16, 0);
+    auto* list = reinterpret_cast<MIDIPacketList*>(storage.data());
+    MIDIPacket* packet = MIDIPacketListInit(list);
+    MIDIPacketListAdd(list, storage.size(), packet, time, count, bytes);
+    return list;
+}
+} // namespace
+
+void MIDIServer::deliverFromSource(MIDIEndpointRef source, MIDITimeStamp time, const std::uint8_t* bytes,
+                                   std::size_t count) {
+    thread_local std::vector<std::uint8_t> storage;
+    deliverFromSource(source, onePacketList(storage, time, bytes, count));
+}
+
+void MIDIServer::deliverToDestination(MIDIEndpointRef destination, const MIDIPacketList* list) {
+    {
+        std::lock_guard lock(mutex_);
+        const Object* object = find(destination);
+        if (!object || object->kind != Kind::destination || object->owner == 0) return;
+        enqueuePacketsLocked(destination, nullptr, list);
+    }
+    wake_.notify_one();
+}
+
+void MIDIServer::deliverToDestination(MIDIEndpointRef destination, MIDITimeStamp time, const std::uint8_t* bytes,
+                                      std::size_t count) {
+    thread_local std::vector<std::uint8_t> storage;
+    deliverToDestination(destination, onePacketList(storage, time, bytes, count));
+}
+
+void MIDIServer::fanOutLocked(MIDIEndpointRef source, const MIDIPacketList* list) {
+    for (auto& [portRef, port] : objects_) {
+        if (port.kind != Kind::inputPort) continue;
+        auto it = port.connections.find(source);
+        if (it != port.connections.end()) enqueuePacketsLocked(portRef, it->second, list);
+    }
+}
+
+std::vector<std::uint8_t> MIDIServer::takeBufferLocked() {
+    if (spareBuffers_.empty()) return {};
+    std::vector<std::uint8_t> buffer = std::move(spareBuffers_.back());
+    spareBuffers_.pop_back();
+    return buffer;
+}
+
+void MIDIServer::enqueuePacketsLocked(MIDIObjectRef target, void* refCon, const MIDIPacketList* list) {
+    Item item;
+    item.type = Item::Type::packets;
+    item.target = target;
+    item.refCon = refCon;
+    item.bytes = takeBufferLocked();
+    const std::size_t size = MIDIPacketListByteSize(list);
+    const auto* begin = reinterpret_cast<const std::uint8_t*>(list);
+    item.bytes.assign(begin, begin + size);
+    item.bytes.resize(std::max(size, sizeof(MIDIPacketList)), 0); // the list record is readable whole
+    enqueueLocked(std::move(item));
+}
+
+void MIDIServer::enqueueNotificationLocked(MIDINotificationMessageID id, MIDIObjectRef object, MIDIObjectType type,
+                                           std::string_view property) {
+    for (auto& [ref, client] : objects_) {
+        if (client.kind != Kind::client || !client.notifyBlock) continue;
+        Item item;
+        item.type = Item::Type::notification;
+        item.target = ref;
+        item.propertyName = std::string(property);
+        MIDIObjectPropertyChangeNotification record;
+        record.messageID = id;
+        record.messageSize =
+            id == kMIDIMsgPropertyChanged ? sizeof(MIDIObjectPropertyChangeNotification) : sizeof(MIDINotification);
+        record.object = object;
+        record.objectType = type;
+        item.bytes.resize(sizeof(record));
+        std::memcpy(item.bytes.data(), &record, sizeof(record));
+        enqueueLocked(std::move(item));
+    }
+}
+
+void MIDIServer::enqueueLocked(Item item) { queue_.push_back(std::move(item)); }
+
+void MIDIServer::receiveLoop() {
+    std::unique_lock lock(mutex_);
+    while (true) {
+        wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
+        if (stopping_) return;
+        Item item = std::move(queue_.front());
+        queue_.pop_front();
+        const Object* target = find(item.target);
+        std::shared_ptr<MIDIReadBlock> readBlock;
+        std::shared_ptr<MIDINotifyBlock> notifyBlock;
+        if (target && item.type == Item::Type::packets) readBlock = target->readBlock;
+        if (target && item.type == Item::Type::notification) notifyBlock = target->notifyBlock;
+        if (readBlock || notifyBlock) {
+            delivering_ = item.target;
+            lock.unlock();
+            if (readBlock) {
+                (*readBlock)(reinterpret_cast<const MIDIPacketList*>(item.bytes.data()), item.refCon);
+            } else {
+                MIDIObjectPropertyChangeNotification record;
+                std::memcpy(&record, item.bytes.data(), sizeof(record));
+                record.propertyName = item.propertyName.c_str();
+                (*notifyBlock)(reinterpret_cast<const MIDINotification*>(&record));
+            }
+            readBlock.reset();
+            notifyBlock.reset();
+            lock.lock();
+            delivering_ = 0;
+        }
+        if (item.type == Item::Type::packets && spareBuffers_.size() < 64) spareBuffers_.push_back(std::move(item.bytes));
+        if (queue_.empty() || delivering_ == 0) idle_.notify_all();
+    }
+}
+
+} // namespace platform

@@ -1,0 +1,114 @@
+#pragma once
+
+// Shared pieces of the MIDI object's tests: a listener that records every
+// call as text, a fixture on the in-process bus with a captured log.
+
+#include "framework/Common/MIDI/VLMIDI.hpp"
+#include "platform/coremidi/MIDIInProcessBus.hpp"
+#include "platform/foundation/OSLog.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace miditest {
+
+inline std::string portText(std::optional<MIDIUniqueID> port) {
+    return port ? std::to_string(*port) : std::string("none");
+}
+
+// Records each call as one line, e.g. "noteOn 60 100 ch0 port5 @0".
+class RecordingListener : public VLMIDIListener {
+public:
+    explicit RecordingListener(std::string tag = {}, bool recordSetupChanges = false)
+        : tag_(std::move(tag)), recordSetupChanges_(recordSetupChanges) {}
+
+    void receivedMIDINoteOn(std::uint8_t n, std::uint8_t v, std::uint8_t c, std::optional<MIDIUniqueID> p,
+                            std::uint64_t o) override {
+        add("noteOn " + std::to_string(n) + " " + std::to_string(v) + " ch" + std::to_string(c), p, o);
+    }
+    void receivedMIDINoteOff(std::uint8_t n, std::uint8_t v, std::uint8_t c, std::optional<MIDIUniqueID> p,
+                             std::uint64_t o) override {
+        add("noteOff " + std::to_string(n) + " " + std::to_string(v) + " ch" + std::to_string(c), p, o);
+    }
+    void receivedMIDIController(std::uint8_t n, std::uint8_t v, std::uint8_t c, std::optional<MIDIUniqueID> p,
+                                std::uint64_t o) override {
+        add("controller " + std::to_string(n) + " " + std::to_string(v) + " ch" + std::to_string(c), p, o);
+    }
+    void receivedMIDIAftertouch(std::uint8_t n, std::uint8_t v, std::uint8_t c, std::optional<MIDIUniqueID> p,
+                                std::uint64_t o) override {
+        add("polyAftertouch " + std::to_string(n) + " " + std::to_string(v) + " ch" + std::to_string(c), p, o);
+    }
+    void receivedMIDIAftertouch(std::uint8_t v, std::uint8_t c, std::optional<MIDIUniqueID> p,
+                                std::uint64_t o) override {
+        add("aftertouch " + std::to_string(v) + " ch" + std::to_string(c), p, o);
+    }
+    void receivedMIDIPitchWheel(std::uint16_t v, std::uint8_t c, std::optional<MIDIUniqueID> p,
+                                std::uint64_t o) override {
+        add("pitchWheel " + std::to_string(v) + " ch" + std::to_string(c), p, o);
+    }
+    void receivedMIDIProgramChange(std::uint8_t v, std::uint8_t c, std::optional<MIDIUniqueID> p,
+                                   std::uint64_t o) override {
+        add("program " + std::to_string(v) + " ch" + std::to_string(c), p, o);
+    }
+    void receivedMIDISystemCommand(std::span<const std::uint8_t> d, std::optional<MIDIUniqueID> p,
+                                   std::uint64_t o) override {
+        std::string text = "system";
+        for (auto b : d) text += " " + std::to_string(b);
+        add(text, p, o);
+    }
+    void receivedMIDISetupChange() override {
+        if (recordSetupChanges_) addPlain("setupChange");
+    }
+
+    std::vector<std::string> calls() const {
+        std::lock_guard lock(mutex_);
+        return calls_;
+    }
+    void clear() {
+        std::lock_guard lock(mutex_);
+        calls_.clear();
+    }
+
+private:
+    void add(const std::string& text, std::optional<MIDIUniqueID> port, std::uint64_t offset) {
+        addPlain(text + " port" + portText(port) + " @" + std::to_string(offset));
+    }
+    void addPlain(const std::string& text) {
+        std::lock_guard lock(mutex_);
+        calls_.push_back(tag_.empty() ? text : tag_ + ": " + text);
+    }
+    std::string tag_;
+    bool recordSetupChanges_;
+    mutable std::mutex mutex_;
+    std::vector<std::string> calls_;
+};
+
+// Each test starts on a fresh in-process bus with the log captured.
+class MIDIFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        platform::MIDIInProcessBus::activate();
+        log_ = std::make_unique<platform::CapturedLog>();
+    }
+    void TearDown() override {
+        log_.reset();
+        platform::MIDIInProcessBus::activate();
+    }
+
+    static void settle() { ASSERT_TRUE(platform::MIDIInProcessBus::waitUntilDelivered()); }
+
+    std::vector<std::string> logged() const { return log_->messages(); }
+    std::size_t loggedCount(const std::string& text) const {
+        auto messages = logged();
+        return static_cast<std::size_t>(std::count(messages.begin(), messages.end(), text));
+    }
+    void clearLog() { log_->clear(); }
+
+    std::unique_ptr<platform::CapturedLog> log_;
+};
+
+} // namespace miditest
