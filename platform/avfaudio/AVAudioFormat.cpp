@@ -3,6 +3,7 @@
 #include "platform/foundation/FloatText.hpp"
 
 #include <cmath>
+#include <ostream>
 
 const char* commonFormatName(AVAudioCommonFormat format) noexcept {
     switch (format) {
@@ -54,3 +55,5 @@ std::string AVAudioFormat::description() const {
     return "<AVAudioFormat: " + std::to_string(channelCount_) + " ch, " + rate + " Hz, " +
            commonFormatName(commonFormat_) + (interleaved_ ? ", interleaved>" : ", deinterleaved>");
 }
+
+std::ostream& operator<<(std::ostream& stream, const AVAudioFormat& value) { return stream << value.description(); }

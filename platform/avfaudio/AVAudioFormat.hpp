@@ -1,5 +1,6 @@
 #pragma once
 
+#include <iosfwd>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -72,3 +73,6 @@ private:
     AVAudioCommonFormat commonFormat_ = AVAudioCommonFormat::otherFormat;
     bool interleaved_ = false;
 };
+
+// Writes the description (test failure messages and streams).
+std::ostream& operator<<(std::ostream& stream, const AVAudioFormat& value);

@@ -4,6 +4,7 @@
 #include "platform/foundation/HostClock.hpp"
 
 #include <cmath>
+#include <ostream>
 
 AVAudioTime::AVAudioTime(const AudioTimeStamp& timeStamp, double sampleRate) noexcept
     : hostTime_(timeStamp.hostTimeValid() ? timeStamp.mHostTime : 0),
@@ -67,3 +68,5 @@ std::string AVAudioTime::description() const {
            ", sample " + std::to_string(sampleTime_) + " @ " + platform::describeDouble(sampleRate_) + " Hz" +
            (sampleTimeValid_ ? " (valid)>" : " (invalid)>");
 }
+
+std::ostream& operator<<(std::ostream& stream, const AVAudioTime& value) { return stream << value.description(); }

@@ -2,6 +2,7 @@
 
 #include "platform/avfaudio/AudioTimeStamp.hpp"
 
+#include <iosfwd>
 #include <cstdint>
 #include <string>
 
@@ -50,3 +51,6 @@ private:
     bool hostTimeValid_ = false;
     bool sampleTimeValid_ = false;
 };
+
+// Writes the description (test failure messages and streams).
+std::ostream& operator<<(std::ostream& stream, const AVAudioTime& value);

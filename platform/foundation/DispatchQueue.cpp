@@ -7,6 +7,11 @@
 #include <pthread.h>
 #include <utility>
 
+struct DispatchQueue::WorkerState {
+    RunLoop loop;
+    std::atomic<bool> stop{false};
+};
+
 std::shared_ptr<DispatchQueue> DispatchQueue::main() {
     static const std::shared_ptr<DispatchQueue> queue(new DispatchQueue("main", MainTag{}));
     return queue;
@@ -19,25 +24,32 @@ std::shared_ptr<DispatchQueue> DispatchQueue::global() {
 
 DispatchQueue::DispatchQueue(std::string label, MainTag) : label_(std::move(label)), loop_(&RunLoop::main()) {}
 
-DispatchQueue::DispatchQueue(std::string label) : label_(std::move(label)), ownLoop_(std::make_shared<RunLoop>()) {
-    loop_ = ownLoop_.get();
+DispatchQueue::DispatchQueue(std::string label)
+    : label_(std::move(label)), worker_(std::make_shared<WorkerState>()) {
+    loop_ = &worker_->loop;
     std::promise<void> started;
     auto ready = started.get_future();
-    worker_ = std::thread([this, &started] {
-        loop_->adoptCurrentThread();
-        // Thread names hold at most 15 characters.
-        pthread_setname_np(pthread_self(), label_.substr(0, 15).c_str());
+    // Thread names hold at most 15 characters.
+    thread_ = std::thread([state = worker_, name = label_.substr(0, 15), &started] {
+        state->loop.adoptCurrentThread();
+        pthread_setname_np(pthread_self(), name.c_str());
         started.set_value();
-        while (!stop_) loop_->runUntil([this] { return stop_.load(); }, 3600);
-        loop_->runPending();
+        while (!state->stop) state->loop.runUntil([&] { return state->stop.load(); }, 3600);
+        state->loop.runPending();
     });
     ready.wait();
 }
 
 DispatchQueue::~DispatchQueue() {
-    if (!worker_.joinable()) return;
-    loop_->perform([this] { stop_ = true; });
-    worker_.join();
+    if (!thread_.joinable()) return;
+    if (thread_.get_id() == std::this_thread::get_id()) {
+        worker_->stop = true;
+        thread_.detach();
+        return;
+    }
+    auto state = worker_;
+    loop_->perform([state] { state->stop = true; });
+    thread_.join();
 }
 
 void DispatchQueue::async(std::function<void()> block) { loop_->perform(std::move(block)); }

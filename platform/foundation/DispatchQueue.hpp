@@ -26,6 +26,7 @@ public:
     // A new serial queue with a worker thread named after `label`.
     explicit DispatchQueue(std::string label);
     // Runs the blocks already queued, drops delayed ones not yet due, then ends the worker.
+    // Destroyed from one of its own blocks, it lets the worker finish after that block.
     ~DispatchQueue();
     DispatchQueue(const DispatchQueue&) = delete;
     DispatchQueue& operator=(const DispatchQueue&) = delete;
@@ -52,9 +53,12 @@ private:
     struct MainTag {};
     DispatchQueue(std::string label, MainTag);
 
+    // What the worker thread shares with the queue; it outlives the queue when the
+    // queue is destroyed from one of its own blocks.
+    struct WorkerState;
+
     std::string label_;
-    std::shared_ptr<RunLoop> ownLoop_;
+    std::shared_ptr<WorkerState> worker_;
     RunLoop* loop_ = nullptr;
-    std::atomic<bool> stop_{false};
-    std::thread worker_;
+    std::thread thread_;
 };

@@ -4,6 +4,7 @@
 #include "platform/foundation/TextDescription.hpp"
 
 #include <utility>
+#include <ostream>
 
 Error::Error(std::string domain_, std::int64_t code_, ErrorUserInfo userInfo_)
     : domain(std::move(domain_)), code(code_), userInfo(std::move(userInfo_)) {}
@@ -89,3 +90,5 @@ std::string Error::description() const {
     }
     return text;
 }
+
+std::ostream& operator<<(std::ostream& stream, const Error& value) { return stream << value.description(); }

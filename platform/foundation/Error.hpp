@@ -2,6 +2,7 @@
 
 #include "platform/foundation/OSStatus.hpp"
 
+#include <iosfwd>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -72,3 +73,6 @@ struct Error {
     // the user info compare by identity).
     bool operator==(const Error&) const = default;
 };
+
+// Writes the description (test failure messages and streams).
+std::ostream& operator<<(std::ostream& stream, const Error& value);

@@ -56,19 +56,18 @@ bool RunLoop::isCurrent() const noexcept {
 }
 
 void RunLoop::perform(std::function<void()> block) {
-    {
-        std::lock_guard lock(mutex_);
-        blocks_.push_back(std::move(block));
-    }
+    // Notified under the lock: the loop may be gone as soon as the lock is released.
+    std::lock_guard lock(mutex_);
+    blocks_.push_back(std::move(block));
+    ++changes_;
     wake_.notify_all();
 }
 
 void RunLoop::addTimer(std::shared_ptr<Timer> timer) {
     if (!timer) return;
-    {
-        std::lock_guard lock(mutex_);
-        if (std::find(timers_.begin(), timers_.end(), timer) == timers_.end()) timers_.push_back(std::move(timer));
-    }
+    std::lock_guard lock(mutex_);
+    if (std::find(timers_.begin(), timers_.end(), timer) == timers_.end()) timers_.push_back(std::move(timer));
+    ++changes_;
     wake_.notify_all();
 }
 
@@ -122,7 +121,8 @@ void RunLoop::waitUntil(Clock::time_point deadline) {
         if (timer->isValid()) wakeAt = std::min(wakeAt, timer->fireDate());
     }
     if (wakeAt <= Clock::now()) return;
-    wake_.wait_until(lock, wakeAt, [this] { return !blocks_.empty(); });
+    const auto seen = changes_;
+    wake_.wait_until(lock, wakeAt, [this, seen] { return changes_ != seen; });
 }
 
 bool RunLoop::runUntil(const std::function<bool()>& condition, double timeoutSeconds) {

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -71,4 +72,6 @@ private:
     std::deque<std::function<void()>> blocks_;
     std::vector<std::shared_ptr<Timer>> timers_;
     std::thread::id owner_;
+    // Bumped by every perform and addTimer, so that a waiting loop wakes for both.
+    std::uint64_t changes_ = 0;
 };

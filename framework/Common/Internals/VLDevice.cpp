@@ -4,6 +4,7 @@
 #include "platform/avfaudio/AVAudioSession.hpp"
 
 #include <utility>
+#include <ostream>
 
 namespace {
 
@@ -92,3 +93,5 @@ std::expected<void, Error> VLDevice::setInputDevice(const VLDevice& device) {
 }
 
 std::expected<void, Error> VLDevice::setOutputDevice(const VLDevice&) { return {}; }
+
+std::ostream& operator<<(std::ostream& stream, const VLDevice& value) { return stream << value.description(); }

@@ -3,6 +3,7 @@
 #include "platform/avfaudio/AVAudioSessionTypes.hpp"
 #include "platform/foundation/Error.hpp"
 
+#include <iosfwd>
 #include <expected>
 #include <memory>
 #include <optional>
@@ -70,3 +71,6 @@ private:
     std::optional<int> nOutputChannels_;
     std::string deviceID_;
 };
+
+// Writes the description (test failure messages and streams).
+std::ostream& operator<<(std::ostream& stream, const VLDevice& value);

@@ -7,7 +7,6 @@
 #include <atomic>
 #include <cmath>
 #include <mutex>
-#include <numbers>
 
 namespace {
 
@@ -62,18 +61,6 @@ AVAudioFormat makeFormat(double sampleRate, AVAudioChannelCount channels) {
 
 double VLSettings::BufferLength::duration() const { return samplesCount() / VLSettings::sampleRate(); }
 
-double VLSettings::rampCurve(RampType type, double x, bool rising) noexcept {
-    const auto power = [](double x) { return std::pow(0.1, 2.0 * (1.0 - x)); };
-    const auto sine = [](double x) { return std::sin(x * std::numbers::pi / 2.0); };
-    switch (type) {
-    case RampType::linear: return x;
-    case RampType::exponential: return rising ? power(x) : sine(x);
-    case RampType::logarithmic: return rising ? sine(x) : power(x);
-    case RampType::sCurve: return (1.0 - std::cos(std::numbers::pi * x)) / 2.0;
-    }
-    return x;
-}
-
 const AVAudioSessionCategory& VLSettings::avCategory(SessionCategory category) noexcept {
     switch (category) {
     case SessionCategory::ambient: return AVAudioSessionCategoryAmbient;
@@ -111,7 +98,8 @@ void VLSettings::setAudioFormat(const AVAudioFormat& format) {
 }
 
 void VLSettings::audioFormatChanged(const AVAudioFormat& format) {
-    auto result = session()->setPreferredSampleRate(format.sampleRate());
+    // A raised exception is caught too, so that a setter never throws.
+    auto result = VLTry([&] { return session()->setPreferredSampleRate(format.sampleRate()); });
     if (!result) {
         VLLogTo(VLLogCategory::settings(), OSLogType::error, "Could not set preferred sample rate to",
                 format.sampleRate(), result.error().localizedDescription());

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "framework/Common/Internals/VLRampType.hpp"
 #include "platform/avfaudio/AVAudioFormat.hpp"
 #include "platform/avfaudio/AVAudioSession.hpp"
 #include "platform/avfaudio/AVAudioSessionTypes.hpp"
@@ -48,18 +49,17 @@ public:
         int rawValue_;
     };
 
-    // The curve of a parameter ramp.
-    enum class RampType : int { linear = 0, exponential = 1, logarithmic = 2, sCurve = 3 };
+    // The curve of a parameter ramp (see VLRampType.hpp).
+    using RampType = VLRampType;
 
     // The ramp type with this raw value; none outside 0...3.
     static constexpr std::optional<RampType> rampTypeFromRawValue(int rawValue) noexcept {
-        if (rawValue < 0 || rawValue > 3) return std::nullopt;
-        return static_cast<RampType>(rawValue);
+        return vlRampTypeFromRawValue(rawValue);
     }
 
     // The ramp's progress curve at elapsed fraction x (0...1) for a rising or falling ramp:
     // the value is start + (end - start) * rampCurve(...). Render-thread safe.
-    static double rampCurve(RampType type, double x, bool rising) noexcept;
+    static double rampCurve(RampType type, double x, bool rising) noexcept { return vlRampCurve(type, x, rising); }
 
     // The session category the framework asks for.
     enum class SessionCategory : int {

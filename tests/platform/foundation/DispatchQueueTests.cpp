@@ -87,3 +87,18 @@ TEST(DispatchQueue, DestroyingAQueueFinishesTheWorkAlreadyQueued) {
     }
     EXPECT_EQ(ran, 50);
 }
+
+TEST(DispatchQueue, AQueueReleasedByItsOwnLastBlockEndsCleanly) {
+    auto queue = std::make_shared<DispatchQueue>("self-release");
+    std::promise<void> done;
+    auto finished = done.get_future();
+    std::weak_ptr<DispatchQueue> weak = queue;
+    queue->async([q = queue, &done]() mutable {
+        q.reset(); // not yet the last reference
+        done.set_value();
+    });
+    queue->async([holder = std::move(queue)]() mutable { holder.reset(); }); // the last one
+    EXPECT_EQ(finished.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+    for (int i = 0; i < 500 && !weak.expired(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    EXPECT_TRUE(weak.expired());
+}

@@ -103,3 +103,15 @@ TEST(Timer, AnInvalidatedTimerNeverFiresAndFireRunsAValidOneAtOnce) {
     EXPECT_FALSE(manual->isValid());
     EXPECT_EQ(Timer::make(0, true, nullptr)->timeInterval(), Timer::kMinimumRepeatInterval);
 }
+
+TEST(RunLoop, ATimerAddedFromAnotherThreadWakesTheWaitingLoop) {
+    std::atomic<bool> fired{false};
+    std::thread other([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        RunLoop::main().addTimer(Timer::make(0, false, [&](Timer&) { fired = true; }));
+    });
+    const auto start = RunLoop::Clock::now();
+    EXPECT_TRUE(RunLoop::main().runUntil([&] { return fired.load(); }, 30.0));
+    EXPECT_LT(std::chrono::duration<double>(RunLoop::Clock::now() - start).count(), 5.0);
+    other.join();
+}

@@ -80,6 +80,15 @@ TEST_F(VLSettingsTest, ARefusedSampleRateKeepsTheFormatAndLogsOneMessageUnlessLo
     EXPECT_TRUE(log.entries().empty());
 }
 
+TEST_F(VLSettingsTest, ASessionExceptionDuringAFormatChangeIsLoggedNotThrown) {
+    session().raiseOnCalls(Call::setPreferredSampleRate, NSException(NSGenericException, "rate locked"));
+    EXPECT_NO_THROW(VLSettings::setSampleRate(96000));
+    EXPECT_EQ(VLSettings::sampleRate(), 96000.0);
+    auto messages = log.messages();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_NE(messages[0].find("Could not set preferred sample rate to 96000.0 rate locked"), std::string::npos);
+}
+
 TEST_F(VLSettingsTest, AFormatThePlatformCannotMakeBecomesTheEmptyFormat) {
     struct Case { const char* name; double rate; AVAudioChannelCount channels; };
     const Case cases[] = {{"zero rate", 0, 2}, {"negative rate", -44100, 2}, {"no channels", 44100, 0},
