@@ -71,7 +71,8 @@ public:
     static std::expected<std::shared_ptr<AUAudioUnit>, Error> make(const AudioComponentDescription& description,
                                                                    AudioComponentInstantiationOptions options) {
         std::shared_ptr<T> unit(new T(description, options));
-        if (auto set = unit->initWithComponentDescription(); !set) return std::unexpected(set.error());
+        AUAudioUnit& base = *unit; // the virtual second phase, reached through the base
+        if (auto set = base.initWithComponentDescription(); !set) return std::unexpected(set.error());
         return unit;
     }
 

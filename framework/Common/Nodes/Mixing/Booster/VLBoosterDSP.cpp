@@ -3,6 +3,14 @@
 #include <algorithm>
 #include <cstring>
 
+namespace {
+
+bool isResting(const VLParameterRamp& ramp) noexcept {
+    return ramp.value == ramp.target && ramp.newTarget.load(std::memory_order_relaxed) == ramp.target;
+}
+
+} // namespace
+
 VLBoosterDSP::VLBoosterDSP() : ramps_(std::make_unique<Ramps>()) {}
 
 VLBoosterDSP::~VLBoosterDSP() = default;
@@ -55,15 +63,18 @@ void VLBoosterDSP::process(std::uint32_t frameCount, std::uint32_t bufferOffset)
 
     // Runs of frames between ramp steps share one pair of gains. The sample time of frame f
     // is `now` (the time of the segment's first frame) plus its distance into the segment.
+    // Once both ramps rest at their targets the rest of the segment shares one run: a new
+    // request can only come from another thread, and is taken at the next segment's first step.
     const std::int64_t segmentStart = now - static_cast<std::int64_t>(bufferOffset);
     std::uint32_t f = bufferOffset;
     const std::uint32_t end = bufferOffset + frameCount;
     while (f < end) {
+        std::uint32_t runEnd = std::min(end, (f | 7u) + 1u);
         if ((f & 7u) == 0) {
             left.stepToSample(segmentStart + f);
             right.stepToSample(segmentStart + f);
+            if (isResting(left) && isResting(right)) runEnd = end;
         }
-        const std::uint32_t runEnd = std::min(end, (f | 7u) + 1u);
         const float leftValue = left.value;
         const float rightValue = right.value;
         for (std::uint32_t c = 0; c < channels; ++c) {

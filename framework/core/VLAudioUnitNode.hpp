@@ -1,0 +1,41 @@
+#pragma once
+
+#include "framework/Common/Internals/VLLog.hpp"
+#include "framework/Common/Internals/VLManager.hpp"
+#include "framework/Common/Nodes/VLInput.hpp"
+#include "framework/Common/Nodes/VLNode.hpp"
+#include "platform/avfaudio/AVAudioEngine.hpp"
+#include "platform/avfaudio/AVAudioUnit.hpp"
+
+#include <memory>
+
+// The instantiation step every node backed by its own unit runs after registering
+// its unit class: instantiate a unit of the description; in the completion (which
+// holds the node weakly and the input strongly) attach the unit to the engine, make
+// it the node's unit and platform node, and connect `input` to the node's next
+// input bus (the input keeps its other connections). Returns the unit when it is a
+// `UnitType`, else null. Control thread.
+template <class UnitType>
+std::shared_ptr<UnitType> instantiateNodeUnit(const std::shared_ptr<VLNode>& node,
+                                              const AudioComponentDescription& description,
+                                              const std::shared_ptr<VLOutput>& input) {
+    std::weak_ptr<VLNode> weakNode = node;
+    std::shared_ptr<UnitType> internalAU;
+    AVAudioUnit::instantiate(description, 0, [&](std::shared_ptr<AVAudioUnit> avUnit, std::optional<Error>) {
+        if (!avUnit) return;
+        VLManager::engine()->attach(avUnit);
+        auto self = weakNode.lock();
+        if (!self) {
+            VLLog(std::string("Error: self is nil"));
+            return;
+        }
+        self->setAvAudioUnit(avUnit);
+        self->setAvAudioNode(avUnit);
+        internalAU = std::dynamic_pointer_cast<UnitType>(avUnit->auAudioUnit());
+        if (input) {
+            if (auto destination = std::dynamic_pointer_cast<VLInput>(self))
+                input->connect(destination, destination->nextInputBus());
+        }
+    });
+    return internalAU;
+}

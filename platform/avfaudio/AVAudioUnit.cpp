@@ -1,0 +1,73 @@
+#include "platform/avfaudio/AVAudioUnit.hpp"
+
+#include <cstring>
+
+void AVAudioUnit::instantiate(
+    const AudioComponentDescription& description, AudioComponentInstantiationOptions options,
+    const std::function<void(std::shared_ptr<AVAudioUnit>, std::optional<Error>)>& completion) {
+    AUAudioUnit::instantiate(description, options,
+                             [&completion](std::shared_ptr<AUAudioUnit> unit, std::optional<Error> error) {
+                                 if (!unit) {
+                                     completion(nullptr, std::move(error));
+                                     return;
+                                 }
+                                 completion(std::make_shared<AVAudioUnit>(std::move(unit)), std::nullopt);
+                             });
+}
+
+AVAudioUnit::AVAudioUnit(std::shared_ptr<AUAudioUnit> unit) : unit_(std::move(unit)) {}
+
+AVAudioUnit::~AVAudioUnit() {
+    if (unit_ && unit_->renderResourcesAllocated()) unit_->deallocateRenderResources();
+}
+
+AVAudioNodeBus AVAudioUnit::numberOfInputs() const {
+    auto inputs = unit_->inputBusses();
+    return inputs ? static_cast<AVAudioNodeBus>(inputs->count()) : 0;
+}
+
+AVAudioNodeBus AVAudioUnit::numberOfOutputs() const {
+    auto outputs = unit_->outputBusses();
+    return outputs ? static_cast<AVAudioNodeBus>(outputs->count()) : 0;
+}
+
+std::optional<AVAudioFormat> AVAudioUnit::naturalOutputFormat() const {
+    auto outputs = unit_->outputBusses();
+    if (!outputs || outputs->count() == 0) return std::nullopt;
+    return (*outputs)[0]->format();
+}
+
+bool AVAudioUnit::allocateRenderResources(const RenderSetup& setup) {
+    if (unit_->renderResourcesAllocated()) unit_->deallocateRenderResources();
+    auto outputs = unit_->outputBusses();
+    if (outputs && outputs->count() > 0 && setup.outputFormat)
+        if (!(*outputs)[0]->setFormat(*setup.outputFormat)) return false;
+    auto inputs = unit_->inputBusses();
+    if (inputs && inputs->count() > 0) {
+        // An unconnected input takes the output's format (it renders silence).
+        std::optional<AVAudioFormat> format =
+            !setup.inputFormats.empty() && setup.inputFormats[0] ? setup.inputFormats[0] : setup.outputFormat;
+        if (format && !(*inputs)[0]->setFormat(*format)) return false;
+    }
+    if (setup.maximumFramesToRender > 0 && !unit_->setMaximumFramesToRender(setup.maximumFramesToRender))
+        return false;
+    return unit_->allocateRenderResources().has_value();
+}
+
+void AVAudioUnit::deallocateRenderResources() { unit_->deallocateRenderResources(); }
+
+void AVAudioUnit::render(const RenderCycle& cycle, AudioBufferList& output) noexcept {
+    AudioTimeStamp timestamp;
+    timestamp.mSampleTime = static_cast<double>(cycle.sampleTime);
+    timestamp.mHostTime = cycle.hostTime;
+    timestamp.mFlags = kAudioTimeStampSampleHostTimeValid;
+    auto pull = [&cycle](AudioUnitRenderActionFlags*, const AudioTimeStamp*, std::uint32_t frameCount,
+                         std::int64_t bus, AudioBufferList* inputData) -> OSStatus {
+        if (inputData == nullptr || bus < 0 || frameCount > cycle.frameCount) return AUStatus::paramErr;
+        cycle.pullInput(static_cast<AVAudioNodeBus>(bus), *inputData); // unconnected: silence
+        return noErr;
+    };
+    AudioUnitRenderActionFlags flags = 0;
+    const OSStatus status = unit_->render(&flags, &timestamp, cycle.frameCount, 0, &output, pull);
+    if (status != noErr) output.clear(cycle.frameCount);
+}

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "platform/audiounit/AUAudioUnit.hpp"
+#include "platform/avfaudio/AVAudioNode.hpp"
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+// An engine node that hosts an Audio Unit: the engine's render call becomes the
+// unit's render block, whose pull-input block renders what is connected to an
+// input bus (silence for an unconnected bus).
+//
+// Render resources follow the engine's policy (see AVAudioNode.hpp): at allocation
+// the unit's buses take the formats of the node's connections and the unit's
+// `maximumFramesToRender` the engine's maximum frames per cycle, then the unit
+// allocates; deallocation passes straight to the unit. A cycle whose unit render
+// fails outputs silence.
+class AVAudioUnit : public AVAudioNode {
+public:
+    // Instantiates a unit of the description and wraps it; for a class registered in the
+    // process the completion runs before the call returns, with the node or an error. Control thread.
+    static void instantiate(const AudioComponentDescription& description, AudioComponentInstantiationOptions options,
+                            const std::function<void(std::shared_ptr<AVAudioUnit>, std::optional<Error>)>& completion);
+
+    // A node hosting `unit`. Control thread.
+    explicit AVAudioUnit(std::shared_ptr<AUAudioUnit> unit);
+    ~AVAudioUnit() override;
+
+    // The hosted unit. Any thread.
+    const std::shared_ptr<AUAudioUnit>& auAudioUnit() const noexcept { return unit_; }
+    // Its low-level handle. Any thread.
+    AudioUnit audioUnit() const noexcept { return unit_->audioUnit(); }
+
+    AVAudioNodeBus numberOfInputs() const override;
+    AVAudioNodeBus numberOfOutputs() const override;
+    std::string description() const override { return "AVAudioUnit"; }
+
+    void render(const RenderCycle& cycle, AudioBufferList& output) noexcept override;
+    bool allocateRenderResources(const RenderSetup& setup) override;
+    void deallocateRenderResources() override;
+
+protected:
+    std::optional<AVAudioFormat> naturalOutputFormat() const override;
+
+private:
+    std::shared_ptr<AUAudioUnit> unit_;
+};

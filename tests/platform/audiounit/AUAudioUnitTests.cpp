@@ -1,0 +1,198 @@
+#include "platform/audiounit/AUAudioUnit.hpp"
+#include "platform/audiounit/AudioUnitProperties.hpp"
+
+#include "platform/foundation/RenderThread.hpp"
+#include "support/AllocationCounter.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+// A unit that records the render events it receives and writes the event count into its output.
+class EventCountingUnit : public AUAudioUnit {
+public:
+    std::vector<std::string>* log = nullptr;
+    int eventsSeen = 0;
+
+protected:
+    using AUAudioUnit::AUAudioUnit;
+    friend class AUAudioUnit;
+
+    std::expected<void, Error> initWithComponentDescription() override {
+        auto bus = AUAudioUnitBus::create(*AVAudioFormat::standardFormat(44100, 2));
+        outputs_ = std::make_shared<AUAudioUnitBusArray>(allocationFlag(), AUAudioUnitBusType::output,
+                                                          std::vector{*bus});
+        setParameterTree(AUParameterTree::createTreeWithChildren({}));
+        return {};
+    }
+public:
+    std::shared_ptr<AUAudioUnitBusArray> outputBusses() const override { return outputs_; }
+
+protected:
+    OSStatus internalRender(AudioUnitRenderActionFlags*, const AudioTimeStamp*, AUAudioFrameCount frames,
+                            std::int64_t, AudioBufferList* out, const AURenderEvent* events,
+                            AURenderPullInputBlock) noexcept override {
+        eventsSeen = 0;
+        for (auto* e = events; e; e = e->head.next) ++eventsSeen;
+        if (log) log->push_back("render");
+        for (std::uint32_t c = 0; c < out->mNumberBuffers; ++c)
+            for (std::uint32_t f = 0; f < frames; ++f) out->channel(c)[f] = float(eventsSeen);
+        return noErr;
+    }
+
+private:
+    std::shared_ptr<AUAudioUnitBusArray> outputs_;
+};
+
+AudioComponentDescription testDescription(const char* subType) {
+    return AudioComponentDescription{platform::fourCharCode("aufx"), platform::fourCharCode(subType),
+                                     platform::fourCharCode("Test"), 0, 0};
+}
+
+std::shared_ptr<EventCountingUnit> makeUnit(const char* subType) {
+    AUAudioUnit::registerSubclass(&AUAudioUnit::make<EventCountingUnit>, testDescription(subType), "Test", 1);
+    std::shared_ptr<AUAudioUnit> made;
+    AUAudioUnit::instantiate(testDescription(subType), 0, [&](auto unit, auto) { made = unit; });
+    return std::dynamic_pointer_cast<EventCountingUnit>(made);
+}
+
+struct Buffers {
+    std::vector<float> left = std::vector<float>(4096), right = std::vector<float>(4096);
+    AudioBufferList list;
+    Buffers() {
+        list.mNumberBuffers = 2;
+        list.mBuffers[0] = {1, 4096 * 4, left.data()};
+        list.mBuffers[1] = {1, 4096 * 4, right.data()};
+    }
+};
+
+OSStatus renderAt(AUAudioUnit& unit, double sampleTime, AUAudioFrameCount frames, AudioBufferList& list) {
+    AudioTimeStamp ts;
+    ts.mSampleTime = sampleTime;
+    platform::RenderThreadScope scope;
+    return unit.render(nullptr, &ts, frames, 0, &list, {});
+}
+
+TEST(AUAudioUnit, RegistrationIsRecordedAndRepeatingItIsHarmless) {
+    const auto d = testDescription("rg01");
+    EXPECT_FALSE(AUAudioUnit::registration(d).has_value());
+    AUAudioUnit::registerSubclass(&AUAudioUnit::make<EventCountingUnit>, d, "Local Something", 4294967295u);
+    AUAudioUnit::registerSubclass(&AUAudioUnit::make<EventCountingUnit>, d, "Local Something", 4294967295u);
+    auto r = AUAudioUnit::registration(d);
+    ASSERT_TRUE(r.has_value());
+    EXPECT_EQ(r->name, "Local Something");
+    EXPECT_EQ(r->version, 4294967295u);
+    EXPECT_EQ(r->timesRegistered, 2u);
+    bool completed = false;
+    AUAudioUnit::instantiate(d, 0, [&](std::shared_ptr<AUAudioUnit> unit, std::optional<Error> error) {
+        completed = true;
+        EXPECT_NE(unit, nullptr);
+        EXPECT_FALSE(error.has_value());
+    });
+    EXPECT_TRUE(completed) << "the completion runs before instantiate returns";
+}
+
+TEST(AUAudioUnit, InstantiationFailsForUnknownDescriptionsAndInjectedFaults) {
+    struct Case { const char* name; const char* subType; bool registered; AUInstantiationFault fault;
+                  bool unit; bool tree; };
+    const Case cases[] = {
+        {"unregistered description", "un01", false, AUInstantiationFault::none, false, false},
+        {"failing instantiation", "fl01", true, AUInstantiationFault::fail, false, false},
+        {"unit without a tree", "nt01", true, AUInstantiationFault::noParameterTree, true, false},
+        {"normal instantiation", "ok01", true, AUInstantiationFault::none, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto d = testDescription(c.subType);
+        if (c.registered) AUAudioUnit::registerSubclass(&AUAudioUnit::make<EventCountingUnit>, d, "T", 1);
+        AUAudioUnit::setInstantiationFault(d, c.fault);
+        std::shared_ptr<AUAudioUnit> made;
+        std::optional<Error> failure;
+        AUAudioUnit::instantiate(d, 0, [&](auto unit, auto error) { made = unit; failure = error; });
+        AUAudioUnit::setInstantiationFault(d, AUInstantiationFault::none);
+        EXPECT_EQ(made != nullptr, c.unit);
+        EXPECT_EQ(failure.has_value(), !c.unit);
+        if (made) {
+            EXPECT_EQ(made->parameterTree() != nullptr, c.tree);
+        }
+    }
+}
+
+TEST(AUAudioUnit, RenderIsRefusedWithoutResourcesOrWithTooManyFrames) {
+    auto unit = makeUnit("rf01");
+    Buffers buffers;
+    EXPECT_EQ(renderAt(*unit, 0, 64, buffers.list), AUStatus::uninitialized);
+    ASSERT_TRUE(unit->setMaximumFramesToRender(512));
+    ASSERT_TRUE(unit->allocateRenderResources());
+    EXPECT_FALSE(unit->setMaximumFramesToRender(1024)) << "allocated: the maximum is fixed";
+    EXPECT_EQ(renderAt(*unit, 0, 513, buffers.list), AUStatus::tooManyFramesToProcess);
+    EXPECT_EQ(renderAt(*unit, 0, 512, buffers.list), noErr);
+    unit->deallocateRenderResources();
+    EXPECT_FALSE(unit->renderResourcesAllocated());
+}
+
+TEST(AUAudioUnit, ObserversBracketRenderAndEventsScheduledBeforeRenderReachTheSameCycle) {
+    auto unit = makeUnit("ob01");
+    std::vector<std::string> log;
+    unit->log = &log;
+    ASSERT_TRUE(unit->allocateRenderResources());
+    const auto token = unit->tokenByAddingRenderObserver(
+        [&log, u = unit.get()](AudioUnitRenderActionFlags flags, const AudioTimeStamp&, AUAudioFrameCount, std::int64_t) {
+            if (flags & kAudioUnitRenderAction_PreRender) {
+                log.push_back("pre");
+                u->scheduleParameter(AUEventSampleTimeImmediate + 3, 0, 1, 0.5f);
+            }
+            if (flags & kAudioUnitRenderAction_PostRender) log.push_back("post");
+        });
+    Buffers buffers;
+    ASSERT_EQ(renderAt(*unit, 0, 64, buffers.list), noErr);
+    EXPECT_EQ(log, (std::vector<std::string>{"pre", "render", "post"}));
+    EXPECT_EQ(unit->eventsSeen, 1);
+    unit->removeRenderObserver(token);
+    unit->scheduleParameter(AUEventSampleTimeImmediate + 100, 0, 1, 0.5f); // beyond the next 64 frames
+    ASSERT_EQ(renderAt(*unit, 64, 64, buffers.list), noErr);
+    EXPECT_EQ(unit->eventsSeen, 0);
+    ASSERT_EQ(renderAt(*unit, 128, 64, buffers.list), noErr);
+    EXPECT_EQ(unit->eventsSeen, 1) << "the event kept for a later cycle arrives at its time";
+    unit->deallocateRenderResources();
+}
+
+TEST(AUAudioUnit, SchedulingAndRenderingAllocateNothingOnTheRenderThread) {
+    auto unit = makeUnit("al01");
+    ASSERT_TRUE(unit->allocateRenderResources());
+    unit->tokenByAddingRenderObserver([](auto, const auto&, auto, auto) {});
+    auto scheduleBlock = unit->scheduleParameterBlock();
+    Buffers buffers;
+    testkit::RenderAllocationWatch watch;
+    for (int cycle = 0; cycle < 50; ++cycle) {
+        {
+            platform::RenderThreadScope scope;
+            scheduleBlock(AUEventSampleTimeImmediate + cycle, 0, 0, 1.0f);
+            const std::uint8_t bytes[] = {0x90, 60, 100};
+            unit->scheduleMIDIEvent(AUEventSampleTimeImmediate, 0, 3, bytes);
+        }
+        ASSERT_EQ(renderAt(*unit, cycle * 256.0, 256, buffers.list), noErr);
+    }
+    EXPECT_EQ(watch.allocations(), 0u);
+    EXPECT_EQ(watch.releases(), 0u);
+    unit->deallocateRenderResources();
+}
+
+TEST(AUAudioUnit, BusFormatsChangeOnlyWithinLimitsAndWhileNotAllocated) {
+    auto unit = makeUnit("bf01");
+    auto bus = (*unit->outputBusses())[0];
+    bus->setMaximumChannelCount(2);
+    EXPECT_EQ(bus->setFormat(*AVAudioFormat::standardFormat(48000, 3)).error().code, AUStatus::formatNotSupported);
+    EXPECT_EQ(bus->setFormat(*AVAudioFormat::withCommonFormat(AVAudioCommonFormat::pcmFormatInt16, 48000, 2, true))
+                  .error().code, AUStatus::formatNotSupported);
+    EXPECT_TRUE(bus->setFormat(*AVAudioFormat::standardFormat(48000, 1)));
+    ASSERT_TRUE(unit->allocateRenderResources());
+    EXPECT_EQ(bus->setFormat(*AVAudioFormat::standardFormat(44100, 1)).error().code, AUStatus::initialized);
+    unit->deallocateRenderResources();
+    EXPECT_EQ(bus->format().sampleRate(), 48000);
+}
+
+} // namespace
