@@ -480,7 +480,7 @@ std::expected<void, Error> AVAudioEngine::openDevice() {
 
     std::string error;
     auto tryRt = [&](platform::RtAudioDevice::Backend backend) -> bool {
-        auto dev = std::make_unique<platform::RtAudioDevice>(backend);
+        auto dev = std::make_unique<platform::RtAudioDevice>(backend, clientName_);
         if (!dev->open(rate, frames, 2, &deviceCallback, this, error)) return false;
         openDevice_ = std::move(dev);
         return true;
@@ -527,6 +527,7 @@ std::expected<void, Error> AVAudioEngine::start() {
         deallocateAll();
         return std::unexpected(plan.error());
     }
+    deviceChunkFrames_.store((*plan)->maximumFrames, std::memory_order_relaxed);
     publish(std::move(*plan));
     running_.store(true, std::memory_order_release);
     if (!manual_) {
@@ -621,7 +622,7 @@ AVAudioEngineManualRenderingStatus AVAudioEngine::renderCycle(const AudioBufferL
 
 void AVAudioEngine::renderDeviceCycle(const AudioBufferList& output, AVAudioFrameCount frames) noexcept {
     platform::RenderThreadScope scope;
-    const AVAudioFrameCount chunk = std::max<AVAudioFrameCount>(1, maximumFramesToRender());
+    const AVAudioFrameCount chunk = std::max<AVAudioFrameCount>(1, deviceChunkFrames_.load(std::memory_order_relaxed));
     AVAudioFrameCount done = 0;
     while (done < frames) {
         const AVAudioFrameCount n = std::min(chunk, frames - done);
@@ -661,7 +662,7 @@ AVAudioEngineManualRenderingBlock AVAudioEngine::manualRenderingBlock() {
     AVAudioEngine* self = this;
     return [self](AVAudioFrameCount frameCount, AudioBufferList* outputData, std::int32_t* outError) {
         platform::RenderThreadScope scope;
-        if (!outputData || !self->running_.load(std::memory_order_acquire) || !self->manual_) {
+        if (!outputData || !self->running_.load(std::memory_order_acquire)) {
             if (outError) *outError = static_cast<std::int32_t>(kErrorInvalidState);
             return AVAudioEngineManualRenderingStatus::error;
         }

@@ -133,6 +133,9 @@ public:
     // Preferred sample rate (Hz) and buffer duration (seconds) for the device; 0 uses
     // the shared audio session's preferences (44100 Hz and 256 frames without them).
     void setPreferredDeviceFormat(double sampleRate, double bufferDurationSeconds);
+    // The name the engine's stream has on an audio server (the JACK client name);
+    // read at the next start. Control thread.
+    void setDeviceClientName(std::string name) { clientName_ = std::move(name); }
     // Name of the device opened by the last start ("null" for the null device). Control thread.
     std::string openedDeviceName() const;
     // Sample rate and buffer frames of the device opened by the last start.
@@ -216,6 +219,7 @@ private:
     AVAudioFrameCount manualMaxFrames_ = 0;
 
     AVAudioEngineDevice device_ = AVAudioEngineDevice::automatic;
+    std::string clientName_;
     double preferredSampleRate_ = 0;
     double preferredBufferDuration_ = 0;
     std::unique_ptr<platform::AudioDevice> openDevice_;
@@ -228,5 +232,6 @@ private:
     std::vector<std::shared_ptr<AVAudioNode>> detachedAwaitingRelease_;
     std::atomic_flag rendering_ = ATOMIC_FLAG_INIT;
     std::atomic<AVAudioFramePosition> sampleTime_{0};
+    std::atomic<AVAudioFrameCount> deviceChunkFrames_{kDefaultMaximumFramesToRender};
     std::atomic<std::uint64_t> refusedCycles_{0};
 };

@@ -27,7 +27,8 @@ bool compiled(RtAudio::Api api) {
 
 } // namespace
 
-RtAudioDevice::RtAudioDevice(Backend backend) : backend_(backend) {}
+RtAudioDevice::RtAudioDevice(Backend backend, std::string clientName)
+    : backend_(backend), clientName_(clientName.empty() ? std::string(kStreamName) : std::move(clientName)) {}
 
 RtAudioDevice::~RtAudioDevice() { close(); }
 
@@ -75,7 +76,7 @@ bool RtAudioDevice::open(double sampleRate, AVAudioFrameCount bufferFrames, AVAu
         out.firstChannel = 0;
         RtAudio::StreamOptions options;
         options.flags = RTAUDIO_NONINTERLEAVED;
-        options.streamName = kStreamName;
+        options.streamName = clientName_;
         callback_ = callback;
         context_ = context;
         channels_ = channels;

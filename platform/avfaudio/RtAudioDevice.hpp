@@ -13,7 +13,8 @@ class RtAudioDevice : public AudioDevice {
 public:
     enum class Backend { automatic, jack, alsa, pulse };
 
-    explicit RtAudioDevice(Backend backend);
+    // `clientName` names the stream (the JACK client); empty: `kStreamName`.
+    explicit RtAudioDevice(Backend backend, std::string clientName = {});
     ~RtAudioDevice() override;
 
     // True when the backend is compiled in and lists at least one output device. Control thread.
@@ -37,6 +38,7 @@ private:
                        void* user);
 
     Backend backend_;
+    std::string clientName_;
     std::unique_ptr<RtAudio> audio_;
     double sampleRate_ = 0;
     AVAudioFrameCount bufferFrames_ = 0;

@@ -1,6 +1,8 @@
 #include "framework/Common/Internals/VLManager.hpp"
 
+#include "framework/Common/Internals/AVAudioEngineExt.hpp"
 #include "framework/Common/Internals/VLLog.hpp"
+#include "framework/Common/MIDI/VLMIDI.hpp"
 #include "framework/Common/Internals/VLSettings.hpp"
 #include "framework/Common/Internals/VLTry.hpp"
 #include "framework/Common/Nodes/VLMixer.hpp"
@@ -123,6 +125,18 @@ std::vector<std::shared_ptr<VLNode>> VLManager::internalConnections() { return s
 
 void VLManager::setInternalConnections(std::vector<std::shared_ptr<VLNode>> nodes) {
     state().internalConnections = std::move(nodes);
+}
+
+std::shared_ptr<VLMIDI> VLManager::midi() {
+    static std::shared_ptr<VLMIDI> instance = VLMIDI::create();
+    return instance;
+}
+
+std::expected<void, Error> VLManager::renderToFile(AVAudioFile& file, AVAudioFrameCount maximumFrameCount,
+                                                   double duration, const std::function<void()>& prerender,
+                                                   const std::function<void(double)>& progress) {
+    auto e = engine();
+    return AVAudioEngineExt::renderToFile(*e, file, maximumFrameCount, duration, prerender, progress);
 }
 
 AVAudioFormat VLManager::format() { return VLSettings::audioFormat(); }

@@ -16,6 +16,7 @@
 #include <vector>
 
 class AVAudioFile;
+class VLMIDI;
 class VLMixer;
 class VLNode;
 class VLPeriodicFunction;
@@ -71,6 +72,9 @@ public:
 
     static std::vector<std::shared_ptr<VLNode>> internalConnections();
     static void setInternalConnections(std::vector<std::shared_ptr<VLNode>> nodes);
+
+    // The framework's MIDI object, created on first read and kept for the process.
+    static std::shared_ptr<VLMIDI> midi();
 
     // `VLSettings::audioFormat()`.
     static AVAudioFormat format();
