@@ -71,6 +71,9 @@ float VLFaderDSP::getParameter(AUParameterAddress address) noexcept
 
 void VLFaderDSP::startRamp(AUParameterAddress address, float value, std::uint32_t durationInFrames) noexcept
 {
+    // A gain written through the tree before this event is taken up first, so the ramp starts
+    // from it and is not cut short by it.
+    takeUpGainChanges();
     switch (address) {
     case leftGain: state_->leftGainRamper.startRamp(value, durationInFrames); break;
     case rightGain: state_->rightGainRamper.startRamp(value, durationInFrames); break;
@@ -79,6 +82,14 @@ void VLFaderDSP::startRamp(AUParameterAddress address, float value, std::uint32_
     case offset: setShape(address, value); break;
     default: break; // the flags change only through setParameter
     }
+}
+
+void VLFaderDSP::takeUpGainChanges() noexcept
+{
+    if (state_->leftChanged.exchange(false, std::memory_order_acq_rel))
+        state_->leftGainRamper.dezipperCheck(kDezipperFrames);
+    if (state_->rightChanged.exchange(false, std::memory_order_acq_rel))
+        state_->rightGainRamper.dezipperCheck(kDezipperFrames);
 }
 
 void VLFaderDSP::process(std::uint32_t frameCount, std::uint32_t bufferOffset) noexcept
@@ -101,8 +112,7 @@ void VLFaderDSP::process(std::uint32_t frameCount, std::uint32_t bufferOffset) n
     if (!started || channels == 0) return;
 
     // A gain written through the tree jumps here, at the first frame of the stretch.
-    if (state_->leftChanged.exchange(false, std::memory_order_acq_rel)) left.dezipperCheck(kDezipperFrames);
-    if (state_->rightChanged.exchange(false, std::memory_order_acq_rel)) right.dezipperCheck(kDezipperFrames);
+    takeUpGainChanges();
 
     if (channels == 1) {
         const float* src = in->channel(0);

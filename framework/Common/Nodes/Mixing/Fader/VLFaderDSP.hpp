@@ -51,6 +51,8 @@ private:
         std::atomic<bool> rightChanged{false};
     };
     void setShape(AUParameterAddress address, float value) noexcept;
+    // Applies gains written through `setParameter` since the last call. Render thread.
+    void takeUpGainChanges() noexcept;
 
     std::unique_ptr<State> state_;
 };
