@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <numbers>
 
 // Stereo panner module: places a stereo pair between the left and right outputs.
@@ -19,21 +20,42 @@
 struct sp_panst {
     float pan = 0.0f;
     std::uint32_t type = 0;
+    // The gains of `cachedPan`: the law is evaluated again only when `pan` changes.
+    float cachedPan = std::numeric_limits<float>::quiet_NaN();
+    double leftGain = 0.0;
+    double rightGain = 0.0;
 };
 
 namespace platform::soundpipe {
 
-// One frame of the equal-power law for `pan`. Any thread (pure function).
-inline void panstFrame(float pan, float inLeft, float inRight, float& outLeft, float& outRight) noexcept
+// The left and right gains of the equal-power law for `pan`. Any thread (pure function).
+inline void panstGains(float pan, double& leftGain, double& rightGain) noexcept
 {
     const float q = static_cast<float>((static_cast<double>(pan) + 1.0) * 0.5);
     const float theta = static_cast<float>(static_cast<double>(q) * (std::numbers::pi / 2.0));
     const double t = static_cast<double>(theta);
+    leftGain = std::cos(t);
+    rightGain = std::sin(t);
+}
+
+// One frame of the equal-power law with the given gains. Any thread (pure function).
+inline void panstApply(double leftGain, double rightGain, float inLeft, float inRight, float& outLeft,
+                       float& outRight) noexcept
+{
     // Read both inputs before writing: the outputs may share memory with the inputs.
     const double left = static_cast<double>(inLeft);
     const double right = static_cast<double>(inRight);
-    outLeft = static_cast<float>(std::cos(t) * left);
-    outRight = static_cast<float>(std::sin(t) * right);
+    outLeft = static_cast<float>(leftGain * left);
+    outRight = static_cast<float>(rightGain * right);
+}
+
+// One frame of the equal-power law for `pan`. Any thread (pure function).
+inline void panstFrame(float pan, float inLeft, float inRight, float& outLeft, float& outRight) noexcept
+{
+    double leftGain = 0.0;
+    double rightGain = 0.0;
+    panstGains(pan, leftGain, rightGain);
+    panstApply(leftGain, rightGain, inLeft, inRight, outLeft, outRight);
 }
 
 } // namespace platform::soundpipe

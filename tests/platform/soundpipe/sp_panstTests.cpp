@@ -81,6 +81,13 @@ TEST(SpPanst, ModuleLifecycleInitialisesToCentreAndComputesOneFrameInPlace)
     EXPECT_EQ(sp_panst_compute(sp, pan, &left, &right, &left, &right), SP_OK);
     EXPECT_EQ(left, 0.5f);
     EXPECT_EQ(right, 0.0f);
+    // A new pan is followed from the next frame on.
+    pan->pan = 0.0f;
+    float l2 = 1.0f;
+    float r2 = 1.0f;
+    sp_panst_compute(sp, pan, &l2, &r2, &l2, &r2);
+    EXPECT_FLOAT_EQ(l2, 0.70710677f);
+    EXPECT_FLOAT_EQ(r2, 0.70710677f);
     EXPECT_EQ(sp_panst_destroy(&pan), SP_OK);
     EXPECT_EQ(pan, nullptr);
     EXPECT_EQ(sp_panst_destroy(&pan), SP_OK);
