@@ -3,7 +3,23 @@
 #include "framework/Common/Internals/VLLog.hpp"
 #include "framework/Common/Internals/VLSettings.hpp"
 
+#include <cstdlib>
 #include <cstring>
+#include <cxxabi.h>
+#include <typeinfo>
+
+namespace {
+
+// The unqualified class name of a unit, for log lines.
+std::string className(const BufferedAudioUnit& unit) {
+    int status = 0;
+    char* demangled = abi::__cxa_demangle(typeid(unit).name(), nullptr, nullptr, &status);
+    std::string name = status == 0 && demangled ? demangled : typeid(unit).name();
+    std::free(demangled);
+    return name;
+}
+
+} // namespace
 
 BufferedAudioUnit::~BufferedAudioUnit() = default;
 
@@ -27,7 +43,7 @@ std::expected<void, Error> BufferedAudioUnit::allocateRenderResources() {
     if (renderResourcesAllocated()) return std::unexpected(Error::withStatus(AUStatus::initialized));
     const AVAudioFormat outputFormat = (*outputBusArray_)[0]->format();
     if (inputBusArray_ && (*inputBusArray_)[0]->format() != outputFormat) {
-        VLLog(std::string("BufferedAudioUnit input format must match output format"));
+        VLLog(className(*this) + " input format must match output format");
         return std::unexpected(Error::withStatus(AUStatus::formatNotSupported));
     }
     if (auto base = AUAudioUnit::allocateRenderResources(); !base) return base;

@@ -10,6 +10,14 @@ std::shared_ptr<AUParameter> VLParameterFactory::parameterWithIdentifier(std::st
                                                           unit, std::nullopt, flags, {}, {});
 }
 
+std::shared_ptr<AUParameter> VLParameterFactory::createParameter(std::string identifier, std::string name,
+                                                                 AUParameterAddress address, double min, double max,
+                                                                 AudioUnitParameterUnit unit,
+                                                                 AudioUnitParameterOptions flags) {
+    return parameterWithIdentifier(std::move(identifier), std::move(name), address, static_cast<float>(min),
+                                   static_cast<float>(max), unit, flags);
+}
+
 std::shared_ptr<AUParameterTree> VLParameterFactory::treeWithChildren(
     std::vector<std::shared_ptr<AUParameter>> children) {
     std::vector<std::shared_ptr<AUParameterNode>> nodes(children.begin(), children.end());

@@ -14,6 +14,11 @@ struct VLParameterFactory {
                                                                 AudioUnitParameterUnit unit,
                                                                 AudioUnitParameterOptions flags = 0);
 
+    // A parameter over a closed range of doubles, the bounds taken as the nearest floats. Control thread.
+    static std::shared_ptr<AUParameter> createParameter(std::string identifier, std::string name,
+                                                        AUParameterAddress address, double min, double max,
+                                                        AudioUnitParameterUnit unit, AudioUnitParameterOptions flags);
+
     // A tree of the parameters whose texts format the value with "%.3f". Control thread.
     static std::shared_ptr<AUParameterTree> treeWithChildren(std::vector<std::shared_ptr<AUParameter>> children);
 };

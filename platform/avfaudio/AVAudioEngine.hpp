@@ -175,8 +175,10 @@ public:
     std::uint64_t refusedCycleCount() const noexcept { return refusedCycles_.load(std::memory_order_relaxed); }
 
     // Renders one device cycle into `output` (non-interleaved buffers), in chunks
-    // no larger than the plan's maximum. Used by output devices. Render thread.
-    void renderDeviceCycle(const AudioBufferList& output, AVAudioFrameCount frames) noexcept;
+    // no larger than the plan's maximum; `input` (may be null) is what the device
+    // recorded, heard through the input node. Used by output devices. Render thread.
+    void renderDeviceCycle(const AudioBufferList& output, const AudioBufferList* input,
+                           AVAudioFrameCount frames) noexcept;
 
 private:
     friend class AVAudioNode;
@@ -204,7 +206,8 @@ private:
     void reclaimRetiredPlans(bool renderThreadStopped);
     void deallocateAll();
     std::expected<void, Error> openDevice();
-    AVAudioEngineManualRenderingStatus renderCycle(const AudioBufferList& output, AVAudioFrameCount frames) noexcept;
+    AVAudioEngineManualRenderingStatus renderCycle(const AudioBufferList& output, AVAudioFrameCount frames,
+                                                   const AudioBufferList* deviceInput = nullptr) noexcept;
 
     std::vector<std::shared_ptr<AVAudioNode>> attached_;
     std::vector<Connection> connections_;

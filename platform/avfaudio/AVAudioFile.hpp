@@ -23,7 +23,7 @@ class SoundFile;
 // are read (decoded whole when opened) through FFmpeg. A writer keeps the file's header
 // current after every write, so a reader opened meanwhile sees every written frame.
 // One object is used by one thread at a time; never on the render thread.
-class AVAudioFile {
+class AVAudioFile : public std::enable_shared_from_this<AVAudioFile> {
 public:
     // Error codes of failed file operations (domain NSOSStatusErrorDomain).
     static constexpr std::int64_t kUnspecifiedError = 0x7768743F;       // 'wht?'

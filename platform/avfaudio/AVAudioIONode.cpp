@@ -8,7 +8,8 @@ bool AVAudioInputNode::setManualRenderingInputPCMFormat(std::optional<AVAudioFor
 
 void AVAudioInputNode::render(const RenderCycle& cycle, AudioBufferList& output) noexcept {
     if (!block_) {
-        output.clear(cycle.frameCount);
+        if (deviceInput_) platform::copyAudioBufferList(*deviceInput_, output, cycle.frameCount);
+        else output.clear(cycle.frameCount);
         return;
     }
     const AudioBufferList* supplied = block_(cycle.frameCount);

@@ -42,5 +42,6 @@ private:
 
     std::optional<AVAudioFormat> inputFormat_;
     InputBlock block_;
+    const AudioBufferList* deviceInput_ = nullptr; // render thread only: this cycle's recorded frames
     std::atomic<bool> starved_{false};
 };

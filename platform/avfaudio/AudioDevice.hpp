@@ -12,15 +12,20 @@ namespace platform {
 class AudioDevice {
 public:
     // Fills `output` (non-interleaved, one buffer per channel) with `frames`
-    // frames. Called on the device's render thread.
-    using Callback = void (*)(void* context, const AudioBufferList& output, AVAudioFrameCount frames) noexcept;
+    // frames; `input` holds the frames the device captured meanwhile, or is null
+    // when the device records nothing. Called on the device's render thread.
+    using Callback = void (*)(void* context, const AudioBufferList& output, const AudioBufferList* input,
+                              AVAudioFrameCount frames) noexcept;
 
     virtual ~AudioDevice() = default;
 
     // Opens the device with the wanted rate and buffer size (the device may
-    // choose others; read them afterwards). False with a message on failure. Control thread.
+    // choose others; read them afterwards), recording `inputChannels` channels
+    // when it can (0: none; `inputChannelCount()` says what it got). False with a
+    // message on failure. Control thread.
     virtual bool open(double sampleRate, AVAudioFrameCount bufferFrames, AVAudioChannelCount channels,
-                      Callback callback, void* context, std::string& error) = 0;
+                      AVAudioChannelCount inputChannels, Callback callback, void* context, std::string& error) = 0;
+    virtual AVAudioChannelCount inputChannelCount() const { return 0; }
     // Starts and stops the callbacks; stop returns after the last callback ended. Control thread.
     virtual bool start(std::string& error) = 0;
     virtual void stop() = 0;

@@ -7,7 +7,7 @@ namespace platform {
 NullAudioDevice::~NullAudioDevice() { close(); }
 
 bool NullAudioDevice::open(double sampleRate, AVAudioFrameCount bufferFrames, AVAudioChannelCount channels,
-                           Callback callback, void* context, std::string& error) {
+                           AVAudioChannelCount, Callback callback, void* context, std::string& error) {
     if (!(sampleRate > 0) || bufferFrames == 0 || channels == 0 || channels > AudioBufferList::kMaxBuffers) {
         error = "null device: unusable stream settings";
         return false;
@@ -53,7 +53,7 @@ void NullAudioDevice::run() noexcept {
         std::chrono::duration<double>(static_cast<double>(bufferFrames_) / sampleRate_));
     auto next = clock::now();
     while (running_.load(std::memory_order_acquire)) {
-        callback_(context_, list_, bufferFrames_);
+        callback_(context_, list_, nullptr, bufferFrames_);
         next += period;
         const auto now = clock::now();
         if (now > next + 4 * period) next = now; // far behind: resume from the present

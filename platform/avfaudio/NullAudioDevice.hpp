@@ -16,8 +16,9 @@ class NullAudioDevice : public AudioDevice {
 public:
     ~NullAudioDevice() override;
 
+    // Records nothing: `inputChannels` is ignored.
     bool open(double sampleRate, AVAudioFrameCount bufferFrames, AVAudioChannelCount channels,
-              Callback callback, void* context, std::string& error) override;
+              AVAudioChannelCount inputChannels, Callback callback, void* context, std::string& error) override;
     bool start(std::string& error) override;
     void stop() override;
     void close() override;

@@ -2,6 +2,8 @@
 
 #include <rtaudio/RtAudio.h>
 
+#include <algorithm>
+
 namespace platform {
 
 namespace {
@@ -49,8 +51,19 @@ bool RtAudioDevice::hasOutputDevice(Backend backend) {
 }
 
 bool RtAudioDevice::open(double sampleRate, AVAudioFrameCount bufferFrames, AVAudioChannelCount channels,
-                         Callback callback, void* context, std::string& error) {
+                         AVAudioChannelCount inputChannels, Callback callback, void* context, std::string& error) {
     close();
+    callback_ = callback;
+    context_ = context;
+    channels_ = channels;
+    // Recording is wanted, not required: without a usable input the stream plays only.
+    if (inputChannels > 0 && openStream(inputChannels, sampleRate, bufferFrames, error)) return true;
+    return openStream(0, sampleRate, bufferFrames, error);
+}
+
+bool RtAudioDevice::openStream(AVAudioChannelCount inputChannels, double sampleRate, AVAudioFrameCount bufferFrames,
+                               std::string& error) {
+    audio_.reset();
     const RtAudio::Api api = apiOf(backend_);
     if (!compiled(api)) {
         error = "RtAudio: backend not available";
@@ -72,24 +85,35 @@ bool RtAudioDevice::open(double sampleRate, AVAudioFrameCount bufferFrames, AVAu
             audio_.reset();
             return false;
         }
-        out.nChannels = channels;
+        out.nChannels = channels_;
         out.firstChannel = 0;
+        RtAudio::StreamParameters in;
+        if (inputChannels > 0) {
+            in.deviceId = audio_->getDefaultInputDevice();
+            RtAudio::DeviceInfo inputInfo = audio_->getDeviceInfo(in.deviceId);
+            if (inputInfo.inputChannels == 0) {
+                error = "RtAudio: default device has no inputs";
+                audio_.reset();
+                return false;
+            }
+            in.nChannels = std::min<unsigned int>(inputChannels, inputInfo.inputChannels);
+            in.firstChannel = 0;
+        }
         RtAudio::StreamOptions options;
         options.flags = RTAUDIO_NONINTERLEAVED;
         options.streamName = clientName_;
-        callback_ = callback;
-        context_ = context;
-        channels_ = channels;
         unsigned int frames = bufferFrames;
         unsigned int rate = static_cast<unsigned int>(sampleRate);
-        if (api == RtAudio::UNIX_JACK || audio_->getCurrentApi() == RtAudio::UNIX_JACK) {
+        if (audio_->getCurrentApi() == RtAudio::UNIX_JACK) {
             // The server fixes the rate; asking for another one fails.
             rate = info.preferredSampleRate ? info.preferredSampleRate : rate;
         }
-        audio_->openStream(&out, nullptr, RTAUDIO_FLOAT32, rate, &frames, &RtAudioDevice::onAudio, this, &options);
+        audio_->openStream(&out, inputChannels > 0 ? &in : nullptr, RTAUDIO_FLOAT32, rate, &frames,
+                           &RtAudioDevice::onAudio, this, &options);
         sampleRate_ = audio_->getStreamSampleRate();
         if (sampleRate_ <= 0) sampleRate_ = rate;
         bufferFrames_ = frames;
+        inputChannels_ = inputChannels > 0 ? in.nChannels : 0;
         name_ = RtAudio::getApiName(audio_->getCurrentApi()) + ":" + info.name;
         return true;
     } catch (const RtAudioError& e) {
@@ -131,7 +155,7 @@ void RtAudioDevice::close() {
     audio_.reset();
 }
 
-int RtAudioDevice::onAudio(void* output, void*, unsigned int frames, double, unsigned int, void* user) {
+int RtAudioDevice::onAudio(void* output, void* input, unsigned int frames, double, unsigned int, void* user) {
     auto* self = static_cast<RtAudioDevice*>(user);
     AudioBufferList list;
     const AVAudioChannelCount channels =
@@ -143,7 +167,19 @@ int RtAudioDevice::onAudio(void* output, void*, unsigned int frames, double, uns
         list.mBuffers[c].mData = base + static_cast<std::size_t>(c) * frames;
         list.mBuffers[c].mDataByteSize = frames * sizeof(float);
     }
-    self->callback_(self->context_, list, frames);
+    AudioBufferList captured;
+    const AVAudioChannelCount inChannels =
+        self->inputChannels_ < AudioBufferList::kMaxBuffers ? self->inputChannels_ : AudioBufferList::kMaxBuffers;
+    if (input && inChannels > 0) {
+        captured.mNumberBuffers = inChannels;
+        auto* in = static_cast<float*>(input);
+        for (AVAudioChannelCount c = 0; c < inChannels; ++c) {
+            captured.mBuffers[c].mNumberChannels = 1;
+            captured.mBuffers[c].mData = in + static_cast<std::size_t>(c) * frames;
+            captured.mBuffers[c].mDataByteSize = frames * sizeof(float);
+        }
+    }
+    self->callback_(self->context_, list, input && inChannels > 0 ? &captured : nullptr, frames);
     return 0;
 }
 

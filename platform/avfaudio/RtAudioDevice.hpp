@@ -21,7 +21,8 @@ public:
     static bool hasOutputDevice(Backend backend);
 
     bool open(double sampleRate, AVAudioFrameCount bufferFrames, AVAudioChannelCount channels,
-              Callback callback, void* context, std::string& error) override;
+              AVAudioChannelCount inputChannels, Callback callback, void* context, std::string& error) override;
+    AVAudioChannelCount inputChannelCount() const override { return inputChannels_; }
     bool start(std::string& error) override;
     void stop() override;
     void close() override;
@@ -34,6 +35,8 @@ public:
     static constexpr const char* kStreamName = "velora";
 
 private:
+    bool openStream(AVAudioChannelCount inputChannels, double sampleRate, AVAudioFrameCount bufferFrames,
+                    std::string& error);
     static int onAudio(void* output, void* input, unsigned int frames, double streamTime, unsigned int status,
                        void* user);
 
@@ -43,6 +46,7 @@ private:
     double sampleRate_ = 0;
     AVAudioFrameCount bufferFrames_ = 0;
     AVAudioChannelCount channels_ = 0;
+    AVAudioChannelCount inputChannels_ = 0;
     Callback callback_ = nullptr;
     void* context_ = nullptr;
     std::string name_;

@@ -40,6 +40,7 @@ struct IncomingHeader {
 
 struct OutgoingHeader {
     std::uint32_t size;
+    std::uint64_t timeStamp; // host-clock nanoseconds; 0: as soon as possible
 };
 
 // One MIDI port of our client.
@@ -82,6 +83,8 @@ public:
         jack_on_shutdown(client_, &JACKMIDIBackend::shutdown, this);
         const auto wallNs = MIDIServer::now();
         clockOffsetNs_ = static_cast<std::int64_t>(wallNs) - static_cast<std::int64_t>(jack_get_time()) * 1000;
+        sampleRate_ = jack_get_sample_rate(client_);
+        jack_set_sample_rate_callback(client_, &JACKMIDIBackend::sampleRateChanged, this);
         if (jack_activate(client_) != 0) {
             jack_client_close(client_);
             client_ = nullptr;
@@ -223,7 +226,7 @@ private:
         if (!slot.outgoing) return kMIDIMessageSendErr;
         const MIDIPacket* packet = list->packet;
         for (std::uint32_t i = 0; i < list->numPackets; ++i) {
-            OutgoingHeader header{packet->length};
+            OutgoingHeader header{packet->length, packet->timeStamp};
             if (jack_ringbuffer_write_space(slot.outgoing) < sizeof(header) + packet->length)
                 return kMIDIMessageSendErr;
             jack_ringbuffer_write(slot.outgoing, reinterpret_cast<const char*>(&header), sizeof(header));
@@ -260,10 +263,16 @@ private:
             } else {
                 jack_midi_clear_buffer(buffer);
                 OutgoingHeader header;
+                jack_nframes_t lastFrame = 0;
                 while (jack_ringbuffer_read_space(slot.outgoing) >= sizeof(header)) {
                     jack_ringbuffer_peek(slot.outgoing, reinterpret_cast<char*>(&header), sizeof(header));
                     if (jack_ringbuffer_read_space(slot.outgoing) < sizeof(header) + header.size) break;
-                    jack_midi_data_t* out = header.size ? jack_midi_event_reserve(buffer, 0, header.size) : nullptr;
+                    // A time stamp beyond this cycle holds it and everything after it for a later cycle.
+                    const jack_nframes_t frame = self->frameFor(header.timeStamp, cycleStart, frames);
+                    if (frame >= frames) break;
+                    lastFrame = frame > lastFrame ? frame : lastFrame;
+                    jack_midi_data_t* out =
+                        header.size ? jack_midi_event_reserve(buffer, lastFrame, header.size) : nullptr;
                     if (header.size && !out) break; // full: the rest goes next cycle
                     jack_ringbuffer_read_advance(slot.outgoing, sizeof(header));
                     if (out) jack_ringbuffer_read(slot.outgoing, reinterpret_cast<char*>(out), header.size);
@@ -272,6 +281,21 @@ private:
         }
         self->cycles_.fetch_add(1, std::memory_order_release);
         if (received) sem_post(&self->wake_);
+        return 0;
+    }
+
+    // The frame of this cycle at which a time stamp falls: 0 for now or the past, `frames` or more for later.
+    jack_nframes_t frameFor(std::uint64_t timeStamp, jack_nframes_t cycleStart, jack_nframes_t frames) const {
+        if (timeStamp == 0) return 0;
+        const auto startNs = static_cast<std::int64_t>(jack_frames_to_time(client_, cycleStart)) * 1000 + clockOffsetNs_;
+        const auto deltaNs = static_cast<std::int64_t>(timeStamp) - startNs;
+        if (deltaNs <= 0) return 0;
+        const double frame = static_cast<double>(deltaNs) * 1e-9 * static_cast<double>(sampleRate_);
+        return frame >= static_cast<double>(frames) ? frames : static_cast<jack_nframes_t>(frame);
+    }
+
+    static int sampleRateChanged(jack_nframes_t rate, void* arg) {
+        static_cast<JACKMIDIBackend*>(arg)->sampleRate_ = rate;
         return 0;
     }
 
@@ -358,6 +382,7 @@ private:
     std::atomic<bool> shutDown_{false};
     std::atomic<std::uint64_t> cycles_{0};
     std::int64_t clockOffsetNs_ = 0;
+    std::atomic<jack_nframes_t> sampleRate_{48000};
     unsigned portCounter_ = 0;
     std::set<std::string> known_;
 };

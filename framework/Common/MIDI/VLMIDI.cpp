@@ -1,6 +1,6 @@
 #include "framework/Common/MIDI/VLMIDI.hpp"
 
-#include "framework/Common/MIDI/VLMIDILog.hpp"
+#include "framework/Common/Internals/VLLog.hpp"
 #include "platform/coremidi/MIDINetworkSession.hpp"
 
 #include <algorithm>
@@ -10,7 +10,7 @@ VLMIDI::VLMIDI()
 
 std::shared_ptr<VLMIDI> VLMIDI::create() {
     std::shared_ptr<VLMIDI> midi(new VLMIDI());
-    velora_midi::logMIDI(OSLogType::info, "Initializing MIDI");
+    VLLogTo(VLLogCategory::midi(), OSLogType::info, "Initializing MIDI");
     auto& session = MIDINetworkSession::defaultSession();
     session.setEnabled(true);
     session.setConnectionPolicy(MIDINetworkConnectionPolicy::anyone);
@@ -24,7 +24,7 @@ void VLMIDI::createClient() {
     OSStatus status = MIDIClientCreateWithBlock(
         clientName_, &client_, [self](const MIDINotification* notification) { self->notify(notification); });
     if (status != noErr)
-        velora_midi::logMIDI(OSLogType::error, "Error creating MIDI client: " + std::to_string(status));
+        VLLogTo(VLLogCategory::midi(), OSLogType::error, "Error creating MIDI client: " + std::to_string(status));
 }
 
 void VLMIDI::notify(const MIDINotification* notification) {
@@ -139,7 +139,7 @@ void VLMIDI::handleMIDIMessage(const VLMIDIEvent& event, MIDIUniqueID fromInput)
                 break;
             }
             [[fallthrough]];
-        default: velora_midi::logMIDI(OSLogType::info, "No usable status detected in handleMIDIMessage"); break;
+        default: VLLogTo(VLLogCategory::midi(), OSLogType::info, "No usable status detected in handleMIDIMessage"); break;
         }
     }
 }

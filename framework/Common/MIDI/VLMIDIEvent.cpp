@@ -2,7 +2,7 @@
 
 #include "framework/Common/MIDI/MIDIFile/VLMIDIFileChunkEvent.hpp"
 #include "framework/Common/MIDI/MIDIFile/VLMIDIMetaEvent.hpp"
-#include "framework/Common/MIDI/VLMIDILog.hpp"
+#include "framework/Common/Internals/VLLog.hpp"
 #include "framework/Common/MIDI/VLMIDISysExCollector.hpp"
 
 #include <algorithm>
@@ -32,7 +32,7 @@ VLMIDIEvent::VLMIDIEvent(std::span<const std::uint8_t> bytes, std::uint64_t offs
         data[0] = first;
         for (std::size_t i = 1; i < bytes.size(); ++i) data[i] = bytes[i] & 0x7F;
     } else if (auto metaType = vlMIDIMetaEventTypeFrom(first)) {
-        velora_midi::logMIDI(OSLogType::info, "is meta event " + ::description(*metaType));
+        VLLogTo(VLLogCategory::midi(), OSLogType::info, "is meta event " + ::description(*metaType));
     }
 }
 

@@ -2,7 +2,7 @@
 
 #include "framework/Common/MIDI/VLMIDI.hpp"
 
-#include "framework/Common/MIDI/VLMIDILog.hpp"
+#include "framework/Common/Internals/VLLog.hpp"
 #include "framework/Common/MIDI/VLMIDIPacketIterator.hpp"
 
 namespace {
@@ -81,7 +81,7 @@ void VLMIDI::openInput(MIDIUniqueID uid) {
                 self->receive(list, uid, *state, true);
             });
         if (status != noErr)
-            velora_midi::logGeneral(OSLogType::info, "Error creating MIDI Input Port: " + std::to_string(status));
+            VLLogTo(VLLogCategory::general(), OSLogType::info, "Error creating MIDI Input Port: " + std::to_string(status));
         MIDIPortConnectSource(port, source, nullptr);
         std::lock_guard lock(mapsMutex_);
         inputPorts_[key] = port;
@@ -108,7 +108,7 @@ void VLMIDI::closeInput(MIDIUniqueID uid) {
     std::optional<std::string> name = inputName(uid);
     // 0 stands for every recorded input, as when opening.
     if (!name && uid != 0) {
-        velora_midi::logMIDI(OSLogType::info,
+        VLLogTo(VLLogCategory::midi(), OSLogType::info,
                              "Trying to close midi input " + std::to_string(uid) + ", but no name was found");
         return;
     }
@@ -118,10 +118,10 @@ void VLMIDI::closeInput(MIDIUniqueID uid) {
         for (const auto& [key, port] : inputPorts_)
             if ((uid == 0 || key == uid) && endpoints_.contains(key)) keys.push_back(key);
     }
-    if (uid != 0) velora_midi::logMIDI(OSLogType::info, "Closing MIDI Input '" + *name + "'");
+    if (uid != 0) VLLogTo(VLLogCategory::midi(), OSLogType::info, "Closing MIDI Input '" + *name + "'");
     for (MIDIUniqueID key : keys) {
         const std::string keyName = uid != 0 ? *name : inputName(key).value_or("");
-        if (uid == 0) velora_midi::logMIDI(OSLogType::info, "Closing MIDI Input '" + keyName + "'");
+        if (uid == 0) VLLogTo(VLLogCategory::midi(), OSLogType::info, "Closing MIDI Input '" + keyName + "'");
         MIDIPortRef port = 0;
         MIDIEndpointRef endpoint = 0;
         {
@@ -136,14 +136,14 @@ void VLMIDI::closeInput(MIDIUniqueID uid) {
                 endpoints_.erase(key);
                 inputPorts_.erase(key);
             }
-            velora_midi::logMIDI(OSLogType::info,
+            VLLogTo(VLLogCategory::midi(), OSLogType::info,
                                  "Disconnected " + keyName + " and removed it from endpoints and input ports");
         } else {
-            velora_midi::logMIDI(OSLogType::error, "Error disconnecting MIDI port: " + std::to_string(status));
+            VLLogTo(VLLogCategory::midi(), OSLogType::error, "Error disconnecting MIDI port: " + std::to_string(status));
         }
         status = MIDIPortDispose(port);
-        if (status == noErr) velora_midi::logMIDI(OSLogType::info, "Disposed " + keyName);
-        else velora_midi::logMIDI(OSLogType::error, "Error displosing  MIDI port: " + std::to_string(status));
+        if (status == noErr) VLLogTo(VLLogCategory::midi(), OSLogType::info, "Disposed " + keyName);
+        else VLLogTo(VLLogCategory::midi(), OSLogType::error, "Error displosing  MIDI port: " + std::to_string(status));
     }
 }
 
@@ -158,12 +158,15 @@ void VLMIDI::closeInput(const std::string& name) {
     closeInput(MIDIUniqueID{0});
 }
 
-void VLMIDI::closeInputIndex(std::size_t index) { closeInput(uidForInputAtIndex(index)); }
+void VLMIDI::closeInputIndex(std::size_t index) {
+    // An index past the sources names no input (its id would read 0, which stands for all).
+    if (index < MIDIGetNumberOfSources()) closeInput(uidForInputAtIndex(index));
+}
 
 void VLMIDI::closeInput() { closeInput(MIDIUniqueID{0}); }
 
 void VLMIDI::closeAllInputs() {
-    velora_midi::logMIDI(OSLogType::info, "Closing All Inputs");
+    VLLogTo(VLLogCategory::midi(), OSLogType::info, "Closing All Inputs");
     for (MIDIUniqueID uid : inputUIDs()) closeInput(uid);
 }
 

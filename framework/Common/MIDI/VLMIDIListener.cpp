@@ -1,6 +1,6 @@
 #include "framework/Common/MIDI/VLMIDIListener.hpp"
 
-#include "framework/Common/MIDI/VLMIDILog.hpp"
+#include "framework/Common/Internals/VLLog.hpp"
 
 void VLMIDIListener::receivedMIDINoteOn(std::uint8_t, std::uint8_t, std::uint8_t, std::optional<MIDIUniqueID>,
                                         std::uint64_t) {}
@@ -19,9 +19,9 @@ void VLMIDIListener::receivedMIDISystemCommand(std::span<const std::uint8_t>, st
 void VLMIDIListener::receivedMIDISetupChange() {}
 
 void VLMIDIListener::receivedMIDIPropertyChange(const MIDIObjectPropertyChangeNotification&) {
-    velora_midi::logMIDI(OSLogType::info, "MIDI Property Has Changed.");
+    VLLogTo(VLLogCategory::midi(), OSLogType::info, "MIDI Property Has Changed.");
 }
 
 void VLMIDIListener::receivedMIDINotification(const MIDINotification&) {
-    velora_midi::logMIDI(OSLogType::info, "MIDI Notification received.");
+    VLLogTo(VLLogCategory::midi(), OSLogType::info, "MIDI Notification received.");
 }

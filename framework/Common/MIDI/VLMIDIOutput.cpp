@@ -2,7 +2,7 @@
 
 #include "framework/Common/MIDI/VLMIDI.hpp"
 
-#include "framework/Common/MIDI/VLMIDILog.hpp"
+#include "framework/Common/Internals/VLLog.hpp"
 
 #include <array>
 
@@ -65,7 +65,7 @@ void VLMIDI::openOutput(MIDIUniqueID uid) {
     if (outputPort_.load() == 0) {
         MIDIPortRef port = 0;
         if (MIDIOutputPortCreate(client_, outputPortName_, &port) != noErr) {
-            velora_midi::logMIDI(OSLogType::error, "Unable to create MIDIOutputPort");
+            VLLogTo(VLLogCategory::midi(), OSLogType::error, "Unable to create MIDIOutputPort");
             return;
         }
         outputPort_.store(port);
@@ -99,18 +99,18 @@ void VLMIDI::openOutputIndex(std::size_t index) {
 
 void VLMIDI::closeOutput(MIDIUniqueID uid) {
     const std::string name = destinationName(uid);
-    velora_midi::logMIDI(OSLogType::info, "Closing MIDI Output '" + name + "'");
+    VLLogTo(VLLogCategory::midi(), OSLogType::info, "Closing MIDI Output '" + name + "'");
     bool nowEmpty = false;
     {
         std::lock_guard lock(mapsMutex_);
         if (endpoints_.erase(uid) == 0) return;
         nowEmpty = endpoints_.empty();
     }
-    velora_midi::logMIDI(OSLogType::info, "Disconnected " + name + " and removed it from endpoints");
+    VLLogTo(VLLogCategory::midi(), OSLogType::info, "Disconnected " + name + " and removed it from endpoints");
     if (!nowEmpty) return;
     OSStatus status = MIDIPortDispose(outputPort_.load());
-    if (status == noErr) velora_midi::logMIDI(OSLogType::info, "Disposed MIDI Output port");
-    else velora_midi::logMIDI(OSLogType::error, "Error disposing  MIDI Output port: " + std::to_string(status));
+    if (status == noErr) VLLogTo(VLLogCategory::midi(), OSLogType::info, "Disposed MIDI Output port");
+    else VLLogTo(VLLogCategory::midi(), OSLogType::error, "Error disposing  MIDI Output port: " + std::to_string(status));
     outputPort_.store(0);
 }
 
@@ -142,7 +142,7 @@ void VLMIDI::sendPacketList(const MIDIPacketList* list) {
     const MIDIPortRef port = outputPort_.load();
     for (MIDIEndpointRef endpoint : targets) {
         OSStatus status = MIDISend(port, endpoint, list);
-        if (status != noErr) velora_midi::logMIDI(OSLogType::error, "error sending midi: " + std::to_string(status));
+        if (status != noErr) VLLogTo(VLLogCategory::midi(), OSLogType::error, "error sending midi: " + std::to_string(status));
     }
     if (MIDIEndpointRef source = virtualOutput_.load(); source != 0) MIDIReceived(source, list);
 }
@@ -150,7 +150,7 @@ void VLMIDI::sendPacketList(const MIDIPacketList* list) {
 void VLMIDI::sendMessage(std::span<const std::uint8_t> data, std::uint64_t offset) {
     const std::size_t size = data.size() + kPacketListHeader;
     if (size > kMaxPacketListBytes) {
-        velora_midi::logMIDI(OSLogType::error,
+        VLLogTo(VLLogCategory::midi(), OSLogType::error,
                              "error sending midi : data array is too large, requires a buffer larger than 65536");
         return;
     }
@@ -159,7 +159,7 @@ void VLMIDI::sendMessage(std::span<const std::uint8_t> data, std::uint64_t offse
     auto* list = reinterpret_cast<MIDIPacketList*>(storage.data());
     MIDIPacket* packet = MIDIPacketListInit(list);
     if (!MIDIPacketListAdd(list, size, packet, offset, data.size(), data.data())) {
-        velora_midi::logMIDI(OSLogType::error, "error sending midi: Failed to add packet to packet list.");
+        VLLogTo(VLLogCategory::midi(), OSLogType::error, "error sending midi: Failed to add packet to packet list.");
         return;
     }
     sendPacketList(list);
@@ -193,7 +193,7 @@ void VLMIDI::sendMessageWithTime(std::span<const std::uint8_t> data, MIDITimeSta
     auto* list = reinterpret_cast<MIDIPacketList*>(storage.data());
     MIDIPacket* packet = MIDIPacketListInit(list);
     if (!MIDIPacketListAdd(list, storage.size(), packet, time, data.size(), data.data())) {
-        velora_midi::logMIDI(OSLogType::error, "error sending midi: Failed to add packet to packet list.");
+        VLLogTo(VLLogCategory::midi(), OSLogType::error, "error sending midi: Failed to add packet to packet list.");
         return;
     }
     sendPacketList(list);

@@ -1,24 +1,24 @@
 #include "framework/Common/MIDI/VLMIDISysExCollector.hpp"
 
-#include "framework/Common/MIDI/VLMIDILog.hpp"
+#include "framework/Common/Internals/VLLog.hpp"
 
 #include <string>
 
 void VLMIDISysExCollector::start(std::span<const std::uint8_t> bytes) {
-    velora_midi::logMIDI(OSLogType::info, "Starting to receive SysEx");
+    VLLogTo(VLLogCategory::midi(), OSLogType::info, "Starting to receive SysEx");
     receiving_ = true;
     bytes_.clear();
     append(bytes);
 }
 
 void VLMIDISysExCollector::stop() {
-    velora_midi::logMIDI(OSLogType::info, "Done receiving SysEx");
+    VLLogTo(VLLogCategory::midi(), OSLogType::info, "Done receiving SysEx");
     receiving_ = false;
 }
 
 bool VLMIDISysExCollector::append(std::span<const std::uint8_t> bytes) {
     if (bytes_.size() + bytes.size() > kMaxBytes) {
-        velora_midi::logMIDI(OSLogType::error, "SysEx message longer than " + std::to_string(kMaxBytes) +
+        VLLogTo(VLLogCategory::midi(), OSLogType::error, "SysEx message longer than " + std::to_string(kMaxBytes) +
                                                    " bytes dropped");
         receiving_ = false;
         bytes_.clear();

@@ -1,8 +1,8 @@
 #include "framework/Common/MIDI/VLMIDITransformer.hpp"
 
-#include "framework/Common/MIDI/VLMIDILog.hpp"
+#include "framework/Common/Internals/VLLog.hpp"
 
 std::vector<VLMIDIEvent> VLMIDITransformer::transform(std::vector<VLMIDIEvent> eventList) {
-    velora_midi::logMIDI(OSLogType::info, "MIDI Transformer called");
+    VLLogTo(VLLogCategory::midi(), OSLogType::info, "MIDI Transformer called");
     return eventList;
 }

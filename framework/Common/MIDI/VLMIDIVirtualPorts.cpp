@@ -3,10 +3,11 @@
 
 #include "framework/Common/MIDI/VLMIDI.hpp"
 
-#include "framework/Common/MIDI/VLMIDILog.hpp"
+#include "framework/Common/Internals/CheckError.hpp"
+#include "framework/Common/Internals/VLLog.hpp"
 
 void VLMIDI::createVirtualPorts(MIDIUniqueID, std::optional<std::string> name) {
-    velora_midi::logMIDI(OSLogType::info, "Creating virtual input and output ports");
+    VLLogTo(VLLogCategory::midi(), OSLogType::info, "Creating virtual input and output ports");
     destroyVirtualPorts();
     createVirtualInputPort(kVirtualInputUniqueID, name);
     createVirtualOutputPort(kVirtualOutputUniqueID, name);
@@ -28,9 +29,9 @@ void VLMIDI::createVirtualInputPort(MIDIUniqueID uniqueID, std::optional<std::st
         MIDIObjectSetIntegerProperty(endpoint, kMIDIPropertyUniqueID, uniqueID);
         return;
     }
-    velora_midi::logMIDI(OSLogType::error, "Error " + std::to_string(status) + " Creating Virtual Input Port: " +
+    VLLogTo(VLLogCategory::midi(), OSLogType::error, "Error " + std::to_string(status) + " Creating Virtual Input Port: " +
                                                portName + " -- " + std::to_string(virtualInput_.load()));
-    // Status names are written by the status-code helper once it is part of the framework.
+    CheckError(status);
 }
 
 void VLMIDI::createVirtualOutputPort(MIDIUniqueID uniqueID, std::optional<std::string> name) {
@@ -44,8 +45,9 @@ void VLMIDI::createVirtualOutputPort(MIDIUniqueID uniqueID, std::optional<std::s
         MIDIObjectSetIntegerProperty(endpoint, kMIDIPropertyUniqueID, uniqueID);
         return;
     }
-    velora_midi::logMIDI(OSLogType::error, "Error " + std::to_string(status) + " Creating Virtual Output Port: " +
+    VLLogTo(VLLogCategory::midi(), OSLogType::error, "Error " + std::to_string(status) + " Creating Virtual Output Port: " +
                                                portName + " -- " + std::to_string(virtualOutput_.load()));
+    CheckError(status);
 }
 
 void VLMIDI::destroyVirtualPorts() {

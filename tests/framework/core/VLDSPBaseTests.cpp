@@ -25,32 +25,32 @@ public:
     std::vector<std::string> log;
 };
 
-struct EventSpec {
+struct EventCase {
     std::int64_t time;
     AURenderEventType type;
     int value;
 };
 
 // Builds a linked event list in `storage`.
-const AURenderEvent* link(std::vector<AURenderEvent>& storage, const std::vector<EventSpec>& specs) {
-    storage.resize(specs.size());
-    for (std::size_t i = 0; i < specs.size(); ++i) {
+const AURenderEvent* link(std::vector<AURenderEvent>& storage, const std::vector<EventCase>& cases) {
+    storage.resize(cases.size());
+    for (std::size_t i = 0; i < cases.size(); ++i) {
         AURenderEvent& e = storage[i];
-        if (specs[i].type == AURenderEventType::MIDI || specs[i].type == AURenderEventType::MIDISysEx) {
+        if (cases[i].type == AURenderEventType::MIDI || cases[i].type == AURenderEventType::MIDISysEx) {
             e.MIDI = AUMIDIEvent{};
-            e.MIDI.data[0] = static_cast<std::uint8_t>(specs[i].value);
+            e.MIDI.data[0] = static_cast<std::uint8_t>(cases[i].value);
             e.MIDI.length = 1;
         } else {
             e.parameter = AUParameterEvent{};
             e.parameter.parameterAddress = 7;
-            e.parameter.value = static_cast<float>(specs[i].value);
+            e.parameter.value = static_cast<float>(cases[i].value);
             e.parameter.rampDurationSampleFrames = 16;
         }
-        e.head.eventType = specs[i].type;
-        e.head.eventSampleTime = specs[i].time;
-        e.head.next = i + 1 < specs.size() ? &storage[i + 1] : nullptr;
+        e.head.eventType = cases[i].type;
+        e.head.eventSampleTime = cases[i].time;
+        e.head.next = i + 1 < cases.size() ? &storage[i + 1] : nullptr;
     }
-    return specs.empty() ? nullptr : &storage[0];
+    return cases.empty() ? nullptr : &storage[0];
 }
 
 TEST(VLDSPBase, RenderLoopCutsEachCycleAtItsEventTimes) {
@@ -59,7 +59,7 @@ TEST(VLDSPBase, RenderLoopCutsEachCycleAtItsEventTimes) {
         const char* name;
         std::int64_t cycleStart;
         std::uint32_t frames;
-        std::vector<EventSpec> events;
+        std::vector<EventCase> events;
         std::vector<std::string> expected;
         std::int64_t expectedNow;
     };

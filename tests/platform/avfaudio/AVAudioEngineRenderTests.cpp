@@ -212,3 +212,15 @@ TEST(AVAudioEngineRender, RenderingAGraphOfMixersInManualModeDoesNotAllocate) {
     EXPECT_EQ(watch.allocations(), 0u);
     EXPECT_EQ(watch.releases(), 0u);
 }
+
+TEST(AVAudioEngineRender, DenormalNumbersAreFlushedToZeroInsideACycleOnly) {
+    auto engine = offlineEngine();
+    auto m = attachMixer(*engine);
+    engine->connect(attachSource(*engine, 1e-39f), m, stereo());
+    engine->connect(m, engine->outputNode(), stereo());
+    ASSERT_TRUE(engine->start());
+    auto out = renderOnce(*engine, 16);
+    EXPECT_EQ(out->floatChannelData()[0][0], 0.0f);
+    volatile float tiny = 1e-39f;
+    EXPECT_NE(tiny * 1.0f, 0.0f) << "the caller's floating-point mode is restored";
+}

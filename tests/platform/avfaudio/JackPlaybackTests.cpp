@@ -1,6 +1,7 @@
 #include "EngineTestNodes.hpp"
 
 #include "platform/avfaudio/AVAudioFile.hpp"
+#include "platform/avfaudio/AVAudioMixerNode.hpp"
 #include "platform/avfaudio/RtAudioDevice.hpp"
 
 #include <gtest/gtest.h>
@@ -10,6 +11,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <thread>
+#include <functional>
+#include <vector>
+#include <atomic>
 
 #include <unistd.h>
 
@@ -35,6 +40,40 @@ public:
         return 0.5f * (static_cast<float>(t % kPeriod) / (kPeriod / 2) - 1.0f);
     }
 };
+
+// Passes input 0 through and keeps its left channel, up to a fixed capacity.
+class Recorder : public AVAudioNode {
+public:
+    explicit Recorder(std::size_t capacity) : samples_(capacity) {}
+    void render(const RenderCycle& cycle, AudioBufferList& output) noexcept override {
+        cycle.pullInput(0, output);
+        std::size_t n = count_.load(std::memory_order_relaxed);
+        for (std::uint32_t i = 0; i < cycle.frameCount && n < samples_.size(); ++i) samples_[n++] = output.channel(0)[i];
+        count_.store(n, std::memory_order_release);
+    }
+    std::size_t count() const { return count_.load(std::memory_order_acquire); }
+    float sample(std::size_t i) const { return samples_[i]; }
+
+private:
+    std::vector<float> samples_;
+    std::atomic<std::size_t> count_{0};
+};
+
+// Share of the steps after the first sound that are the sawtooth's rise or wrap.
+double sawtoothShare(const std::function<float(std::size_t)>& at, std::size_t count, std::size_t& steps) {
+    const float rise = 0.5f / (kPeriod / 2);
+    const float wrap = rise - 1.0f;
+    std::size_t first = 0;
+    while (first < count && at(first) == 0.0f) ++first;
+    std::size_t good = 0;
+    steps = 0;
+    for (std::size_t i = first + 1; i < count; ++i) {
+        const float d = at(i) - at(i - 1);
+        ++steps;
+        if (std::fabs(d - rise) < 1e-4f || std::fabs(d - wrap) < 1e-4f) ++good;
+    }
+    return steps ? static_cast<double>(good) / static_cast<double>(steps) : 0.0;
+}
 
 bool jackRequired() {
     const char* v = std::getenv("VELORA_REQUIRE_JACK");
@@ -115,4 +154,50 @@ TEST(JackPlayback, TheEnginePlaysThroughJackAndARecordingClientHearsTheRenderedS
 
     EXPECT_GE(static_cast<double>(good) / static_cast<double>(steps), 0.99)
         << good << " of " << steps << " frames follow the rendered sawtooth";
+}
+
+TEST(JackPlayback, TheInputNodeHearsWhatTheServerFeedsTheEnginesInputs) {
+    if (std::system("jack_lsp >/dev/null 2>&1") != 0) {
+        if (jackRequired()) FAIL() << "VELORA_REQUIRE_JACK is set but no JACK server is reachable";
+        GTEST_SKIP() << "no JACK server reachable; set VELORA_REQUIRE_JACK=1 to require it";
+    }
+    auto engine = std::make_shared<AVAudioEngine>();
+    engine->setDevice(AVAudioEngineDevice::jack);
+    const std::string name = "veloraloop" + std::to_string(::getpid());
+    engine->setDeviceClientName(name);
+
+    // The sawtooth plays; the input is recorded and mixed in at volume 0.
+    auto saw = std::make_shared<Sawtooth>();
+    auto recorder = std::make_shared<Recorder>(48000);
+    auto silent = std::make_shared<AVAudioMixerNode>();
+    auto final = std::make_shared<AVAudioMixerNode>();
+    for (auto node : std::vector<std::shared_ptr<AVAudioNode>>{saw, recorder, silent, final}) engine->attach(node);
+    engine->connect(engine->inputNode(), recorder, std::nullopt);
+    engine->connect(recorder, silent, std::nullopt);
+    silent->setOutputVolume(0);
+    engine->connect(saw, final, 0, 0, std::nullopt);
+    engine->connect(silent, final, 0, 1, std::nullopt);
+    engine->connect(final, engine->outputNode(), std::nullopt);
+    auto started = engine->start();
+    ASSERT_TRUE(started) << started.error().localizedDescription();
+
+    // Loop the engine's own output back into its input.
+    const std::string ports = run("jack_lsp 2>/dev/null | grep -E '^" + name + "[^:]*:'");
+    ASSERT_NE(ports.find("inport"), std::string::npos) << "the stream has no inputs: " << ports;
+    const std::string client = ports.substr(0, ports.find(':'));
+    (void)std::system(("jack_disconnect system:capture_1 '" + client + ":inport 0' >/dev/null 2>&1").c_str());
+    ASSERT_EQ(std::system(("jack_connect '" + client + ":outport 0' '" + client + ":inport 0'").c_str()), 0);
+    const std::size_t from = recorder->count();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (recorder->count() < from + 12000 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    engine->stop();
+
+    const std::size_t count = recorder->count();
+    ASSERT_GT(count, from + 12000) << "the input node was not rendered in real time";
+    std::size_t steps = 0;
+    const double share = sawtoothShare([&](std::size_t i) { return recorder->sample(from + 2048 + i); },
+                                       count - from - 2048, steps);
+    EXPECT_GT(steps, 4000u);
+    EXPECT_GE(share, 0.99) << "the recorded input follows the sawtooth the engine played";
 }

@@ -284,3 +284,24 @@ TEST_F(VLManagerConnections, PrintConnectionsLogsOneLinePerConnection) {
     EXPECT_EQ(fromA, 2u) << "a node feeding two destinations logs two lines";
     EXPECT_TRUE(logged(") bus: 1"));
 }
+
+TEST_F(VLManagerFacade, SessionFailuresAreLoggedOrReportedWhereEachStepSays) {
+    auto session = AVAudioSession::sharedInstance();
+    session->failCalls(AVAudioSession::Call::setCategory, Error::withDescription("s", 3, "category refused"));
+    VLManager::setOutput(constantNode(1));
+    EXPECT_TRUE(logged("Could not set session category: ")) << "the output rule logs and goes on";
+    EXPECT_TRUE(VLManager::finalMixer());
+    EXPECT_FALSE(VLManager::start()) << "start reports it";
+    EXPECT_FALSE(VLManager::engine()->isRunning());
+    session->clearFailures();
+
+    ASSERT_TRUE(VLManager::start());
+    session->failCalls(AVAudioSession::Call::setActive, Error::withDescription("s", 4, "deactivation refused"));
+    auto stopped = VLManager::stop();
+    ASSERT_FALSE(stopped);
+    EXPECT_EQ(stopped.error().code, 4);
+    EXPECT_TRUE(logged("couldn't stop session "));
+    EXPECT_FALSE(VLManager::engine()->isRunning()) << "the engine is already stopped";
+    EXPECT_FALSE(VLManager::shouldBeRunning());
+    session->clearFailures();
+}

@@ -16,6 +16,25 @@
 
 namespace miditest {
 
+// The message of a framework log line "file:function:line:message (file:function:line)".
+inline std::string messageText(const std::string& line) {
+    std::size_t start = 0;
+    for (int colon = 0; colon < 3; ++colon) {
+        std::size_t at = line.find(':', start);
+        if (at == std::string::npos) return line;
+        start = at + 1;
+    }
+    std::size_t end = line.rfind(" (");
+    if (end == std::string::npos || end < start) return line.substr(start);
+    return line.substr(start, end - start);
+}
+
+inline std::vector<std::string> messagesOf(const platform::CapturedLog& log) {
+    std::vector<std::string> texts;
+    for (const auto& message : log.messages()) texts.push_back(messageText(message));
+    return texts;
+}
+
 inline std::string portText(std::optional<MIDIUniqueID> port) {
     return port ? std::to_string(*port) : std::string("none");
 }
@@ -101,7 +120,7 @@ protected:
 
     static void settle() { ASSERT_TRUE(platform::MIDIInProcessBus::waitUntilDelivered()); }
 
-    std::vector<std::string> logged() const { return log_->messages(); }
+    std::vector<std::string> logged() const { return messagesOf(*log_); }
     std::size_t loggedCount(const std::string& text) const {
         auto messages = logged();
         return static_cast<std::size_t>(std::count(messages.begin(), messages.end(), text));

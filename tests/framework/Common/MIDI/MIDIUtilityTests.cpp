@@ -2,6 +2,7 @@
 #include "framework/Common/MIDI/MIDIFile/VLMIDIMetaEvent.hpp"
 #include "framework/Common/MIDI/MIDIHelper.hpp"
 #include "framework/Common/MIDI/VLMIDIControl.hpp"
+#include "framework/Common/MIDI/VLMIDIMessage.hpp"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -62,6 +63,13 @@ TEST(EndpointInfo, RefusesRecordsWithMissingOrMistypedKeys) {
     }
     EXPECT_FALSE(EndpointInfo::fromJSON("not json"));
     EXPECT_FALSE(EndpointInfo::fromJSON("[1]"));
+}
+
+TEST(VLMIDIMessage, EveryMessageTypeGivesItsTextAndBytes) {
+    EXPECT_EQ(messageData(VLMIDISystemCommand::clock), Bytes{0xF8});
+    EXPECT_EQ(messageDescription(VLMIDISystemCommand::clock), "Timing Clock");
+    EXPECT_EQ(messageData(VLMIDIStatus(VLMIDIStatusType::noteOff, 2)), Bytes{0x82});
+    EXPECT_EQ(messageDescription(VLMIDIEvent::noteOn(60, 100, 0)), "Note On channel 0 - [144, 60, 100]");
 }
 
 TEST(VLMIDIControl, NamesControllerNumbers) {

@@ -1,3 +1,4 @@
+#include "MIDITestSupport.hpp"
 #include "framework/Common/MIDI/MIDIFile/VLMIDIFileChunkEvent.hpp"
 #include "framework/Common/MIDI/VLMIDIEvent.hpp"
 #include "framework/Common/MIDI/VLMIDIPacketIterator.hpp"
@@ -81,7 +82,7 @@ TEST(VLMIDIPacketIterator, CarriesASystemExclusiveMessageAcrossPackets) {
     EXPECT_EQ(parse({0x4C, 0x00, 0xF7, 0x90, 0x3C, 0x64}, 9, sysEx),
               (std::vector<Expected>{{{0xF0, 0x43, 0x10, 0xF8, 0x4C, 0x00, 0xF7}, 9}, {{0x90, 0x3C, 0x64}, 0}}));
     EXPECT_FALSE(sysEx.isReceiving());
-    EXPECT_EQ(log.messages(), (std::vector<std::string>{"Starting to receive SysEx", "Done receiving SysEx"}));
+    EXPECT_EQ(miditest::messagesOf(log), (std::vector<std::string>{"Starting to receive SysEx", "Done receiving SysEx"}));
 }
 
 TEST(VLMIDIPacketIterator, KeepsCollectingStatePerInput) {
@@ -175,10 +176,10 @@ TEST(VLMIDIEvent, NormalisesByteLists) {
         EXPECT_EQ(event.data, c.out) << c.name;
         EXPECT_EQ(event.offset, 7u) << c.name;
     }
-    EXPECT_TRUE(log.messages().empty());
+    EXPECT_TRUE(miditest::messagesOf(log).empty());
     VLMIDIEvent meta(Bytes{0x03, 0x01}, 0);
     EXPECT_TRUE(meta.data.empty());
-    EXPECT_EQ(log.messages(), (std::vector<std::string>{"is meta event Track Name"}));
+    EXPECT_EQ(miditest::messagesOf(log), (std::vector<std::string>{"is meta event Track Name"}));
 }
 
 TEST(VLMIDIEvent, BuildsChannelMessagesAndReadsTheirFields) {

@@ -1,4 +1,5 @@
 #include "MIDITestSupport.hpp"
+#include "platform/coremidi/MIDINetworkSession.hpp"
 
 namespace {
 
@@ -30,6 +31,8 @@ TEST_F(VLMIDIInput, CreatesItsClientWithTheFixedNames) {
     ASSERT_EQ(MIDIObjectGetStringProperty(midi->client(), kMIDIPropertyName, &name), noErr);
     EXPECT_EQ(name, "MIDI Client");
     EXPECT_EQ(loggedCount("Initializing MIDI"), 1u);
+    EXPECT_TRUE(MIDINetworkSession::defaultSession().isEnabled());
+    EXPECT_EQ(MIDINetworkSession::defaultSession().connectionPolicy(), MIDINetworkConnectionPolicy::anyone);
 }
 
 TEST_F(VLMIDIInput, DispatchesEachStatusToItsListenerOperation) {
@@ -234,6 +237,10 @@ TEST_F(VLMIDIInput, ClosingWithIDZeroOrAnUnknownNameClosesEveryRecordedInput) {
     EXPECT_EQ(loggedCount("Closing MIDI Input 'B'"), 1u);
 
     midi->openInput(MIDIUniqueID{0});
+    midi->closeInputIndex(7);
+    EXPECT_EQ(midi->inputPorts().size(), 2u);
+    midi->closeInputIndex(1);
+    EXPECT_EQ(midi->inputPorts().size(), 1u);
     midi->closeInput();
     EXPECT_TRUE(midi->inputPorts().empty());
     MIDIInProcessBus::inject(a, {{0, {0x90, 1, 1}}});
@@ -294,6 +301,24 @@ TEST_F(VLMIDIInput, ForwardsClientNotificationsToEveryListener) {
     // The added-object notification and the id change reach the logging defaults.
     EXPECT_EQ(loggedCount("MIDI Notification received."), 2u);
     EXPECT_EQ(loggedCount("MIDI Property Has Changed."), 2u);
+}
+
+TEST_F(VLMIDIInput, AListenerThatOverridesNothingOnlyLogsForNotifications) {
+    midi->clearListeners();
+    midi->addListener(std::make_shared<VLMIDIListener>());
+    auto source = MIDIInProcessBus::createSource("Keys", 5);
+    midi->openInput(MIDIUniqueID{5});
+    settle();
+    clearLog();
+    MIDIInProcessBus::inject(source, {{0, {0x90, 1, 1, 0x80, 1, 0, 0xB0, 1, 1, 0xC0, 1, 0xD0, 1, 0xE0, 0, 64, 0xA0, 1, 1}},
+                                      {0, {0xF8}}});
+    settle();
+    EXPECT_TRUE(logged().empty());
+    MIDIObjectSetStringProperty(source, kMIDIPropertyModel, "K-2");
+    MIDIInProcessBus::createSource("Other");
+    settle();
+    EXPECT_EQ(loggedCount("MIDI Property Has Changed."), 1u);
+    EXPECT_EQ(loggedCount("MIDI Notification received."), 1u);
 }
 
 TEST_F(VLMIDIInput, ListsSourcesWithTheirIDsNamesAndInfos) {

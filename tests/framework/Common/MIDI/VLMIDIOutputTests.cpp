@@ -118,6 +118,29 @@ TEST_F(VLMIDIOutput, OpensByNameAndIndexAndFallsBackToEveryDestination) {
     EXPECT_EQ(midi->endpoints().size(), 2u);
 }
 
+TEST_F(VLMIDIOutput, AFailingDestinationIsLoggedAndTheOthersStillGetTheMessage) {
+    auto a = MIDIInProcessBus::createDestination("A", 21);
+    auto b = MIDIInProcessBus::createDestination("B", 22);
+    midi->createVirtualPorts();
+    midi->openOutput(MIDIUniqueID{0});
+    MIDIInProcessBus::removeEndpoint(a);
+    clearLog();
+    midi->sendNoteOnMessage(60, 1, 0);
+    EXPECT_EQ(logged(), std::vector<std::string>{"error sending midi: " + std::to_string(kMIDIUnknownEndpoint)});
+    EXPECT_EQ(MIDIInProcessBus::sent(b).size(), 1u);
+    EXPECT_EQ(MIDIInProcessBus::sent(midi->virtualOutput()).size(), 1u);
+}
+
+TEST_F(VLMIDIOutput, WithoutAClientNoOutputPortIsMadeAndNothingIsRecorded) {
+    MIDIInProcessBus::createDestination("A", 21);
+    MIDIClientDispose(midi->client());
+    clearLog();
+    midi->openOutput(MIDIUniqueID{21});
+    EXPECT_EQ(logged(), std::vector<std::string>{"Unable to create MIDIOutputPort"});
+    EXPECT_EQ(midi->outputPort(), 0u);
+    EXPECT_TRUE(midi->endpoints().empty());
+}
+
 TEST_F(VLMIDIOutput, ListsDestinations) {
     auto a = MIDIInProcessBus::createDestination("A", 21, {{"driver", "Bus"}});
     EXPECT_EQ(midi->destinationUIDs(), std::vector<MIDIUniqueID>{21});

@@ -83,7 +83,10 @@ TEST_F(VLMIDIVirtualPorts, FailedCreationWithoutAClientLeavesNoEndpoint) {
     MIDIClientDispose(midi->client());
     midi->createVirtualInputPort(2000000, "X");
     EXPECT_EQ(midi->virtualInput(), 0u);
-    EXPECT_EQ(logged().back(), "Error -10830 Creating Virtual Input Port: X -- 0");
+    auto lines = logged();
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[lines.size() - 2], "Error -10830 Creating Virtual Input Port: X -- 0");
+    EXPECT_EQ(lines.back(), "kMIDIInvalidClient");
 }
 
 } // namespace

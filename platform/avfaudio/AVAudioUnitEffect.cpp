@@ -1,0 +1,11 @@
+#include "platform/avfaudio/AVAudioUnitEffect.hpp"
+
+std::shared_ptr<AVAudioUnitEffect> AVAudioUnitEffect::create(const AudioComponentDescription& description,
+                                                             Error* error) {
+    std::shared_ptr<AVAudioUnitEffect> effect;
+    AUAudioUnit::instantiate(description, 0, [&](std::shared_ptr<AUAudioUnit> unit, std::optional<Error> failure) {
+        if (unit) effect = std::make_shared<AVAudioUnitEffect>(std::move(unit));
+        else if (error && failure) *error = *failure;
+    });
+    return effect;
+}

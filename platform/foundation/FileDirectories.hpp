@@ -1,0 +1,41 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+// Where a program keeps its files.
+//
+// - The temporary directory is the program's own folder inside the system's temporary
+//   folder ($TMPDIR, else /tmp), named after the program and its process id and made
+//   (mode 0700) on first use. Its text ends with "/".
+// - The document directory follows the XDG conventions: $XDG_DOCUMENTS_DIR, else the
+//   XDG_DOCUMENTS_DIR entry of $XDG_CONFIG_HOME/user-dirs.dirs (~/.config by default),
+//   else ~/Documents.
+// - The main bundle's resources are files in one folder: $VELORA_RESOURCE_DIR, else the
+//   folder "Resources" next to the executable, unless a program sets another.
+// Any thread except the render thread.
+
+namespace platform {
+
+// The program's own temporary folder, with a trailing separator.
+std::string temporaryDirectory();
+
+// The user's document folder, or none when no home is known.
+std::optional<std::filesystem::path> documentDirectory();
+
+// The folder of the main bundle's resources.
+std::filesystem::path resourceDirectory();
+void setResourceDirectory(std::filesystem::path directory);
+
+// The path of the resource file named exactly `name` (no folders), or none.
+std::optional<std::filesystem::path> resourcePath(const std::string& name);
+
+// True when `name` is one plain file name: not empty, not "." or "..", and without a
+// separator or NUL character.
+bool isPlainFileName(const std::string& name);
+
+// True when `path` lies inside `folder` once both are made absolute and normal.
+bool liesInside(const std::filesystem::path& path, const std::filesystem::path& folder);
+
+}  // namespace platform
