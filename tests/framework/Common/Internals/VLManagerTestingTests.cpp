@@ -2,6 +2,7 @@
 #include "framework/Common/Internals/VLDevice.hpp"
 #include "framework/Common/Internals/VLError.hpp"
 #include "framework/Common/Internals/VLManager.hpp"
+#include "framework/Common/Nodes/VLToggleable.hpp"
 
 #include "SettingsFixture.hpp"
 #include "platform/avfaudio/AVAudioEngine.hpp"
@@ -10,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -120,6 +122,31 @@ TEST_F(NodeTest, TesterOutputIsSilentAndWithoutAUnitItsDigestIsEmpty)
     AUAudioUnit::setInstantiationFault(VLTester::ComponentDescription(), AUInstantiationFault::none);
     EXPECT_EQ(orphan->MD5(), "");
     EXPECT_FALSE(orphan->isStarted());
+}
+
+// A node that counts the frames it renders and whether it was started.
+class CountingToggle : public VLNode, public VLToggleable {
+public:
+    explicit CountingToggle(std::shared_ptr<AVAudioNode> node) : VLNode(std::move(node), true) {}
+    bool isStarted() const override { return started_; }
+    void start() override { started_ = true; }
+    void stop() override { started_ = false; }
+
+private:
+    bool started_ = false;
+};
+
+TEST_F(NodeTest, AuditionPlaysTheNodeInRealTimeAndLeavesTheEngineRunning)
+{
+    VLManager::engine()->setDevice(AVAudioEngineDevice::null);
+    auto node = std::make_shared<CountingToggle>(std::make_shared<CountingSource>());
+    const auto before = std::chrono::steady_clock::now();
+    ASSERT_TRUE(VLManager::auditionTest(node, 0.05).has_value());
+    EXPECT_GE(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(50));
+    EXPECT_TRUE(node->isStarted());
+    EXPECT_TRUE(VLManager::engine()->isRunning());
+    EXPECT_EQ(VLManager::output(), node);
+    VLManager::stop();
 }
 
 TEST_F(NodeTest, DeviceSelectionGoesThroughTheSession)
