@@ -24,6 +24,9 @@ void VLTesterAudioUnit::setSamples(std::int32_t count)
 
 std::expected<void, Error> VLTesterAudioUnit::allocateRenderResources()
 {
+    constexpr OSStatus kFailedInitialization = -10875;
+    if ((*outputBusses())[0]->format().channelCount() != (*inputBusses())[0]->format().channelCount())
+        return std::unexpected(Error::withStatus(kFailedInitialization));
     if (auto base = BufferedAudioUnit::allocateRenderResources(); !base) return base;
     const auto& format = (*outputBusses())[0]->format();
     kernel_->init(static_cast<int>(format.channelCount()), format.sampleRate());

@@ -27,7 +27,8 @@ public:
     void start() { kernel_->start(); }
     void stop() { kernel_->stop(); }
 
-    // The base allocation, then the kernel initialised with the output format. Control thread.
+    // Fails with -10875 when input and output differ in channel count; otherwise the base
+    // allocation, then the kernel initialised with the output format. Control thread.
     std::expected<void, Error> allocateRenderResources() override;
     // The base's; the test module is kept. Control thread, not rendering.
     void deallocateRenderResources() override;

@@ -149,6 +149,16 @@ TEST_F(NodeTest, AuditionPlaysTheNodeInRealTimeAndLeavesTheEngineRunning)
     VLManager::stop();
 }
 
+TEST_F(NodeTest, TesterUnitRefusesAllocationWhenInputAndOutputChannelCountsDiffer)
+{
+    auto unit = *AUAudioUnit::make<VLTesterAudioUnit>(VLTester::ComponentDescription(), {});
+    ASSERT_TRUE((*unit->outputBusses())[0]->setFormat(*AVAudioFormat::standardFormat(44100, 1)).has_value());
+    auto allocated = unit->allocateRenderResources();
+    ASSERT_FALSE(allocated.has_value());
+    EXPECT_EQ(allocated.error().code, -10875);
+    EXPECT_FALSE(unit->renderResourcesAllocated());
+}
+
 TEST_F(NodeTest, DeviceSelectionGoesThroughTheSession)
 {
     AVAudioSessionPortDescription mic;
