@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/soundpipe/sp_data.hpp"
+
 #include <cmath>
 #include <numbers>
 
@@ -56,3 +58,15 @@ inline float balStep(sp_bal& bal, float in, float comparator) noexcept
 }
 
 } // namespace platform::soundpipe
+
+// Creates a balance follower into *p; SP_OK on success. Control thread.
+int sp_bal_create(sp_bal** p);
+
+// Destroys *p and sets it to null; a null module is ignored. Control thread.
+int sp_bal_destroy(sp_bal** p);
+
+// Sets the half-power point to 10 Hz at the record's rate and zeroes both powers. Control thread.
+int sp_bal_init(sp_data* sp, sp_bal* p);
+
+// One sample: *out = *sig scaled toward the power of *comp. Render thread.
+int sp_bal_compute(sp_data* sp, sp_bal* p, const SPFLOAT* sig, const SPFLOAT* comp, SPFLOAT* out);

@@ -1,7 +1,10 @@
 #pragma once
 
+#include "platform/soundpipe/sp_data.hpp"
+
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <numbers>
 
 // Stereo panner module: places a stereo pair between the left and right outputs.
@@ -17,21 +20,55 @@
 struct sp_panst {
     float pan = 0.0f;
     std::uint32_t type = 0;
+    // The gains of `cachedPan`: the law is evaluated again only when `pan` changes.
+    float cachedPan = std::numeric_limits<float>::quiet_NaN();
+    double leftGain = 0.0;
+    double rightGain = 0.0;
 };
 
 namespace platform::soundpipe {
 
-// One frame of the equal-power law for `pan`. Any thread (pure function).
-inline void panstFrame(float pan, float inLeft, float inRight, float& outLeft, float& outRight) noexcept
+// The left and right gains of the equal-power law for `pan`. Any thread (pure function).
+inline void panstGains(float pan, double& leftGain, double& rightGain) noexcept
 {
     const float q = static_cast<float>((static_cast<double>(pan) + 1.0) * 0.5);
     const float theta = static_cast<float>(static_cast<double>(q) * (std::numbers::pi / 2.0));
     const double t = static_cast<double>(theta);
+    leftGain = std::cos(t);
+    rightGain = std::sin(t);
+}
+
+// One frame of the equal-power law with the given gains. Any thread (pure function).
+inline void panstApply(double leftGain, double rightGain, float inLeft, float inRight, float& outLeft,
+                       float& outRight) noexcept
+{
     // Read both inputs before writing: the outputs may share memory with the inputs.
     const double left = static_cast<double>(inLeft);
     const double right = static_cast<double>(inRight);
-    outLeft = static_cast<float>(std::cos(t) * left);
-    outRight = static_cast<float>(std::sin(t) * right);
+    outLeft = static_cast<float>(leftGain * left);
+    outRight = static_cast<float>(rightGain * right);
+}
+
+// One frame of the equal-power law for `pan`. Any thread (pure function).
+inline void panstFrame(float pan, float inLeft, float inRight, float& outLeft, float& outRight) noexcept
+{
+    double leftGain = 0.0;
+    double rightGain = 0.0;
+    panstGains(pan, leftGain, rightGain);
+    panstApply(leftGain, rightGain, inLeft, inRight, outLeft, outRight);
 }
 
 } // namespace platform::soundpipe
+
+// Creates a panner into *p; SP_OK on success. Control thread.
+int sp_panst_create(sp_panst** p);
+
+// Destroys *p and sets it to null; a null module is ignored. Control thread.
+int sp_panst_destroy(sp_panst** p);
+
+// Sets pan 0 and type 0. Control thread.
+int sp_panst_init(sp_data* sp, sp_panst* p);
+
+// One frame: reads *in1 (left) and *in2 (right) before writing *out1 and *out2, so the outputs
+// may share memory with the inputs. Render thread.
+int sp_panst_compute(sp_data* sp, sp_panst* p, const SPFLOAT* in1, const SPFLOAT* in2, SPFLOAT* out1, SPFLOAT* out2);

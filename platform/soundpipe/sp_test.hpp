@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/soundpipe/sp_data.hpp"
+
 #include <cstdint>
 #include <vector>
 
@@ -16,7 +18,7 @@ struct sp_test {
     char md5[33] = {};            // the digest as 32 lower-case hexadecimal digits
 };
 
-// Creates a module for `n` samples into *t; 1 on success. Control thread.
+// Creates a module for `n` samples into *t; SP_OK on success. Control thread.
 int sp_test_create(sp_test** t, std::uint32_t n);
 
 // Destroys *t and sets it to null; a null module is ignored. Control thread.
@@ -25,6 +27,6 @@ int sp_test_destroy(sp_test** t);
 // Appends `sample` while fewer than `size` samples were added. Render thread; allocates nothing.
 int sp_test_add_sample(sp_test* t, float sample);
 
-// Digests the sample area into `md5` and returns 1 when it equals `expected` (may be null),
-// else 0. Control thread.
+// Digests the sample area into `md5` and returns SP_OK when it equals `expected` (may be null),
+// else SP_NOT_OK. Control thread.
 int sp_test_compare(sp_test* t, const char* expected);

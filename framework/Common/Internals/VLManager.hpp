@@ -20,6 +20,8 @@ class VLMIDI;
 class VLMixer;
 class VLNode;
 class VLPeriodicFunction;
+class VLTester;
+class VLDevice;
 
 // The reverse-domain prefix of the framework's notification names: the one its
 // log subsystem and error domains use.
@@ -112,4 +114,22 @@ public:
     static std::expected<void, Error> renderToFile(AVAudioFile& file, AVAudioFrameCount maximumFrameCount,
                                                    double duration, const std::function<void()>& prerender = {},
                                                    const std::function<void(double)>& progress = {});
+
+    // --- Node testing and device selection (VLManagerTesting.cpp) ---
+
+    // The tester of the last `test`; absent at start.
+    static std::shared_ptr<VLTester> tester();
+    static void setTester(std::shared_ptr<VLTester> tester);
+    // Renders `node` offline through a new tester for `duration` seconds of samples; blocks.
+    static std::expected<void, Error> test(const std::shared_ptr<VLNode>& node, double duration,
+                                           const std::function<void()>& afterStart = {});
+    // Plays `node` in real time for `duration` seconds; blocks.
+    static std::expected<void, Error> auditionTest(const std::shared_ptr<VLNode>& node, double duration);
+    // The audio session's devices.
+    static std::optional<std::vector<VLDevice>> inputDevices();
+    static std::optional<std::vector<VLDevice>> outputDevices();
+    static std::optional<VLDevice> inputDevice();
+    static std::optional<VLDevice> outputDevice();
+    static std::expected<void, Error> setInputDevice(const VLDevice& device);
+    static std::expected<void, Error> setOutputDevice(const VLDevice& device);
 };

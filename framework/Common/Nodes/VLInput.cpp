@@ -29,7 +29,3 @@ void VLInput::disconnectInput(int bus) {
     if (node && node->engine() && bus >= 0)
         VLManager::engine()->disconnectNodeInput(node, static_cast<AVAudioNodeBus>(bus));
 }
-
-AVAudioConnectionPoint VLInputConnection::avConnection() const {
-    return AVAudioConnectionPoint(node ? node->inputNode() : nullptr, bus < 0 ? 0u : static_cast<AVAudioNodeBus>(bus));
-}

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "framework/Common/Nodes/VLInputConnection.hpp"
 #include "framework/Common/Nodes/VLOutput.hpp"
 
 // Anything with an input; also an output. Control thread.
@@ -21,16 +22,4 @@ public:
 
     // The bus `nextInput()` names, without building the connection object.
     int nextInputBus() const;
-};
-
-// A destination and one of its input buses.
-class VLInputConnection {
-public:
-    VLInputConnection(std::shared_ptr<VLInput> node, int bus) : node(std::move(node)), bus(bus) {}
-
-    std::shared_ptr<VLInput> node;
-    int bus;
-
-    // A new platform connection point of the destination's input node and the bus. Control thread.
-    AVAudioConnectionPoint avConnection() const;
 };

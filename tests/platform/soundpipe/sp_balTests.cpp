@@ -103,3 +103,32 @@ TEST(SpBal, SilentSignalStaysSilentWhateverTheComparator)
 }
 
 } // namespace
+
+namespace {
+
+TEST(SpBal, ModuleInitialisesFromTheRecordRateAndMatchesTheArithmetic)
+{
+    sp_data* sp = nullptr;
+    ASSERT_EQ(sp_create(&sp), SP_OK);
+    sp->sr = 48000;
+    sp_bal* bal = nullptr;
+    ASSERT_EQ(sp_bal_create(&bal), SP_OK);
+    ASSERT_EQ(sp_bal_init(sp, bal), SP_OK);
+    EXPECT_EQ(bal->ihp, 10.0f);
+    sp_bal reference;
+    platform::soundpipe::balInitRate(reference, 48000.0);
+    EXPECT_EQ(bal->c2, reference.c2);
+    for (int i = 0; i < 1000; ++i) {
+        const float sig = static_cast<float>(std::sin(i * 0.05));
+        const float comp = 0.5f * static_cast<float>(std::cos(i * 0.03));
+        float out = 0.0f;
+        sp_bal_compute(sp, bal, &sig, &comp, &out);
+        ASSERT_EQ(out, platform::soundpipe::balStep(reference, sig, comp)) << i;
+    }
+    EXPECT_EQ(sp_bal_destroy(&bal), SP_OK);
+    EXPECT_EQ(bal, nullptr);
+    EXPECT_EQ(sp_bal_init(sp, nullptr), SP_NOT_OK);
+    sp_destroy(&sp);
+}
+
+} // namespace

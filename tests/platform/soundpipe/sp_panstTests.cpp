@@ -61,3 +61,38 @@ TEST(SpPanst, InPlaceFrameReadsBothInputsBeforeWriting)
 }
 
 } // namespace
+
+namespace {
+
+TEST(SpPanst, ModuleLifecycleInitialisesToCentreAndComputesOneFrameInPlace)
+{
+    sp_data* sp = nullptr;
+    ASSERT_EQ(sp_create(&sp), SP_OK);
+    sp_panst* pan = nullptr;
+    ASSERT_EQ(sp_panst_create(&pan), SP_OK);
+    pan->pan = 0.7f;
+    pan->type = 3;
+    ASSERT_EQ(sp_panst_init(sp, pan), SP_OK);
+    EXPECT_EQ(pan->pan, 0.0f);
+    EXPECT_EQ(pan->type, 0u);
+    pan->pan = -1.0f;
+    float left = 0.5f;
+    float right = 0.5f;
+    EXPECT_EQ(sp_panst_compute(sp, pan, &left, &right, &left, &right), SP_OK);
+    EXPECT_EQ(left, 0.5f);
+    EXPECT_EQ(right, 0.0f);
+    // A new pan is followed from the next frame on.
+    pan->pan = 0.0f;
+    float l2 = 1.0f;
+    float r2 = 1.0f;
+    sp_panst_compute(sp, pan, &l2, &r2, &l2, &r2);
+    EXPECT_FLOAT_EQ(l2, 0.70710677f);
+    EXPECT_FLOAT_EQ(r2, 0.70710677f);
+    EXPECT_EQ(sp_panst_destroy(&pan), SP_OK);
+    EXPECT_EQ(pan, nullptr);
+    EXPECT_EQ(sp_panst_destroy(&pan), SP_OK);
+    EXPECT_EQ(sp_panst_create(nullptr), SP_NOT_OK);
+    sp_destroy(&sp);
+}
+
+} // namespace
