@@ -294,7 +294,11 @@ TEST(SamplerVoice, TheSmoothedFilterInTheStandardFormKeepsItsInitialSettings) {
 
 TEST(SamplerVoice, EveryChunkMatchesTheFrameByFrameReadingRule) {
     // Chunks far from the loop points and chunks across them must both follow the per-frame rule:
-    // envelope ramp, interpolation, advance, loop wrap, filter.
+    // envelope ramp, interpolation, advance, loop wrap, filter. The fast path interpolates in single
+    // precision, so a frame may differ from the double-precision rule by a few float steps of the signal
+    // level (up to 3e-7 here, after the resonant filter). The tolerance is 120 dB below full scale: far below
+    // anything audible, far below what a wrong position, gain or coefficient would give.
+    constexpr float kReadingTolerance = 1e-6f;
     for (float cutoff : {-1.0f, 2.0f}) {
         SCOPED_TRACE(cutoff < 0 ? "filter off" : "filter on");
         SampleBuffer b;
@@ -336,8 +340,8 @@ TEST(SamplerVoice, EveryChunkMatchesTheFrameByFrameReadingRule) {
                     el = fl.processSample(el);
                     er = fr.processSample(er);
                 }
-                ASSERT_FLOAT_EQ(l[static_cast<std::size_t>(f)], el) << "chunk " << c << " frame " << f;
-                ASSERT_FLOAT_EQ(r[static_cast<std::size_t>(f)], er) << "chunk " << c << " frame " << f;
+                ASSERT_NEAR(l[static_cast<std::size_t>(f)], el, kReadingTolerance) << "chunk " << c << " frame " << f;
+                ASSERT_NEAR(r[static_cast<std::size_t>(f)], er, kReadingTolerance) << "chunk " << c << " frame " << f;
             }
             ASSERT_DOUBLE_EQ(rig.voice.position, pos);
         }
