@@ -250,7 +250,13 @@ bool SamplerVoice::prepToGetSamples(int n, float masterVolume, float pitchOffset
 
     pitchEnvelopeSemitones = pitchEnvelope.step() * pitchADSRSemitones;
     voiceLFO.setFrequency(voiceLFOFrequency);
-    voiceLFOSemitones = voiceLFO.nextSample() * voiceLFODepth;
+    if (voiceLFODepth == 0.0f) {
+        // Without depth the vibrato keeps its phase and adds nothing; its table is not read.
+        voiceLFO.advance();
+        voiceLFOSemitones = 0.0f;
+    } else {
+        voiceLFOSemitones = voiceLFO.nextSample() * voiceLFODepth;
+    }
 
     const float pitch = glideSemitones + pitchOffset + pitchEnvelopeSemitones + voiceLFOSemitones;
     if (pitch != multipliedPitch_ || pitchMultiplier == 0.0) {

@@ -370,3 +370,27 @@ TEST(SamplerVoice, EveryChunkMatchesTheFrameByFrameReadingRule) {
         EXPECT_GE(wraps, 2);
     }
 }
+
+TEST(SamplerVoice, VibratoKeepsItsPhaseWhileItHasNoDepth) {
+    // Without depth the vibrato adds nothing but runs on, so depth given later picks it up where a voice
+    // that had depth all along is.
+    SampleBuffer b;
+    b.init(static_cast<float>(kRate), 1, 44100);
+    b.noteFrequency = 440.0f;
+    VoiceRig still, moving;
+    for (VoiceRig* rig : {&still, &moving}) {
+        rig->voice.start(69, static_cast<float>(kRate), 440.0f, 1.0f, &b, false, false, false);
+    }
+    for (int c = 0; c < 37; ++c) {
+        ASSERT_FALSE(still.voice.prepToGetSamples(16, 1, 0, -1, 1, 0, 0, 1, 0, 0.0f, 5, 0, 0, 0, 1000));
+        ASSERT_FALSE(moving.voice.prepToGetSamples(16, 1, 0, -1, 1, 0, 0, 1, 0, 0.5f, 5, 0, 0, 0, 1000));
+        ASSERT_EQ(still.voice.voiceLFOSemitones, 0.0f) << "chunk " << c;
+        ASSERT_EQ(still.voice.pitchMultiplier, 1.0) << "chunk " << c;
+    }
+    EXPECT_GT(moving.voice.voiceLFO.phase, 0.0f);
+    EXPECT_EQ(still.voice.voiceLFO.phase, moving.voice.voiceLFO.phase);
+    ASSERT_FALSE(still.voice.prepToGetSamples(16, 1, 0, -1, 1, 0, 0, 1, 0, 0.5f, 5, 0, 0, 0, 1000));
+    ASSERT_FALSE(moving.voice.prepToGetSamples(16, 1, 0, -1, 1, 0, 0, 1, 0, 0.5f, 5, 0, 0, 0, 1000));
+    EXPECT_NE(still.voice.voiceLFOSemitones, 0.0f);
+    EXPECT_EQ(still.voice.voiceLFOSemitones, moving.voice.voiceLFOSemitones);
+}
