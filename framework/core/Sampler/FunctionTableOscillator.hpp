@@ -27,6 +27,12 @@ public:
     // The value at the current phase; then the phase advances by one call. Render thread.
     float nextSample() noexcept {
         const float value = table.readCyclic(phase);
+        advance();
+        return value;
+    }
+
+    // Advances the phase as `nextSample` does, without reading the table. Render thread.
+    void advance() noexcept {
         phase += phaseIncrement;
         if (phase >= 1.0f) {
             phase -= 1.0f;
@@ -38,7 +44,6 @@ public:
                 phase = 0.0f;
             }
         }
-        return value;
     }
 
     double sampleRate = 0.0;    // rate at which `nextSample` is called, Hz

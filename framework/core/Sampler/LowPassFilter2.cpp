@@ -4,14 +4,6 @@
 
 namespace VeloraCore {
 
-namespace {
-
-constexpr double kTiny = 1e-20;
-
-double flushed(double v) noexcept { return std::fabs(v) < kTiny ? 0.0 : v; }
-
-} // namespace
-
 const FunctionTable& LowPassFilter2::sineTable() {
     static const FunctionTable table = [] {
         FunctionTable t;
@@ -69,29 +61,6 @@ void LowPassFilter2::setParameters(double newCutoffHz, double newResonance) noex
         resonancePower_ = std::pow(res, 1.91);
     }
     computeCoefficients(sineTable(), sampleRate, cutoff, resonancePower_, a0, a1, a2, b1, b2);
-}
-
-void LowPassFilter2::copyParameters(const LowPassFilter2& other) noexcept {
-    a0 = other.a0;
-    a1 = other.a1;
-    a2 = other.a2;
-    b1 = other.b1;
-    b2 = other.b2;
-    sampleRate = other.sampleRate;
-    lastCutoffHz = other.lastCutoffHz;
-    lastResonance = other.lastResonance;
-    cutoffHz = other.cutoffHz;
-    resonance = other.resonance;
-    poweredResonance_ = other.poweredResonance_;
-    coefficientRate_ = other.coefficientRate_;
-    resonancePower_ = other.resonancePower_;
-}
-
-void LowPassFilter2::flushDenormals() noexcept {
-    x1 = flushed(x1);
-    x2 = flushed(x2);
-    y1 = flushed(y1);
-    y2 = flushed(y2);
 }
 
 } // namespace VeloraCore

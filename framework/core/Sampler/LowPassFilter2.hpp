@@ -39,10 +39,29 @@ public:
     }
 
     // Takes over the coefficients and settings of a filter set up with the same parameters. Render thread.
-    void copyParameters(const LowPassFilter2& other) noexcept;
+    void copyParameters(const LowPassFilter2& other) noexcept {
+        a0 = other.a0;
+        a1 = other.a1;
+        a2 = other.a2;
+        b1 = other.b1;
+        b2 = other.b2;
+        sampleRate = other.sampleRate;
+        lastCutoffHz = other.lastCutoffHz;
+        lastResonance = other.lastResonance;
+        cutoffHz = other.cutoffHz;
+        resonance = other.resonance;
+        poweredResonance_ = other.poweredResonance_;
+        coefficientRate_ = other.coefficientRate_;
+        resonancePower_ = other.resonancePower_;
+    }
 
     // Zeroes state values too small to hear, so a decaying tail never reaches denormal numbers. Render thread.
-    void flushDenormals() noexcept;
+    void flushDenormals() noexcept {
+        x1 = flushed(x1);
+        x2 = flushed(x2);
+        y1 = flushed(y1);
+        y2 = flushed(y2);
+    }
 
     // The coefficient formula shared with `SmoothPassFilter`; resonance arrives clamped. Any thread.
     // `resonancePower` is resonance^1.91.
@@ -62,6 +81,8 @@ public:
     double resonance = 0;                          // clamped resonance last set
 
 private:
+    static double flushed(double v) noexcept { return std::fabs(v) < 1e-20 ? 0.0 : v; }
+
     double poweredResonance_ = -1; // resonance whose power is cached
     double resonancePower_ = 0;    // poweredResonance_^1.91
     double coefficientRate_ = 0;   // sample rate of the last computation

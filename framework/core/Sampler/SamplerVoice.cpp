@@ -250,7 +250,13 @@ bool SamplerVoice::prepToGetSamples(int n, float masterVolume, float pitchOffset
 
     pitchEnvelopeSemitones = pitchEnvelope.step() * pitchADSRSemitones;
     voiceLFO.setFrequency(voiceLFOFrequency);
-    voiceLFOSemitones = voiceLFO.nextSample() * voiceLFODepth;
+    if (voiceLFODepth == 0.0f) {
+        // Without depth the vibrato keeps its phase and adds nothing; its table is not read.
+        voiceLFO.advance();
+        voiceLFOSemitones = 0.0f;
+    } else {
+        voiceLFOSemitones = voiceLFO.nextSample() * voiceLFODepth;
+    }
 
     const float pitch = glideSemitones + pitchOffset + pitchEnvelopeSemitones + voiceLFOSemitones;
     if (pitch != multipliedPitch_ || pitchMultiplier == 0.0) {
@@ -306,170 +312,6 @@ bool SamplerVoice::prepToGetSamples(int n, float masterVolume, float pitchOffset
         filterR.copyParameters(filterL);
         filterL.flushDenormals();
         filterR.flushDenormals();
-    }
-    return false;
-}
-
-namespace {
-
-// Left and right side by side: both channels of a frame go through each step of the read and the filter
-// together. Every lane rounds as the scalar operation does, so the result equals the frame-by-frame rule.
-using Pair = double __attribute__((vector_size(16)));
-using FloatPair = float __attribute__((vector_size(8)));
-
-Pair roundedToFloat(Pair v) noexcept {
-    return __builtin_convertvector(__builtin_convertvector(v, FloatPair), Pair);
-}
-
-} // namespace
-
-template <bool Stereo, int FilterMode>
-void SamplerVoice::renderFast(int frames, float* left, float* right) noexcept {
-    const SampleBuffer& b = *sampleBuffer;
-    const float* sl = b.samples.get();
-    const float* sr = Stereo ? sl + b.sampleCount : sl;
-    const double step = increment * pitchMultiplier;
-    const float g0 = gain;
-    const float delta = ampEnvelopeDelta;
-    float e = ampEnvelopeValue;
-    double pos = position;
-    if constexpr (FilterMode == 2) {
-        for (int f = 0; f < frames; ++f) {
-            e += delta;
-            const double g = g0 * e;
-            const auto i = static_cast<std::int64_t>(pos);
-            const double t = pos - static_cast<double>(i);
-            const double u = 1.0 - t;
-            const float l = static_cast<float>((u * sl[i] + t * sl[i + 1]) * g);
-            const float r = Stereo ? static_cast<float>((u * sr[i] + t * sr[i + 1]) * g) : l;
-            left[f] += smoothFilterL.processSample(l);
-            right[f] += smoothFilterR.processSample(r);
-            pos += step;
-        }
-    } else {
-        const LowPassFilter2& fl = filterL;
-        const LowPassFilter2& fr = filterR;
-        const Pair c0 = {fl.a0, fr.a0}, c1 = {fl.a1, fr.a1}, c2 = {fl.a2, fr.a2};
-        const Pair d1 = {fl.b1, fr.b1}, d2 = {fl.b2, fr.b2};
-        Pair x1 = {fl.x1, fr.x1}, x2 = {fl.x2, fr.x2}, y1 = {fl.y1, fr.y1}, y2 = {fl.y2, fr.y2};
-        for (int f = 0; f < frames; ++f) {
-            e += delta;
-            const double g = g0 * e;
-            const auto i = static_cast<std::int64_t>(pos);
-            const double t = pos - static_cast<double>(i);
-            const double u = 1.0 - t;
-            const FloatPair hereF = {sl[i], sr[i]};
-            const FloatPair nextF = {sl[i + 1], sr[i + 1]};
-            const Pair here = __builtin_convertvector(hereF, Pair);
-            const Pair next = __builtin_convertvector(nextF, Pair);
-            const Pair v = (u * here + t * next) * g;
-            FloatPair out;
-            if constexpr (FilterMode == 1) {
-                const Pair x = roundedToFloat(v);
-                const Pair y = (c0 * x + c1 * x1 + c2 * x2 - d2 * y2) - d1 * y1;
-                x2 = x1;
-                x1 = x;
-                y2 = y1;
-                y1 = y;
-                out = __builtin_convertvector(y, FloatPair);
-            } else {
-                out = __builtin_convertvector(v, FloatPair);
-            }
-            left[f] += out[0];
-            right[f] += out[1];
-            pos += step;
-        }
-        if constexpr (FilterMode == 1) {
-            filterL.x1 = x1[0];
-            filterR.x1 = x1[1];
-            filterL.x2 = x2[0];
-            filterR.x2 = x2[1];
-            filterL.y1 = y1[0];
-            filterR.y1 = y1[1];
-            filterL.y2 = y2[0];
-            filterR.y2 = y2[1];
-        }
-    }
-    position = pos;
-    ampEnvelopeValue = e;
-    ampEnvelopeStepsLeft -= frames;
-}
-
-bool SamplerVoice::renderExact(int frames, float* left, float* right, bool isJunoFilter) noexcept {
-    const SampleBuffer& b = *sampleBuffer;
-    const float* data = b.samples.get();
-    const std::int64_t count = b.sampleCount;
-    const bool stereo = b.channelCount > 1;
-    const double step = increment * pitchMultiplier;
-    auto at = [&](std::int64_t channelOffset, std::int64_t index) -> double {
-        return index >= 0 && index < count ? data[channelOffset + index] : 0.0;
-    };
-    for (int f = 0; f < frames; ++f) {
-        float e = ampEnvelopeValue;
-        if (ampEnvelopeStepsLeft > 0) {
-            e += ampEnvelopeDelta;
-            ampEnvelopeValue = e;
-            --ampEnvelopeStepsLeft;
-        }
-        if (!(position <= b.endPoint)) {
-            return true;
-        }
-        float l = 0.0f;
-        float r = 0.0f;
-        if (data != nullptr && count != 0) {
-            const double g = gain * e;
-            const auto i = static_cast<std::int64_t>(std::floor(position));
-            const double t = position - static_cast<double>(i);
-            l = static_cast<float>(((1.0 - t) * at(0, i) + t * at(0, i + 1)) * g);
-            r = stereo ? static_cast<float>(((1.0 - t) * at(count, i) + t * at(count, i + 1)) * g) : l;
-        }
-        position += step;
-        if (b.isLooping && isLooping && position > b.loopEndPoint) {
-            position = position - b.loopEndPoint + b.loopStartPoint;
-        }
-        if (isFilterEnabled) {
-            if (isJunoFilter) {
-                l = smoothFilterL.processSample(l);
-                r = smoothFilterR.processSample(r);
-            } else {
-                l = filterL.processSample(l);
-                r = filterR.processSample(r);
-            }
-        }
-        left[f] += l;
-        right[f] += r;
-    }
-    return false;
-}
-
-bool SamplerVoice::getSamples(int n, float* left, float* right, bool isJunoFilter) noexcept {
-    if (sampleBuffer == nullptr) {
-        return true;
-    }
-    if (n <= 0) {
-        return false;
-    }
-    const SampleBuffer& b = *sampleBuffer;
-    const double step = increment * pitchMultiplier;
-    // The whole chunk stays inside the data, before the end point and before the loop end: no per-frame
-    // checks are needed. A small margin keeps accumulated rounding away from the limits.
-    const double last = position + step * n;
-    const bool loops = b.isLooping && isLooping;
-    const double limit = loops ? std::min<double>(b.endPoint, b.loopEndPoint) : b.endPoint;
-    const bool fast = b.samples != nullptr && b.sampleCount > 0 && ampEnvelopeStepsLeft >= n && step >= 0.0 &&
-                      position >= 0.0 && last + 1e-6 <= limit && last + 1.0 < static_cast<double>(b.sampleCount);
-    if (!fast) {
-        return renderExact(n, left, right, isJunoFilter);
-    }
-    const bool stereo = b.channelCount > 1;
-    const int mode = !isFilterEnabled ? 0 : (isJunoFilter ? 2 : 1);
-    switch ((stereo ? 3 : 0) + mode) {
-    case 0: renderFast<false, 0>(n, left, right); break;
-    case 1: renderFast<false, 1>(n, left, right); break;
-    case 2: renderFast<false, 2>(n, left, right); break;
-    case 3: renderFast<true, 0>(n, left, right); break;
-    case 4: renderFast<true, 1>(n, left, right); break;
-    default: renderFast<true, 2>(n, left, right); break;
     }
     return false;
 }

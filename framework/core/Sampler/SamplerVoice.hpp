@@ -60,7 +60,6 @@ public:
     double increment = 0.0;           // frames per output frame before pitch modulation
     double pitchMultiplier = 0.0;     // 2^(pitch offset / 12) of the current chunk
     SampleBuffer* sampleBuffer = nullptr; // buffer being played, not owned
-    SmoothPassFilter smoothFilterL, smoothFilterR;
     LowPassFilter2 filterL, filterR;
     AHDSHREnvelope ampEnvelope;
     ADSREnvelope filterEnvelope;
@@ -83,6 +82,8 @@ public:
     std::int32_t ampEnvelopeStepsLeft = 0;
     bool isFilterEnabled = false;     // filter applied in this chunk
     bool voiceLFOStarted = false;     // the vibrato phase has been reset at least once
+    // Last: only the smoothed filter form touches them, so the state of the plain form shares fewer cache lines.
+    SmoothPassFilter smoothFilterL, smoothFilterR;
 
 private:
     float multipliedPitch_ = 0.0f; // pitch whose 2^(pitch / 12) is in `pitchMultiplier`

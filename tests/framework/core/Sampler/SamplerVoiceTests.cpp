@@ -294,14 +294,36 @@ TEST(SamplerVoice, TheSmoothedFilterInTheStandardFormKeepsItsInitialSettings) {
 
 TEST(SamplerVoice, EveryChunkMatchesTheFrameByFrameReadingRule) {
     // Chunks far from the loop points and chunks across them must both follow the per-frame rule:
-    // envelope ramp, interpolation, advance, loop wrap, filter.
-    for (float cutoff : {-1.0f, 2.0f}) {
-        SCOPED_TRACE(cutoff < 0 ? "filter off" : "filter on");
+    // envelope ramp, interpolation, advance, loop wrap, filter, and adding into what the output holds.
+    // Chunk lengths that are not a multiple of four, odd ones and ones longer than a control step reach the
+    // edges of the fast path. The fast path interpolates in single precision, so a frame may differ from the
+    // double-precision rule by a few float steps of the signal level (up to 3e-7 here, after the resonant
+    // filter). The tolerance is 120 dB below full scale: far below anything audible, far below what a wrong
+    // position, gain or coefficient would give.
+    constexpr float kReadingTolerance = 1e-6f;
+    constexpr float kAlreadyThere = 0.25f;
+    struct Case {
+        const char* name;
+        int channels;
+        int frames;
+        float cutoff; // negative: filter off
+    };
+    const Case cases[] = {
+        {"stereo, filter off", 2, 16, -1.0f},  {"stereo, filter on", 2, 16, 2.0f},
+        {"mono, filter off", 1, 16, -1.0f},    {"mono, filter on", 1, 16, 2.0f},
+        {"stereo, 7 frames, filter off", 2, 7, -1.0f}, {"stereo, 7 frames, filter on", 2, 7, 2.0f},
+        {"mono, 5 frames, filter on", 1, 5, 2.0f},     {"stereo, 1 frame, filter on", 2, 1, 2.0f},
+        {"stereo, 37 frames, filter off", 2, 37, -1.0f}, {"stereo, 37 frames, filter on", 2, 37, 2.0f},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        constexpr int kFrames = 3000;
         SampleBuffer b;
-        b.init(static_cast<float>(kRate), 2, 3000);
-        for (int i = 0; i < 6000; ++i) {
+        b.init(static_cast<float>(kRate), k.channels, kFrames);
+        for (int i = 0; i < k.channels * kFrames; ++i) {
             b.samples[static_cast<std::size_t>(i)] = static_cast<float>(std::sin(i * 0.05) * 0.7);
         }
+        const std::size_t rightOffset = k.channels > 1 ? kFrames : 0;
         b.noteFrequency = 440.0f;
         b.isLooping = true;
         b.loopStartPoint = 500;
@@ -311,36 +333,64 @@ TEST(SamplerVoice, EveryChunkMatchesTheFrameByFrameReadingRule) {
         rig.voice.ampEnvelope.updateParams();
         rig.voice.start(70, static_cast<float>(kRate), 466.16f, 0.8f, &b, false, true, false);
         int wraps = 0;
-        for (int c = 0; c < 400; ++c) {
-            std::vector<float> l(16, 0.0f), r(16, 0.0f);
-            ASSERT_FALSE(rig.voice.prepToGetSamples(16, 1, 0, cutoff, 1, 20, 0, 0.5f, 0, 0, 5, 0, 0, 1, 1000));
+        const int n = k.frames;
+        for (int c = 0; c < 6400 / n; ++c) {
+            std::vector<float> l(static_cast<std::size_t>(n), kAlreadyThere), r(static_cast<std::size_t>(n), kAlreadyThere);
+            ASSERT_FALSE(rig.voice.prepToGetSamples(n, 1, 0, k.cutoff, 1, 20, 0, 0.5f, 0, 0, 5, 0, 0, 1, 1000));
             double pos = rig.voice.position;
             float e = rig.voice.ampEnvelopeValue;
             const float delta = rig.voice.ampEnvelopeDelta;
             const double step = rig.voice.increment * rig.voice.pitchMultiplier;
             LowPassFilter2 fl = rig.voice.filterL, fr = rig.voice.filterR;
-            ASSERT_FALSE(rig.voice.getSamples(16, l.data(), r.data(), false));
-            for (int f = 0; f < 16; ++f) {
+            ASSERT_FALSE(rig.voice.getSamples(n, l.data(), r.data(), false));
+            for (int f = 0; f < n; ++f) {
                 e += delta;
                 const auto i = static_cast<std::size_t>(pos);
                 const double t = pos - static_cast<double>(i);
                 const double g = rig.voice.gain * e;
                 float el = static_cast<float>(((1 - t) * b.samples[i] + t * b.samples[i + 1]) * g);
-                float er = static_cast<float>(((1 - t) * b.samples[3000 + i] + t * b.samples[3000 + i + 1]) * g);
+                float er = static_cast<float>(
+                    ((1 - t) * b.samples[rightOffset + i] + t * b.samples[rightOffset + i + 1]) * g);
                 pos += step;
                 if (pos > b.loopEndPoint) {
                     pos = pos - b.loopEndPoint + b.loopStartPoint;
                     ++wraps;
                 }
-                if (cutoff >= 0) {
+                if (k.cutoff >= 0) {
                     el = fl.processSample(el);
                     er = fr.processSample(er);
                 }
-                ASSERT_FLOAT_EQ(l[static_cast<std::size_t>(f)], el) << "chunk " << c << " frame " << f;
-                ASSERT_FLOAT_EQ(r[static_cast<std::size_t>(f)], er) << "chunk " << c << " frame " << f;
+                ASSERT_NEAR(l[static_cast<std::size_t>(f)], kAlreadyThere + el, kReadingTolerance)
+                    << "chunk " << c << " frame " << f;
+                ASSERT_NEAR(r[static_cast<std::size_t>(f)], kAlreadyThere + er, kReadingTolerance)
+                    << "chunk " << c << " frame " << f;
             }
             ASSERT_DOUBLE_EQ(rig.voice.position, pos);
         }
         EXPECT_GE(wraps, 2);
     }
+}
+
+TEST(SamplerVoice, VibratoKeepsItsPhaseWhileItHasNoDepth) {
+    // Without depth the vibrato adds nothing but runs on, so depth given later picks it up where a voice
+    // that had depth all along is.
+    SampleBuffer b;
+    b.init(static_cast<float>(kRate), 1, 44100);
+    b.noteFrequency = 440.0f;
+    VoiceRig still, moving;
+    for (VoiceRig* rig : {&still, &moving}) {
+        rig->voice.start(69, static_cast<float>(kRate), 440.0f, 1.0f, &b, false, false, false);
+    }
+    for (int c = 0; c < 37; ++c) {
+        ASSERT_FALSE(still.voice.prepToGetSamples(16, 1, 0, -1, 1, 0, 0, 1, 0, 0.0f, 5, 0, 0, 0, 1000));
+        ASSERT_FALSE(moving.voice.prepToGetSamples(16, 1, 0, -1, 1, 0, 0, 1, 0, 0.5f, 5, 0, 0, 0, 1000));
+        ASSERT_EQ(still.voice.voiceLFOSemitones, 0.0f) << "chunk " << c;
+        ASSERT_EQ(still.voice.pitchMultiplier, 1.0) << "chunk " << c;
+    }
+    EXPECT_GT(moving.voice.voiceLFO.phase, 0.0f);
+    EXPECT_EQ(still.voice.voiceLFO.phase, moving.voice.voiceLFO.phase);
+    ASSERT_FALSE(still.voice.prepToGetSamples(16, 1, 0, -1, 1, 0, 0, 1, 0, 0.5f, 5, 0, 0, 0, 1000));
+    ASSERT_FALSE(moving.voice.prepToGetSamples(16, 1, 0, -1, 1, 0, 0, 1, 0, 0.5f, 5, 0, 0, 0, 1000));
+    EXPECT_NE(still.voice.voiceLFOSemitones, 0.0f);
+    EXPECT_EQ(still.voice.voiceLFOSemitones, moving.voice.voiceLFOSemitones);
 }

@@ -1,0 +1,217 @@
+// Notes and rendering of `VLCoreSampler`: voice allocation, monophonic and legato play, the sustain pedal,
+// and the render loop over chunks and voices.
+
+#include "framework/core/Sampler/VLCoreSampler.hpp"
+
+#include "framework/core/Sampler/VLCoreSamplerData.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+using VeloraCore::MappedSampleBuffer;
+using VeloraCore::SamplerSampleSet;
+using VeloraCore::SamplerVoice;
+
+// MARK: Notes
+
+unsigned VLCoreSampler::voiceLimit() const noexcept { return std::clamp(numberOfVoices, 1u, kMaxVoices); }
+
+void VLCoreSampler::playNoteNow(unsigned noteNumber, unsigned velocity, double perNoteAdjustment) noexcept {
+    if (noteNumber >= kNoteCount) {
+        return;
+    }
+    Data& d = *data_;
+    const bool anotherKeyWasDown = d.pedalLogic.isAnyKeyDown();
+    d.pedalLogic.keyDownAction(noteNumber);
+    play(noteNumber, velocity, anotherKeyWasDown, perNoteAdjustment);
+}
+
+void VLCoreSampler::stopNoteNow(unsigned noteNumber, bool immediate) noexcept {
+    if (noteNumber >= kNoteCount) {
+        return;
+    }
+    if (immediate) {
+        stop(noteNumber, true);
+        return;
+    }
+    if (data_->pedalLogic.keyUpAction(noteNumber)) {
+        stop(noteNumber, false);
+    }
+}
+
+void VLCoreSampler::sustainPedalNow(bool down) noexcept {
+    Data& d = *data_;
+    if (down) {
+        d.pedalLogic.pedalDown();
+        return;
+    }
+    for (unsigned note = 0; note < kNoteCount; ++note) {
+        if (d.pedalLogic.isNoteSustaining(note)) {
+            stop(note, false);
+        }
+    }
+    d.pedalLogic.pedalUp();
+}
+
+void VLCoreSampler::play(unsigned noteNumber, unsigned velocity, bool anotherKeyWasDown,
+                         double perNoteAdjustment) noexcept {
+    Data& d = *data_;
+    const SamplerSampleSet& set = d.sampleSets.current();
+    if (noteNumber >= kNoteCount || stoppingAllVoices || !set.isKeyMapValid || set.sampleList.empty()) {
+        return;
+    }
+    const double keyHz = std::pow(2.0, (static_cast<double>(noteNumber) - 69.0) / 12.0) * keyATuning;
+    const auto frequency = static_cast<float>(std::pow(2.0, perNoteAdjustment / 12.0) * keyHz);
+    const float volume = static_cast<float>(velocity) / 127.0f;
+    const unsigned lookupVelocity = isOSC ? oscWidth : velocity;
+
+    if (isMonophonic) {
+        SamplerVoice& v = d.voices[0];
+        if (isLegato && anotherKeyWasDown) {
+            if (v.noteNumber >= 0) {
+                v.restartNewNoteLegato(noteNumber, sampleRate, frequency, isGlideOn, isJunoFilter);
+            } else if (MappedSampleBuffer* b = lookupSample(noteNumber, lookupVelocity)) {
+                v.start(noteNumber, sampleRate, frequency, volume, b, true, isGlideOn, isJunoFilter);
+            }
+            return;
+        }
+        MappedSampleBuffer* b = lookupSample(noteNumber, lookupVelocity);
+        if (b == nullptr) {
+            return;
+        }
+        if (v.noteNumber < 0) {
+            v.start(noteNumber, sampleRate, frequency, volume, b, isLegato, isGlideOn, isJunoFilter);
+        } else {
+            v.restartNewNote(noteNumber, sampleRate, frequency, volume, b, isOSC, isLegato, isGlideOn, isJunoFilter);
+        }
+        return;
+    }
+
+    const unsigned limit = voiceLimit();
+    for (unsigned i = 0; i < limit; ++i) {
+        SamplerVoice& v = d.voices[i];
+        if (v.noteNumber == static_cast<std::int32_t>(noteNumber)) {
+            if (MappedSampleBuffer* b = lookupSample(noteNumber, lookupVelocity)) {
+                v.restartSameNote(volume, b, isOSC);
+            }
+            return;
+        }
+    }
+    for (unsigned i = 0; i < limit; ++i) {
+        SamplerVoice& v = d.voices[i];
+        if (v.noteNumber < 0) {
+            if (MappedSampleBuffer* b = lookupSample(noteNumber, lookupVelocity)) {
+                v.start(noteNumber, sampleRate, frequency, volume, b, isLegato, isGlideOn, isJunoFilter);
+            }
+            return;
+        }
+    }
+    // Every voice is busy: the note is dropped, no voice is stolen.
+}
+
+void VLCoreSampler::stop(unsigned noteNumber, bool immediate) noexcept {
+    Data& d = *data_;
+    if (noteNumber >= kNoteCount) {
+        return;
+    }
+    const unsigned limit = voiceLimit();
+    SamplerVoice* v = nullptr;
+    for (unsigned i = 0; i < limit; ++i) {
+        if (d.voices[i].noteNumber == static_cast<std::int32_t>(noteNumber)) {
+            v = &d.voices[i];
+            break;
+        }
+    }
+    if (v == nullptr) {
+        return;
+    }
+    if (immediate) {
+        v->stop();
+        return;
+    }
+    const int k = d.pedalLogic.firstKeyDown();
+    if (isMonophonic && k >= 0) {
+        // The voice returns to the lowest key still held, at velocity 100 and the note table's pitch.
+        const auto key = static_cast<unsigned>(k);
+        const float frequency = d.noteFrequencies[key];
+        if (isLegato) {
+            v->restartNewNoteLegato(key, sampleRate, frequency, isGlideOn, isJunoFilter);
+            return;
+        }
+        MappedSampleBuffer* b = lookupSample(key, isOSC ? oscWidth : 100u);
+        if (b == nullptr) {
+            return;
+        }
+        const float volume = 100.0f / 127.0f;
+        if (v->noteNumber >= 0) {
+            v->restartNewNote(key, sampleRate, frequency, volume, b, isOSC, false, isGlideOn, isJunoFilter);
+        } else {
+            v->start(key, sampleRate, frequency, volume, b, false, isGlideOn, isJunoFilter);
+        }
+        return;
+    }
+    v->release(loopThruRelease);
+}
+
+// MARK: Rendering
+
+void VLCoreSampler::beginChunk() noexcept {
+    // A new sample set comes first, so notes sent right after a load play from it.
+    adoptPendingSampleSet();
+    if (data_->renderActive.load(std::memory_order_acquire)) {
+        drainCommands();
+    }
+}
+
+void VLCoreSampler::render(unsigned /*channelCount*/, unsigned sampleCount, float** outBuffers) noexcept {
+    if (outBuffers == nullptr || outBuffers[0] == nullptr) {
+        return;
+    }
+    float* left = outBuffers[0];
+    float* right = outBuffers[1];
+    for (unsigned offset = 0; offset < sampleCount; offset += kChunkFrames) {
+        const unsigned frames = std::min(kChunkFrames, sampleCount - offset);
+        beginChunk();
+        if (right != nullptr) {
+            renderChunk(frames, left + offset, right + offset);
+        } else {
+            // A single output buffer takes the left side only.
+            data_->scratch.fill(0.0f);
+            renderChunk(frames, left + offset, data_->scratch.data());
+        }
+    }
+}
+
+void VLCoreSampler::renderChunk(unsigned frames, float* left, float* right) noexcept {
+    Data& d = *data_;
+    d.vibratoLFO.setFrequency(vibratoFrequency);
+    const float lfo = d.vibratoLFO.nextSample();
+    const float pitch = pitchOffset + vibratoDepth * lfo;
+    const float cutoff = isFilterEnabled ? cutoffMultiple : -1.0f;
+    const auto n = static_cast<int>(frames);
+    const unsigned limit = voiceLimit();
+    const bool keepsRunOutVoice = isMonophonic && isLegato;
+    for (unsigned i = 0; i < limit; ++i) {
+        SamplerVoice& v = d.voices[i];
+        v.restartVoiceLFO = restartVoiceLFO;
+        if (v.noteNumber < 0) {
+            continue;
+        }
+        if (stoppingAllVoices) {
+            v.stop();
+            continue;
+        }
+        if (v.prepToGetSamples(n, masterVolume, pitch, cutoff, keyTracking, cutoffEnvelopeStrength,
+                               filterEnvelopeVelocityScaling, linearResonance, pitchADSRSemitones,
+                               voiceVibratoDepth, voiceVibratoFrequency, isVintageFilterADSR ? 1.0f : 0.0f,
+                               isJunoFilter ? 1.0f : 0.0f, isGlideOn ? 1.0f : 0.0f,
+                               static_cast<float>(userCutoff))) {
+            v.stop();
+            continue;
+        }
+        if (v.getSamples(n, left, right, isJunoFilter) && !keepsRunOutVoice) {
+            // In monophonic legato the voice stays allocated, silent, so legato notes can go on with it.
+            v.stop();
+        }
+    }
+}
