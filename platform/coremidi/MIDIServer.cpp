@@ -214,14 +214,27 @@ std::vector<MIDIEndpointRef> MIDIServer::destinations() const {
     return destinations_;
 }
 
-OSStatus MIDIServer::getInteger(MIDIObjectRef ref, std::string_view property, std::int32_t* out) const {
+template <class Value>
+OSStatus MIDIServer::getProperty(MIDIObjectRef ref, std::map<std::string, Value, std::less<>> Object::*values,
+                                 std::string_view property, Value* out) const {
     std::lock_guard lock(mutex_);
     const Object* object = find(ref);
     if (!object) return kMIDIObjectNotFound;
-    auto it = object->integers.find(property);
-    if (it == object->integers.end()) return kMIDIUnknownProperty;
+    auto it = (object->*values).find(property);
+    if (it == (object->*values).end()) return kMIDIUnknownProperty;
     if (out) *out = it->second;
     return 0;
+}
+
+void MIDIServer::enqueuePropertyChangedLocked(const Object& object, std::string_view property) {
+    MIDIObjectType type = object.kind == Kind::source        ? kMIDIObjectType_Source
+                          : object.kind == Kind::destination ? kMIDIObjectType_Destination
+                                                             : kMIDIObjectType_Other;
+    enqueueNotificationLocked(kMIDIMsgPropertyChanged, object.ref, type, property);
+}
+
+OSStatus MIDIServer::getInteger(MIDIObjectRef ref, std::string_view property, std::int32_t* out) const {
+    return getProperty(ref, &Object::integers, property, out);
 }
 
 OSStatus MIDIServer::setInteger(MIDIObjectRef ref, std::string_view property, std::int32_t value) {
@@ -237,23 +250,14 @@ OSStatus MIDIServer::setInteger(MIDIObjectRef ref, std::string_view property, st
             }
         }
         object->integers.insert_or_assign(std::string(property), value);
-        MIDIObjectType type = object->kind == Kind::source        ? kMIDIObjectType_Source
-                              : object->kind == Kind::destination ? kMIDIObjectType_Destination
-                                                                  : kMIDIObjectType_Other;
-        enqueueNotificationLocked(kMIDIMsgPropertyChanged, ref, type, property);
+        enqueuePropertyChangedLocked(*object, property);
     }
     wake_.notify_one();
     return 0;
 }
 
 OSStatus MIDIServer::getString(MIDIObjectRef ref, std::string_view property, std::string* out) const {
-    std::lock_guard lock(mutex_);
-    const Object* object = find(ref);
-    if (!object) return kMIDIObjectNotFound;
-    auto it = object->strings.find(property);
-    if (it == object->strings.end()) return kMIDIUnknownProperty;
-    if (out) *out = it->second;
-    return 0;
+    return getProperty(ref, &Object::strings, property, out);
 }
 
 OSStatus MIDIServer::setString(MIDIObjectRef ref, std::string_view property, std::string_view value) {
@@ -262,10 +266,7 @@ OSStatus MIDIServer::setString(MIDIObjectRef ref, std::string_view property, std
         Object* object = find(ref);
         if (!object) return kMIDIObjectNotFound;
         object->strings.insert_or_assign(std::string(property), std::string(value));
-        MIDIObjectType type = object->kind == Kind::source        ? kMIDIObjectType_Source
-                              : object->kind == Kind::destination ? kMIDIObjectType_Destination
-                                                                  : kMIDIObjectType_Other;
-        enqueueNotificationLocked(kMIDIMsgPropertyChanged, ref, type, property);
+        enqueuePropertyChangedLocked(*object, property);
     }
     wake_.notify_one();
     return 0;

@@ -125,6 +125,10 @@ private:
     void enqueuePacketsLocked(MIDIObjectRef target, void* refCon, const MIDIPacketList* list);
     void enqueueNotificationLocked(MIDINotificationMessageID id, MIDIObjectRef object, MIDIObjectType type,
                                    std::string_view property);
+    void enqueuePropertyChangedLocked(const Object& object, std::string_view property);
+    template <class Value>
+    OSStatus getProperty(MIDIObjectRef ref, std::map<std::string, Value, std::less<>> Object::*values,
+                         std::string_view property, Value* out) const;
     void fanOutLocked(MIDIEndpointRef source, const MIDIPacketList* list);
     std::vector<std::uint8_t> takeBufferLocked();
     void receiveLoop();
