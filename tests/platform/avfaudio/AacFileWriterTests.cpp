@@ -1,5 +1,6 @@
 #include "platform/avfaudio/AacFileWriter.hpp"
 #include "platform/avfaudio/MediaDecoder.hpp"
+#include "support/CommandOutput.hpp"
 
 #include <gtest/gtest.h>
 
@@ -45,13 +46,7 @@ double snrDb(const std::vector<float>& reference, const std::vector<float>& deco
 std::string probe(const fs::path& file, const char* entries) {
     const std::string command = std::string("ffprobe -v error -of default=nw=1 -show_entries ") +
                                 entries + " '" + file.string() + "' 2>&1";
-    std::string out;
-    if (std::FILE* p = popen(command.c_str(), "r")) {
-        char line[256];
-        while (std::fgets(line, sizeof line, p)) out += line;
-        pclose(p);
-    }
-    return out;
+    return testkit::commandOutput(command);
 }
 
 TEST(AacFileWriter, writesAnM4aThatFFmpegReadsBackCloseToTheSource) {
