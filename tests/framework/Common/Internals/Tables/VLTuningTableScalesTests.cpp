@@ -21,14 +21,6 @@ std::vector<double> folded(std::vector<double> ratios) {
     return ratios;
 }
 
-void expectRatios(const std::vector<double>& actual, const std::vector<double>& expected, double tolerance,
-                  const std::string& what) {
-    ASSERT_EQ(actual.size(), expected.size()) << what;
-    for (std::size_t i = 0; i < actual.size(); ++i) {
-        EXPECT_NEAR(actual[i], expected[i], tolerance) << what << ", entry " << i;
-    }
-}
-
 std::vector<double> cents(const VLTuningTable& table) {
     return table.masterSetInCents();
 }
@@ -95,7 +87,7 @@ TEST(VLTuningTableScales, CombinationProductSetsFoldTheirProducts) {
     for (const Case& c : cases) {
         VLTuningTable table;
         EXPECT_EQ(c.load(table), c.result) << c.name;
-        expectRatios(table.masterSet(), c.masterSet, 1e-12, c.name);
+        tablestest::expectNear(table.masterSet(), c.masterSet, 1e-12, c.name);
     }
 }
 
@@ -138,7 +130,7 @@ TEST(VLTuningTableScales, MomentOfSymmetryFindsTheNoteCountAndMode) {
         EXPECT_EQ(table.momentOfSymmetry(c.generator, c.level, c.murchana), c.notes) << c.name;
         EXPECT_EQ(table.npo(), c.notes) << c.name;
         if (!c.cents.empty()) {
-            expectRatios(cents(table), c.cents, 1e-3, c.name);
+            tablestest::expectNear(cents(table), c.cents, 1e-3, c.name);
         }
     }
 }
@@ -200,7 +192,7 @@ TEST(VLTuningTableScales, PresetsLoadTheirRatios) {
     for (const Case& c : cases) {
         VLTuningTable table;
         EXPECT_EQ(c.load(table), c.result) << c.name;
-        expectRatios(table.masterSet(), c.masterSet, 1e-15, c.name);
+        tablestest::expectNear(table.masterSet(), c.masterSet, 1e-15, c.name);
     }
 }
 
