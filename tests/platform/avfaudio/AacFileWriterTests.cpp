@@ -1,5 +1,6 @@
 #include "platform/avfaudio/AacFileWriter.hpp"
 #include "platform/avfaudio/MediaDecoder.hpp"
+#include "ScratchFolder.hpp"
 #include "support/CommandOutput.hpp"
 
 #include <gtest/gtest.h>
@@ -17,11 +18,7 @@ namespace fs = std::filesystem;
 using platform::AacFileWriter;
 using platform::MediaDecoder;
 
-struct ScratchFolder {
-    fs::path path = fs::temp_directory_path() / ("aac-tests-" + std::to_string(getpid()));
-    ScratchFolder() { fs::create_directories(path); }
-    ~ScratchFolder() { fs::remove_all(path); }
-};
+using avfaudiotest::ScratchFolder;
 
 std::vector<std::vector<float>> sines(double rate, std::int64_t frames) {
     std::vector<std::vector<float>> c(2, std::vector<float>(static_cast<std::size_t>(frames)));
@@ -55,7 +52,7 @@ TEST(AacFileWriter, writesAnM4aThatFFmpegReadsBackCloseToTheSource) {
         int expectedRate;
     };
     const Case cases[] = {{44100, 44100}, {48000, 48000}, {96000, 48000}, {22050, 22050}};
-    ScratchFolder folder;
+    ScratchFolder folder("aac-tests");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.rate);
         const auto frames = static_cast<std::int64_t>(c.rate);  // one second
@@ -84,14 +81,14 @@ TEST(AacFileWriter, writesAnM4aThatFFmpegReadsBackCloseToTheSource) {
 }
 
 TEST(AacFileWriter, refusesInputItCannotEncode) {
-    ScratchFolder folder;
+    ScratchFolder folder("aac-tests");
     EXPECT_FALSE(AacFileWriter::write(folder.path / "none.m4a", {}, 44100));
     EXPECT_FALSE(AacFileWriter::write(folder.path / "rate.m4a", sines(44100, 10), 0));
     EXPECT_FALSE(AacFileWriter::write(folder.path / "missing" / "x.m4a", sines(44100, 10), 44100));
 }
 
 TEST(MediaDecoder, reportsAnErrorForFilesThatAreNotMedia) {
-    ScratchFolder folder;
+    ScratchFolder folder("aac-tests");
     const fs::path junk = folder.path / "junk.m4a";
     std::FILE* f = std::fopen(junk.c_str(), "wb");
     std::fputs("not a media file", f);
