@@ -171,6 +171,26 @@ const MIDIServer::Object* MIDIServer::find(MIDIObjectRef ref) const {
     return it == objects_.end() ? nullptr : &it->second;
 }
 
+MIDIServer::Object* MIDIServer::find(MIDIObjectRef ref, Kind kind) {
+    Object* object = find(ref);
+    return object && object->kind == kind ? object : nullptr;
+}
+
+const MIDIServer::Object* MIDIServer::find(MIDIObjectRef ref, Kind kind) const {
+    const Object* object = find(ref);
+    return object && object->kind == kind ? object : nullptr;
+}
+
+MIDIServer::Object& MIDIServer::addPortLocked(Kind kind, MIDIClientRef client, std::string_view name) {
+    Object port;
+    port.kind = kind;
+    port.ref = nextRef();
+    port.owner = client;
+    port.strings.emplace(std::string(kMIDIPropertyName), std::string(name));
+    const MIDIObjectRef ref = port.ref;
+    return objects_.emplace(ref, std::move(port)).first->second;
+}
+
 OSStatus MIDIServer::createClient(std::string_view name, MIDIClientRef* outClient, MIDINotifyBlock notify) {
     if (!outClient) return kMIDIParamErr;
     std::lock_guard lock(mutex_);
@@ -188,8 +208,8 @@ OSStatus MIDIServer::disposeClient(MIDIClientRef client) {
     std::vector<MIDIObjectRef> ports, endpoints;
     {
         std::lock_guard lock(mutex_);
-        const Object* object = find(client);
-        if (!object || object->kind != Kind::client) return kMIDIInvalidClient;
+        const Object* object = find(client, Kind::client);
+        if (!object) return kMIDIInvalidClient;
         for (auto& [ref, other] : objects_) {
             if (other.owner != client) continue;
             if (other.kind == Kind::source || other.kind == Kind::destination) endpoints.push_back(ref);
@@ -276,31 +296,20 @@ OSStatus MIDIServer::createInputPort(MIDIClientRef client, std::string_view name
                                      MIDIReadBlock block) {
     if (!out) return kMIDIParamErr;
     std::lock_guard lock(mutex_);
-    const Object* owner = find(client);
-    if (!owner || owner->kind != Kind::client) return kMIDIInvalidClient;
-    Object port;
-    port.kind = Kind::inputPort;
-    port.ref = nextRef();
-    port.owner = client;
-    port.strings.emplace(std::string(kMIDIPropertyName), std::string(name));
+    const Object* owner = find(client, Kind::client);
+    if (!owner) return kMIDIInvalidClient;
+    Object& port = addPortLocked(Kind::inputPort, client, name);
     if (block) port.readBlock = std::make_shared<MIDIReadBlock>(std::move(block));
     *out = port.ref;
-    objects_.emplace(port.ref, std::move(port));
     return 0;
 }
 
 OSStatus MIDIServer::createOutputPort(MIDIClientRef client, std::string_view name, MIDIPortRef* out) {
     if (!out) return kMIDIParamErr;
     std::lock_guard lock(mutex_);
-    const Object* owner = find(client);
-    if (!owner || owner->kind != Kind::client) return kMIDIInvalidClient;
-    Object port;
-    port.kind = Kind::outputPort;
-    port.ref = nextRef();
-    port.owner = client;
-    port.strings.emplace(std::string(kMIDIPropertyName), std::string(name));
-    *out = port.ref;
-    objects_.emplace(port.ref, std::move(port));
+    const Object* owner = find(client, Kind::client);
+    if (!owner) return kMIDIInvalidClient;
+    *out = addPortLocked(Kind::outputPort, client, name).ref;
     return 0;
 }
 
@@ -309,10 +318,10 @@ OSStatus MIDIServer::connectSource(MIDIPortRef portRef, MIDIEndpointRef sourceRe
     MIDIBackend* backend = nullptr;
     {
         std::lock_guard lock(mutex_);
-        Object* port = find(portRef);
-        if (!port || port->kind != Kind::inputPort) return kMIDIInvalidPort;
-        Object* source = find(sourceRef);
-        if (!source || source->kind != Kind::source) return kMIDIUnknownEndpoint;
+        Object* port = find(portRef, Kind::inputPort);
+        if (!port) return kMIDIInvalidPort;
+        Object* source = find(sourceRef, Kind::source);
+        if (!source) return kMIDIUnknownEndpoint;
         if (port->connections.contains(sourceRef)) {
             port->connections[sourceRef] = refCon;
             return 0;
@@ -332,8 +341,8 @@ OSStatus MIDIServer::disconnectSource(MIDIPortRef portRef, MIDIEndpointRef sourc
     MIDIBackend* backend = nullptr;
     {
         std::lock_guard lock(mutex_);
-        Object* port = find(portRef);
-        if (!port || port->kind != Kind::inputPort) return kMIDIInvalidPort;
+        Object* port = find(portRef, Kind::inputPort);
+        if (!port) return kMIDIInvalidPort;
         if (port->connections.erase(sourceRef) == 0) return kMIDINoConnection;
         const Object* source = find(sourceRef);
         if (source && source->owner == 0 && --sourceConnectionCounts_[sourceRef] == 0) {
@@ -376,8 +385,8 @@ OSStatus MIDIServer::createVirtual(MIDIClientRef client, std::string_view name, 
     MIDIBackend* backend = nullptr;
     {
         std::lock_guard lock(mutex_);
-        const Object* owner = find(client);
-        if (!owner || owner->kind != Kind::client) return kMIDIInvalidClient;
+        const Object* owner = find(client, Kind::client);
+        if (!owner) return kMIDIInvalidClient;
         Object endpoint;
         endpoint.kind = isSource ? Kind::source : Kind::destination;
         endpoint.ref = ref = nextRef();
@@ -446,10 +455,10 @@ OSStatus MIDIServer::send(MIDIPortRef portRef, MIDIEndpointRef destinationRef, c
     MIDIBackend* backend = nullptr;
     {
         std::lock_guard lock(mutex_);
-        const Object* port = find(portRef);
-        if (!port || port->kind != Kind::outputPort) return kMIDIInvalidPort;
-        const Object* destination = find(destinationRef);
-        if (!destination || destination->kind != Kind::destination) return kMIDIUnknownEndpoint;
+        const Object* port = find(portRef, Kind::outputPort);
+        if (!port) return kMIDIInvalidPort;
+        const Object* destination = find(destinationRef, Kind::destination);
+        if (!destination) return kMIDIUnknownEndpoint;
         if (destination->owner != 0) {
             enqueuePacketsLocked(destinationRef, nullptr, list);
         } else {
@@ -467,8 +476,8 @@ OSStatus MIDIServer::received(MIDIEndpointRef sourceRef, const MIDIPacketList* l
     MIDIBackend* backend = nullptr;
     {
         std::lock_guard lock(mutex_);
-        const Object* source = find(sourceRef);
-        if (!source || source->kind != Kind::source) return kMIDIUnknownEndpoint;
+        const Object* source = find(sourceRef, Kind::source);
+        if (!source) return kMIDIUnknownEndpoint;
         if (source->owner == 0) return kMIDINotPermitted;
         fanOutLocked(sourceRef, list);
         backend = backend_.get();

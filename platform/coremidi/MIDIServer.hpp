@@ -121,6 +121,9 @@ private:
     MIDIUniqueID uniqueIDFor(const std::string& key) const; // lock held
     Object* find(MIDIObjectRef ref);
     const Object* find(MIDIObjectRef ref) const;
+    Object* find(MIDIObjectRef ref, Kind kind); // none when missing or of another kind
+    const Object* find(MIDIObjectRef ref, Kind kind) const;
+    Object& addPortLocked(Kind kind, MIDIClientRef client, std::string_view name);
     void enqueueLocked(Item item);
     void enqueuePacketsLocked(MIDIObjectRef target, void* refCon, const MIDIPacketList* list);
     void enqueueNotificationLocked(MIDINotificationMessageID id, MIDIObjectRef object, MIDIObjectType type,
