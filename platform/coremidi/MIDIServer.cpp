@@ -27,6 +27,10 @@ std::optional<MIDIBackendKind> kindFromName(std::string_view name) {
     return std::nullopt;
 }
 
+MIDIObjectType endpointType(bool isSource) {
+    return isSource ? kMIDIObjectType_Source : kMIDIObjectType_Destination;
+}
+
 } // namespace
 
 const char* midiBackendName(MIDIBackendKind kind) noexcept {
@@ -413,8 +417,7 @@ OSStatus MIDIServer::createVirtual(MIDIClientRef client, std::string_view name, 
     *out = ref;
     {
         std::lock_guard lock(mutex_);
-        enqueueNotificationLocked(kMIDIMsgObjectAdded, ref,
-                                  isSource ? kMIDIObjectType_Source : kMIDIObjectType_Destination, {});
+        enqueueNotificationLocked(kMIDIMsgObjectAdded, ref, endpointType(isSource), {});
         enqueueNotificationLocked(kMIDIMsgSetupChanged, 0, kMIDIObjectType_Other, {});
     }
     wake_.notify_one();
@@ -441,8 +444,7 @@ OSStatus MIDIServer::disposeEndpoint(MIDIEndpointRef ref) {
     std::unique_lock lock(mutex_);
     objects_.erase(ref);
     std::erase(isSource ? sources_ : destinations_, ref);
-    enqueueNotificationLocked(kMIDIMsgObjectRemoved, ref,
-                              isSource ? kMIDIObjectType_Source : kMIDIObjectType_Destination, {});
+    enqueueNotificationLocked(kMIDIMsgObjectRemoved, ref, endpointType(isSource), {});
     enqueueNotificationLocked(kMIDIMsgSetupChanged, 0, kMIDIObjectType_Other, {});
     wake_.notify_one();
     waitWhileDeliveringTo(lock, ref);
@@ -503,8 +505,7 @@ MIDIEndpointRef MIDIServer::addExternalEndpoint(bool isSource, const std::string
         objects_.emplace(ref, std::move(endpoint));
         (isSource ? sources_ : destinations_).push_back(ref);
         externalByKey_.emplace(key, ref);
-        enqueueNotificationLocked(kMIDIMsgObjectAdded, ref,
-                                  isSource ? kMIDIObjectType_Source : kMIDIObjectType_Destination, {});
+        enqueueNotificationLocked(kMIDIMsgObjectAdded, ref, endpointType(isSource), {});
     }
     wake_.notify_one();
     return ref;
@@ -522,8 +523,7 @@ void MIDIServer::removeExternalEndpoint(const std::string& key) {
     sourceConnectionCounts_.erase(ref);
     objects_.erase(ref);
     std::erase(isSource ? sources_ : destinations_, ref);
-    enqueueNotificationLocked(kMIDIMsgObjectRemoved, ref,
-                              isSource ? kMIDIObjectType_Source : kMIDIObjectType_Destination, {});
+    enqueueNotificationLocked(kMIDIMsgObjectRemoved, ref, endpointType(isSource), {});
     lock.unlock();
     wake_.notify_one();
 }
