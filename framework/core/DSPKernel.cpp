@@ -1,5 +1,7 @@
 #include "framework/core/DSPKernel.hpp"
 
+#include "framework/core/RenderEventDispatch.hpp"
+
 void DSPKernel::processWithEvents(const AudioTimeStamp* timestamp, std::uint32_t frameCount,
                                   const AURenderEvent* events) noexcept {
     if (frameCount == 0) return;
@@ -25,14 +27,4 @@ void DSPKernel::processWithEvents(const AudioTimeStamp* timestamp, std::uint32_t
     process(remaining, frameCount - remaining);
 }
 
-void DSPKernel::handleOneEvent(const AURenderEvent* event) noexcept {
-    switch (event->head.eventType) {
-    case AURenderEventType::Parameter:
-    case AURenderEventType::ParameterRamp:
-        startRamp(event->parameter.parameterAddress, event->parameter.value,
-                  event->parameter.rampDurationSampleFrames);
-        break;
-    case AURenderEventType::MIDI: handleMIDIEvent(event->MIDI); break;
-    default: break;
-    }
-}
+void DSPKernel::handleOneEvent(const AURenderEvent* event) noexcept { dispatchRenderEvent(*this, event); }

@@ -1,5 +1,7 @@
 #include "framework/core/VLDSPBase.hpp"
 
+#include "framework/core/RenderEventDispatch.hpp"
+
 void VLDSPBase::setParameter(AUParameterAddress, float, bool) noexcept {}
 float VLDSPBase::getParameter(AUParameterAddress) noexcept { return 0.0f; }
 void VLDSPBase::initializeConstant(float) noexcept {}
@@ -57,14 +59,4 @@ void VLDSPBase::processWithEvents(const AudioTimeStamp* timestamp, std::uint32_t
     }
 }
 
-void VLDSPBase::handleOneEvent(const AURenderEvent* event) noexcept {
-    switch (event->head.eventType) {
-    case AURenderEventType::Parameter:
-    case AURenderEventType::ParameterRamp:
-        startRamp(event->parameter.parameterAddress, event->parameter.value,
-                  event->parameter.rampDurationSampleFrames);
-        break;
-    case AURenderEventType::MIDI: handleMIDIEvent(event->MIDI); break;
-    default: break;
-    }
-}
+void VLDSPBase::handleOneEvent(const AURenderEvent* event) noexcept { dispatchRenderEvent(*this, event); }

@@ -98,16 +98,24 @@ bool AVAudioSession::isActive() const {
     return active_;
 }
 
-std::expected<void, Error> AVAudioSession::setPreferredSampleRate(double sampleRate) {
+std::unexpected<Error> AVAudioSession::refuseLocked(Error error) {
+    calls_.back().succeeded = false;
+    return std::unexpected(std::move(error));
+}
+
+std::expected<void, Error> AVAudioSession::setPreferred(Call call, double value, const char* what,
+                                                         double& preferred) {
     std::lock_guard lock(mutex_);
-    auto entered = enter(Call::setPreferredSampleRate, platform::describeDouble(sampleRate));
+    auto entered = enter(call, platform::describeDouble(value));
     if (!entered) return entered;
-    if (!std::isfinite(sampleRate) || sampleRate <= 0) {
-        calls_.back().succeeded = false;
-        return std::unexpected(sessionError("the sample rate " + platform::describeDouble(sampleRate)));
-    }
-    preferredSampleRate_ = sampleRate;
+    if (!std::isfinite(value) || value <= 0)
+        return refuseLocked(sessionError(std::string(what) + " " + platform::describeDouble(value)));
+    preferred = value;
     return {};
+}
+
+std::expected<void, Error> AVAudioSession::setPreferredSampleRate(double sampleRate) {
+    return setPreferred(Call::setPreferredSampleRate, sampleRate, "the sample rate", preferredSampleRate_);
 }
 
 double AVAudioSession::preferredSampleRate() const {
@@ -123,15 +131,8 @@ double AVAudioSession::sampleRate() const {
 }
 
 std::expected<void, Error> AVAudioSession::setPreferredIOBufferDuration(double seconds) {
-    std::lock_guard lock(mutex_);
-    auto entered = enter(Call::setPreferredIOBufferDuration, platform::describeDouble(seconds));
-    if (!entered) return entered;
-    if (!std::isfinite(seconds) || seconds <= 0) {
-        calls_.back().succeeded = false;
-        return std::unexpected(sessionError("the IO buffer duration " + platform::describeDouble(seconds)));
-    }
-    preferredIOBufferDuration_ = seconds;
-    return {};
+    return setPreferred(Call::setPreferredIOBufferDuration, seconds, "the IO buffer duration",
+                        preferredIOBufferDuration_);
 }
 
 double AVAudioSession::preferredIOBufferDuration() const {
@@ -201,9 +202,8 @@ std::expected<void, Error> AVAudioSession::setPreferredInput(const std::optional
             return {};
         }
     }
-    calls_.back().succeeded = false;
-    return std::unexpected(Error::withDescription("NSOSStatusErrorDomain", -50,
-                                                  "No available input with the UID " + port->UID));
+    return refuseLocked(Error::withDescription("NSOSStatusErrorDomain", -50,
+                                               "No available input with the UID " + port->UID));
 }
 
 std::expected<void, Error> AVAudioSession::setInputDataSource(
@@ -212,8 +212,7 @@ std::expected<void, Error> AVAudioSession::setInputDataSource(
     auto entered = enter(Call::setInputDataSource, dataSource ? dataSource->dataSourceName : std::string("nil"));
     if (!entered) return entered;
     if (route_.inputs.empty()) {
-        calls_.back().succeeded = false;
-        return std::unexpected(Error::withDescription("NSOSStatusErrorDomain", -50, "The route has no input"));
+        return refuseLocked(Error::withDescription("NSOSStatusErrorDomain", -50, "The route has no input"));
     }
     auto& input = route_.inputs.front();
     if (!dataSource) {
@@ -233,9 +232,8 @@ std::expected<void, Error> AVAudioSession::setInputDataSource(
             return {};
         }
     }
-    calls_.back().succeeded = false;
-    return std::unexpected(Error::withDescription("NSOSStatusErrorDomain", -50,
-                                                  "The input has no data source " + dataSource->dataSourceName));
+    return refuseLocked(Error::withDescription("NSOSStatusErrorDomain", -50,
+                                               "The input has no data source " + dataSource->dataSourceName));
 }
 
 std::optional<AVAudioSessionDataSourceDescription> AVAudioSession::inputDataSource() const {

@@ -137,6 +137,11 @@ private:
 
     // Records the call; throws or returns the injected failure. Lock held by caller.
     std::expected<void, Error> enter(Call call, std::string arguments);
+    // Marks the recorded call failed and returns `error` for it. Lock held by caller.
+    std::unexpected<Error> refuseLocked(Error error);
+    // Records the call and keeps `value` in `preferred` when it is finite and positive;
+    // `what` names the value in the error otherwise. Takes the lock.
+    std::expected<void, Error> setPreferred(Call call, double value, const char* what, double& preferred);
 
     mutable std::mutex mutex_;
     AVAudioSessionCategory category_;

@@ -125,10 +125,7 @@ std::expected<void, std::string> MediaRemuxer::copy(const std::filesystem::path&
     using namespace ffmpeg;
     quietLibraryLog();
     InputContext input;
-    if (int rc = avformat_open_input(&input.ctx, source.c_str(), nullptr, nullptr); rc < 0)
-        return std::unexpected("cannot open media file: " + errorText(rc));
-    if (int rc = avformat_find_stream_info(input.ctx, nullptr); rc < 0)
-        return std::unexpected("cannot read stream information: " + errorText(rc));
+    if (auto opened = openInput(input, source); !opened) return std::unexpected(opened.error());
     const int index = av_find_best_stream(input.ctx, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
     if (index < 0) return std::unexpected(std::string("no audio stream"));
     AVStream* in = input.ctx->streams[index];

@@ -32,6 +32,14 @@ InputContext::~InputContext() {
     if (ctx) avformat_close_input(&ctx);
 }
 
+std::expected<void, std::string> openInput(InputContext& input, const std::filesystem::path& path) {
+    if (int rc = avformat_open_input(&input.ctx, path.c_str(), nullptr, nullptr); rc < 0)
+        return std::unexpected("cannot open media file: " + errorText(rc));
+    if (int rc = avformat_find_stream_info(input.ctx, nullptr); rc < 0)
+        return std::unexpected("cannot read stream information: " + errorText(rc));
+    return {};
+}
+
 OutputContext::~OutputContext() {
     if (!ctx) return;
     if (ioOpen) avio_closep(&ctx->pb);

@@ -4,6 +4,7 @@
 // the AAC writer and the remuxer. Internal to the platform layer.
 
 #include <expected>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,10 @@ struct InputContext {
     InputContext& operator=(const InputContext&) = delete;
     ~InputContext();
 };
+
+// Opens the media file at `path` into `input` and reads its stream information;
+// the error names the step that failed. Any thread.
+std::expected<void, std::string> openInput(InputContext& input, const std::filesystem::path& path);
 
 // An output context; closes its I/O when it opened one.
 struct OutputContext {

@@ -16,10 +16,7 @@ std::expected<MediaDecoder::Result, std::string> MediaDecoder::decode(
     using namespace ffmpeg;
     quietLibraryLog();
     InputContext input;
-    if (int rc = avformat_open_input(&input.ctx, path.c_str(), nullptr, nullptr); rc < 0)
-        return std::unexpected("cannot open media file: " + errorText(rc));
-    if (int rc = avformat_find_stream_info(input.ctx, nullptr); rc < 0)
-        return std::unexpected("cannot read stream information: " + errorText(rc));
+    if (auto opened = openInput(input, path); !opened) return std::unexpected(opened.error());
     const AVCodec* codec = nullptr;
     const int streamIndex = av_find_best_stream(input.ctx, AVMEDIA_TYPE_AUDIO, -1, -1, &codec, 0);
     if (streamIndex < 0 || !codec) return std::unexpected(std::string("no audio stream"));

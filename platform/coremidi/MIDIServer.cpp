@@ -27,6 +27,10 @@ std::optional<MIDIBackendKind> kindFromName(std::string_view name) {
     return std::nullopt;
 }
 
+MIDIObjectType endpointType(bool isSource) {
+    return isSource ? kMIDIObjectType_Source : kMIDIObjectType_Destination;
+}
+
 } // namespace
 
 const char* midiBackendName(MIDIBackendKind kind) noexcept {
@@ -171,6 +175,26 @@ const MIDIServer::Object* MIDIServer::find(MIDIObjectRef ref) const {
     return it == objects_.end() ? nullptr : &it->second;
 }
 
+MIDIServer::Object* MIDIServer::find(MIDIObjectRef ref, Kind kind) {
+    Object* object = find(ref);
+    return object && object->kind == kind ? object : nullptr;
+}
+
+const MIDIServer::Object* MIDIServer::find(MIDIObjectRef ref, Kind kind) const {
+    const Object* object = find(ref);
+    return object && object->kind == kind ? object : nullptr;
+}
+
+MIDIServer::Object& MIDIServer::addPortLocked(Kind kind, MIDIClientRef client, std::string_view name) {
+    Object port;
+    port.kind = kind;
+    port.ref = nextRef();
+    port.owner = client;
+    port.strings.emplace(std::string(kMIDIPropertyName), std::string(name));
+    const MIDIObjectRef ref = port.ref;
+    return objects_.emplace(ref, std::move(port)).first->second;
+}
+
 OSStatus MIDIServer::createClient(std::string_view name, MIDIClientRef* outClient, MIDINotifyBlock notify) {
     if (!outClient) return kMIDIParamErr;
     std::lock_guard lock(mutex_);
@@ -188,8 +212,8 @@ OSStatus MIDIServer::disposeClient(MIDIClientRef client) {
     std::vector<MIDIObjectRef> ports, endpoints;
     {
         std::lock_guard lock(mutex_);
-        const Object* object = find(client);
-        if (!object || object->kind != Kind::client) return kMIDIInvalidClient;
+        const Object* object = find(client, Kind::client);
+        if (!object) return kMIDIInvalidClient;
         for (auto& [ref, other] : objects_) {
             if (other.owner != client) continue;
             if (other.kind == Kind::source || other.kind == Kind::destination) endpoints.push_back(ref);
@@ -214,14 +238,27 @@ std::vector<MIDIEndpointRef> MIDIServer::destinations() const {
     return destinations_;
 }
 
-OSStatus MIDIServer::getInteger(MIDIObjectRef ref, std::string_view property, std::int32_t* out) const {
+template <class Value>
+OSStatus MIDIServer::getProperty(MIDIObjectRef ref, std::map<std::string, Value, std::less<>> Object::*values,
+                                 std::string_view property, Value* out) const {
     std::lock_guard lock(mutex_);
     const Object* object = find(ref);
     if (!object) return kMIDIObjectNotFound;
-    auto it = object->integers.find(property);
-    if (it == object->integers.end()) return kMIDIUnknownProperty;
+    auto it = (object->*values).find(property);
+    if (it == (object->*values).end()) return kMIDIUnknownProperty;
     if (out) *out = it->second;
     return 0;
+}
+
+void MIDIServer::enqueuePropertyChangedLocked(const Object& object, std::string_view property) {
+    MIDIObjectType type = object.kind == Kind::source        ? kMIDIObjectType_Source
+                          : object.kind == Kind::destination ? kMIDIObjectType_Destination
+                                                             : kMIDIObjectType_Other;
+    enqueueNotificationLocked(kMIDIMsgPropertyChanged, object.ref, type, property);
+}
+
+OSStatus MIDIServer::getInteger(MIDIObjectRef ref, std::string_view property, std::int32_t* out) const {
+    return getProperty(ref, &Object::integers, property, out);
 }
 
 OSStatus MIDIServer::setInteger(MIDIObjectRef ref, std::string_view property, std::int32_t value) {
@@ -237,23 +274,14 @@ OSStatus MIDIServer::setInteger(MIDIObjectRef ref, std::string_view property, st
             }
         }
         object->integers.insert_or_assign(std::string(property), value);
-        MIDIObjectType type = object->kind == Kind::source        ? kMIDIObjectType_Source
-                              : object->kind == Kind::destination ? kMIDIObjectType_Destination
-                                                                  : kMIDIObjectType_Other;
-        enqueueNotificationLocked(kMIDIMsgPropertyChanged, ref, type, property);
+        enqueuePropertyChangedLocked(*object, property);
     }
     wake_.notify_one();
     return 0;
 }
 
 OSStatus MIDIServer::getString(MIDIObjectRef ref, std::string_view property, std::string* out) const {
-    std::lock_guard lock(mutex_);
-    const Object* object = find(ref);
-    if (!object) return kMIDIObjectNotFound;
-    auto it = object->strings.find(property);
-    if (it == object->strings.end()) return kMIDIUnknownProperty;
-    if (out) *out = it->second;
-    return 0;
+    return getProperty(ref, &Object::strings, property, out);
 }
 
 OSStatus MIDIServer::setString(MIDIObjectRef ref, std::string_view property, std::string_view value) {
@@ -262,10 +290,7 @@ OSStatus MIDIServer::setString(MIDIObjectRef ref, std::string_view property, std
         Object* object = find(ref);
         if (!object) return kMIDIObjectNotFound;
         object->strings.insert_or_assign(std::string(property), std::string(value));
-        MIDIObjectType type = object->kind == Kind::source        ? kMIDIObjectType_Source
-                              : object->kind == Kind::destination ? kMIDIObjectType_Destination
-                                                                  : kMIDIObjectType_Other;
-        enqueueNotificationLocked(kMIDIMsgPropertyChanged, ref, type, property);
+        enqueuePropertyChangedLocked(*object, property);
     }
     wake_.notify_one();
     return 0;
@@ -275,31 +300,20 @@ OSStatus MIDIServer::createInputPort(MIDIClientRef client, std::string_view name
                                      MIDIReadBlock block) {
     if (!out) return kMIDIParamErr;
     std::lock_guard lock(mutex_);
-    const Object* owner = find(client);
-    if (!owner || owner->kind != Kind::client) return kMIDIInvalidClient;
-    Object port;
-    port.kind = Kind::inputPort;
-    port.ref = nextRef();
-    port.owner = client;
-    port.strings.emplace(std::string(kMIDIPropertyName), std::string(name));
+    const Object* owner = find(client, Kind::client);
+    if (!owner) return kMIDIInvalidClient;
+    Object& port = addPortLocked(Kind::inputPort, client, name);
     if (block) port.readBlock = std::make_shared<MIDIReadBlock>(std::move(block));
     *out = port.ref;
-    objects_.emplace(port.ref, std::move(port));
     return 0;
 }
 
 OSStatus MIDIServer::createOutputPort(MIDIClientRef client, std::string_view name, MIDIPortRef* out) {
     if (!out) return kMIDIParamErr;
     std::lock_guard lock(mutex_);
-    const Object* owner = find(client);
-    if (!owner || owner->kind != Kind::client) return kMIDIInvalidClient;
-    Object port;
-    port.kind = Kind::outputPort;
-    port.ref = nextRef();
-    port.owner = client;
-    port.strings.emplace(std::string(kMIDIPropertyName), std::string(name));
-    *out = port.ref;
-    objects_.emplace(port.ref, std::move(port));
+    const Object* owner = find(client, Kind::client);
+    if (!owner) return kMIDIInvalidClient;
+    *out = addPortLocked(Kind::outputPort, client, name).ref;
     return 0;
 }
 
@@ -308,10 +322,10 @@ OSStatus MIDIServer::connectSource(MIDIPortRef portRef, MIDIEndpointRef sourceRe
     MIDIBackend* backend = nullptr;
     {
         std::lock_guard lock(mutex_);
-        Object* port = find(portRef);
-        if (!port || port->kind != Kind::inputPort) return kMIDIInvalidPort;
-        Object* source = find(sourceRef);
-        if (!source || source->kind != Kind::source) return kMIDIUnknownEndpoint;
+        Object* port = find(portRef, Kind::inputPort);
+        if (!port) return kMIDIInvalidPort;
+        Object* source = find(sourceRef, Kind::source);
+        if (!source) return kMIDIUnknownEndpoint;
         if (port->connections.contains(sourceRef)) {
             port->connections[sourceRef] = refCon;
             return 0;
@@ -331,8 +345,8 @@ OSStatus MIDIServer::disconnectSource(MIDIPortRef portRef, MIDIEndpointRef sourc
     MIDIBackend* backend = nullptr;
     {
         std::lock_guard lock(mutex_);
-        Object* port = find(portRef);
-        if (!port || port->kind != Kind::inputPort) return kMIDIInvalidPort;
+        Object* port = find(portRef, Kind::inputPort);
+        if (!port) return kMIDIInvalidPort;
         if (port->connections.erase(sourceRef) == 0) return kMIDINoConnection;
         const Object* source = find(sourceRef);
         if (source && source->owner == 0 && --sourceConnectionCounts_[sourceRef] == 0) {
@@ -375,8 +389,8 @@ OSStatus MIDIServer::createVirtual(MIDIClientRef client, std::string_view name, 
     MIDIBackend* backend = nullptr;
     {
         std::lock_guard lock(mutex_);
-        const Object* owner = find(client);
-        if (!owner || owner->kind != Kind::client) return kMIDIInvalidClient;
+        const Object* owner = find(client, Kind::client);
+        if (!owner) return kMIDIInvalidClient;
         Object endpoint;
         endpoint.kind = isSource ? Kind::source : Kind::destination;
         endpoint.ref = ref = nextRef();
@@ -403,8 +417,7 @@ OSStatus MIDIServer::createVirtual(MIDIClientRef client, std::string_view name, 
     *out = ref;
     {
         std::lock_guard lock(mutex_);
-        enqueueNotificationLocked(kMIDIMsgObjectAdded, ref,
-                                  isSource ? kMIDIObjectType_Source : kMIDIObjectType_Destination, {});
+        enqueueNotificationLocked(kMIDIMsgObjectAdded, ref, endpointType(isSource), {});
         enqueueNotificationLocked(kMIDIMsgSetupChanged, 0, kMIDIObjectType_Other, {});
     }
     wake_.notify_one();
@@ -431,8 +444,7 @@ OSStatus MIDIServer::disposeEndpoint(MIDIEndpointRef ref) {
     std::unique_lock lock(mutex_);
     objects_.erase(ref);
     std::erase(isSource ? sources_ : destinations_, ref);
-    enqueueNotificationLocked(kMIDIMsgObjectRemoved, ref,
-                              isSource ? kMIDIObjectType_Source : kMIDIObjectType_Destination, {});
+    enqueueNotificationLocked(kMIDIMsgObjectRemoved, ref, endpointType(isSource), {});
     enqueueNotificationLocked(kMIDIMsgSetupChanged, 0, kMIDIObjectType_Other, {});
     wake_.notify_one();
     waitWhileDeliveringTo(lock, ref);
@@ -445,10 +457,10 @@ OSStatus MIDIServer::send(MIDIPortRef portRef, MIDIEndpointRef destinationRef, c
     MIDIBackend* backend = nullptr;
     {
         std::lock_guard lock(mutex_);
-        const Object* port = find(portRef);
-        if (!port || port->kind != Kind::outputPort) return kMIDIInvalidPort;
-        const Object* destination = find(destinationRef);
-        if (!destination || destination->kind != Kind::destination) return kMIDIUnknownEndpoint;
+        const Object* port = find(portRef, Kind::outputPort);
+        if (!port) return kMIDIInvalidPort;
+        const Object* destination = find(destinationRef, Kind::destination);
+        if (!destination) return kMIDIUnknownEndpoint;
         if (destination->owner != 0) {
             enqueuePacketsLocked(destinationRef, nullptr, list);
         } else {
@@ -466,8 +478,8 @@ OSStatus MIDIServer::received(MIDIEndpointRef sourceRef, const MIDIPacketList* l
     MIDIBackend* backend = nullptr;
     {
         std::lock_guard lock(mutex_);
-        const Object* source = find(sourceRef);
-        if (!source || source->kind != Kind::source) return kMIDIUnknownEndpoint;
+        const Object* source = find(sourceRef, Kind::source);
+        if (!source) return kMIDIUnknownEndpoint;
         if (source->owner == 0) return kMIDINotPermitted;
         fanOutLocked(sourceRef, list);
         backend = backend_.get();
@@ -493,8 +505,7 @@ MIDIEndpointRef MIDIServer::addExternalEndpoint(bool isSource, const std::string
         objects_.emplace(ref, std::move(endpoint));
         (isSource ? sources_ : destinations_).push_back(ref);
         externalByKey_.emplace(key, ref);
-        enqueueNotificationLocked(kMIDIMsgObjectAdded, ref,
-                                  isSource ? kMIDIObjectType_Source : kMIDIObjectType_Destination, {});
+        enqueueNotificationLocked(kMIDIMsgObjectAdded, ref, endpointType(isSource), {});
     }
     wake_.notify_one();
     return ref;
@@ -512,8 +523,7 @@ void MIDIServer::removeExternalEndpoint(const std::string& key) {
     sourceConnectionCounts_.erase(ref);
     objects_.erase(ref);
     std::erase(isSource ? sources_ : destinations_, ref);
-    enqueueNotificationLocked(kMIDIMsgObjectRemoved, ref,
-                              isSource ? kMIDIObjectType_Source : kMIDIObjectType_Destination, {});
+    enqueueNotificationLocked(kMIDIMsgObjectRemoved, ref, endpointType(isSource), {});
     lock.unlock();
     wake_.notify_one();
 }

@@ -121,10 +121,17 @@ private:
     MIDIUniqueID uniqueIDFor(const std::string& key) const; // lock held
     Object* find(MIDIObjectRef ref);
     const Object* find(MIDIObjectRef ref) const;
+    Object* find(MIDIObjectRef ref, Kind kind); // none when missing or of another kind
+    const Object* find(MIDIObjectRef ref, Kind kind) const;
+    Object& addPortLocked(Kind kind, MIDIClientRef client, std::string_view name);
     void enqueueLocked(Item item);
     void enqueuePacketsLocked(MIDIObjectRef target, void* refCon, const MIDIPacketList* list);
     void enqueueNotificationLocked(MIDINotificationMessageID id, MIDIObjectRef object, MIDIObjectType type,
                                    std::string_view property);
+    void enqueuePropertyChangedLocked(const Object& object, std::string_view property);
+    template <class Value>
+    OSStatus getProperty(MIDIObjectRef ref, std::map<std::string, Value, std::less<>> Object::*values,
+                         std::string_view property, Value* out) const;
     void fanOutLocked(MIDIEndpointRef source, const MIDIPacketList* list);
     std::vector<std::uint8_t> takeBufferLocked();
     void receiveLoop();

@@ -44,8 +44,8 @@ void MIDIServer::deliverFromSource(MIDIEndpointRef source, MIDITimeStamp time, c
 void MIDIServer::deliverToDestination(MIDIEndpointRef destination, const MIDIPacketList* list) {
     {
         std::lock_guard lock(mutex_);
-        const Object* object = find(destination);
-        if (!object || object->kind != Kind::destination || object->owner == 0) return;
+        const Object* object = find(destination, Kind::destination);
+        if (!object || object->owner == 0) return;
         enqueuePacketsLocked(destination, nullptr, list);
     }
     wake_.notify_one();

@@ -1,5 +1,7 @@
 #include "framework/Common/MIDI/EndpointInfo.hpp"
 
+#include "framework/Common/MIDI/MIDIEndpointProperties.hpp"
+
 #include <nlohmann/json.hpp>
 
 namespace {
@@ -31,12 +33,6 @@ constexpr const char* kDecodingDomain = "NSCocoaErrorDomain";
 constexpr std::int64_t kValueNotFound = 4865;
 constexpr std::int64_t kReadCorrupt = 4864;
 
-std::string readProperty(MIDIEndpointRef endpoint, std::string_view property) {
-    std::string value;
-    if (MIDIObjectGetStringProperty(endpoint, property, &value) != noErr) return {};
-    return value;
-}
-
 } // namespace
 
 EndpointInfo::EndpointInfo(std::string name, std::string displayName, std::string model, std::string manufacturer,
@@ -47,12 +43,13 @@ EndpointInfo::EndpointInfo(std::string name, std::string displayName, std::strin
       midiUniqueID(midiUniqueID), midiEndpointRef(midiEndpointRef), midiPortRef(midiPortRef) {}
 
 EndpointInfo EndpointInfo::fromEndpoint(MIDIEndpointRef endpoint) {
-    std::int32_t uniqueID = 0;
-    if (MIDIObjectGetIntegerProperty(endpoint, kMIDIPropertyUniqueID, &uniqueID) != noErr) uniqueID = 0;
-    return EndpointInfo(readProperty(endpoint, kMIDIPropertyName), readProperty(endpoint, kMIDIPropertyDisplayName),
-                        readProperty(endpoint, kMIDIPropertyModel), readProperty(endpoint, kMIDIPropertyManufacturer),
-                        readProperty(endpoint, kMIDIPropertyImage), readProperty(endpoint, kMIDIPropertyDriverOwner),
-                        uniqueID, endpoint, std::nullopt);
+    return EndpointInfo(endpointStringProperty(endpoint, kMIDIPropertyName),
+                        endpointStringProperty(endpoint, kMIDIPropertyDisplayName),
+                        endpointStringProperty(endpoint, kMIDIPropertyModel),
+                        endpointStringProperty(endpoint, kMIDIPropertyManufacturer),
+                        endpointStringProperty(endpoint, kMIDIPropertyImage),
+                        endpointStringProperty(endpoint, kMIDIPropertyDriverOwner), endpointUniqueID(endpoint),
+                        endpoint, std::nullopt);
 }
 
 std::size_t EndpointInfo::hashValue() const {

@@ -5,6 +5,29 @@
 
 #include <algorithm>
 
+namespace {
+
+template <class Item>
+using PublishedList = std::atomic<std::shared_ptr<const std::vector<std::shared_ptr<Item>>>>;
+
+// Publishes a copy of `list` with `item` appended; the caller holds the list lock.
+template <class Item>
+void publishAppended(PublishedList<Item>& list, std::shared_ptr<Item> item) {
+    auto next = std::make_shared<std::vector<std::shared_ptr<Item>>>(*list.load());
+    next->push_back(std::move(item));
+    list.store(std::move(next));
+}
+
+// Publishes a copy of `list` without the entries equal to `item`; the caller holds the list lock.
+template <class Item>
+void publishRemoved(PublishedList<Item>& list, const Item& item) {
+    auto next = std::make_shared<std::vector<std::shared_ptr<Item>>>(*list.load());
+    std::erase_if(*next, [&](const auto& entry) { return entry->isEqualTo(item); });
+    list.store(std::move(next));
+}
+
+} // namespace
+
 VLMIDI::VLMIDI()
     : listeners_(std::make_shared<const ListenerList>()), transformers_(std::make_shared<const TransformerList>()) {}
 
@@ -75,16 +98,12 @@ void VLMIDI::stopReceivingSysEx() {
 void VLMIDI::addListener(std::shared_ptr<VLMIDIListener> listener) {
     if (!listener) return;
     std::lock_guard lock(listMutex_);
-    auto next = std::make_shared<ListenerList>(*listeners_.load());
-    next->push_back(std::move(listener));
-    listeners_.store(std::move(next));
+    publishAppended(listeners_, std::move(listener));
 }
 
 void VLMIDI::removeListener(const VLMIDIListener& listener) {
     std::lock_guard lock(listMutex_);
-    auto next = std::make_shared<ListenerList>(*listeners_.load());
-    std::erase_if(*next, [&](const auto& entry) { return entry->isEqualTo(listener); });
-    listeners_.store(std::move(next));
+    publishRemoved(listeners_, listener);
 }
 
 void VLMIDI::clearListeners() {
@@ -95,16 +114,12 @@ void VLMIDI::clearListeners() {
 void VLMIDI::addTransformer(std::shared_ptr<VLMIDITransformer> transformer) {
     if (!transformer) return;
     std::lock_guard lock(listMutex_);
-    auto next = std::make_shared<TransformerList>(*transformers_.load());
-    next->push_back(std::move(transformer));
-    transformers_.store(std::move(next));
+    publishAppended(transformers_, std::move(transformer));
 }
 
 void VLMIDI::removeTransformer(const VLMIDITransformer& transformer) {
     std::lock_guard lock(listMutex_);
-    auto next = std::make_shared<TransformerList>(*transformers_.load());
-    std::erase_if(*next, [&](const auto& entry) { return entry->isEqualTo(transformer); });
-    transformers_.store(std::move(next));
+    publishRemoved(transformers_, transformer);
 }
 
 void VLMIDI::clearTransformers() {

@@ -3,21 +3,10 @@
 #include "framework/Common/MIDI/VLMIDI.hpp"
 
 #include "framework/Common/Internals/VLLog.hpp"
+#include "framework/Common/MIDI/MIDIEndpointProperties.hpp"
 #include "framework/Common/MIDI/VLMIDIPacketIterator.hpp"
 
 namespace {
-
-MIDIUniqueID uniqueIDOf(MIDIEndpointRef endpoint) {
-    std::int32_t uid = 0;
-    if (MIDIObjectGetIntegerProperty(endpoint, kMIDIPropertyUniqueID, &uid) != noErr) return 0;
-    return uid;
-}
-
-std::string nameOf(MIDIEndpointRef endpoint) {
-    std::string name;
-    if (MIDIObjectGetStringProperty(endpoint, kMIDIPropertyName, &name) != noErr) return {};
-    return name;
-}
 
 // First bytes that the read path of an opened source hands on.
 bool isDeliverable(std::uint8_t first) {
@@ -34,14 +23,14 @@ bool isDeliverable(std::uint8_t first) {
 std::vector<MIDIUniqueID> VLMIDI::inputUIDs() const {
     std::vector<MIDIUniqueID> uids;
     const std::size_t count = MIDIGetNumberOfSources();
-    for (std::size_t i = 0; i < count; ++i) uids.push_back(uniqueIDOf(MIDIGetSource(i)));
+    for (std::size_t i = 0; i < count; ++i) uids.push_back(endpointUniqueID(MIDIGetSource(i)));
     return uids;
 }
 
 std::vector<std::string> VLMIDI::inputNames() const {
     std::vector<std::string> names;
     const std::size_t count = MIDIGetNumberOfSources();
-    for (std::size_t i = 0; i < count; ++i) names.push_back(nameOf(MIDIGetSource(i)));
+    for (std::size_t i = 0; i < count; ++i) names.push_back(endpointName(MIDIGetSource(i)));
     return names;
 }
 
@@ -49,12 +38,12 @@ std::optional<std::string> VLMIDI::inputName(MIDIUniqueID uid) const {
     const std::size_t count = MIDIGetNumberOfSources();
     for (std::size_t i = 0; i < count; ++i) {
         MIDIEndpointRef source = MIDIGetSource(i);
-        if (uniqueIDOf(source) == uid) return nameOf(source);
+        if (endpointUniqueID(source) == uid) return endpointName(source);
     }
     return std::nullopt;
 }
 
-MIDIUniqueID VLMIDI::uidForInputAtIndex(std::size_t index) const { return uniqueIDOf(MIDIGetSource(index)); }
+MIDIUniqueID VLMIDI::uidForInputAtIndex(std::size_t index) const { return endpointUniqueID(MIDIGetSource(index)); }
 
 std::vector<EndpointInfo> VLMIDI::inputInfos() const {
     std::vector<EndpointInfo> infos;

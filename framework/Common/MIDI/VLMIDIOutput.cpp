@@ -3,22 +3,11 @@
 #include "framework/Common/MIDI/VLMIDI.hpp"
 
 #include "framework/Common/Internals/VLLog.hpp"
+#include "framework/Common/MIDI/MIDIEndpointProperties.hpp"
 
 #include <array>
 
 namespace {
-
-MIDIUniqueID uniqueIDOf(MIDIEndpointRef endpoint) {
-    std::int32_t uid = 0;
-    if (MIDIObjectGetIntegerProperty(endpoint, kMIDIPropertyUniqueID, &uid) != noErr) return 0;
-    return uid;
-}
-
-std::string nameOf(MIDIEndpointRef endpoint) {
-    std::string name;
-    if (MIDIObjectGetStringProperty(endpoint, kMIDIPropertyName, &name) != noErr) return {};
-    return name;
-}
 
 constexpr std::size_t kPacketListHeader = 14; // count, time stamp, byte count
 constexpr std::size_t kMaxPacketListBytes = 65536;
@@ -35,24 +24,24 @@ std::vector<MIDIEndpointRef> VLMIDI::destinationList() const {
 
 std::vector<MIDIUniqueID> VLMIDI::destinationUIDs() const {
     std::vector<MIDIUniqueID> uids;
-    for (MIDIEndpointRef destination : destinationList()) uids.push_back(uniqueIDOf(destination));
+    for (MIDIEndpointRef destination : destinationList()) uids.push_back(endpointUniqueID(destination));
     return uids;
 }
 
 std::vector<std::string> VLMIDI::destinationNames() const {
     std::vector<std::string> names;
-    for (MIDIEndpointRef destination : destinationList()) names.push_back(nameOf(destination));
+    for (MIDIEndpointRef destination : destinationList()) names.push_back(endpointName(destination));
     return names;
 }
 
 std::string VLMIDI::destinationName(MIDIUniqueID uid) const {
     for (MIDIEndpointRef destination : destinationList())
-        if (uniqueIDOf(destination) == uid) return nameOf(destination);
+        if (endpointUniqueID(destination) == uid) return endpointName(destination);
     return "Unknown";
 }
 
 MIDIUniqueID VLMIDI::uidForDestinationAtIndex(std::size_t index) const {
-    return uniqueIDOf(MIDIGetDestination(index));
+    return endpointUniqueID(MIDIGetDestination(index));
 }
 
 std::vector<EndpointInfo> VLMIDI::destinationInfos() const {

@@ -1,5 +1,6 @@
 #include "platform/avfaudio/AVAssetExportSession.hpp"
 #include "platform/avfaudio/AVAudioFile.hpp"
+#include "ScratchFolder.hpp"
 
 #include <gtest/gtest.h>
 
@@ -13,11 +14,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct ScratchFolder {
-    fs::path path = fs::temp_directory_path() / ("export-session-tests-" + std::to_string(getpid()));
-    ScratchFolder() { fs::create_directories(path); }
-    ~ScratchFolder() { fs::remove_all(path); }
-};
+using avfaudiotest::ScratchFolder;
 
 fs::path rampFile(const fs::path& path, AVAudioFrameCount frames) {
     auto file = AVAudioFile::forWriting(path, {{AVSampleRateKey, 1000.0}, {AVNumberOfChannelsKey, 1},
@@ -38,7 +35,7 @@ AVAssetExportSessionStatus runToEnd(AVAssetExportSession& session) {
 }
 
 TEST(AVAssetExportSession, isRefusedForUnknownPresetsAndMissingSources) {
-    ScratchFolder folder;
+    ScratchFolder folder("export-session-tests");
     auto asset = std::make_shared<AVURLAsset>(rampFile(folder.path / "a.wav", 10));
     EXPECT_TRUE(AVAssetExportSession::create(asset, AVAssetExportPresetPassthrough));
     EXPECT_FALSE(AVAssetExportSession::create(asset, "AVAssetExportPresetHighestQuality"));
@@ -47,7 +44,7 @@ TEST(AVAssetExportSession, isRefusedForUnknownPresetsAndMissingSources) {
 }
 
 TEST(AVAssetExportSession, passThroughKeepsTheSampleEncodingOverTheTimeRange) {
-    ScratchFolder folder;
+    ScratchFolder folder("export-session-tests");
     auto asset = std::make_shared<AVURLAsset>(rampFile(folder.path / "a.wav", 1000));
     auto session = AVAssetExportSession::create(asset, AVAssetExportPresetPassthrough);
     session->setOutputURL(folder.path / "part.caf");
@@ -65,7 +62,7 @@ TEST(AVAssetExportSession, passThroughKeepsTheSampleEncodingOverTheTimeRange) {
 }
 
 TEST(AVAssetExportSession, aFailedExportLeavesTheExistingOutputAndNoPartialFile) {
-    ScratchFolder folder;
+    ScratchFolder folder("export-session-tests");
     auto asset = std::make_shared<AVURLAsset>(rampFile(folder.path / "a.wav", 100));
     std::ofstream(folder.path / "out.wav") << "keep";
     struct Case {
@@ -94,7 +91,7 @@ TEST(AVAssetExportSession, aFailedExportLeavesTheExistingOutputAndNoPartialFile)
 }
 
 TEST(AVAssetExportSession, aSessionCancelledBeforeItStartsEndsCancelled) {
-    ScratchFolder folder;
+    ScratchFolder folder("export-session-tests");
     auto session = AVAssetExportSession::create(std::make_shared<AVURLAsset>(rampFile(folder.path / "a.wav", 100)),
                                                 AVAssetExportPresetPassthrough);
     session->setOutputURL(folder.path / "out.wav");

@@ -1,5 +1,6 @@
 #include "platform/avfaudio/AVAudioFile.hpp"
 #include "platform/avfaudio/AacFileWriter.hpp"
+#include "ScratchFolder.hpp"
 
 #include <gtest/gtest.h>
 
@@ -12,11 +13,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct ScratchFolder {
-    fs::path path = fs::temp_directory_path() / ("avaudiofile-tests-" + std::to_string(getpid()));
-    ScratchFolder() { fs::create_directories(path); }
-    ~ScratchFolder() { fs::remove_all(path); }
-};
+using avfaudiotest::ScratchFolder;
 
 std::shared_ptr<AVAudioPCMBuffer> ramp(double rate, AVAudioChannelCount channels, AVAudioFrameCount frames) {
     auto buffer = AVAudioPCMBuffer::create(AVAudioFormat::standardFormat(rate, channels), frames);
@@ -51,7 +48,7 @@ TEST(AVAudioFile, writesAndReadsBackEveryContainerSampleForSample) {
         {"x.flac", {{AVFormatIDKey, kAudioFormatFLAC}, {AVSampleRateKey, 44100.0}, {AVNumberOfChannelsKey, 2},
                     {AVLinearPCMBitDepthKey, 16}}, AVAudioCommonFormat::pcmFormatInt16},
     };
-    ScratchFolder folder;
+    ScratchFolder folder("avaudiofile-tests");
     for (const Case& c : cases) {
         const double rate = *audioSettingNumber(c.settings, AVSampleRateKey);
         const auto channels = static_cast<AVAudioChannelCount>(*audioSettingNumber(c.settings, AVNumberOfChannelsKey));
@@ -92,7 +89,7 @@ TEST(AVAudioFile, writesAndReadsBackEveryContainerSampleForSample) {
 }
 
 TEST(AVAudioFile, readsFromTheFramePositionInPieces) {
-    ScratchFolder folder;
+    ScratchFolder folder("avaudiofile-tests");
     const fs::path path = folder.path / "pieces.caf";
     auto source = ramp(44100, 2, 500);
     {
@@ -115,7 +112,7 @@ TEST(AVAudioFile, readsFromTheFramePositionInPieces) {
 }
 
 TEST(AVAudioFile, readsAacInM4aThroughTheMediaDecoder) {
-    ScratchFolder folder;
+    ScratchFolder folder("avaudiofile-tests");
     const fs::path path = folder.path / "tone.m4a";
     std::vector<std::vector<float>> tone(1, std::vector<float>(44100));
     for (std::size_t i = 0; i < tone[0].size(); ++i) tone[0][i] = static_cast<float>(0.5 * std::sin(i * 0.0627));
@@ -131,7 +128,7 @@ TEST(AVAudioFile, readsAacInM4aThroughTheMediaDecoder) {
 }
 
 TEST(AVAudioFile, refusesWhatItCannotOpenCreateOrWrite) {
-    ScratchFolder folder;
+    ScratchFolder folder("avaudiofile-tests");
     const fs::path junk = folder.path / "junk.wav";
     std::FILE* f = std::fopen(junk.c_str(), "wb");
     std::fputs("this is no audio", f);

@@ -1,5 +1,7 @@
 #include "platform/avfaudio/AacFileWriter.hpp"
 #include "platform/avfaudio/MediaDecoder.hpp"
+#include "ScratchFolder.hpp"
+#include "support/CommandOutput.hpp"
 
 #include <gtest/gtest.h>
 
@@ -16,11 +18,7 @@ namespace fs = std::filesystem;
 using platform::AacFileWriter;
 using platform::MediaDecoder;
 
-struct ScratchFolder {
-    fs::path path = fs::temp_directory_path() / ("aac-tests-" + std::to_string(getpid()));
-    ScratchFolder() { fs::create_directories(path); }
-    ~ScratchFolder() { fs::remove_all(path); }
-};
+using avfaudiotest::ScratchFolder;
 
 std::vector<std::vector<float>> sines(double rate, std::int64_t frames) {
     std::vector<std::vector<float>> c(2, std::vector<float>(static_cast<std::size_t>(frames)));
@@ -45,13 +43,7 @@ double snrDb(const std::vector<float>& reference, const std::vector<float>& deco
 std::string probe(const fs::path& file, const char* entries) {
     const std::string command = std::string("ffprobe -v error -of default=nw=1 -show_entries ") +
                                 entries + " '" + file.string() + "' 2>&1";
-    std::string out;
-    if (std::FILE* p = popen(command.c_str(), "r")) {
-        char line[256];
-        while (std::fgets(line, sizeof line, p)) out += line;
-        pclose(p);
-    }
-    return out;
+    return testkit::commandOutput(command);
 }
 
 TEST(AacFileWriter, writesAnM4aThatFFmpegReadsBackCloseToTheSource) {
@@ -60,7 +52,7 @@ TEST(AacFileWriter, writesAnM4aThatFFmpegReadsBackCloseToTheSource) {
         int expectedRate;
     };
     const Case cases[] = {{44100, 44100}, {48000, 48000}, {96000, 48000}, {22050, 22050}};
-    ScratchFolder folder;
+    ScratchFolder folder("aac-tests");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.rate);
         const auto frames = static_cast<std::int64_t>(c.rate);  // one second
@@ -89,14 +81,14 @@ TEST(AacFileWriter, writesAnM4aThatFFmpegReadsBackCloseToTheSource) {
 }
 
 TEST(AacFileWriter, refusesInputItCannotEncode) {
-    ScratchFolder folder;
+    ScratchFolder folder("aac-tests");
     EXPECT_FALSE(AacFileWriter::write(folder.path / "none.m4a", {}, 44100));
     EXPECT_FALSE(AacFileWriter::write(folder.path / "rate.m4a", sines(44100, 10), 0));
     EXPECT_FALSE(AacFileWriter::write(folder.path / "missing" / "x.m4a", sines(44100, 10), 44100));
 }
 
 TEST(MediaDecoder, reportsAnErrorForFilesThatAreNotMedia) {
-    ScratchFolder folder;
+    ScratchFolder folder("aac-tests");
     const fs::path junk = folder.path / "junk.m4a";
     std::FILE* f = std::fopen(junk.c_str(), "wb");
     std::fputs("not a media file", f);

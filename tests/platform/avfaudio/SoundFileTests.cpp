@@ -1,4 +1,5 @@
 #include "platform/avfaudio/SoundFile.hpp"
+#include "ScratchFolder.hpp"
 
 #include <gtest/gtest.h>
 
@@ -13,16 +14,7 @@ namespace {
 using platform::SoundFile;
 namespace fs = std::filesystem;
 
-fs::path scratchFolder() {
-    const fs::path p = fs::temp_directory_path() / ("soundfile-tests-" + std::to_string(getpid()));
-    fs::create_directories(p);
-    return p;
-}
-
-struct ScratchFolder {
-    fs::path path = scratchFolder();
-    ~ScratchFolder() { fs::remove_all(path); }
-};
+using avfaudiotest::ScratchFolder;
 
 // Interleaved samples that every encoding of `bits` bits holds exactly.
 std::vector<float> exactRamp(int bits, std::int64_t frames, std::uint32_t channels) {
@@ -59,7 +51,7 @@ TEST(SoundFile, writesAndReadsEveryLosslessEncodingSampleForSample) {
         {"flac int16", SoundFile::Container::flac, SoundFile::Encoding::int16, 16, "flac"},
         {"flac int24", SoundFile::Container::flac, SoundFile::Encoding::int24, 24, "flac"},
     };
-    ScratchFolder folder;
+    ScratchFolder folder("soundfile-tests");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::int64_t frames = 1000;
@@ -97,7 +89,7 @@ TEST(SoundFile, writesAndReadsEveryLosslessEncodingSampleForSample) {
 }
 
 TEST(SoundFile, clipsIntegerWritesInsteadOfWrappingAround) {
-    ScratchFolder folder;
+    ScratchFolder folder("soundfile-tests");
     const fs::path path = folder.path / "clip.wav";
     const float loud[] = {1.0f, -1.0f, 2.5f, -3.0f, NAN};
     {
@@ -118,7 +110,7 @@ TEST(SoundFile, clipsIntegerWritesInsteadOfWrappingAround) {
 }
 
 TEST(SoundFile, refusesFilesItCannotReadOrMake) {
-    ScratchFolder folder;
+    ScratchFolder folder("soundfile-tests");
     const fs::path junk = folder.path / "junk.wav";
     std::FILE* f = std::fopen(junk.c_str(), "wb");
     std::fputs("RIFF this is not a wave file at all", f);

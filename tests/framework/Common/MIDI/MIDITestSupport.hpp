@@ -130,4 +130,14 @@ protected:
     std::unique_ptr<platform::CapturedLog> log_;
 };
 
+// A fresh bus and captured log, with a MIDI object made on it.
+class VLMIDIFixture : public MIDIFixture {
+protected:
+    void SetUp() override {
+        MIDIFixture::SetUp();
+        midi = VLMIDI::create();
+    }
+    std::shared_ptr<VLMIDI> midi;
+};
+
 } // namespace miditest

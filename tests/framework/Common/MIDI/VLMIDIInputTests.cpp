@@ -7,16 +7,14 @@ using miditest::RecordingListener;
 using platform::MIDIInProcessBus;
 using Bytes = std::vector<std::uint8_t>;
 
-class VLMIDIInput : public miditest::MIDIFixture {
+class VLMIDIInput : public miditest::VLMIDIFixture {
 protected:
     void SetUp() override {
-        MIDIFixture::SetUp();
-        midi = VLMIDI::create();
+        VLMIDIFixture::SetUp();
         listener = std::make_shared<RecordingListener>();
         midi->addListener(listener);
     }
 
-    std::shared_ptr<VLMIDI> midi;
     std::shared_ptr<RecordingListener> listener;
 };
 

@@ -6,14 +6,7 @@ using platform::MIDIBusPacket;
 using platform::MIDIInProcessBus;
 using Bytes = std::vector<std::uint8_t>;
 
-class VLMIDIOutput : public miditest::MIDIFixture {
-protected:
-    void SetUp() override {
-        MIDIFixture::SetUp();
-        midi = VLMIDI::create();
-    }
-    std::shared_ptr<VLMIDI> midi;
-};
+using VLMIDIOutput = miditest::VLMIDIFixture;
 
 TEST_F(VLMIDIOutput, SendsEveryMessageKindToEveryRecordedDestination) {
     auto a = MIDIInProcessBus::createDestination("A", 21);

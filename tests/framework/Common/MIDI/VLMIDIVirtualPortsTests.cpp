@@ -4,14 +4,7 @@ namespace {
 
 using platform::MIDIInProcessBus;
 
-class VLMIDIVirtualPorts : public miditest::MIDIFixture {
-protected:
-    void SetUp() override {
-        MIDIFixture::SetUp();
-        midi = VLMIDI::create();
-    }
-    std::shared_ptr<VLMIDI> midi;
-};
+using VLMIDIVirtualPorts = miditest::VLMIDIFixture;
 
 std::int32_t uidOf(MIDIEndpointRef endpoint) {
     std::int32_t uid = 0;

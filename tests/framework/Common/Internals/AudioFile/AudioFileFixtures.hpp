@@ -72,6 +72,25 @@ inline std::shared_ptr<VLAudioFile> fileAt(const fs::path& path, const VLAudioFi
     return file ? *file : nullptr;
 }
 
+// A stereo 16-bit FLAC file of 20000 frames of noise at `path`, cut to half its size so
+// that it opens but cannot be read to the end; channel c's noise is shifted by
+// c * `channelShift` steps.
+inline void writeCutFlac(const fs::path& path, int channelShift) {
+    {
+        const AVAudioSettings settings{{AVFormatIDKey, kAudioFormatFLAC}, {AVSampleRateKey, 44100.0},
+                                       {AVNumberOfChannelsKey, 2}, {AVLinearPCMBitDepthKey, 16}};
+        auto writer = AVAudioFile::forWriting(path, settings);
+        ASSERT_TRUE(writer);
+        auto noise = AVAudioPCMBuffer::create(AVAudioFormat::standardFormat(44100, 2), 20000);
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < 20000; ++i)
+                noise->floatChannelData()[c][i] = static_cast<float>((i * 7919 + c * channelShift) % 2001 - 1000) / 1024.0f;
+        noise->setFrameLength(20000);
+        ASSERT_TRUE((*writer)->writeFromBuffer(*noise));
+    }
+    fs::resize_file(path, fs::file_size(path) / 2);
+}
+
 // The samples of the file at `url`, read afresh.
 inline VLAudioFile::Channels samplesOf(const fs::path& url) {
     auto file = VLAudioFile::forReading(url);

@@ -1,4 +1,5 @@
 #include "AudioFileFixtures.hpp"
+#include "support/CommandOutput.hpp"
 
 #include <chrono>
 #include <condition_variable>
@@ -54,13 +55,7 @@ std::string probe(const fs::path& file) {
     const std::string command =
         "ffprobe -v error -of default=nw=1 -show_entries "
         "format=format_name:format_tags=major_brand:stream=codec_name,sample_rate,channels '" + file.string() + "' 2>&1";
-    std::string out;
-    if (std::FILE* p = popen(command.c_str(), "r")) {
-        char line[256];
-        while (std::fgets(line, sizeof line, p)) out += line;
-        pclose(p);
-    }
-    return out;
+    return testkit::commandOutput(command);
 }
 
 using VLAudioFileExportTest = AudioFileTest;

@@ -102,18 +102,7 @@ TEST_F(VLAudioFileFactsTest, thePeakLevelIsInDecibelsWithAMarkForSilence) {
 TEST_F(VLAudioFileFactsTest, aFileThatEndsBeforeItsLengthIsMarkedIncompleteAndLogged) {
     // A FLAC file whose stream header promises more frames than its data holds.
     const fs::path path = fixtures::temp() / "cut.flac";
-    {
-        const AVAudioSettings settings{{AVFormatIDKey, kAudioFormatFLAC}, {AVSampleRateKey, 44100.0},
-                                       {AVNumberOfChannelsKey, 2}, {AVLinearPCMBitDepthKey, 16}};
-        auto writer = AVAudioFile::forWriting(path, settings);
-        ASSERT_TRUE(writer);
-        auto noise = AVAudioPCMBuffer::create(AVAudioFormat::standardFormat(44100, 2), 20000);
-        for (int c = 0; c < 2; ++c)
-            for (int i = 0; i < 20000; ++i) noise->floatChannelData()[c][i] = static_cast<float>((i * 7919 + c * 104729) % 2001 - 1000) / 1024.0f;
-        noise->setFrameLength(20000);
-        ASSERT_TRUE((*writer)->writeFromBuffer(*noise));
-    }
-    fs::resize_file(path, fs::file_size(path) / 2);
+    ASSERT_NO_FATAL_FAILURE(fixtures::writeCutFlac(path, 104729));
     auto cut = VLAudioFile::forReading(path);
     ASSERT_TRUE(cut);
     EXPECT_EQ((*cut)->samplesCount(), 20000);

@@ -139,17 +139,7 @@ TEST_F(VLAudioFileProcessingTest, appendingFilesWhoseChannelsDifferIsRefusedWith
 
 TEST_F(VLAudioFileProcessingTest, anIncompleteReadIsRefusedInsteadOfProcessedAsWhole) {
     const fs::path path = fixtures::temp() / "cut.flac";
-    {
-        const AVAudioSettings settings{{AVFormatIDKey, kAudioFormatFLAC}, {AVSampleRateKey, 44100.0},
-                                       {AVNumberOfChannelsKey, 2}, {AVLinearPCMBitDepthKey, 16}};
-        auto writer = AVAudioFile::forWriting(path, settings);
-        auto noise = AVAudioPCMBuffer::create(AVAudioFormat::standardFormat(44100, 2), 20000);
-        for (int c = 0; c < 2; ++c)
-            for (int i = 0; i < 20000; ++i) noise->floatChannelData()[c][i] = static_cast<float>((i * 7919 + c * 13) % 2001 - 1000) / 1024.0f;
-        noise->setFrameLength(20000);
-        ASSERT_TRUE((*writer)->writeFromBuffer(*noise));
-    }
-    fs::resize_file(path, fs::file_size(path) / 2);
+    ASSERT_NO_FATAL_FAILURE(fixtures::writeCutFlac(path, 13));
     for (int op = 0; op < 3; ++op) {
         auto cut = VLAudioFile::forReading(path);
         ASSERT_TRUE(cut);

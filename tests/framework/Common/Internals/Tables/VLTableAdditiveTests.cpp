@@ -21,14 +21,6 @@ void expectRanges(const Ranges& actual, const Ranges& expected, const std::strin
     }
 }
 
-void expectValues(const VLTable& table, const std::vector<float>& expected, float tolerance,
-                  const std::string& what) {
-    ASSERT_EQ(table.count(), static_cast<int>(expected.size())) << what;
-    for (std::size_t i = 0; i < expected.size(); ++i) {
-        EXPECT_NEAR(table.content()[i], expected[i], tolerance) << what << ", index " << i;
-    }
-}
-
 // The top harmonic of every planned pair stays below the limit at its frequency.
 void expectBelowLimit(const Ranges& ranges, const std::string& what) {
     for (const auto& [frequency, harmonics] : ranges) {
@@ -154,7 +146,7 @@ TEST(VLTableAdditive, SumsHarmonicsOfTheAdditiveShapes) {
     for (const Case& c : cases) {
         VLTable table(std::vector<float>(8, 5.0f), 0.5f);
         (table.*c.shape)(c.harmonics, true);
-        expectValues(table, c.values, 2e-7f, c.name);
+        tablestest::expectValues(table, c.values, 2e-7f, c.name);
         EXPECT_EQ(table.phase(), 0.0f) << c.name;
     }
 }
@@ -176,13 +168,13 @@ TEST(VLTableAdditive, ManyHarmonicsApproachTheIdealShapes) {
 TEST(VLTableAdditive, AddsOntoPresentValuesWithoutClearing) {
     VLTable table(std::vector<float>{1, 1, 1, 1});
     table.sawtooth(1, false);
-    expectValues(table, {1, 2, 1, 0}, 1e-7f, "sawtooth onto ones");
+    tablestest::expectValues(table, {1, 2, 1, 0}, 1e-7f, "sawtooth onto ones");
 }
 
 TEST(VLTableAdditive, PulseOfOneHarmonicPeaksAtItsShift) {
     VLTable table(VLTableType::zero, 0.5f, 8);
     table.pwm(1, 0.5f);
-    expectValues(table, {0, 0.9003162f, 1.2732396f, 0.9003162f, 0, -0.9003163f, -1.2732395f, -0.9003163f}, 2e-7f,
+    tablestest::expectValues(table, {0, 0.9003162f, 1.2732396f, 0.9003162f, 0, -0.9003163f, -1.2732395f, -0.9003163f}, 2e-7f,
                  "pulse");
     EXPECT_EQ(table.phase(), 0.0f);
 }

@@ -1,5 +1,7 @@
 #include "framework/Common/Internals/VLTable.hpp"
 
+#include "TablesTestSupport.hpp"
+
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -8,18 +10,6 @@
 #include <limits>
 #include <string>
 #include <vector>
-
-namespace {
-
-void expectValues(const VLTable& table, const std::vector<float>& expected, float tolerance,
-                  const std::string& what) {
-    ASSERT_EQ(table.count(), static_cast<int>(expected.size())) << what;
-    for (std::size_t i = 0; i < expected.size(); ++i) {
-        EXPECT_NEAR(table.content()[i], expected[i], tolerance) << what << ", index " << i;
-    }
-}
-
-} // namespace
 
 TEST(VLTable, GeneratesEveryShapeOverEightValues) {
     struct Case {
@@ -46,7 +36,7 @@ TEST(VLTable, GeneratesEveryShapeOverEightValues) {
         const std::string name = "type " + std::to_string(VLTableTypeRawValue(c.type));
         EXPECT_EQ(table.type(), c.type) << name;
         EXPECT_EQ(table.phase(), 0.0f) << name;
-        expectValues(table, c.values, 1e-7f, name);
+        tablestest::expectValues(table, c.values, 1e-7f, name);
     }
     // The cycle constant is 6.2831853, not 2 pi, so the sine misses zero at half a cycle.
     const VLTable sine(VLTableType::sine, 0, 8);
@@ -73,7 +63,7 @@ TEST(VLTable, PhaseAdvancesTheShapes) {
     };
     for (const Case& c : cases) {
         const VLTable table(c.type, c.phase, c.count);
-        expectValues(table, c.values, 1e-6f,
+        tablestest::expectValues(table, c.values, 1e-6f,
                      "type " + std::to_string(VLTableTypeRawValue(c.type)) + " phase " + std::to_string(c.phase));
     }
     const VLTable sine(VLTableType::sine, 0.25f, 8);

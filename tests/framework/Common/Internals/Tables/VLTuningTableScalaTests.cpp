@@ -27,10 +27,7 @@ std::string fixture(const std::string& name) {
 void expectRatios(const std::optional<std::vector<double>>& actual, const std::vector<double>& expected,
                   const std::string& what) {
     ASSERT_TRUE(actual.has_value()) << what;
-    ASSERT_EQ(actual->size(), expected.size()) << what;
-    for (std::size_t i = 0; i < expected.size(); ++i) {
-        EXPECT_NEAR((*actual)[i], expected[i], 1e-12) << what << ", entry " << i;
-    }
+    tablestest::expectNear(*actual, expected, 1e-12, what);
 }
 
 } // namespace

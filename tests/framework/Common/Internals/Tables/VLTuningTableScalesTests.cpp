@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -21,11 +22,19 @@ std::vector<double> folded(std::vector<double> ratios) {
     return ratios;
 }
 
-void expectRatios(const std::vector<double>& actual, const std::vector<double>& expected, double tolerance,
-                  const std::string& what) {
-    ASSERT_EQ(actual.size(), expected.size()) << what;
-    for (std::size_t i = 0; i < actual.size(); ++i) {
-        EXPECT_NEAR(actual[i], expected[i], tolerance) << what << ", entry " << i;
+// A named way of loading a fresh table, the count it returns and the master set it leaves.
+struct LoadCase {
+    const char* name;
+    std::function<int(VLTuningTable&)> load;
+    int result;
+    std::vector<double> masterSet;
+};
+
+void expectLoads(std::span<const LoadCase> cases, double tolerance) {
+    for (const LoadCase& c : cases) {
+        VLTuningTable table;
+        EXPECT_EQ(c.load(table), c.result) << c.name;
+        tablestest::expectNear(table.masterSet(), c.masterSet, tolerance, c.name);
     }
 }
 
@@ -76,13 +85,7 @@ TEST(VLTuningTableScales, EqualTemperamentWithoutNotesIsRefused) {
 }
 
 TEST(VLTuningTableScales, CombinationProductSetsFoldTheirProducts) {
-    struct Case {
-        const char* name;
-        std::function<int(VLTuningTable&)> load;
-        int result;
-        std::vector<double> masterSet;
-    };
-    const Case cases[] = {
+    const LoadCase cases[] = {
         {"hexany 1 3 5 7", [](VLTuningTable& t) { return t.hexany(1, 3, 5, 7); }, 6,
          {1.09375, 1.25, 1.3125, 1.5, 1.75, 1.875}},
         {"major tetrany 1 3 5 7", [](VLTuningTable& t) { return t.majorTetrany(1, 3, 5, 7); }, 4,
@@ -92,11 +95,7 @@ TEST(VLTuningTableScales, CombinationProductSetsFoldTheirProducts) {
         {"hexany 1 3 9 27", [](VLTuningTable& t) { return t.hexany(1, 3, 9, 27); }, 6,
          folded({3, 9, 27, 27, 81, 243})},
     };
-    for (const Case& c : cases) {
-        VLTuningTable table;
-        EXPECT_EQ(c.load(table), c.result) << c.name;
-        expectRatios(table.masterSet(), c.masterSet, 1e-12, c.name);
-    }
+    expectLoads(cases, 1e-12);
 }
 
 TEST(VLTuningTableScales, RefusedProductSetStillReturnsItsSize) {
@@ -138,7 +137,7 @@ TEST(VLTuningTableScales, MomentOfSymmetryFindsTheNoteCountAndMode) {
         EXPECT_EQ(table.momentOfSymmetry(c.generator, c.level, c.murchana), c.notes) << c.name;
         EXPECT_EQ(table.npo(), c.notes) << c.name;
         if (!c.cents.empty()) {
-            expectRatios(cents(table), c.cents, 1e-3, c.name);
+            tablestest::expectNear(cents(table), c.cents, 1e-3, c.name);
         }
     }
 }
@@ -162,13 +161,7 @@ TEST(VLTuningTableScales, PresetsLoadTheirRatios) {
         for (const int i : indices) ratios.push_back(persian[static_cast<std::size_t>(i)]);
         return ratios;
     };
-    struct Case {
-        const char* name;
-        std::function<int(VLTuningTable&)> load;
-        int result;
-        std::vector<double> masterSet;
-    };
-    const Case cases[] = {
+    const LoadCase cases[] = {
         {"khiasmos 22", [](VLTuningTable& t) { return t.khiasmos22Indian(); }, 22,
          folded({1, 256. / 243, 16. / 15, 10. / 9, 9. / 8, 32. / 27, 6. / 5, 5. / 4, 81. / 64, 4. / 3, 27. / 20,
                  45. / 32, 729. / 512, 3. / 2, 128. / 81, 8. / 5, 5. / 3, 27. / 16, 16. / 9, 9. / 5, 15. / 8,
@@ -197,11 +190,7 @@ TEST(VLTuningTableScales, PresetsLoadTheirRatios) {
         {"mohan kauns by its indices", [](VLTuningTable& t) { return t.presetPersian17NorthIndian24MohanKauns(); },
          7, select({0, 3, 5, 7, 10, 11, 14})},
     };
-    for (const Case& c : cases) {
-        VLTuningTable table;
-        EXPECT_EQ(c.load(table), c.result) << c.name;
-        expectRatios(table.masterSet(), c.masterSet, 1e-15, c.name);
-    }
+    expectLoads(cases, 1e-15);
 }
 
 TEST(VLTuningTableScales, EverySevenNoteSelectionStartsOnTheUnisonAndComesFromTheSeventeen) {

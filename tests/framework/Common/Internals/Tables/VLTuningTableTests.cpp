@@ -23,20 +23,12 @@ std::vector<double> equalSteps(int n) {
     return ratios;
 }
 
-void expectNear(const std::vector<double>& actual, const std::vector<double>& expected, double tolerance,
-                const std::string& what) {
-    ASSERT_EQ(actual.size(), expected.size()) << what;
-    for (std::size_t i = 0; i < actual.size(); ++i) {
-        EXPECT_NEAR(actual[i], expected[i], tolerance) << what << ", entry " << i;
-    }
-}
-
 } // namespace
 
 TEST(VLTuningTable, StartsAsTwelveToneEqualTemperamentAroundMiddleC) {
     const VLTuningTable table;
     EXPECT_EQ(table.npo(), 12);
-    expectNear(table.masterSet(), equalSteps(12), 0, "master set");
+    tablestest::expectNear(table.masterSet(), equalSteps(12), 0, "master set");
     EXPECT_EQ(table.frequency(60), kMiddleC);
     EXPECT_NEAR(table.frequency(69), 440.0, 1e-9);
     EXPECT_NEAR(table.frequency(0), 8.1758, 1e-4);
@@ -78,7 +70,7 @@ TEST(VLTuningTable, FoldsSortsAndLoadsListsOfRatios) {
         std::vector<double> expected = c.masterSet;
         std::sort(expected.begin(), expected.end());
         EXPECT_EQ(table.tuningTable(c.input), static_cast<int>(c.input.size())) << c.name;
-        expectNear(table.masterSet(), expected, 1e-12, c.name);
+        tablestest::expectNear(table.masterSet(), expected, 1e-12, c.name);
         EXPECT_EQ(table.npo(), static_cast<int>(c.input.size())) << c.name;
     }
 }
@@ -260,7 +252,7 @@ TEST(VLTuningTable, TwelveToneDeviationsMoveSingleNotes) {
         VLTuningTable table;
         table.thirtyOneEqualTemperament();
         table.tuning12ETDeviation(c.cents);
-        expectNear(table.masterSet(), c.masterSet, 1e-12, c.name);
+        tablestest::expectNear(table.masterSet(), c.masterSet, 1e-12, c.name);
     }
 
     VLTuningTable table;
