@@ -1,5 +1,7 @@
 #pragma once
 
+#include "framework/Common/Internals/VLIdentifiers.hpp"
+
 #include "platform/foundation/Error.hpp"
 
 // The framework's own failures, each with a fixed description.
@@ -11,7 +13,7 @@ enum class VLError : int {
 };
 
 // The domain of errors made from `VLError` cases.
-inline constexpr const char* kVLErrorDomain = "org.velora.framework.VLError";
+inline constexpr const char* kVLErrorDomain = VELORA_REVERSE_DOMAIN ".VLError";
 
 // The fixed description of a case ("Velora is not currently running", ...). Any thread.
 const char* errorDescription(VLError error) noexcept;

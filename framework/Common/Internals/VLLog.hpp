@@ -1,5 +1,7 @@
 #pragma once
 
+#include "framework/Common/Internals/VLIdentifiers.hpp"
+
 #include "framework/Common/Internals/VLSettings.hpp"
 #include "platform/foundation/OSLog.hpp"
 #include "platform/foundation/RenderThread.hpp"
@@ -23,7 +25,7 @@
 // Any thread; never fails.
 
 // The subsystem identifier of the framework's log categories.
-inline constexpr const char* kVeloraLogSubsystem = "org.velora.framework";
+inline constexpr const char* kVeloraLogSubsystem = VELORA_REVERSE_DOMAIN;
 
 // The framework's log categories, each created once on first use.
 struct VLLogCategory {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "framework/Common/Internals/VLIdentifiers.hpp"
+
 #include "framework/Common/Internals/VLLog.hpp"
 #include "platform/avfaudio/AVAudioConnectionPoint.hpp"
 #include "platform/avfaudio/AVAudioEngine.hpp"
@@ -23,28 +25,12 @@ class VLPeriodicFunction;
 class VLTester;
 class VLDevice;
 
-// The reverse-domain prefix of the framework's notification names: the one its
-// log subsystem and error domains use.
-inline constexpr const char* kVeloraReverseDomainPrefix = kVeloraLogSubsystem;
-
 // Posted on the default notification centre when `VLSettings::notificationsEnabled()` is on.
-inline constexpr const char* VLEngineStarted = "org.velora.framework.engineStarted";
+inline constexpr const char* VLEngineStarted = VELORA_REVERSE_DOMAIN ".engineStarted";
 inline constexpr const char* VLEngineRestartedAfterRouteChange =
-    "org.velora.framework.enginerestartedafterroutechange";
+    VELORA_REVERSE_DOMAIN ".enginerestartedafterroutechange";
 inline constexpr const char* VLEngineRestartedAfterConfigurationChange =
-    "org.velora.framework.enginerestartedafterconfigurationchange";
-
-namespace vlmanager_detail {
-constexpr bool startsWith(const char* text, const char* prefix) {
-    while (*prefix)
-        if (*text++ != *prefix++) return false;
-    return *text == '.';
-}
-static_assert(startsWith(VLEngineStarted, kVeloraReverseDomainPrefix) &&
-                  startsWith(VLEngineRestartedAfterRouteChange, kVeloraReverseDomainPrefix) &&
-                  startsWith(VLEngineRestartedAfterConfigurationChange, kVeloraReverseDomainPrefix),
-              "notification names begin with the framework's prefix and a dot");
-} // namespace vlmanager_detail
+    VELORA_REVERSE_DOMAIN ".enginerestartedafterconfigurationchange";
 
 // The framework's process-wide entry to the audio engine: the engine, the node
 // named as output, the final mixer in front of the engine's output node, the

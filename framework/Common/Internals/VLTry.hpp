@@ -1,5 +1,7 @@
 #pragma once
 
+#include "framework/Common/Internals/VLIdentifiers.hpp"
+
 #include "platform/foundation/Error.hpp"
 #include "platform/foundation/NSException.hpp"
 
@@ -21,7 +23,7 @@
 // Both run synchronously on the calling thread; not on the render thread.
 
 // The framework's error domain.
-inline constexpr const char* kVeloraErrorDomain = "org.velora.framework.error";
+inline constexpr const char* kVeloraErrorDomain = VELORA_REVERSE_DOMAIN ".error";
 
 // The user-info key of the caught exception.
 inline constexpr const char* kVLTryExceptionKey = "exception";
