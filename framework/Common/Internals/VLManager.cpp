@@ -55,6 +55,17 @@ void onMainThread(std::function<void()> body) {
     else DispatchQueue::main()->async(std::move(body));
 }
 
+// Starts `engine` after a restart-worthy change (a platform exception becomes an
+// error) and, once it runs, posts `restarted` with the change's user info when
+// notifications are on. The caller logs a failure.
+std::expected<void, Error> restartEngine(AVAudioEngine& engine, const char* restarted,
+                                         const Notification& change) {
+    auto started = VLTry([&] { return engine.start(); });
+    if (started && VLSettings::notificationsEnabled())
+        NotificationCenter::defaultCenter()->post(restarted, {}, change.userInfo);
+    return started;
+}
+
 } // namespace
 
 std::shared_ptr<AVAudioEngine> VLManager::engine() {
@@ -229,18 +240,8 @@ void VLManager::restartEngineAfterRouteChange(const Notification& notification) 
                   "background audio");
             return;
         }
-        std::expected<void, Error> started;
-        try {
-            started = e->start();
-        } catch (const NSException& exception) {
-            started = std::unexpected(VLErrorFromException(exception));
-        }
-        if (started) {
-            if (VLSettings::notificationsEnabled())
-                NotificationCenter::defaultCenter()->post(VLEngineRestartedAfterRouteChange, {}, notification.userInfo);
-        } else {
+        if (!restartEngine(*e, VLEngineRestartedAfterRouteChange, notification))
             VLLog("error restarting engine after route change");
-        }
     });
 }
 
@@ -257,18 +258,8 @@ void VLManager::restartEngineAfterConfigurationChange(const Notification& notifi
                   "background audio");
             return;
         }
-        std::expected<void, Error> started;
-        try {
-            started = e->start();
-        } catch (const NSException& exception) {
-            started = std::unexpected(VLErrorFromException(exception));
-        }
-        if (started) {
-            if (VLSettings::notificationsEnabled())
-                NotificationCenter::defaultCenter()->post(VLEngineRestartedAfterConfigurationChange, {},
-                                                          notification.userInfo);
-        } else {
+        auto started = restartEngine(*e, VLEngineRestartedAfterConfigurationChange, notification);
+        if (!started)
             VLLog("error restarting engine after configuration change: " + started.error().localizedDescription());
-        }
     });
 }
