@@ -4,6 +4,7 @@
 #include "framework/Common/Internals/VLManager.hpp"
 #include "framework/Common/Nodes/VLInput.hpp"
 #include "framework/Common/Nodes/VLNode.hpp"
+#include "framework/core/VLAudioUnitBase.hpp"
 #include "platform/avfaudio/AVAudioEngine.hpp"
 #include "platform/avfaudio/AVAudioUnit.hpp"
 
@@ -38,4 +39,17 @@ std::shared_ptr<UnitType> instantiateNodeUnit(const std::shared_ptr<VLNode>& nod
         }
     });
     return internalAU;
+}
+
+// Sends a node's new setting to its unit: through `parameter` (when the tree has
+// it) once the unit is set up, else straight to the kernel at `address`. Nothing
+// without a unit. Control thread.
+inline void pushNodeParameter(VLAudioUnitBase* unit, const std::shared_ptr<AUParameter>& parameter,
+                              AUParameterAddress address, double value) {
+    if (!unit) return;
+    if (unit->isSetUp()) {
+        if (parameter) parameter->setValue(static_cast<AUValue>(value));
+    } else {
+        unit->setParameterImmediatelyWithAddress(address, static_cast<float>(value));
+    }
 }

@@ -33,23 +33,10 @@ std::shared_ptr<VLBooster> VLBooster::create(const std::shared_ptr<VLOutput>& in
     return node;
 }
 
-void VLBooster::pushGain(double value, const std::shared_ptr<AUParameter>* parameters[],
-                         const AUParameterAddress addresses[], int count) {
-    if (!internalAU_) return;
-    for (int i = 0; i < count; ++i) {
-        if (internalAU_->isSetUp()) {
-            if (*parameters[i]) (*parameters[i])->setValue(static_cast<AUValue>(value));
-        } else {
-            internalAU_->setParameterImmediatelyWithAddress(addresses[i], static_cast<float>(value));
-        }
-    }
-}
-
 void VLBooster::setGain(double value) {
     if (value != gain_) {
-        const std::shared_ptr<AUParameter>* parameters[] = {&leftGainParameter_, &rightGainParameter_};
-        const AUParameterAddress addresses[] = {VLBoosterDSP::leftGain, VLBoosterDSP::rightGain};
-        pushGain(value, parameters, addresses, 2);
+        pushNodeParameter(internalAU_.get(), leftGainParameter_, VLBoosterDSP::leftGain, value);
+        pushNodeParameter(internalAU_.get(), rightGainParameter_, VLBoosterDSP::rightGain, value);
     }
     gain_ = value;
     leftGain_ = value;
@@ -57,20 +44,13 @@ void VLBooster::setGain(double value) {
 }
 
 void VLBooster::setLeftGain(double value) {
-    if (value != leftGain_) {
-        const std::shared_ptr<AUParameter>* parameters[] = {&leftGainParameter_};
-        const AUParameterAddress addresses[] = {VLBoosterDSP::leftGain};
-        pushGain(value, parameters, addresses, 1);
-    }
+    if (value != leftGain_) pushNodeParameter(internalAU_.get(), leftGainParameter_, VLBoosterDSP::leftGain, value);
     leftGain_ = value;
 }
 
 void VLBooster::setRightGain(double value) {
-    if (value != rightGain_) {
-        const std::shared_ptr<AUParameter>* parameters[] = {&rightGainParameter_};
-        const AUParameterAddress addresses[] = {VLBoosterDSP::rightGain};
-        pushGain(value, parameters, addresses, 1);
-    }
+    if (value != rightGain_)
+        pushNodeParameter(internalAU_.get(), rightGainParameter_, VLBoosterDSP::rightGain, value);
     rightGain_ = value;
 }
 

@@ -53,8 +53,6 @@ public:
 
 private:
     explicit VLBooster(double gain);
-    void pushGain(double value, const std::shared_ptr<AUParameter>* parameters[], const AUParameterAddress addresses[],
-                  int count);
 
     std::shared_ptr<VLBoosterAudioUnit> internalAU_;
     std::shared_ptr<AUParameter> leftGainParameter_;

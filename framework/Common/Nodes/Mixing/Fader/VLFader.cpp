@@ -48,12 +48,7 @@ VLFader::~VLFader() { VLLog(std::string("* { VLFader }")); }
 
 void VLFader::push(const std::shared_ptr<AUParameter>& parameter, AUParameterAddress address, double value)
 {
-    if (!internalAU_) return;
-    if (internalAU_->isSetUp()) {
-        if (parameter) parameter->setValue(static_cast<AUValue>(value));
-    } else {
-        internalAU_->setParameterImmediatelyWithAddress(address, static_cast<float>(value));
-    }
+    pushNodeParameter(internalAU_.get(), parameter, address, value);
 }
 
 void VLFader::setGain(double value)

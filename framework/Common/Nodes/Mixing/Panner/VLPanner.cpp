@@ -27,13 +27,7 @@ std::shared_ptr<VLPanner> VLPanner::create(const std::shared_ptr<VLOutput>& inpu
 
 void VLPanner::setPan(double value)
 {
-    if (value != pan_ && internalAU_) {
-        if (internalAU_->isSetUp()) {
-            if (panParameter_) panParameter_->setValue(static_cast<AUValue>(value));
-        } else {
-            internalAU_->setParameterImmediatelyWithAddress(VLPannerDSP::pan, static_cast<float>(value));
-        }
-    }
+    if (value != pan_) pushNodeParameter(internalAU_.get(), panParameter_, VLPannerDSP::pan, value);
     pan_ = value;
 }
 

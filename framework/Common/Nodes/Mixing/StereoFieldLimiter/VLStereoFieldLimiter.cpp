@@ -27,13 +27,8 @@ std::shared_ptr<VLStereoFieldLimiter> VLStereoFieldLimiter::create(const std::sh
 
 void VLStereoFieldLimiter::setAmount(double value)
 {
-    if (value != amount_ && internalAU_) {
-        if (internalAU_->isSetUp()) {
-            if (amountParameter_) amountParameter_->setValue(static_cast<AUValue>(value));
-        } else {
-            internalAU_->setParameterImmediatelyWithAddress(VLStereoFieldLimiterDSP::amount, static_cast<float>(value));
-        }
-    }
+    if (value != amount_)
+        pushNodeParameter(internalAU_.get(), amountParameter_, VLStereoFieldLimiterDSP::amount, value);
     amount_ = value;
 }
 
