@@ -131,13 +131,7 @@ void SamplerVoice::restartNewNote(unsigned note, float rate, float frequency, fl
     voiceLFOSemitones = 0.0f;
     noteFrequency = frequency;
     noteNumber = static_cast<std::int32_t>(note);
-    previousNoteVolume = noteVolume;
-    newSampleBuffer = buffer;
-    ampEnvelope.restart();
-    noteVolume = volume;
-    filterEnvelope.restart();
-    pitchEnvelope.restart();
-    applyLFORule();
+    restartSameNote(volume, buffer, false);
 }
 
 void SamplerVoice::restartNewNoteLegato(unsigned note, float rate, float frequency, bool isGlideOn,
