@@ -21,15 +21,7 @@ double smoothingFor(double rate) noexcept {
 
 } // namespace
 
-const FunctionTable& SmoothPassFilter::sineTable() {
-    static const FunctionTable table = [] {
-        FunctionTable t;
-        t.init(2048);
-        t.sinusoid(1.0f);
-        return t;
-    }();
-    return table;
-}
+const FunctionTable& SmoothPassFilter::sineTable() { return LowPassFilter2::sineTable(); }
 
 SmoothPassFilter::SmoothPassFilter() {
     sineTable();

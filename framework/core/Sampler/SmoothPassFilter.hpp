@@ -47,7 +47,8 @@ public:
     // Zeroes state values too small to hear. Render thread.
     void flushDenormals() noexcept;
 
-    // The shared sine table of this class (2048 entries, amplitude 1). Any thread after the first construction.
+    // The sine table shared with `LowPassFilter2` (2048 entries, amplitude 1). Any thread after the first
+    // construction.
     static const FunctionTable& sineTable();
 
     double a0 = 0, a1 = 0, a2 = 0, b1 = 0, b2 = 0;                          // current coefficients
