@@ -47,7 +47,7 @@ void ADSREnvelope::release() noexcept {
     if (static_cast<int>(segments.size()) != kSegmentCount) {
         return;
     }
-    const float level = static_cast<float>(generator.isHorizontal ? generator.target : generator.output);
+    const float level = generator.currentLevel();
     segments[5].initialValue = level;
     generator.advanceToSegment(5);
 }

@@ -57,7 +57,7 @@ void AHDSHREnvelope::release() noexcept {
     if (static_cast<int>(segments.size()) != kSegmentCount) {
         return;
     }
-    const float level = static_cast<float>(generator.isHorizontal ? generator.target : generator.output);
+    const float level = generator.currentLevel();
     segments[6].initialValue = level;
     segments[6].finalValue = level;
     segments[7].initialValue = level;

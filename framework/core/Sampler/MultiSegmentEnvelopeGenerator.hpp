@@ -24,6 +24,9 @@ public:
     // Glides from the present level into the segment at the index (empty segments skipped). Render thread.
     void advanceToSegment(int index) noexcept;
 
+    // The present level: the target on a flat segment, else the output. Render thread.
+    float currentLevel() const noexcept { return static_cast<float>(isHorizontal ? target : output); }
+
     // One control step. Render thread.
     float step() noexcept {
         bool finished;
@@ -45,7 +48,7 @@ public:
                 output = target;
             }
         }
-        const float value = static_cast<float>(isHorizontal ? target : output);
+        const float value = currentLevel();
         if (finished) {
             const float finishedTarget = static_cast<float>(target);
             finishSegment();
