@@ -59,10 +59,7 @@ double VLBooster::dB() const { return 20.0 * std::log10(gain_); }
 void VLBooster::setDB(double value) { setGain(std::pow(10.0, value / 20.0)); }
 
 void VLBooster::setRampDuration(double seconds) {
-    if (internalAU_) {
-        internalAU_->rampDuration = seconds;
-        internalAU_->setParameterWithAddress(VLBoosterDSP::rampDuration, static_cast<float>(seconds));
-    }
+    pushNodeRampDuration(internalAU_.get(), VLBoosterDSP::rampDuration, seconds);
     rampDuration_ = seconds;
 }
 

@@ -33,10 +33,7 @@ void VLPanner::setPan(double value)
 
 void VLPanner::setRampDuration(double seconds)
 {
-    if (internalAU_) {
-        internalAU_->rampDuration = seconds;
-        internalAU_->setParameterWithAddress(VLPannerDSP::rampDuration, static_cast<float>(seconds));
-    }
+    pushNodeRampDuration(internalAU_.get(), VLPannerDSP::rampDuration, seconds);
     rampDuration_ = seconds;
 }
 

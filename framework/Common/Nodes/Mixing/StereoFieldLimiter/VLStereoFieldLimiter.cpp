@@ -34,10 +34,7 @@ void VLStereoFieldLimiter::setAmount(double value)
 
 void VLStereoFieldLimiter::setRampDuration(double seconds)
 {
-    if (internalAU_) {
-        internalAU_->rampDuration = seconds;
-        internalAU_->setParameterWithAddress(VLStereoFieldLimiterDSP::rampDuration, static_cast<float>(seconds));
-    }
+    pushNodeRampDuration(internalAU_.get(), VLStereoFieldLimiterDSP::rampDuration, seconds);
     rampDuration_ = seconds;
 }
 
