@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdio>
 #include <filesystem>
 #include <unistd.h>
 
@@ -129,10 +128,7 @@ TEST(AVAudioFile, readsAacInM4aThroughTheMediaDecoder) {
 
 TEST(AVAudioFile, refusesWhatItCannotOpenCreateOrWrite) {
     ScratchFolder folder("avaudiofile-tests");
-    const fs::path junk = folder.path / "junk.wav";
-    std::FILE* f = std::fopen(junk.c_str(), "wb");
-    std::fputs("this is no audio", f);
-    std::fclose(f);
+    const fs::path junk = folder.write("junk.wav", "this is no audio");
     struct Case {
         const char* name;
         bool failed;

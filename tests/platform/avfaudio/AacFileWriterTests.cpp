@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <unistd.h>
@@ -89,10 +88,7 @@ TEST(AacFileWriter, refusesInputItCannotEncode) {
 
 TEST(MediaDecoder, reportsAnErrorForFilesThatAreNotMedia) {
     ScratchFolder folder("aac-tests");
-    const fs::path junk = folder.path / "junk.m4a";
-    std::FILE* f = std::fopen(junk.c_str(), "wb");
-    std::fputs("not a media file", f);
-    std::fclose(f);
+    const fs::path junk = folder.write("junk.m4a", "not a media file");
     EXPECT_FALSE(MediaDecoder::decode(junk));
     EXPECT_FALSE(MediaDecoder::decode(folder.path / "missing.m4a"));
 }

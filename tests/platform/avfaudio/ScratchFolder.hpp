@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <string_view>
 
@@ -18,6 +19,13 @@ struct ScratchFolder {
     ~ScratchFolder() { std::filesystem::remove_all(path); }
     ScratchFolder(const ScratchFolder&) = delete;
     ScratchFolder& operator=(const ScratchFolder&) = delete;
+
+    // Writes `text` as the whole of the file `name` in the folder; returns its path.
+    std::filesystem::path write(std::string_view name, std::string_view text) const {
+        const std::filesystem::path file = path / name;
+        std::ofstream(file, std::ios::binary) << text;
+        return file;
+    }
 
     std::filesystem::path path;
 };

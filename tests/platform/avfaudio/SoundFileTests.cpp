@@ -111,10 +111,7 @@ TEST(SoundFile, clipsIntegerWritesInsteadOfWrappingAround) {
 
 TEST(SoundFile, refusesFilesItCannotReadOrMake) {
     ScratchFolder folder("soundfile-tests");
-    const fs::path junk = folder.path / "junk.wav";
-    std::FILE* f = std::fopen(junk.c_str(), "wb");
-    std::fputs("RIFF this is not a wave file at all", f);
-    std::fclose(f);
+    const fs::path junk = folder.write("junk.wav", "RIFF this is not a wave file at all");
     EXPECT_FALSE(SoundFile::openForReading(junk));
     EXPECT_FALSE(SoundFile::openForReading(folder.path / "missing.wav"));
     EXPECT_FALSE(SoundFile::create(folder.path / "no-such-folder" / "x.wav",
