@@ -1,6 +1,7 @@
 #include "platform/foundation/LoopClock.hpp"
 
 #include <atomic>
+#include <cmath>
 
 namespace {
 
@@ -19,7 +20,7 @@ LoopClock::time_point LoopClock::now() noexcept {
 bool LoopClock::isVirtual() noexcept { return virtualInstalled.load(std::memory_order_acquire); }
 
 LoopClock::duration LoopClock::span(double seconds) noexcept {
-    if (!(seconds > 0)) return duration::zero();
+    if (!std::isfinite(seconds) || seconds <= 0) return duration::zero();
     if (seconds > 1e9) seconds = 1e9;
     return std::chrono::duration_cast<duration>(std::chrono::duration<double>(seconds));
 }
