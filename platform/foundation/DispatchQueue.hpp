@@ -37,7 +37,7 @@ public:
     void async(std::function<void()> block);
     void async(std::shared_ptr<DispatchWorkItem> item);
 
-    // Queues `block` to run `delaySeconds` from now.
+    // Queues `block` to run `delaySeconds` from now, as the `LoopClock` reads time.
     void asyncAfter(double delaySeconds, std::function<void()> block);
     void asyncAfter(double delaySeconds, std::shared_ptr<DispatchWorkItem> item);
 

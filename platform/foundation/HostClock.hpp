@@ -4,6 +4,8 @@
 
 // The host clock: a monotonic tick count since an arbitrary start, with the
 // timebase that turns ticks into nanoseconds (here 1/1: a tick is a nanosecond).
+// It reads the steady clock even while a virtual `LoopClock` drives the run loops,
+// since host times stamp audio that devices render in real time.
 
 // Numerator and denominator of ticks-to-nanoseconds.
 struct mach_timebase_info_data_t {

@@ -4,7 +4,6 @@
 #include "platform/foundation/Timer.hpp"
 
 #include <algorithm>
-#include <cmath>
 #include <utility>
 
 namespace {
@@ -12,11 +11,15 @@ namespace {
 thread_local RunLoop* currentLoop = nullptr;
 thread_local std::unique_ptr<RunLoop> ownedLoop;
 
-RunLoop::Clock::time_point deadlineAfter(double seconds) {
-    const auto now = RunLoop::Clock::now();
-    if (!(seconds > 0)) return now;
-    if (seconds > 1e9) return RunLoop::Clock::time_point::max();
-    return now + std::chrono::duration_cast<RunLoop::Clock::duration>(std::chrono::duration<double>(seconds));
+// Every live loop, so that a clock change reaches each of them.
+struct LoopRegistry {
+    std::mutex mutex;
+    std::vector<RunLoop*> loops;
+};
+
+LoopRegistry& registry() {
+    static LoopRegistry* loops = new LoopRegistry(); // outlives every loop
+    return *loops;
 }
 
 } // namespace
@@ -38,9 +41,17 @@ RunLoop& RunLoop::current() {
     return *currentLoop;
 }
 
-RunLoop::RunLoop() = default;
+RunLoop::RunLoop() {
+    std::lock_guard lock(registry().mutex);
+    registry().loops.push_back(this);
+}
 
 RunLoop::~RunLoop() {
+    {
+        std::lock_guard lock(registry().mutex);
+        auto& loops = registry().loops;
+        loops.erase(std::remove(loops.begin(), loops.end(), this), loops.end());
+    }
     if (currentLoop == this) currentLoop = nullptr;
 }
 
@@ -66,9 +77,75 @@ void RunLoop::perform(std::function<void()> block) {
 void RunLoop::addTimer(std::shared_ptr<Timer> timer) {
     if (!timer) return;
     std::lock_guard lock(mutex_);
+    addTimerLocked(std::move(timer));
+}
+
+void RunLoop::addTimerLocked(std::shared_ptr<Timer> timer) {
     if (std::find(timers_.begin(), timers_.end(), timer) == timers_.end()) timers_.push_back(std::move(timer));
     ++changes_;
     wake_.notify_all();
+}
+
+void RunLoop::performAfterDelay(const void* target, std::string selector, double delaySeconds,
+                                std::function<void()> action) {
+    auto timer = Timer::make(delaySeconds, false, [action = std::move(action)](Timer&) {
+        if (action) action();
+    });
+    std::lock_guard lock(mutex_);
+    withdrawRequestsLocked([](const PerformRequest&) { return false; });
+    requests_.push_back({target, std::move(selector), timer});
+    addTimerLocked(std::move(timer));
+}
+
+void RunLoop::cancelPreviousPerformRequests(const void* target, std::string_view selector) {
+    std::lock_guard lock(mutex_);
+    withdrawRequestsLocked([&](const PerformRequest& r) { return r.target == target && r.selector == selector; });
+}
+
+void RunLoop::cancelPreviousPerformRequests(const void* target) {
+    std::lock_guard lock(mutex_);
+    withdrawRequestsLocked([&](const PerformRequest& r) { return r.target == target; });
+}
+
+template <class Match> void RunLoop::withdrawRequestsLocked(Match matches) {
+    std::erase_if(requests_, [&](const PerformRequest& request) {
+        auto timer = request.timer.lock();
+        if (!timer || !timer->isValid()) return true;
+        if (!matches(request)) return false;
+        timer->invalidate();
+        return true;
+    });
+    // A waiting loop wakes and releases the withdrawn actions now rather than at their dates.
+    ++changes_;
+    wake_.notify_all();
+}
+
+std::optional<RunLoop::Clock::time_point> RunLoop::earliestFireDateLocked() const {
+    std::optional<Clock::time_point> earliest;
+    for (const auto& timer : timers_) {
+        if (!timer->isValid()) continue;
+        const auto date = timer->fireDate();
+        if (!earliest || date < *earliest) earliest = date;
+    }
+    return earliest;
+}
+
+std::optional<RunLoop::Clock::time_point> RunLoop::nextFireDate() const {
+    std::lock_guard lock(mutex_);
+    return earliestFireDateLocked();
+}
+
+void RunLoop::clockDidChange(Clock::duration shift) {
+    auto& loops = registry();
+    std::lock_guard registryLock(loops.mutex);
+    for (RunLoop* loop : loops.loops) {
+        std::lock_guard lock(loop->mutex_);
+        if (shift != Clock::duration::zero()) {
+            for (auto& timer : loop->timers_) timer->shiftFireDate(shift);
+        }
+        ++loop->changes_;
+        loop->wake_.notify_all();
+    }
 }
 
 bool RunLoop::runOne() {
@@ -113,25 +190,26 @@ bool RunLoop::runOne() {
     return false;
 }
 
-void RunLoop::waitUntil(Clock::time_point deadline) {
+void RunLoop::waitUntil(Clock::time_point deadline, std::chrono::steady_clock::time_point realDeadline) {
     std::unique_lock lock(mutex_);
     if (!blocks_.empty()) return;
     auto wakeAt = deadline;
-    for (const auto& timer : timers_) {
-        if (timer->isValid()) wakeAt = std::min(wakeAt, timer->fireDate());
-    }
+    if (const auto next = earliestFireDateLocked()) wakeAt = std::min(wakeAt, *next);
     if (wakeAt <= Clock::now()) return;
     const auto seen = changes_;
-    wake_.wait_until(lock, wakeAt, [this, seen] { return changes_ != seen; });
+    // A virtual clock moves only when advanced, and every advance counts as a change.
+    const auto until = Clock::isVirtual() ? realDeadline : wakeAt;
+    wake_.wait_until(lock, until, [this, seen] { return changes_ != seen; });
 }
 
 bool RunLoop::runUntil(const std::function<bool()>& condition, double timeoutSeconds) {
-    const auto deadline = deadlineAfter(timeoutSeconds);
+    const auto deadline = Clock::deadline(Clock::now(), timeoutSeconds);
+    const auto realDeadline = Clock::deadline(std::chrono::steady_clock::now(), timeoutSeconds);
     while (true) {
         if (condition && condition()) return true;
         if (runOne()) continue;
-        if (Clock::now() >= deadline) break;
-        waitUntil(deadline);
+        if (Clock::now() >= deadline || std::chrono::steady_clock::now() >= realDeadline) break;
+        waitUntil(deadline, realDeadline);
     }
     return condition && condition();
 }

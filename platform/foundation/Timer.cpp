@@ -5,20 +5,10 @@
 #include <cmath>
 #include <utility>
 
-namespace {
-
-Timer::Clock::duration toDuration(double seconds) {
-    if (!(seconds > 0)) return Timer::Clock::duration::zero();
-    if (seconds > 1e9) seconds = 1e9;
-    return std::chrono::duration_cast<Timer::Clock::duration>(std::chrono::duration<double>(seconds));
-}
-
-} // namespace
-
 Timer::Timer(double interval, bool repeats, Block block)
     : interval_(std::isfinite(interval) ? interval : 0), repeats_(repeats), block_(std::move(block)) {
     if (repeats_ && interval_ < kMinimumRepeatInterval) interval_ = kMinimumRepeatInterval;
-    fireDate_ = Clock::now() + toDuration(interval_);
+    fireDate_ = Clock::now() + Clock::span(interval_);
 }
 
 std::shared_ptr<Timer> Timer::make(double interval, bool repeats, Block block) {
@@ -64,7 +54,7 @@ bool Timer::fireFromLoop(Clock::time_point now) {
         if (!valid_) return false;
         block = block_;
         if (repeats_) {
-            const auto step = toDuration(interval_);
+            const auto step = Clock::span(interval_);
             do {
                 fireDate_ += step;
             } while (fireDate_ <= now);
@@ -75,6 +65,11 @@ bool Timer::fireFromLoop(Clock::time_point now) {
     if (block) block(*this);
     if (!repeats_) invalidate();
     return isValid();
+}
+
+void Timer::shiftFireDate(Clock::duration shift) {
+    std::lock_guard lock(mutex_);
+    fireDate_ += shift;
 }
 
 void Timer::releaseBlock() {

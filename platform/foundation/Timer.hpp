@@ -1,15 +1,16 @@
 #pragma once
 
-#include <chrono>
+#include "platform/foundation/LoopClock.hpp"
+
 #include <functional>
 #include <memory>
 #include <mutex>
 
 class RunLoop;
 
-// A one-shot or repeating timer on a run loop. The loop holds a scheduled timer
-// (and so whatever its block holds) until the timer is invalidated or, for a
-// one-shot timer, has fired. A repeating timer fires every `timeInterval` seconds
+// A one-shot or repeating timer on a run loop, dated by the `LoopClock`. The loop
+// holds a scheduled timer (and so whatever its block holds) until the timer is
+// invalidated or, for a one-shot timer, has fired. A repeating timer fires every `timeInterval` seconds
 // measured from its scheduled dates, skipping dates that passed while the loop
 // was busy. A one-shot timer stays valid while its block runs and is invalid
 // afterwards. `invalidate` and `isValid` may be called from any thread except the
@@ -17,7 +18,7 @@ class RunLoop;
 class Timer : public std::enable_shared_from_this<Timer> {
 public:
     using Block = std::function<void(Timer&)>;
-    using Clock = std::chrono::steady_clock;
+    using Clock = LoopClock;
 
     // The shortest interval of a repeating timer; shorter ones are raised to it.
     static constexpr double kMinimumRepeatInterval = 0.0001;
@@ -50,6 +51,8 @@ private:
     bool fireFromLoop(Clock::time_point now);
     // Releases the block on the loop's thread once the loop has dropped the timer.
     void releaseBlock();
+    // Moves the fire date when the loop's clock changes, keeping the remaining delay.
+    void shiftFireDate(Clock::duration shift);
 
     mutable std::mutex mutex_;
     double interval_;

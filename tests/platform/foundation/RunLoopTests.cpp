@@ -1,10 +1,12 @@
 #include "platform/foundation/RunLoop.hpp"
 #include "platform/foundation/Thread.hpp"
 #include "platform/foundation/Timer.hpp"
+#include "platform/foundation/VirtualClock.hpp"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -114,4 +116,27 @@ TEST(RunLoop, ATimerAddedFromAnotherThreadWakesTheWaitingLoop) {
     EXPECT_TRUE(RunLoop::main().runUntil([&] { return fired.load(); }, 30.0));
     EXPECT_LT(std::chrono::duration<double>(RunLoop::Clock::now() - start).count(), 5.0);
     other.join();
+}
+
+TEST(RunLoop, EachDelayedPerformFiresUnlessCancelledFromAnyThreadAndACancelReleasesItsAction) {
+    VirtualClock clock;
+    int watchdog = 0, timeouts = 0;
+    auto held = std::make_shared<int>(0);
+    std::weak_ptr<int> watched = held;
+    RunLoop::main().performAfterDelay(&watchdog, "messageTimeout", 1.6, [&timeouts, held] { ++timeouts; });
+    held.reset();
+    clock.advance(1.0);
+    // A restart: the earlier request is withdrawn from another thread, a new one filed.
+    std::thread([&] { RunLoop::main().cancelPreviousPerformRequests(&watchdog, "messageTimeout"); }).join();
+    RunLoop::main().runPending();
+    EXPECT_TRUE(watched.expired()) << "a withdrawn action is released on the loop's next pass";
+    RunLoop::main().performAfterDelay(&watchdog, "messageTimeout", 1.6, [&] { ++timeouts; });
+    clock.advance(1.5);
+    EXPECT_EQ(timeouts, 0);
+    // Two requests without a cancel in between: both fire.
+    RunLoop::main().performAfterDelay(&watchdog, "messageTimeout", 0.05, [&] { ++timeouts; });
+    clock.advance(0.1);
+    EXPECT_EQ(timeouts, 2);
+    clock.advance(10);
+    EXPECT_EQ(timeouts, 2);
 }
