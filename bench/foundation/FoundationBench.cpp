@@ -32,101 +32,94 @@ std::vector<float> noise(std::size_t n) {
     return v;
 }
 
-void BM_FFTForwardReal(benchmark::State& state) {
-    const auto n = static_cast<std::size_t>(state.range(0));
-    auto fft = platform::FFT::create(n);
-    auto input = noise(n);
-    std::vector<Complex> bins(fft->binCount());
+// Runs `transform` once per iteration; one item is one transform.
+template <typename Transform>
+void timeTransforms(benchmark::State& state, Transform transform, const void* result) {
     for (auto _ : state) {
-        fft->forwardReal(input, bins);
-        benchmark::DoNotOptimize(bins.data());
+        transform();
+        benchmark::DoNotOptimize(result);
+        benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(state.iterations());
 }
 
+// FFTW's own buffers, an estimated plan made on them by `plan`, filled with noise.
+struct DirectPlan {
+    float* in;
+    float* out;
+    fftwf_plan plan;
+    template <typename Plan>
+    DirectPlan(std::size_t inFloats, std::size_t outFloats, Plan makePlan)
+        : in(fftwf_alloc_real(inFloats)), out(fftwf_alloc_real(outFloats)), plan(makePlan(in, out)) {
+        const auto values = noise(inFloats);
+        std::memcpy(in, values.data(), inFloats * sizeof(float));
+    }
+    ~DirectPlan() {
+        fftwf_destroy_plan(plan);
+        fftwf_free(in);
+        fftwf_free(out);
+    }
+};
+
+fftwf_complex* complexAt(float* p) { return reinterpret_cast<fftwf_complex*>(p); }
+
+void BM_FFTForwardReal(benchmark::State& state) {
+    const auto n = static_cast<std::size_t>(state.range(0));
+    auto fft = platform::FFT::create(n);
+    const auto input = noise(n);
+    std::vector<Complex> bins(fft->binCount());
+    timeTransforms(state, [&] { fft->forwardReal(input, bins); }, bins.data());
+}
+
 void BM_FFTWDirectForwardReal(benchmark::State& state) {
     const auto n = static_cast<int>(state.range(0));
-    float* in = fftwf_alloc_real(static_cast<std::size_t>(n));
-    fftwf_complex* out = fftwf_alloc_complex(static_cast<std::size_t>(n / 2 + 1));
-    fftwf_plan plan = fftwf_plan_dft_r2c_1d(n, in, out, FFTW_ESTIMATE);
-    const auto input = noise(static_cast<std::size_t>(n));
-    std::memcpy(in, input.data(), input.size() * sizeof(float));
-    for (auto _ : state) {
-        fftwf_execute(plan);
-        benchmark::DoNotOptimize(out);
-    }
-    fftwf_destroy_plan(plan);
-    fftwf_free(in);
-    fftwf_free(out);
-    state.SetItemsProcessed(state.iterations());
+    DirectPlan d(static_cast<std::size_t>(n), static_cast<std::size_t>(n + 2), [n](float* in, float* out) {
+        return fftwf_plan_dft_r2c_1d(n, in, complexAt(out), FFTW_ESTIMATE);
+    });
+    timeTransforms(state, [&] { fftwf_execute(d.plan); }, d.out);
 }
 
 void BM_FFTInverseReal(benchmark::State& state) {
     const auto n = static_cast<std::size_t>(state.range(0));
     auto fft = platform::FFT::create(n);
-    auto input = noise(n);
     std::vector<Complex> bins(fft->binCount());
-    fft->forwardReal(input, bins);
+    fft->forwardReal(noise(n), bins);
     std::vector<float> output(n);
-    for (auto _ : state) {
-        fft->inverseReal(bins, output);
-        benchmark::DoNotOptimize(output.data());
-    }
-    state.SetItemsProcessed(state.iterations());
+    timeTransforms(state, [&] { fft->inverseReal(bins, output); }, output.data());
 }
 
 // The direct inverse overwrites its bins; each round restores them, as a caller that keeps
 // its spectrum would.
 void BM_FFTWDirectInverseReal(benchmark::State& state) {
     const auto n = static_cast<int>(state.range(0));
-    const auto bins = static_cast<std::size_t>(n / 2 + 1);
-    fftwf_complex* in = fftwf_alloc_complex(bins);
-    fftwf_complex* kept = fftwf_alloc_complex(bins);
-    float* out = fftwf_alloc_real(static_cast<std::size_t>(n));
-    fftwf_plan plan = fftwf_plan_dft_c2r_1d(n, in, out, FFTW_ESTIMATE);
-    const auto input = noise(2 * bins);
-    std::memcpy(kept, input.data(), bins * sizeof(fftwf_complex));
-    for (auto _ : state) {
-        std::memcpy(in, kept, bins * sizeof(fftwf_complex));
-        fftwf_execute(plan);
-        benchmark::DoNotOptimize(out);
-    }
-    fftwf_destroy_plan(plan);
-    fftwf_free(in);
-    fftwf_free(kept);
-    fftwf_free(out);
-    state.SetItemsProcessed(state.iterations());
+    const auto binFloats = static_cast<std::size_t>(n + 2);
+    DirectPlan d(binFloats, static_cast<std::size_t>(n), [n](float* in, float* out) {
+        return fftwf_plan_dft_c2r_1d(n, complexAt(in), out, FFTW_ESTIMATE);
+    });
+    const std::vector<float> kept(d.in, d.in + binFloats);
+    timeTransforms(state, [&] {
+        std::memcpy(d.in, kept.data(), binFloats * sizeof(float));
+        fftwf_execute(d.plan);
+    }, d.out);
 }
 
 void BM_FFTForwardComplex(benchmark::State& state) {
     const auto n = static_cast<std::size_t>(state.range(0));
     auto fft = platform::FFT::create(n);
     const auto values = noise(2 * n);
-    std::vector<Complex> input(reinterpret_cast<const Complex*>(values.data()),
-                               reinterpret_cast<const Complex*>(values.data()) + n);
+    const auto* first = reinterpret_cast<const Complex*>(values.data());
+    const std::vector<Complex> input(first, first + n);
     std::vector<Complex> output(n);
-    for (auto _ : state) {
-        fft->forwardComplex(input, output);
-        benchmark::DoNotOptimize(output.data());
-    }
-    state.SetItemsProcessed(state.iterations());
+    timeTransforms(state, [&] { fft->forwardComplex(input, output); }, output.data());
 }
 
 void BM_FFTWDirectForwardComplex(benchmark::State& state) {
     const auto n = static_cast<int>(state.range(0));
-    fftwf_complex* in = fftwf_alloc_complex(static_cast<std::size_t>(n));
-    fftwf_complex* out = fftwf_alloc_complex(static_cast<std::size_t>(n));
-    fftwf_plan plan = fftwf_plan_dft_1d(n, in, out, FFTW_FORWARD, FFTW_ESTIMATE);
-    const auto values = noise(2 * static_cast<std::size_t>(n));
-    std::memcpy(in, values.data(), values.size() * sizeof(float));
-    for (auto _ : state) {
-        fftwf_execute(plan);
-        benchmark::DoNotOptimize(out);
-    }
-    fftwf_destroy_plan(plan);
-    fftwf_free(in);
-    fftwf_free(out);
-    state.SetItemsProcessed(state.iterations());
+    const auto floats = 2 * static_cast<std::size_t>(n);
+    DirectPlan d(floats, floats, [n](float* in, float* out) {
+        return fftwf_plan_dft_1d(n, complexAt(in), complexAt(out), FFTW_FORWARD, FFTW_ESTIMATE);
+    });
+    timeTransforms(state, [&] { fftwf_execute(d.plan); }, d.out);
 }
 
 constexpr std::size_t kBlock = 512;

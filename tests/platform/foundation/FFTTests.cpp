@@ -195,7 +195,7 @@ TEST(FFT, TransformsOnTheRenderThreadAllocateNothing) {
         std::vector<float> misaligned(2 * n + 1);
         std::span<Complex> shifted(reinterpret_cast<Complex*>(misaligned.data() + 1), n);
         testkit::RenderAllocationWatch watch;
-        testkit::LibraryAllocationWatch libraryWatch;
+        const auto libraryCalls = testkit::libraryHeapCallsInRenderCycles();
         {
             platform::RenderThreadScope scope;
             for (int round = 0; round < 4; ++round) {
@@ -207,7 +207,8 @@ TEST(FFT, TransformsOnTheRenderThreadAllocateNothing) {
                 EXPECT_TRUE(fft->inverseComplex(shifted, shifted));
             }
         }
-        EXPECT_EQ(watch.allocations() + libraryWatch.allocations(), 0u);
-        EXPECT_EQ(watch.releases() + libraryWatch.releases(), 0u);
+        EXPECT_EQ(watch.allocations(), 0u);
+        EXPECT_EQ(watch.releases(), 0u);
+        EXPECT_EQ(testkit::libraryHeapCallsInRenderCycles() - libraryCalls, 0u) << "C heap calls";
     }
 }

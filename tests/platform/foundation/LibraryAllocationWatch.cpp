@@ -18,11 +18,10 @@ void __libc_free(void* p);
 
 namespace {
 
-std::atomic<std::uint64_t> gAllocations{0};
-std::atomic<std::uint64_t> gReleases{0};
+std::atomic<std::uint64_t> gCalls{0};
 
 void* counted(void* p) noexcept {
-    if (platform::isRenderThread()) gAllocations.fetch_add(1, std::memory_order_relaxed);
+    if (platform::isRenderThread()) gCalls.fetch_add(1, std::memory_order_relaxed);
     return p;
 }
 
@@ -30,14 +29,7 @@ void* counted(void* p) noexcept {
 
 namespace testkit {
 
-LibraryAllocationWatch::LibraryAllocationWatch() noexcept
-    : allocationsAtStart_(gAllocations.load()), releasesAtStart_(gReleases.load()) {}
-
-std::uint64_t LibraryAllocationWatch::allocations() const noexcept {
-    return gAllocations.load() - allocationsAtStart_;
-}
-
-std::uint64_t LibraryAllocationWatch::releases() const noexcept { return gReleases.load() - releasesAtStart_; }
+std::uint64_t libraryHeapCallsInRenderCycles() noexcept { return gCalls.load(); }
 
 } // namespace testkit
 
@@ -65,7 +57,7 @@ int posix_memalign(void** out, std::size_t alignment, std::size_t size) noexcept
 }
 
 void free(void* p) noexcept {
-    if (p && platform::isRenderThread()) gReleases.fetch_add(1, std::memory_order_relaxed);
+    if (p && platform::isRenderThread()) gCalls.fetch_add(1, std::memory_order_relaxed);
     __libc_free(p);
 }
 

@@ -9,17 +9,8 @@
 
 namespace testkit {
 
-class LibraryAllocationWatch {
-public:
-    LibraryAllocationWatch() noexcept;
-
-    // C heap allocations and releases made in render cycles since construction, on any thread.
-    std::uint64_t allocations() const noexcept;
-    std::uint64_t releases() const noexcept;
-
-private:
-    std::uint64_t allocationsAtStart_;
-    std::uint64_t releasesAtStart_;
-};
+// C heap allocations plus releases made inside render cycles since the program started, on
+// any thread; a test compares the figure before and after the code it watches.
+std::uint64_t libraryHeapCallsInRenderCycles() noexcept;
 
 } // namespace testkit

@@ -182,14 +182,15 @@ TEST(Resampler, ProcessingOnTheRenderThreadAllocatesNothingOnceTheStreamHasPlaye
     };
     play(70);
     testkit::RenderAllocationWatch watch;
-    testkit::LibraryAllocationWatch libraryWatch;
+    const auto libraryCalls = testkit::libraryHeapCallsInRenderCycles();
     {
         platform::RenderThreadScope scope;
         // Long enough for input fed beyond the need to pile up if the count let it.
         for (int pass = 0; pass < 20; ++pass) play(70);
     }
-    EXPECT_EQ(watch.allocations() + libraryWatch.allocations(), 0u);
-    EXPECT_EQ(watch.releases() + libraryWatch.releases(), 0u);
+    EXPECT_EQ(watch.allocations(), 0u);
+    EXPECT_EQ(watch.releases(), 0u);
+    EXPECT_EQ(testkit::libraryHeapCallsInRenderCycles() - libraryCalls, 0u) << "C heap calls";
 }
 
 TEST(Resampler, SettingsOutOfRangeAreRefusedWithALoggedError) {
