@@ -1,5 +1,7 @@
 #include "platform/avfaudio/FFmpegSupport.hpp"
 
+#include "platform/foundation/Resampler.hpp"
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
@@ -9,8 +11,6 @@ extern "C" {
 #include <libswresample/swresample.h>
 }
 
-#include <algorithm>
-#include <cmath>
 
 namespace platform::ffmpeg {
 
@@ -56,11 +56,11 @@ Packet::~Packet() { av_packet_free(&packet); }
 Frame::Frame() : frame(av_frame_alloc()) {}
 Frame::~Frame() { av_frame_free(&frame); }
 
-Resampler::~Resampler() {
+SampleFormatConverter::~SampleFormatConverter() {
     if (swr) swr_free(&swr);
 }
 
-std::expected<void, std::string> appendPlanarFloat(const AVFrame& frame, Resampler& converter,
+std::expected<void, std::string> appendPlanarFloat(const AVFrame& frame, SampleFormatConverter& converter,
                                                    std::vector<std::vector<float>>& channels) {
     const int count = frame.nb_samples;
     if (count <= 0) return {};
@@ -101,57 +101,7 @@ std::expected<void, std::string> appendPlanarFloat(const AVFrame& frame, Resampl
 
 std::expected<std::vector<std::vector<float>>, std::string> resample(
     const std::vector<std::vector<float>>& channels, int fromRate, int toRate) {
-    if (channels.empty()) return channels;
-    if (fromRate <= 0 || toRate <= 0) return std::unexpected(std::string("invalid sample rate"));
-    const auto channelCount = static_cast<int>(channels.size());
-    const auto inFrames = static_cast<std::int64_t>(channels[0].size());
-    for (const auto& c : channels)
-        if (static_cast<std::int64_t>(c.size()) != inFrames)
-            return std::unexpected(std::string("channels of different lengths"));
-    if (fromRate == toRate) return channels;
-
-    AVChannelLayout layout;
-    av_channel_layout_default(&layout, channelCount);
-    Resampler r;
-    const int setup = swr_alloc_set_opts2(&r.swr, &layout, AV_SAMPLE_FMT_FLTP, toRate, &layout,
-                                          AV_SAMPLE_FMT_FLTP, fromRate, 0, nullptr);
-    av_channel_layout_uninit(&layout);
-    if (setup < 0 || swr_init(r.swr) < 0)
-        return std::unexpected(std::string("cannot set up the sample rate conversion"));
-
-    // The result holds exactly round(inFrames * toRate / fromRate) frames.
-    const auto wanted = static_cast<std::int64_t>(
-        std::llround(static_cast<double>(inFrames) * toRate / fromRate));
-    const std::int64_t capacity = wanted + 4096;
-    std::vector<std::vector<float>> out(static_cast<std::size_t>(channelCount),
-                                        std::vector<float>(static_cast<std::size_t>(capacity)));
-    std::vector<std::uint8_t*> outs(static_cast<std::size_t>(channelCount));
-    std::vector<const std::uint8_t*> ins(static_cast<std::size_t>(channelCount));
-    for (int c = 0; c < channelCount; ++c) ins[static_cast<std::size_t>(c)] =
-        reinterpret_cast<const std::uint8_t*>(channels[static_cast<std::size_t>(c)].data());
-    std::int64_t produced = 0;
-    auto run = [&](const std::uint8_t** in, int inCount) -> std::expected<int, std::string> {
-        for (int c = 0; c < channelCount; ++c)
-            outs[static_cast<std::size_t>(c)] = reinterpret_cast<std::uint8_t*>(
-                out[static_cast<std::size_t>(c)].data() + produced);
-        const int done = swr_convert(r.swr, outs.data(), static_cast<int>(capacity - produced),
-                                     in, inCount);
-        if (done < 0) return std::unexpected("sample rate conversion failed: " + errorText(done));
-        produced += done;
-        return done;
-    };
-    if (auto ok = run(ins.data(), static_cast<int>(inFrames)); !ok) return std::unexpected(ok.error());
-    while (produced < capacity) {
-        auto ok = run(nullptr, 0);
-        if (!ok) return std::unexpected(ok.error());
-        if (*ok == 0) break;
-    }
-    const std::int64_t keep = std::min(produced, wanted);
-    for (auto& c : out) {
-        c.resize(static_cast<std::size_t>(keep));
-        c.resize(static_cast<std::size_t>(wanted), 0.0f);
-    }
-    return out;
+    return platform::Resampler::convert(channels, fromRate, toRate);
 }
 
 }  // namespace platform::ffmpeg

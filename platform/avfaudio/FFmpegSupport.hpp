@@ -68,20 +68,21 @@ struct Frame {
     ~Frame();
 };
 
-struct Resampler {
+// Converts decoded frames to planar float at their own rate (libswresample; no rate change).
+struct SampleFormatConverter {
     SwrContext* swr = nullptr;
-    Resampler() = default;
-    Resampler(const Resampler&) = delete;
-    Resampler& operator=(const Resampler&) = delete;
-    ~Resampler();
+    SampleFormatConverter() = default;
+    SampleFormatConverter(const SampleFormatConverter&) = delete;
+    SampleFormatConverter& operator=(const SampleFormatConverter&) = delete;
+    ~SampleFormatConverter();
 };
 
 // Appends a decoded frame to per-channel float arrays, converting its sample format
 // (the rate stays) through `converter`, which is set up on first use.
-std::expected<void, std::string> appendPlanarFloat(const AVFrame& frame, Resampler& converter,
+std::expected<void, std::string> appendPlanarFloat(const AVFrame& frame, SampleFormatConverter& converter,
                                                    std::vector<std::vector<float>>& channels);
 
-// Resamples per-channel float arrays from one rate to another with libswresample.
+// Resamples per-channel float arrays from one rate to another through platform::Resampler.
 std::expected<std::vector<std::vector<float>>, std::string> resample(
     const std::vector<std::vector<float>>& channels, int fromRate, int toRate);
 

@@ -41,7 +41,7 @@ std::expected<MediaDecoder::Result, std::string> MediaDecoder::decode(
 
     Packet packet;
     Frame frame;
-    Resampler toFloat;
+    SampleFormatConverter toFloat;
     auto drain = [&]() -> std::expected<void, std::string> {
         while (true) {
             const int rc = avcodec_receive_frame(decoder.ctx, frame.frame);
