@@ -2,6 +2,7 @@
 
 #include "platform/uikit/CGContext.hpp"
 #include "platform/uikit/UIGestureRecognizer.hpp"
+#include "platform/uikit/UIViewController.hpp"
 #include "platform/uikit/UIWindow.hpp"
 
 #include <algorithm>
@@ -219,7 +220,9 @@ void UIView::drawLayer(CALayer& layer, CGContext&) {
 }
 
 void UIView::layoutSublayersOfLayer(CALayer&) {
+    if (controller_) controller_->viewWillLayoutSubviews();
     layoutSubviews();
+    if (controller_) controller_->viewDidLayoutSubviews();
 }
 
 CGSize UIView::sizeThatFits(CGSize) const {
@@ -281,7 +284,7 @@ void UIView::removeGestureRecognizer(const UIGestureRecognizer& recognizer) {
 }
 
 UIResponder* UIView::nextResponder() const {
-    if (controller_) return controller_;
+    if (controller_) return static_cast<UIResponder*>(controller_);
     return superview().get();
 }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 class UIGestureRecognizer;
+class UIViewController;
 class UIWindow;
 
 // How a view follows its superview's size changes, as a bit mask with the platform's raw values.
@@ -147,8 +148,8 @@ public:
     UIResponder* nextResponder() const override;
     UIWindow* responderWindow() const override;
     // Set by the controller that owns the view as its root view.
-    void setViewController(UIResponder* controller) noexcept { controller_ = controller; }
-    UIResponder* viewController() const noexcept { return controller_; }
+    void setViewController(UIViewController* controller) noexcept { controller_ = controller; }
+    UIViewController* viewController() const noexcept { return controller_; }
 
     // Hooks of the hierarchy.
     virtual void willMoveToSuperview(UIView*) {}
@@ -184,7 +185,7 @@ private:
     std::weak_ptr<UIView> superview_;
     std::vector<std::shared_ptr<UIView>> subviews_;
     std::vector<std::shared_ptr<UIGestureRecognizer>> recognizers_;
-    UIResponder* controller_ = nullptr;
+    UIViewController* controller_ = nullptr;
     std::optional<UIColor> tintColor_;
     unsigned autoresizingMask_ = UIViewAutoresizingNone;
     bool autoresizesSubviews_ = true;
