@@ -5,6 +5,7 @@
 #include "platform/uikit/UIKitSupport.hpp"
 
 #include <cairo.h>
+#include <pango/pangocairo.h>
 
 #include <algorithm>
 #include <cmath>
@@ -172,10 +173,15 @@ void CairoCanvas::drawText(const CGTextRun& run) {
     cairo_save(cr_);
     const cairo_matrix_t m = cairoMatrix(run.transform);
     cairo_set_matrix(cr_, &m);
-    cairo_rectangle(cr_, run.rect.minX(), run.rect.minY(), run.rect.width(), run.rect.height());
-    cairo_clip(cr_);
-    setSource(run.attributes.color);
     auto layout = makeTextLayout(run.text, run.attributes, run.rect.width());
+    // Text that fits its rectangle needs no clip (a clip makes cairo draw glyphs the slow way).
+    PangoRectangle ink;
+    pango_layout_get_pixel_extents(layout.get(), &ink, nullptr);
+    if (ink.x < 0 || ink.y < 0 || ink.x + ink.width > run.rect.width() || ink.y + ink.height > run.rect.height()) {
+        cairo_rectangle(cr_, run.rect.minX(), run.rect.minY(), run.rect.width(), run.rect.height());
+        cairo_clip(cr_);
+    }
+    setSource(run.attributes.color);
     cairo_move_to(cr_, run.rect.minX(), run.rect.minY());
     showTextLayout(cr_, layout.get());
     cairo_restore(cr_);
