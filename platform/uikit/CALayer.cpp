@@ -52,9 +52,7 @@ void CALayer::setBounds(const CGRect& bounds) {
     }
     if (bounds == bounds_) return;
     const bool resized = bounds.size != bounds_.size;
-    willChange("bounds");
-    bounds_ = bounds;
-    didChange();
+    change("bounds", bounds_, bounds);
     if (resized) {
         setNeedsLayout();
         if (needsDisplayOnBoundsChange_) setNeedsDisplay();
@@ -67,16 +65,12 @@ void CALayer::setPosition(CGPoint position) {
         return;
     }
     if (position == position_) return;
-    willChange("position");
-    position_ = position;
-    didChange();
+    change("position", position_, position);
 }
 
 void CALayer::setAnchorPoint(CGPoint anchorPoint) {
     if (!anchorPoint.isFinite() || anchorPoint == anchorPoint_) return;
-    willChange("anchorPoint");
-    anchorPoint_ = anchorPoint;
-    didChange();
+    change("anchorPoint", anchorPoint_, anchorPoint);
 }
 
 void CALayer::setAffineTransform(const CGAffineTransform& transform) {
@@ -85,9 +79,7 @@ void CALayer::setAffineTransform(const CGAffineTransform& transform) {
         return;
     }
     if (transform == transform_) return;
-    willChange("transform");
-    transform_ = transform;
-    didChange();
+    change("transform", transform_, transform);
 }
 
 CGRect CALayer::frame() const noexcept {
@@ -113,89 +105,63 @@ bool CALayer::setFrame(const CGRect& newFrame) {
 
 void CALayer::setHidden(bool hidden) {
     if (hidden == hidden_) return;
-    willChange("hidden");
-    hidden_ = hidden;
-    didChange();
+    change("hidden", hidden_, hidden);
 }
 
 void CALayer::setOpacity(float opacity) {
     if (!std::isfinite(opacity)) return;
     opacity = std::clamp(opacity, 0.0f, 1.0f);
     if (opacity == opacity_) return;
-    willChange("opacity");
-    opacity_ = opacity;
-    didChange();
+    change("opacity", opacity_, opacity);
 }
 
 void CALayer::setBackgroundColor(std::optional<UIColor> color) {
-    willChange("backgroundColor");
-    background_ = std::move(color);
-    didChange();
+    change("backgroundColor", background_, std::move(color));
 }
 
 void CALayer::setCornerRadius(CGFloat radius) {
     if (!std::isfinite(radius)) return;
-    willChange("cornerRadius");
-    cornerRadius_ = std::max(0.0, radius);
-    didChange();
+    change("cornerRadius", cornerRadius_, std::max(0.0, radius));
 }
 
 void CALayer::setMaskedCorners(unsigned corners) {
-    willChange("maskedCorners");
-    maskedCorners_ = corners & UIRectCornerAllCorners;
-    didChange();
+    change("maskedCorners", maskedCorners_, corners & UIRectCornerAllCorners);
 }
 
 void CALayer::setBorderWidth(CGFloat width) {
     if (!std::isfinite(width)) return;
-    willChange("borderWidth");
-    borderWidth_ = std::max(0.0, width);
-    didChange();
+    change("borderWidth", borderWidth_, std::max(0.0, width));
 }
 
 void CALayer::setBorderColor(std::optional<UIColor> color) {
-    willChange("borderColor");
-    borderColor_ = std::move(color);
-    didChange();
+    change("borderColor", borderColor_, std::move(color));
 }
 
 void CALayer::setMasksToBounds(bool masks) {
-    willChange("masksToBounds");
-    masksToBounds_ = masks;
-    didChange();
+    change("masksToBounds", masksToBounds_, masks);
 }
 
 void CALayer::setMask(std::shared_ptr<CALayer> mask) {
-    willChange("mask");
-    mask_ = std::move(mask);
-    didChange();
+    change("mask", mask_, std::move(mask));
 }
 
 void CALayer::setShadowColor(std::optional<UIColor> color) {
-    willChange("shadowColor");
-    shadowColor_ = std::move(color);
-    didChange();
+    change("shadowColor", shadowColor_, std::move(color));
 }
 
 void CALayer::setShadowOpacity(float opacity) {
     if (!std::isfinite(opacity)) return;
-    willChange("shadowOpacity");
-    shadowOpacity_ = std::clamp(opacity, 0.0f, 1.0f);
-    didChange();
+    change("shadowOpacity", shadowOpacity_, std::clamp(opacity, 0.0f, 1.0f));
 }
 
 void CALayer::setShadowOffset(CGSize offset) {
     if (!offset.isFinite()) return;
-    willChange("shadowOffset");
-    shadowOffset_ = offset;
-    didChange();
+    change("shadowOffset", shadowOffset_, offset);
 }
 
 void CALayer::setShadowRadius(CGFloat radius) {
     if (!std::isfinite(radius)) return;
-    willChange("shadowRadius");
-    shadowRadius_ = std::max(0.0, radius);
-    didChange();
+    change("shadowRadius", shadowRadius_, std::max(0.0, radius));
 }
 
 void CALayer::addSublayer(std::shared_ptr<CALayer> layer) {

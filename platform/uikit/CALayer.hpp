@@ -156,6 +156,13 @@ protected:
     // Runs the action for a change of `key`, then reports the layer's area as changed.
     void willChange(const std::string& key);
     void didChange();
+    // Sets `field` to `value` as a change of the property `key`.
+    template <class T, class V>
+    void change(const char* key, T& field, V&& value) {
+        willChange(key);
+        field = std::forward<V>(value);
+        didChange();
+    }
     // The outline of the layer's body: its bounds with the rounded corners.
     CGPath bodyPath() const;
     // Draws what the layer shows inside its body: the base replays its recorded content.

@@ -5,46 +5,32 @@
 #include <cmath>
 
 void CAShapeLayer::setPath(CGPath path) {
-    willChange("path");
-    path_ = std::move(path);
-    didChange();
+    change("path", path_, std::move(path));
 }
 
 void CAShapeLayer::setFillColor(std::optional<UIColor> color) {
-    willChange("fillColor");
-    fillColor_ = std::move(color);
-    didChange();
+    change("fillColor", fillColor_, std::move(color));
 }
 
 void CAShapeLayer::setStrokeColor(std::optional<UIColor> color) {
-    willChange("strokeColor");
-    strokeColor_ = std::move(color);
-    didChange();
+    change("strokeColor", strokeColor_, std::move(color));
 }
 
 void CAShapeLayer::setLineWidth(CGFloat width) {
     if (!std::isfinite(width) || width < 0) return;
-    willChange("lineWidth");
-    lineWidth_ = width;
-    didChange();
+    change("lineWidth", lineWidth_, width);
 }
 
 void CAShapeLayer::setLineCap(CGLineCap cap) {
-    willChange("lineCap");
-    lineCap_ = cap;
-    didChange();
+    change("lineCap", lineCap_, cap);
 }
 
 void CAShapeLayer::setLineJoin(CGLineJoin join) {
-    willChange("lineJoin");
-    lineJoin_ = join;
-    didChange();
+    change("lineJoin", lineJoin_, join);
 }
 
 void CAShapeLayer::setFillRule(CGPathFillRule rule) {
-    willChange("fillRule");
-    fillRule_ = rule;
-    didChange();
+    change("fillRule", fillRule_, rule);
 }
 
 void CAShapeLayer::renderContents(CGContext& context) const {

@@ -188,29 +188,18 @@ void CGContext::clip(CGPathFillRule rule) {
     canvas_.clip(takePath(), rule);
 }
 
-void CGContext::fill(const CGRect& rect) {
+void CGContext::paintShape(const CGRect& rect, bool ellipse, bool fill) {
     beginPath();
-    addRect(rect);
-    fillPath();
+    if (ellipse) addEllipse(rect);
+    else addRect(rect);
+    if (fill) fillPath();
+    else strokePath();
 }
 
-void CGContext::stroke(const CGRect& rect) {
-    beginPath();
-    addRect(rect);
-    strokePath();
-}
-
-void CGContext::fillEllipse(const CGRect& rect) {
-    beginPath();
-    addEllipse(rect);
-    fillPath();
-}
-
-void CGContext::strokeEllipse(const CGRect& rect) {
-    beginPath();
-    addEllipse(rect);
-    strokePath();
-}
+void CGContext::fill(const CGRect& rect) { paintShape(rect, false, true); }
+void CGContext::stroke(const CGRect& rect) { paintShape(rect, false, false); }
+void CGContext::fillEllipse(const CGRect& rect) { paintShape(rect, true, true); }
+void CGContext::strokeEllipse(const CGRect& rect) { paintShape(rect, true, false); }
 
 void CGContext::clip(const CGRect& rect) {
     beginPath();

@@ -86,6 +86,8 @@ private:
     // Maps a user-space point; false (logged) when the result is not finite.
     bool device(CGPoint p, CGPoint& out, const char* what);
     CGPath takePath();
+    // Fills or strokes a rectangle or the ellipse in it as a new path.
+    void paintShape(const CGRect& rect, bool ellipse, bool fill);
 
     CGCanvas& canvas_;
     State state_;

@@ -3,6 +3,7 @@
 #include "platform/uikit/CGGeometry.hpp"
 #include "platform/uikit/UIColor.hpp"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -37,6 +38,10 @@ public:
     NSCoder& set(std::string key, NSCoderValue value);
 
     const std::vector<Entry>& entries() const noexcept { return entries_; }
+
+    // Hands every value, in order, to `setter`; stops at the first it does not take and
+    // returns false with a logged error naming `owner`.
+    bool applyEach(const char* owner, const std::function<bool(const std::string&, const NSCoderValue&)>& setter) const;
     bool refuses() const noexcept { return refuses_; }
 
 private:

@@ -59,35 +59,35 @@ void UIBezierPath::apply(const CGAffineTransform& transform) {
     path_ = path_.applying(transform);
 }
 
-bool UIBezierPath::fill() const {
+CGContext* UIBezierPath::contextWithPath() const {
     CGContext* context = UIGraphicsGetCurrentContext();
-    if (!context) return false;
+    if (!context) return nullptr;
     context->beginPath();
     context->addPath(path_);
-    context->fillPath(fillRule());
-    return true;
+    return context;
+}
+
+bool UIBezierPath::fill() const {
+    CGContext* context = contextWithPath();
+    if (context) context->fillPath(fillRule());
+    return context != nullptr;
 }
 
 bool UIBezierPath::stroke() const {
-    CGContext* context = UIGraphicsGetCurrentContext();
+    CGContext* context = contextWithPath();
     if (!context) return false;
     context->saveGState();
     context->setLineWidth(lineWidth);
     context->setLineCap(lineCapStyle);
     context->setLineJoin(lineJoinStyle);
     context->setMiterLimit(miterLimit);
-    context->beginPath();
-    context->addPath(path_);
     context->strokePath();
     context->restoreGState();
     return true;
 }
 
 bool UIBezierPath::addClip() const {
-    CGContext* context = UIGraphicsGetCurrentContext();
-    if (!context) return false;
-    context->beginPath();
-    context->addPath(path_);
-    context->clip(fillRule());
-    return true;
+    CGContext* context = contextWithPath();
+    if (context) context->clip(fillRule());
+    return context != nullptr;
 }

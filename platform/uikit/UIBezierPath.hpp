@@ -3,6 +3,8 @@
 #include "platform/uikit/CGCanvas.hpp"
 #include "platform/uikit/CGPath.hpp"
 
+class CGContext;
+
 // A path with its own line style, filled, stroked or clipped into the current
 // graphics context. Plain value; main thread for drawing.
 class UIBezierPath {
@@ -51,6 +53,8 @@ public:
     bool operator==(const UIBezierPath&) const = default;
 
 private:
+    // The current context with its path set to this one, or null.
+    CGContext* contextWithPath() const;
     CGPathFillRule fillRule() const noexcept {
         return usesEvenOddFillRule ? CGPathFillRule::evenOdd : CGPathFillRule::winding;
     }

@@ -23,13 +23,9 @@ void UIView::initWithFrame(const CGRect& frame) {
 
 bool UIView::initWithCoder(const NSCoder& coder) {
     layer_->setNeedsDisplay();
-    for (const NSCoder::Entry& entry : coder.entries()) {
-        if (!setArchivedValue(entry.key, entry.value)) {
-            platform::uikitError("view: the archive's value \"" + entry.key + "\" has no setter of its kind");
-            return false;
-        }
-    }
-    return true;
+    return coder.applyEach("view", [this](const std::string& key, const NSCoderValue& value) {
+        return setArchivedValue(key, value);
+    });
 }
 
 bool UIView::setArchivedValue(const std::string& key, const NSCoderValue& value) {

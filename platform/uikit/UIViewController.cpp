@@ -34,17 +34,12 @@ UIViewController::~UIViewController() {
 }
 
 bool UIViewController::initWithCoder(const NSCoder& coder) {
-    for (const NSCoder::Entry& entry : coder.entries()) {
-        if (entry.key == "title") {
-            if (const std::string* s = platform::archivedValue<std::string>(entry.value)) {
-                setTitle(*s);
-                continue;
-            }
-        }
-        platform::uikitError("view controller: the archive's value \"" + entry.key + "\" has no setter of its kind");
-        return false;
-    }
-    return true;
+    return coder.applyEach("view controller", [this](const std::string& key, const NSCoderValue& value) {
+        const std::string* text = platform::archivedValue<std::string>(value);
+        if (key != "title" || !text) return false;
+        setTitle(*text);
+        return true;
+    });
 }
 
 const std::shared_ptr<UIView>& UIViewController::view() {

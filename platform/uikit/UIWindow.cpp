@@ -161,24 +161,27 @@ void UIWindow::touchBegan(int identifier, CGPoint location) {
     deliver(touch, UITouch::Phase::began);
 }
 
+std::shared_ptr<UITouch> UIWindow::touchNamed(int identifier) const {
+    const auto it = touches_.find(identifier);
+    return it == touches_.end() ? nullptr : it->second;
+}
+
 void UIWindow::touchMoved(int identifier, CGPoint location) {
-    auto it = touches_.find(identifier);
-    if (it == touches_.end() || !location.isFinite()) return;
-    it->second->moveTo(location, now());
-    deliver(it->second, UITouch::Phase::moved);
+    auto touch = touchNamed(identifier);
+    if (!touch || !location.isFinite()) return;
+    touch->moveTo(location, now());
+    deliver(touch, UITouch::Phase::moved);
 }
 
 void UIWindow::touchEnded(int identifier, CGPoint location) {
-    auto it = touches_.find(identifier);
-    if (it == touches_.end()) return;
-    if (location.isFinite()) it->second->moveTo(location, now());
-    deliver(it->second, UITouch::Phase::ended);
+    auto touch = touchNamed(identifier);
+    if (!touch) return;
+    if (location.isFinite()) touch->moveTo(location, now());
+    deliver(touch, UITouch::Phase::ended);
 }
 
 void UIWindow::touchCancelled(int identifier) {
-    auto it = touches_.find(identifier);
-    if (it == touches_.end()) return;
-    deliver(it->second, UITouch::Phase::cancelled);
+    if (auto touch = touchNamed(identifier)) deliver(touch, UITouch::Phase::cancelled);
 }
 
 void UIWindow::cancelAllTouches() {

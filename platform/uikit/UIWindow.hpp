@@ -69,6 +69,7 @@ private:
     void displayLayers(CALayer& layer);
     void deliver(const std::shared_ptr<UITouch>& touch, UITouch::Phase phase);
     UITouchSet activeTouches() const;
+    std::shared_ptr<UITouch> touchNamed(int identifier) const;
 
     cairo_surface_t* surface_ = nullptr;
     std::vector<CGRect> damage_;
