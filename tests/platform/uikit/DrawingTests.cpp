@@ -245,9 +245,7 @@ TEST(Snapshot, ADifferingImageFailsAndLeavesActualAndDifferenceImages) {
     });
     const std::string failure = uikit_test::compareSnapshot(blank, "composed_view");
     EXPECT_NE(failure.find("differ"), std::string::npos) << failure;
-    const char* binary = std::getenv("VELORA_BINARY_DIR");
-    const std::filesystem::path dir = binary ? std::filesystem::path(binary) / "tests" / "snapshots"
-                                             : std::filesystem::current_path() / "snapshots";
+    const std::filesystem::path dir = uikit_test::snapshotOutputDirectory();
     EXPECT_TRUE(std::filesystem::exists(dir / "composed_view.actual.png"));
     EXPECT_TRUE(std::filesystem::exists(dir / "composed_view.diff.png"));
 }

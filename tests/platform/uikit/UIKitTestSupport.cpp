@@ -19,15 +19,16 @@ const bool kFontsPinned = [] {
     return true;
 }();
 
-std::filesystem::path outputDirectory() {
+} // namespace
+
+std::filesystem::path snapshotOutputDirectory() {
+    // The build tree: the one CTest names, else the folder of the test program.
     const char* binary = std::getenv("VELORA_BINARY_DIR");
     std::filesystem::path dir = binary ? std::filesystem::path(binary) / "tests" / "snapshots"
-                                       : std::filesystem::current_path() / "snapshots";
+                                       : std::filesystem::read_symlink("/proc/self/exe").parent_path() / "snapshots";
     std::filesystem::create_directories(dir);
     return dir;
 }
-
-} // namespace
 
 std::filesystem::path fixturesDirectory() {
     (void)kFontsPinned;
@@ -41,7 +42,7 @@ std::string compareSnapshot(const std::shared_ptr<const UIImage>& image, const s
     if (update && std::string(update) == "1") {
         return image->writePNG(reference) ? "" : "cannot rewrite " + reference.string();
     }
-    const std::filesystem::path actual = outputDirectory() / (name + ".actual.png");
+    const std::filesystem::path actual = snapshotOutputDirectory() / (name + ".actual.png");
     auto expected = std::filesystem::exists(reference) ? UIImage::fromPNGFile(reference) : nullptr;
     if (!expected) {
         image->writePNG(actual);
@@ -76,7 +77,7 @@ std::string compareSnapshot(const std::shared_ptr<const UIImage>& image, const s
         return "";
     }
     image->writePNG(actual);
-    cairo_surface_write_to_png(diff, (outputDirectory() / (name + ".diff.png")).c_str());
+    cairo_surface_write_to_png(diff, (snapshotOutputDirectory() / (name + ".diff.png")).c_str());
     cairo_surface_destroy(diff);
     std::ostringstream out;
     out << name << ": " << differing << " pixels (" << fraction * 100 << " %) differ; see " << actual.string();

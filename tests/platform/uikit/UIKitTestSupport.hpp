@@ -13,6 +13,9 @@ namespace uikit_test {
 // The folder of the committed references (tests/fixtures/uikit).
 std::filesystem::path fixturesDirectory();
 
+// Where failing snapshots leave their actual and difference images, in the build tree.
+std::filesystem::path snapshotOutputDirectory();
+
 // Compares `image` with the reference "<name>.png": passes when at most `tolerance` of
 // the pixels differ by more than a small anti-aliasing margin. With
 // VELORA_UPDATE_SNAPSHOTS=1 it rewrites the reference instead. A failure (or a missing
