@@ -2,6 +2,7 @@
 
 #include "platform/uikit/CGGeometry.hpp"
 #include "platform/uikit/UIColor.hpp"
+#include "platform/uikit/UIFont.hpp"
 
 #include <functional>
 #include <memory>
@@ -10,11 +11,9 @@
 #include <variant>
 #include <vector>
 
-class UIFont;
-
 // One value of an interface archive.
 using NSCoderValue =
-    std::variant<bool, double, std::string, CGPoint, CGSize, CGRect, UIColor, std::shared_ptr<const UIFont>>;
+    std::variant<bool, double, std::string, CGPoint, CGSize, CGRect, UIColor, UIFont>;
 
 // An interface archive: named values built in code, in the order an object applies
 // them through its setters while it is made from the archive. An archive may refuse
