@@ -1,0 +1,346 @@
+#include "platform/uikit/CALayer.hpp"
+
+#include "platform/uikit/CGContext.hpp"
+#include "platform/uikit/UIKitSupport.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+CALayer::~CALayer() {
+    for (auto& sub : sublayers_) sub->superlayer_ = nullptr;
+}
+
+void CALayer::willChange(const std::string& key) {
+    if (auto action = actionForKey(key)) action->runActionForKey(key, *this);
+    damage();
+}
+
+void CALayer::didChange() {
+    damage();
+}
+
+std::shared_ptr<CAAction> CALayer::actionForKey(const std::string& key) {
+    return delegate_ ? delegate_->actionForLayer(*this, key) : nullptr;
+}
+
+CALayerHost* CALayer::host() const noexcept {
+    const CALayer* layer = this;
+    while (layer->superlayer_) layer = layer->superlayer_;
+    return layer->host_;
+}
+
+void CALayer::damage() {
+    CALayerHost* h = host();
+    if (!h) return;
+    // The area the layer paints: its bounds, its border and its shadow.
+    CGRect area = bounds_;
+    if (shadowOpacity_ > 0) {
+        const CGFloat grow = 3 * std::fabs(shadowRadius_) + 1;
+        area = area.unionWith(bounds_.offsetBy(shadowOffset_.width, shadowOffset_.height).insetBy(-grow, -grow));
+    }
+    h->layerTreeDamaged(transformToAncestor(nullptr).apply(area.insetBy(-1, -1)));
+}
+
+void CALayer::markNeedsUpdate() {
+    if (CALayerHost* h = host()) h->layerTreeNeedsUpdate();
+}
+
+void CALayer::setBounds(const CGRect& bounds) {
+    if (!bounds.isFinite() || bounds.size.width < 0 || bounds.size.height < 0) {
+        platform::uikitError("layer: refused non-finite or negative bounds");
+        return;
+    }
+    if (bounds == bounds_) return;
+    const bool resized = bounds.size != bounds_.size;
+    change("bounds", bounds_, bounds);
+    if (resized) {
+        setNeedsLayout();
+        if (needsDisplayOnBoundsChange_) setNeedsDisplay();
+    }
+}
+
+void CALayer::setPosition(CGPoint position) {
+    if (!position.isFinite()) {
+        platform::uikitError("layer: refused a non-finite position");
+        return;
+    }
+    if (position == position_) return;
+    change("position", position_, position);
+}
+
+void CALayer::setAnchorPoint(CGPoint anchorPoint) {
+    if (!anchorPoint.isFinite() || anchorPoint == anchorPoint_) return;
+    change("anchorPoint", anchorPoint_, anchorPoint);
+}
+
+void CALayer::setAffineTransform(const CGAffineTransform& transform) {
+    if (!transform.isFinite()) {
+        platform::uikitError("layer: refused a non-finite transform");
+        return;
+    }
+    if (transform == transform_) return;
+    change("transform", transform_, transform);
+}
+
+CGRect CALayer::frame() const noexcept {
+    return transformToSuperlayer().apply(bounds_);
+}
+
+bool CALayer::setFrame(const CGRect& newFrame) {
+    const CGRect& frame = newFrame;
+    if (!frame.isFinite() || frame.size.width < 0 || frame.size.height < 0) {
+        platform::uikitError("layer: refused a frame that is inverted or not finite");
+        return false;
+    }
+    if (!transform_.isIdentity()) {
+        // Under a transform the frame only moves the layer, as the platform's does.
+        const CGRect current = transformToSuperlayer().apply(bounds_);
+        setPosition({position_.x + frame.midX() - current.midX(), position_.y + frame.midY() - current.midY()});
+        return true;
+    }
+    setBounds(CGRect(bounds_.origin, frame.size));
+    setPosition({frame.origin.x + anchorPoint_.x * frame.size.width, frame.origin.y + anchorPoint_.y * frame.size.height});
+    return true;
+}
+
+void CALayer::setHidden(bool hidden) {
+    if (hidden == hidden_) return;
+    change("hidden", hidden_, hidden);
+}
+
+void CALayer::setOpacity(float opacity) {
+    if (!std::isfinite(opacity)) return;
+    opacity = std::clamp(opacity, 0.0f, 1.0f);
+    if (opacity == opacity_) return;
+    change("opacity", opacity_, opacity);
+}
+
+void CALayer::setBackgroundColor(std::optional<UIColor> color) {
+    change("backgroundColor", background_, std::move(color));
+}
+
+void CALayer::setCornerRadius(CGFloat radius) {
+    if (!std::isfinite(radius)) return;
+    change("cornerRadius", cornerRadius_, std::max(0.0, radius));
+}
+
+void CALayer::setMaskedCorners(unsigned corners) {
+    change("maskedCorners", maskedCorners_, corners & UIRectCornerAllCorners);
+}
+
+void CALayer::setBorderWidth(CGFloat width) {
+    if (!std::isfinite(width)) return;
+    change("borderWidth", borderWidth_, std::max(0.0, width));
+}
+
+void CALayer::setBorderColor(std::optional<UIColor> color) {
+    change("borderColor", borderColor_, std::move(color));
+}
+
+void CALayer::setMasksToBounds(bool masks) {
+    change("masksToBounds", masksToBounds_, masks);
+}
+
+void CALayer::setMask(std::shared_ptr<CALayer> mask) {
+    change("mask", mask_, std::move(mask));
+}
+
+void CALayer::setShadowColor(std::optional<UIColor> color) {
+    change("shadowColor", shadowColor_, std::move(color));
+}
+
+void CALayer::setShadowOpacity(float opacity) {
+    if (!std::isfinite(opacity)) return;
+    change("shadowOpacity", shadowOpacity_, std::clamp(opacity, 0.0f, 1.0f));
+}
+
+void CALayer::setShadowOffset(CGSize offset) {
+    if (!offset.isFinite()) return;
+    change("shadowOffset", shadowOffset_, offset);
+}
+
+void CALayer::setShadowRadius(CGFloat radius) {
+    if (!std::isfinite(radius)) return;
+    change("shadowRadius", shadowRadius_, std::max(0.0, radius));
+}
+
+void CALayer::addSublayer(std::shared_ptr<CALayer> layer) {
+    insertSublayer(std::move(layer), sublayers_.size());
+}
+
+void CALayer::insertSublayer(std::shared_ptr<CALayer> layer, std::size_t index) {
+    if (!layer || layer.get() == this) return;
+    for (const CALayer* a = this; a; a = a->superlayer_)
+        if (a == layer.get()) {
+            platform::uikitError("layer: refused to add an ancestor as a sublayer");
+            return;
+        }
+    auto keep = layer;
+    layer->removeFromSuperlayer();
+    index = std::min(index, sublayers_.size());
+    sublayers_.insert(sublayers_.begin() + static_cast<std::ptrdiff_t>(index), layer);
+    layer->superlayer_ = this;
+    layer->damage();
+    if (layer->needsDisplay_ || layer->needsLayout_) layer->markNeedsUpdate();
+}
+
+void CALayer::removeFromSuperlayer() {
+    if (!superlayer_) return;
+    damage();
+    auto& siblings = superlayer_->sublayers_;
+    auto keep = shared_from_this();
+    siblings.erase(std::remove_if(siblings.begin(), siblings.end(), [&](const auto& l) { return l.get() == this; }),
+                   siblings.end());
+    superlayer_ = nullptr;
+}
+
+void CALayer::setNeedsDisplay() {
+    setNeedsDisplayInRect(bounds_);
+}
+
+void CALayer::setNeedsDisplayInRect(const CGRect& rect) {
+    platform::uikitRequireMainThread("CALayer::setNeedsDisplay");
+    if (!rect.isFinite() && !rect.isNull()) return;
+    dirtyRect_ = dirtyRect_.unionWith(rect.intersection(bounds_));
+    if (needsDisplay_) return;
+    needsDisplay_ = true;
+    markNeedsUpdate();
+}
+
+void CALayer::display() {
+    CGRecordingCanvas canvas;
+    {
+        CGContext context(canvas);
+        UIGraphicsContextScope current(context);
+        drawInContext(context);
+    }
+    needsDisplay_ = false;
+    dirtyRect_ = CGRect::null();
+    contents_ = canvas.takeDisplayList();
+    damage();
+}
+
+void CALayer::displayIfNeeded() {
+    if (needsDisplay_) display();
+}
+
+void CALayer::drawInContext(CGContext& context) {
+    if (delegate_) delegate_->drawLayer(*this, context);
+}
+
+void CALayer::setNeedsLayout() {
+    if (needsLayout_) return;
+    needsLayout_ = true;
+    markNeedsUpdate();
+}
+
+void CALayer::layoutIfNeeded() {
+    if (needsLayout_) {
+        needsLayout_ = false;
+        layoutSublayers();
+    }
+    const auto subs = sublayers_;
+    for (const auto& sub : subs) sub->layoutIfNeeded();
+}
+
+void CALayer::layoutSublayers() {
+    if (delegate_) delegate_->layoutSublayersOfLayer(*this);
+}
+
+CGAffineTransform CALayer::transformToSuperlayer() const noexcept {
+    const CGFloat ox = bounds_.origin.x + anchorPoint_.x * bounds_.size.width;
+    const CGFloat oy = bounds_.origin.y + anchorPoint_.y * bounds_.size.height;
+    return CGAffineTransform::translation(-ox, -oy)
+        .concatenating(transform_)
+        .concatenating(CGAffineTransform::translation(position_.x, position_.y));
+}
+
+CGAffineTransform CALayer::transformToAncestor(const CALayer* ancestor) const noexcept {
+    CGAffineTransform t;
+    // The root's own placement is not part of root coordinates.
+    for (const CALayer* l = this; l != ancestor && l->superlayer_; l = l->superlayer_)
+        t = t.concatenating(l->transformToSuperlayer());
+    return t;
+}
+
+CGPoint CALayer::convertPoint(CGPoint point, const CALayer* to) const {
+    const CGPoint root = transformToAncestor(nullptr).apply(point);
+    if (!to) return root;
+    const auto inverse = to->transformToAncestor(nullptr).inverted();
+    return inverse ? inverse->apply(root) : root;
+}
+
+CGRect CALayer::convertRect(const CGRect& rect, const CALayer* to) const {
+    const CGRect root = transformToAncestor(nullptr).apply(rect);
+    if (!to) return root;
+    const auto inverse = to->transformToAncestor(nullptr).inverted();
+    return inverse ? inverse->apply(root) : root;
+}
+
+CGPath CALayer::bodyPath() const {
+    CGPath path;
+    path.addRoundedRect(bounds_, maskedCorners_, CGSize{cornerRadius_, cornerRadius_});
+    return path;
+}
+
+void CALayer::renderContents(CGContext& context) const {
+    contents_.replay(context.canvas(), context.ctm());
+}
+
+void CALayer::render(CGContext& context, const CGRect& visibleRect) const {
+    if (hidden_ || opacity_ <= 0) return;
+    context.saveGState();
+    context.concatenate(transformToSuperlayer());
+    const bool cullable = masksToBounds_ || sublayers_.empty();
+    if (cullable && !visibleRect.isNull() && shadowOpacity_ <= 0) {
+        const CGRect onDevice = context.ctm().apply(bounds_.insetBy(-borderWidth_ - 1, -borderWidth_ - 1));
+        if (!onDevice.intersects(visibleRect)) {
+            context.restoreGState();
+            return;
+        }
+    }
+    const bool group = opacity_ < 1 || mask_;
+    if (group) context.beginTransparencyLayer(opacity_);
+    const CGPath body = bodyPath();
+    if (shadowOpacity_ > 0 && shadowColor_) {
+        const CGSize offset = context.ctm().applyToSize(shadowOffset_);
+        context.canvas().drawShadow(CGShadow{body.applying(context.ctm()),
+                                             shadowColor_->withAlphaComponent(shadowColor_->clamped().alpha * shadowOpacity_),
+                                             offset, shadowRadius_ * context.ctm().lengthScale()});
+    }
+    if (background_) {
+        context.setFillColor(*background_);
+        context.beginPath();
+        context.addPath(body);
+        context.fillPath();
+    }
+    context.saveGState();
+    if (masksToBounds_) {
+        context.beginPath();
+        context.addPath(body);
+        context.clip();
+    }
+    renderContents(context);
+    for (const auto& sub : sublayers_) sub->render(context, visibleRect);
+    context.restoreGState();
+    if (borderWidth_ > 0 && borderColor_) {
+        CGPath border;
+        const CGFloat inset = borderWidth_ / 2;
+        border.addRoundedRect(bounds_.insetBy(inset, inset), maskedCorners_,
+                              CGSize{std::max(0.0, cornerRadius_ - inset), std::max(0.0, cornerRadius_ - inset)});
+        context.saveGState();
+        context.setStrokeColor(*borderColor_);
+        context.setLineWidth(borderWidth_);
+        context.beginPath();
+        context.addPath(border);
+        context.strokePath();
+        context.restoreGState();
+    }
+    if (mask_) {
+        context.canvas().beginMask();
+        mask_->render(context, CGRect::null());
+        context.canvas().endMask();
+    }
+    if (group) context.endTransparencyLayer();
+    context.restoreGState();
+}

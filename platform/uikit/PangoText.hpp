@@ -1,0 +1,29 @@
+#pragma once
+
+#include "platform/uikit/NSTextAttributes.hpp"
+
+#include <memory>
+#include <string>
+
+typedef struct _PangoLayout PangoLayout;
+typedef struct _cairo cairo_t;
+
+namespace platform {
+
+struct PangoLayoutRelease {
+    void operator()(PangoLayout* layout) const;
+};
+using PangoLayoutPtr = std::unique_ptr<PangoLayout, PangoLayoutRelease>;
+
+// A pango layout of `text` (invalid UTF-8 replaced) in the attributes' font, aligned and
+// broken as they say within `width` (0 or less: one line per paragraph, unbroken).
+// Main thread.
+PangoLayoutPtr makeTextLayout(const std::string& text, const NSTextAttributes& attributes, CGFloat width);
+
+// The logical size of a layout in device units.
+CGSize textLayoutSize(PangoLayout* layout);
+
+// Draws a layout with its top-left corner at the current point of `cr`.
+void showTextLayout(cairo_t* cr, PangoLayout* layout);
+
+} // namespace platform

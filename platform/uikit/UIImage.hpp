@@ -1,0 +1,68 @@
+#pragma once
+
+#include "platform/uikit/CGGeometry.hpp"
+#include "platform/uikit/UIColor.hpp"
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <span>
+#include <vector>
+
+typedef struct _cairo_surface cairo_surface_t;
+class CGContext;
+
+// An immutable bitmap (32-bit premultiplied ARGB, one pixel a point), read from PNG or
+// rendered in code, drawn into a rectangle. An undecodable PNG gives no image.
+// Main thread for drawing; the pixels may be read from any thread.
+class UIImage : public std::enable_shared_from_this<UIImage> {
+public:
+    // The image of a PNG file or PNG bytes; null (logged) when they do not decode.
+    static std::shared_ptr<const UIImage> fromPNGFile(const std::filesystem::path& path);
+    static std::shared_ptr<const UIImage> fromPNGData(std::span<const std::uint8_t> data);
+
+    // Takes ownership of a cairo image surface (null when it is not a usable image).
+    static std::shared_ptr<const UIImage> fromSurface(cairo_surface_t* surface);
+
+    ~UIImage();
+    UIImage(const UIImage&) = delete;
+    UIImage& operator=(const UIImage&) = delete;
+
+    CGSize size() const noexcept;
+    int pixelWidth() const noexcept { return width_; }
+    int pixelHeight() const noexcept { return height_; }
+
+    // The colour of a pixel, un-premultiplied (0...1 components); transparent outside.
+    UIColor::RGBA pixel(int x, int y) const;
+
+    std::vector<std::uint8_t> pngData() const;
+    // Writes the PNG through a temporary file renamed into place; false (logged) on failure.
+    bool writePNG(const std::filesystem::path& path) const;
+
+    // Draws the image scaled into `rect` of the current context; false without one.
+    bool draw(const CGRect& rect) const;
+
+    cairo_surface_t* surface() const noexcept { return surface_; }
+
+private:
+    explicit UIImage(cairo_surface_t* surface);
+
+    cairo_surface_t* surface_;
+    int width_;
+    int height_;
+};
+
+// Renders drawing code into a new image of a size (in points, one pixel a point). The
+// context is current while the code runs. Main thread.
+class UIGraphicsImageRenderer {
+public:
+    explicit UIGraphicsImageRenderer(CGSize size);
+
+    // The image the code draws on a transparent background; null for an empty or
+    // non-finite size.
+    std::shared_ptr<const UIImage> image(const std::function<void(CGContext&)>& actions) const;
+
+private:
+    CGSize size_;
+};

@@ -1,0 +1,97 @@
+#include "platform/uikit/UILabel.hpp"
+
+#include "platform/uikit/CGContext.hpp"
+#include "platform/uikit/NSStringDrawing.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+UILabel::UILabel() {
+    attributes_.font = UIFont::systemFont(UIFont::labelFontSize());
+    attributes_.lineBreakMode = NSLineBreakMode::byTruncatingTail;
+    setUserInteractionEnabled(false);
+    setOpaque(false);
+}
+
+void UILabel::setText(std::string text) {
+    text_ = std::move(text);
+    setNeedsDisplay();
+}
+
+void UILabel::setFont(const UIFont& font) {
+    attributes_.font = font;
+    setNeedsDisplay();
+}
+
+void UILabel::setTextColor(const UIColor& color) {
+    attributes_.color = color;
+    setNeedsDisplay();
+}
+
+void UILabel::setTextAlignment(NSTextAlignment alignment) {
+    attributes_.alignment = alignment;
+    setNeedsDisplay();
+}
+
+void UILabel::setLineBreakMode(NSLineBreakMode mode) {
+    attributes_.lineBreakMode = mode;
+    setNeedsDisplay();
+}
+
+void UILabel::setNumberOfLines(int lines) {
+    lines_ = std::max(0, lines);
+    setNeedsDisplay();
+}
+
+CGSize UILabel::textSize(CGFloat width) const {
+    if (text_.empty()) return {0, 0};
+    NSTextAttributes a = attributes_;
+    if (lines_ == 1) a.lineBreakMode = NSLineBreakMode::byClipping;
+    CGSize s = NSStringDrawing::boundingRect(text_, CGSize{width, 0}, a).size;
+    if (lines_ > 0) s.height = std::min(s.height, attributes_.font.lineHeight() * lines_);
+    return {std::ceil(s.width), std::ceil(s.height)};
+}
+
+CGRect UILabel::textRect() const {
+    const CGRect b = bounds();
+    const CGSize s = textSize(lines_ == 1 ? 0 : b.width());
+    const CGFloat h = std::min(s.height, b.height());
+    return CGRect(b.minX(), b.minY() + (b.height() - h) / 2, b.width(), h);
+}
+
+void UILabel::draw(const CGRect&) {
+    CGContext* context = UIGraphicsGetCurrentContext();
+    if (!context || text_.empty()) return;
+    NSTextAttributes a = attributes_;
+    // One line: truncation applies to the line's width; several: the text wraps.
+    if (lines_ != 1 && a.lineBreakMode != NSLineBreakMode::byCharWrapping) a.lineBreakMode = NSLineBreakMode::byWordWrapping;
+    context->drawText(text_, textRect(), a);
+}
+
+CGSize UILabel::sizeThatFits(CGSize size) const {
+    return textSize(lines_ == 1 ? 0 : size.width);
+}
+
+CGSize UILabel::intrinsicContentSize() const {
+    return textSize(lines_ == 1 ? 0 : bounds().width());
+}
+
+bool UILabel::setArchivedValue(const std::string& key, const NSCoderValue& value) {
+    if (key == "text") {
+        const std::string* s = platform::archivedValue<std::string>(value);
+        if (s) setText(*s);
+        return s != nullptr;
+    }
+    if (key == "textColor") {
+        const UIColor* c = platform::archivedValue<UIColor>(value);
+        if (c) setTextColor(*c);
+        return c != nullptr;
+    }
+    int number = 0;
+    if (key == "textAlignment" && platform::archivedNumber(value, number)) {
+        setTextAlignment(static_cast<NSTextAlignment>(std::clamp(number, 0, 4)));
+        return true;
+    }
+    if (key == "numberOfLines" && platform::archivedNumber(value, number)) return setNumberOfLines(number), true;
+    return UIView::setArchivedValue(key, value);
+}

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "platform/uikit/NSTextAttributes.hpp"
+#include "platform/uikit/UIView.hpp"
+
+#include <string>
+
+// A view that shows text: font, colour, alignment, line breaking and a line limit,
+// centred vertically in its bounds. Setting a property redraws it. Main thread.
+class UILabel : public UIView {
+public:
+    UILabel();
+
+    const std::string& text() const noexcept { return text_; }
+    void setText(std::string text);
+    const UIFont& font() const noexcept { return attributes_.font; }
+    void setFont(const UIFont& font);
+    const UIColor& textColor() const noexcept { return attributes_.color; }
+    void setTextColor(const UIColor& color);
+    NSTextAlignment textAlignment() const noexcept { return attributes_.alignment; }
+    void setTextAlignment(NSTextAlignment alignment);
+    NSLineBreakMode lineBreakMode() const noexcept { return attributes_.lineBreakMode; }
+    void setLineBreakMode(NSLineBreakMode mode);
+    // 0: as many lines as the text needs.
+    int numberOfLines() const noexcept { return lines_; }
+    void setNumberOfLines(int lines);
+
+    void draw(const CGRect& rect) override;
+    CGSize sizeThatFits(CGSize size) const override;
+    CGSize intrinsicContentSize() const override;
+
+    // The rectangle the text takes in the bounds.
+    CGRect textRect() const;
+
+protected:
+    bool setArchivedValue(const std::string& key, const NSCoderValue& value) override;
+
+private:
+    // The text's size for a width (0 or less: unbounded), kept to the line limit.
+    CGSize textSize(CGFloat width) const;
+
+    std::string text_;
+    NSTextAttributes attributes_;
+    int lines_ = 1;
+};

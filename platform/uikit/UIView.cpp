@@ -1,0 +1,289 @@
+#include "platform/uikit/UIView.hpp"
+
+#include "platform/uikit/CGContext.hpp"
+#include "platform/uikit/UIGestureRecognizer.hpp"
+#include "platform/uikit/UIViewController.hpp"
+#include "platform/uikit/UIWindow.hpp"
+
+#include <algorithm>
+
+UIView::UIView() : layer_(CALayer::create()) {
+    layer_->setDelegate(this);
+}
+
+UIView::~UIView() {
+    layer_->setDelegate(nullptr);
+    for (auto& sub : subviews_) sub->superview_.reset();
+}
+
+void UIView::initWithFrame(const CGRect& frame) {
+    setFrame(frame);
+    layer_->setNeedsDisplay();
+}
+
+bool UIView::initWithCoder(const NSCoder& coder) {
+    layer_->setNeedsDisplay();
+    return coder.applyEach("view", [this](const std::string& key, const NSCoderValue& value) {
+        return setArchivedValue(key, value);
+    });
+}
+
+bool UIView::setArchivedValue(const std::string& key, const NSCoderValue& value) {
+    using platform::archivedNumber;
+    using platform::archivedValue;
+    if (key == "frame") {
+        const CGRect* r = archivedValue<CGRect>(value);
+        return r && setFrame(*r);
+    }
+    if (key == "backgroundColor") {
+        const UIColor* c = archivedValue<UIColor>(value);
+        if (c) setBackgroundColor(*c);
+        return c != nullptr;
+    }
+    bool flag = false;
+    double number = 0;
+    if (key == "hidden" && archivedNumber(value, flag)) return setHidden(flag), true;
+    if (key == "clipsToBounds" && archivedNumber(value, flag)) return setClipsToBounds(flag), true;
+    if (key == "opaque" && archivedNumber(value, flag)) return setOpaque(flag), true;
+    if (key == "userInteractionEnabled" && archivedNumber(value, flag)) return setUserInteractionEnabled(flag), true;
+    if (key == "multipleTouchEnabled" && archivedNumber(value, flag)) return setMultipleTouchEnabled(flag), true;
+    if (key == "alpha" && archivedNumber(value, number)) return setAlpha(number), true;
+    if (key == "tag" && archivedNumber(value, number)) return setTag(static_cast<int>(number)), true;
+    return false;
+}
+
+bool UIView::setFrame(const CGRect& frame) {
+    const CGSize old = bounds().size;
+    if (!layer_->setFrame(frame)) return false;
+    resizeSubviews(old);
+    return true;
+}
+
+bool UIView::setBounds(const CGRect& bounds) {
+    if (!bounds.isFinite() || bounds.size.width < 0 || bounds.size.height < 0) {
+        platform::uikitError("view: refused bounds that are inverted or not finite");
+        return false;
+    }
+    const CGSize old = this->bounds().size;
+    layer_->setBounds(bounds);
+    resizeSubviews(old);
+    return true;
+}
+
+void UIView::resizeSubviews(CGSize oldSize) {
+    const CGSize now = bounds().size;
+    if (now == oldSize || !autoresizesSubviews_) return;
+    for (const auto& sub : subviews_) sub->autoresize(oldSize, now);
+}
+
+void UIView::autoresize(CGSize oldSuper, CGSize newSuper) {
+    const unsigned m = autoresizingMask_;
+    if (m == UIViewAutoresizingNone) return;
+    CGRect f = frame();
+    // Spreads the change of the superview's extent over the flexible parts of one axis.
+    auto axis = [](CGFloat& origin, CGFloat& size, CGFloat oldExtent, CGFloat delta, bool flexLow, bool flexSize,
+                   bool flexHigh) {
+        const CGFloat low = origin, high = oldExtent - origin - size;
+        CGFloat total = (flexLow ? low : 0) + (flexSize ? size : 0) + (flexHigh ? high : 0);
+        const int parts = int(flexLow) + int(flexSize) + int(flexHigh);
+        if (parts == 0) return;
+        auto share = [&](bool flex, CGFloat part) {
+            if (!flex) return 0.0;
+            return total > 0 ? delta * part / total : delta / parts;
+        };
+        const CGFloat dLow = share(flexLow, low), dSize = share(flexSize, size);
+        origin += dLow;
+        size = std::max(0.0, size + dSize);
+    };
+    axis(f.origin.x, f.size.width, oldSuper.width, newSuper.width - oldSuper.width,
+         m & UIViewAutoresizingFlexibleLeftMargin, m & UIViewAutoresizingFlexibleWidth,
+         m & UIViewAutoresizingFlexibleRightMargin);
+    axis(f.origin.y, f.size.height, oldSuper.height, newSuper.height - oldSuper.height,
+         m & UIViewAutoresizingFlexibleTopMargin, m & UIViewAutoresizingFlexibleHeight,
+         m & UIViewAutoresizingFlexibleBottomMargin);
+    setFrame(f);
+}
+
+std::optional<UIColor> UIView::tintColor() const {
+    if (tintColor_) return tintColor_;
+    if (auto s = superview()) return s->tintColor();
+    return UIColor::systemBlue();
+}
+
+void UIView::addSubview(std::shared_ptr<UIView> view) {
+    insertSubview(std::move(view), subviews_.size());
+}
+
+void UIView::insertSubview(std::shared_ptr<UIView> view, std::size_t index) {
+    platform::uikitRequireMainThread("UIView::insertSubview");
+    if (!view || view.get() == this || isDescendant(*view)) {
+        if (view) platform::uikitError("view: refused to add a view into itself or its own subview");
+        return;
+    }
+    const bool sameSuperview = view->superview().get() == this;
+    if (sameSuperview) {
+        subviews_.erase(std::find(subviews_.begin(), subviews_.end(), view));
+    } else {
+        view->willMoveToSuperview(this);
+        view->removeFromSuperview();
+    }
+    index = std::min(index, subviews_.size());
+    // The layer goes before the layer of the subview it now precedes, or last.
+    if (index < subviews_.size()) {
+        const auto& sublayers = layer_->sublayers();
+        const auto at = std::find(sublayers.begin(), sublayers.end(), subviews_[index]->layer_);
+        layer_->insertSublayer(view->layer_, static_cast<std::size_t>(at - sublayers.begin()));
+    } else {
+        layer_->addSublayer(view->layer_);
+    }
+    subviews_.insert(subviews_.begin() + static_cast<std::ptrdiff_t>(index), view);
+    view->superview_ = weak_from_this();
+    if (!sameSuperview) {
+        view->didMoveToSuperview();
+        didAddSubview(*view);
+        if (window()) view->notifyMovedToWindow();
+    }
+}
+
+void UIView::removeFromSuperview() {
+    auto parent = superview();
+    if (!parent) return;
+    auto keep = shared_from_this();
+    parent->willRemoveSubview(*this);
+    const bool hadWindow = window() != nullptr;
+    if (auto w = window()) {
+        UIResponder* first = w->firstResponder();
+        if (auto* firstView = dynamic_cast<UIView*>(first); firstView && (firstView == this || firstView->isDescendant(*this)))
+            w->makeFirstResponder(nullptr);
+    }
+    willMoveToSuperview(nullptr);
+    layer_->removeFromSuperlayer();
+    auto& siblings = parent->subviews_;
+    siblings.erase(std::find(siblings.begin(), siblings.end(), keep));
+    superview_.reset();
+    didMoveToSuperview();
+    if (hadWindow) notifyMovedToWindow();
+}
+
+void UIView::notifyMovedToWindow() {
+    didMoveToWindow();
+    const auto subs = subviews_;
+    for (const auto& sub : subs) sub->notifyMovedToWindow();
+}
+
+void UIView::bringSubviewToFront(const UIView& view) {
+    for (const auto& sub : subviews_)
+        if (sub.get() == &view) return insertSubview(sub, subviews_.size());
+}
+
+void UIView::sendSubviewToBack(const UIView& view) {
+    for (const auto& sub : subviews_)
+        if (sub.get() == &view) return insertSubview(sub, 0);
+}
+
+bool UIView::isDescendant(const UIView& of) const noexcept {
+    for (auto v = const_cast<UIView*>(this)->shared_from_this(); v; v = v->superview())
+        if (v.get() == &of) return true;
+    return false;
+}
+
+std::shared_ptr<UIView> UIView::viewWithTag(int tag) {
+    if (tag_ == tag) return shared_from_this();
+    for (const auto& sub : subviews_)
+        if (auto found = sub->viewWithTag(tag)) return found;
+    return nullptr;
+}
+
+std::shared_ptr<UIWindow> UIView::window() const {
+    std::shared_ptr<UIView> v = const_cast<UIView*>(this)->shared_from_this();
+    while (auto s = v->superview()) v = s;
+    if (!v->asWindow()) return nullptr;
+    return std::static_pointer_cast<UIWindow>(v);
+}
+
+void UIView::setNeedsDisplay() {
+    layer_->setNeedsDisplay();
+}
+
+void UIView::setNeedsDisplayInRect(const CGRect& rect) {
+    layer_->setNeedsDisplayInRect(rect);
+}
+
+void UIView::draw(const CGRect&) {}
+
+void UIView::drawLayer(CALayer& layer, CGContext&) {
+    draw(layer.dirtyRect().isNull() ? bounds() : layer.dirtyRect());
+}
+
+void UIView::layoutSublayersOfLayer(CALayer&) {
+    if (controller_) controller_->viewWillLayoutSubviews();
+    layoutSubviews();
+    if (controller_) controller_->viewDidLayoutSubviews();
+}
+
+CGSize UIView::sizeThatFits(CGSize) const {
+    return bounds().size;
+}
+
+void UIView::sizeToFit() {
+    const CGSize s = sizeThatFits(bounds().size);
+    CGRect f = frame();
+    f.size = s;
+    setFrame(f);
+}
+
+CGPoint UIView::convert(CGPoint point, const UIView* to) const {
+    return layer_->convertPoint(point, to ? to->layer_.get() : nullptr);
+}
+
+CGPoint UIView::convert(CGPoint point, const UIView* from, bool) const {
+    if (from) return from->convert(point, this);
+    return convertFromWindow(point);
+}
+
+CGRect UIView::convert(const CGRect& rect, const UIView* to) const {
+    return layer_->convertRect(rect, to ? to->layer_.get() : nullptr);
+}
+
+CGPoint UIView::convertFromWindow(CGPoint point) const {
+    const auto inverse = layer_->transformToAncestor(nullptr).inverted();
+    return inverse ? inverse->apply(point) : point;
+}
+
+bool UIView::pointInside(CGPoint point, const UIEvent*) const {
+    return bounds().contains(point);
+}
+
+std::shared_ptr<UIView> UIView::hitTest(CGPoint point, const UIEvent* event) {
+    if (isHidden() || !userInteraction_ || alpha() < 0.01 || !pointInside(point, event)) return nullptr;
+    for (auto it = subviews_.rbegin(); it != subviews_.rend(); ++it) {
+        const auto& sub = *it;
+        const auto toSub = sub->layer_->transformToSuperlayer().inverted();
+        if (!toSub) continue;
+        if (auto hit = sub->hitTest(toSub->apply(point), event)) return hit;
+    }
+    return shared_from_this();
+}
+
+void UIView::addGestureRecognizer(std::shared_ptr<UIGestureRecognizer> recognizer) {
+    if (!recognizer) return;
+    if (UIView* old = recognizer->view()) old->removeGestureRecognizer(*recognizer);
+    recognizer->setView(this);
+    recognizers_.push_back(std::move(recognizer));
+}
+
+void UIView::removeGestureRecognizer(const UIGestureRecognizer& recognizer) {
+    auto it = std::find_if(recognizers_.begin(), recognizers_.end(), [&](const auto& r) { return r.get() == &recognizer; });
+    if (it == recognizers_.end()) return;
+    (*it)->setView(nullptr);
+    recognizers_.erase(it);
+}
+
+UIResponder* UIView::nextResponder() const {
+    if (controller_) return static_cast<UIResponder*>(controller_);
+    return superview().get();
+}
+
+UIWindow* UIView::responderWindow() const {
+    return window().get();
+}

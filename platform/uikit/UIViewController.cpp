@@ -1,0 +1,176 @@
+#include "platform/uikit/UIViewController.hpp"
+
+#include "platform/uikit/UIWindow.hpp"
+
+#include "platform/foundation/DispatchQueue.hpp"
+
+#include <algorithm>
+
+namespace {
+
+constexpr CGFloat kPopoverMargin = 8;
+constexpr CGSize kDefaultPopoverSize{320, 480};
+
+// Covers the window under a pop-over: a touch that begins on it (outside the pop-over)
+// dismisses the pop-over.
+class PopoverCatcher : public UIView {
+public:
+    std::function<void()> onTouchOutside;
+    // Touches that the pop-over's own views pass up the responder chain are not outside.
+    void touchesBegan(const UITouchSet& touches, const UIEvent*) override {
+        const bool outside = !touches.empty() && touches.front()->view().get() == this;
+        if (auto action = onTouchOutside; outside && action) action();
+    }
+};
+
+void runOnMainQueue(UIViewController::Completion completion) {
+    if (completion) DispatchQueue::main()->async(std::move(completion));
+}
+
+} // namespace
+
+UIViewController::~UIViewController() {
+    if (view_ && view_->viewController() == this) view_->setViewController(nullptr);
+}
+
+bool UIViewController::initWithCoder(const NSCoder& coder) {
+    return coder.applyEach("view controller", [this](const std::string& key, const NSCoderValue& value) {
+        const std::string* text = platform::archivedValue<std::string>(value);
+        if (key != "title" || !text) return false;
+        setTitle(*text);
+        return true;
+    });
+}
+
+const std::shared_ptr<UIView>& UIViewController::view() {
+    platform::uikitRequireMainThread("UIViewController::view");
+    if (!view_) {
+        loadView();
+        if (!view_) setView(UIView::create(CGRect(CGPoint{}, kDefaultViewSize)));
+        viewDidLoad();
+    }
+    return view_;
+}
+
+void UIViewController::setView(std::shared_ptr<UIView> view) {
+    if (view_ && view_->viewController() == this) view_->setViewController(nullptr);
+    view_ = std::move(view);
+    if (view_) view_->setViewController(this);
+}
+
+void UIViewController::loadView() {
+    setView(UIView::create(CGRect(CGPoint{}, kDefaultViewSize)));
+}
+
+void UIViewController::addChild(std::shared_ptr<UIViewController> child) {
+    if (!child || child.get() == this) return;
+    child->willMoveToParent(this);
+    child->removeFromParent();
+    child->parent_ = weak_from_this();
+    children_.push_back(std::move(child));
+}
+
+void UIViewController::removeFromParent() {
+    auto p = parent();
+    if (!p) return;
+    auto keep = shared_from_this();
+    auto& siblings = p->children_;
+    siblings.erase(std::remove(siblings.begin(), siblings.end(), keep), siblings.end());
+    parent_.reset();
+    didMoveToParent(nullptr);
+}
+
+UIResponder* UIViewController::nextResponder() const {
+    if (view_) {
+        if (auto s = view_->superview()) return s.get();
+    }
+    if (auto p = presenting_.lock()) return p.get();
+    if (auto p = parent_.lock()) return p.get();
+    return nullptr;
+}
+
+UIWindow* UIViewController::responderWindow() const {
+    return view_ ? view_->window().get() : nullptr;
+}
+
+void UIViewController::present(std::shared_ptr<UIViewController> controller, bool animated, Completion completion) {
+    platform::uikitRequireMainThread("UIViewController::present");
+    if (!controller || controller.get() == this) return;
+    if (presented_) {
+        platform::uikitError("view controller: already presenting; the new presentation is refused");
+        return;
+    }
+    if (!isViewLoaded() || !view_->window()) {
+        platform::uikitError("view controller: cannot present from a view that is not in a window");
+        return;
+    }
+    show(std::move(controller), animated, std::move(completion));
+}
+
+void UIViewController::show(std::shared_ptr<UIViewController> controller, bool animated, Completion completion) {
+    auto window = view_->window();
+    const CGRect all = window->bounds();
+    const auto& content = controller->view();
+    auto overlay = UIView::create<PopoverCatcher>(all);
+    overlay->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);
+    if (controller->modalPresentationStyle() == UIModalPresentationStyle::popover) {
+        const UIPopoverPresentationController& pop = controller->popover_;
+        const auto source = pop.sourceView.lock();
+        const CGRect anchor = source ? source->convert(pop.sourceRect, nullptr) : CGRect(all.midX(), all.midY(), 0, 0);
+        CGSize size = controller->preferredContentSize();
+        if (size.width <= 0 || size.height <= 0) size = kDefaultPopoverSize;
+        size.width = std::min(size.width, all.width() - 2 * kPopoverMargin);
+        size.height = std::min(size.height, all.height() - 2 * kPopoverMargin);
+        // Below the source when it fits, else above it, else as near as the window allows.
+        CGFloat y = anchor.maxY() + kPopoverMargin;
+        if (y + size.height > all.maxY() - kPopoverMargin) y = anchor.minY() - kPopoverMargin - size.height;
+        y = std::clamp(y, kPopoverMargin, all.maxY() - kPopoverMargin - size.height);
+        const CGFloat x = std::clamp(anchor.midX() - size.width / 2, kPopoverMargin, all.maxX() - kPopoverMargin - size.width);
+        content->setFrame(CGRect(x, y, size.width, size.height));
+        if (pop.backgroundColor) content->setBackgroundColor(pop.backgroundColor);
+        std::weak_ptr<UIViewController> weakSelf = weak_from_this();
+        overlay->onTouchOutside = [weakSelf] {
+            if (auto self = weakSelf.lock()) self->dismiss(true);
+        };
+    } else {
+        content->setFrame(all);
+        content->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);
+    }
+    presented_ = controller;
+    controller->presenting_ = weak_from_this();
+    controller->viewWillAppear(animated);
+    overlay->addSubview(content);
+    window->addSubview(overlay);
+    overlay_ = overlay;
+    controller->viewDidAppear(animated);
+    runOnMainQueue(std::move(completion));
+}
+
+void UIViewController::dismiss(bool animated, Completion completion) {
+    platform::uikitRequireMainThread("UIViewController::dismiss");
+    // A presented controller asked to dismiss hands the request to its presenter.
+    if (!presented_) {
+        if (auto presenter = presenting_.lock()) return presenter->dismiss(animated, std::move(completion));
+        runOnMainQueue(std::move(completion));
+        return;
+    }
+    auto controller = std::move(presented_);
+    presented_.reset();
+    if (controller->presented_) controller->dismiss(false);
+    controller->viewWillDisappear(animated);
+    removeOverlay();
+    controller->presenting_.reset();
+    controller->viewDidDisappear(animated);
+    runOnMainQueue(std::move(completion));
+}
+
+void UIViewController::removeOverlay() {
+    if (!overlay_) return;
+    for (const auto& sub : overlay_->subviews()) {
+        auto keep = sub;
+        keep->removeFromSuperview();
+        break;
+    }
+    overlay_->removeFromSuperview();
+    overlay_.reset();
+}
