@@ -1,6 +1,7 @@
 #include "platform/audiounit/AudioUnitParameters.hpp"
 
 #include "platform/audiounit/AUAudioUnit.hpp"
+#include "platform/audiounit/ComponentInstanceRecord.hpp"
 
 OSStatus AudioUnitSetParameter(AudioUnit inUnit, AudioUnitParameterID inID, AudioUnitScope inScope,
                                AudioUnitElement inElement, AudioUnitParameterValue inValue,

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "platform/audiounit/AudioUnitTypes.hpp"
-#include "platform/audiounit/ComponentInstanceRecord.hpp"
 
 #include <cstdint>
 

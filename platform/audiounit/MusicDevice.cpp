@@ -1,6 +1,7 @@
 #include "platform/audiounit/MusicDevice.hpp"
 
 #include "platform/audiounit/AUAudioUnit.hpp"
+#include "platform/audiounit/ComponentInstanceRecord.hpp"
 
 namespace {
 

@@ -163,6 +163,14 @@ public:
         else if constexpr (requires(Kernel& k) { k.setBuffers(in, out); }) kernel_->setBuffers(in, out);
         else if constexpr (requires(Kernel& k) { k.setBuffer(out); }) kernel_->setBuffer(out);
     }
+    void start() noexcept override {
+        VLDSPBase::start();
+        if constexpr (requires(Kernel& k) { k.start(); }) kernel_->start();
+    }
+    void stop() noexcept override {
+        VLDSPBase::stop();
+        if constexpr (requires(Kernel& k) { k.stop(); }) kernel_->stop();
+    }
     void process(std::uint32_t frameCount, std::uint32_t bufferOffset) noexcept override {
         kernel_->process(frameCount, bufferOffset);
     }
