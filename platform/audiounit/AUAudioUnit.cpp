@@ -35,6 +35,17 @@ Registry& registry() {
     return instance;
 }
 
+// Properties and parameters live in the global scope, element 0.
+OSStatus globalElementStatus(AudioUnitScope scope, AudioUnitElement element) noexcept {
+    if (scope != kAudioUnitScope_Global) return AUStatus::invalidScope;
+    if (element != 0) return AUStatus::invalidElement;
+    return noErr;
+}
+
+std::shared_ptr<AUParameter> treeParameter(const std::shared_ptr<AUParameterTree>& tree, AudioUnitParameterID id) {
+    return tree ? tree->parameterWithAddress(id) : nullptr;
+}
+
 } // namespace
 
 AUAudioUnit::AUAudioUnit(const AudioComponentDescription& description, AudioComponentInstantiationOptions)
@@ -212,8 +223,7 @@ void AUAudioUnit::removeRenderObserver(std::int64_t token) {
 
 OSStatus AUAudioUnit::getPropertyInfo(AudioUnitPropertyID id, AudioUnitScope scope, AudioUnitElement element,
                                       std::uint32_t* dataSize, bool* writable) {
-    if (scope != kAudioUnitScope_Global) return AUStatus::invalidScope;
-    if (element != 0) return AUStatus::invalidElement;
+    if (const OSStatus s = globalElementStatus(scope, element); s != noErr) return s;
     std::uint32_t size = 0;
     bool canWrite = false;
     switch (id) {
@@ -271,4 +281,30 @@ void AUAudioUnit::propertyChanged(AudioUnitPropertyID id, AudioUnitScope scope, 
             if (listener.id == id) toCall.push_back(listener);
     }
     for (const auto& listener : toCall) listener.proc(listener.userData, handle_.get(), id, scope, element);
+}
+
+OSStatus AUAudioUnit::setParameter(AudioUnitParameterID id, AudioUnitScope scope, AudioUnitElement element,
+                                   AudioUnitParameterValue value, std::uint32_t) {
+    if (const OSStatus s = globalElementStatus(scope, element); s != noErr) return s;
+    if (parameterValues_) return parameterValues_->set(id, value) ? noErr : AUStatus::invalidParameter;
+    auto parameter = treeParameter(parameterTree(), id);
+    if (!parameter) return AUStatus::invalidParameter;
+    parameter->setValue(value);
+    return noErr;
+}
+
+OSStatus AUAudioUnit::getParameter(AudioUnitParameterID id, AudioUnitScope scope, AudioUnitElement element,
+                                   AudioUnitParameterValue* value) {
+    if (value == nullptr) return AUStatus::paramErr;
+    if (const OSStatus s = globalElementStatus(scope, element); s != noErr) return s;
+    if (parameterValues_) {
+        const auto stored = parameterValues_->get(id);
+        if (!stored) return AUStatus::invalidParameter;
+        *value = *stored;
+        return noErr;
+    }
+    auto parameter = treeParameter(parameterTree(), id);
+    if (!parameter) return AUStatus::invalidParameter;
+    *value = parameter->value();
+    return noErr;
 }

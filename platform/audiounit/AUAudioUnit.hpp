@@ -2,6 +2,7 @@
 
 #include "platform/audiounit/AUAudioUnitBusArray.hpp"
 #include "platform/audiounit/AUParameterTree.hpp"
+#include "platform/audiounit/AUParameterValues.hpp"
 #include "platform/audiounit/AURenderEvent.hpp"
 #include "platform/audiounit/AURenderPullInputBlock.hpp"
 #include "platform/audiounit/AudioComponentDescription.hpp"
@@ -155,6 +156,19 @@ public:
     // Tells the listeners of a property that it changed. Any thread but the render thread.
     void propertyChanged(AudioUnitPropertyID id, AudioUnitScope scope, AudioUnitElement element);
 
+    // Low-level parameters by numeric id, in the global scope, element 0: another scope gives
+    // -10866, another element -10877, an unknown id -10878, and the value stays as it was.
+    // A unit with parameter values answers from them (any thread, lock-free); otherwise the
+    // parameter of the tree whose address is the id answers (control thread). A set applies
+    // at once; `bufferOffsetInFrames` is not used.
+    virtual OSStatus setParameter(AudioUnitParameterID id, AudioUnitScope scope, AudioUnitElement element,
+                                  AudioUnitParameterValue value, std::uint32_t bufferOffsetInFrames);
+    virtual OSStatus getParameter(AudioUnitParameterID id, AudioUnitScope scope, AudioUnitElement element,
+                                  AudioUnitParameterValue* value);
+
+    // The unit's parameter values by id, or null. Any thread; the render thread reads them.
+    const AUParameterValues* parameterValues() const noexcept { return parameterValues_.get(); }
+
 protected:
     AUAudioUnit(const AudioComponentDescription& description, AudioComponentInstantiationOptions options);
 
@@ -166,6 +180,10 @@ protected:
                                     AUAudioFrameCount frameCount, std::int64_t outputBusNumber,
                                     AudioBufferList* outputData, const AURenderEvent* realtimeEventListHead,
                                     AURenderPullInputBlock pullInputBlock) noexcept;
+
+    // Gives the unit its parameter values by id; call it while the unit is being built,
+    // before anything else can reach the unit. Control thread.
+    void setParameterValues(std::unique_ptr<AUParameterValues> values) { parameterValues_ = std::move(values); }
 
     // The flag the unit's buses watch; pass it to new bus arrays. Control thread.
     const std::shared_ptr<std::atomic<bool>>& allocationFlag() const noexcept { return allocated_; }
@@ -179,6 +197,7 @@ private:
 
     AudioComponentDescription description_;
     std::shared_ptr<AUParameterTree> parameterTree_;
+    std::unique_ptr<AUParameterValues> parameterValues_;
     AUAudioFrameCount maximumFramesToRender_ = 4096;
     std::shared_ptr<std::atomic<bool>> allocated_;
     std::atomic<bool> bypass_{false};

@@ -15,6 +15,8 @@ using AudioUnitPropertyID = std::uint32_t;
 using AudioUnitScope = std::uint32_t;
 using AudioUnitElement = std::uint32_t;
 using AudioUnitRenderActionFlags = std::uint32_t;
+using AudioUnitParameterID = std::uint32_t;
+using AudioUnitParameterValue = float;
 
 inline constexpr AudioUnitScope kAudioUnitScope_Global = 0;
 inline constexpr AudioUnitScope kAudioUnitScope_Input = 1;

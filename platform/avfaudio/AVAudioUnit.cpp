@@ -1,17 +1,23 @@
 #include "platform/avfaudio/AVAudioUnit.hpp"
 
+#include "platform/avfaudio/AVAudioUnitMIDIInstrument.hpp"
+
 #include <cstring>
 
 void AVAudioUnit::instantiate(
     const AudioComponentDescription& description, AudioComponentInstantiationOptions options,
     const std::function<void(std::shared_ptr<AVAudioUnit>, std::optional<Error>)>& completion) {
     AUAudioUnit::instantiate(description, options,
-                             [&completion](std::shared_ptr<AUAudioUnit> unit, std::optional<Error> error) {
+                             [&](std::shared_ptr<AUAudioUnit> unit, std::optional<Error> error) {
                                  if (!unit) {
                                      completion(nullptr, std::move(error));
                                      return;
                                  }
-                                 completion(std::make_shared<AVAudioUnit>(std::move(unit)), std::nullopt);
+                                 if (description.componentType == platform::fourCharCode("aumu"))
+                                     completion(std::make_shared<AVAudioUnitMIDIInstrument>(std::move(unit)),
+                                                std::nullopt);
+                                 else
+                                     completion(std::make_shared<AVAudioUnit>(std::move(unit)), std::nullopt);
                              });
 }
 

@@ -18,8 +18,9 @@
 // fails outputs silence.
 class AVAudioUnit : public AVAudioNode {
 public:
-    // Instantiates a unit of the description and wraps it; for a class registered in the
-    // process the completion runs before the call returns, with the node or an error. Control thread.
+    // Instantiates a unit of the description and wraps it (an instrument, type 'aumu', as an
+    // AVAudioUnitMIDIInstrument); for a class registered in the process the completion runs
+    // before the call returns, with the node or an error. Control thread.
     static void instantiate(const AudioComponentDescription& description, AudioComponentInstantiationOptions options,
                             const std::function<void(std::shared_ptr<AVAudioUnit>, std::optional<Error>)>& completion);
 

@@ -58,7 +58,8 @@ void renderCycle(VLDSPBase& kernel, AudioBufferList* input, AudioBufferList& out
     timestamp.mFlags = kAudioTimeStampSampleTimeValid;
     platform::RenderThreadScope scope;
     kernel.setBuffers(input, &output);
-    kernel.processWithEvents(&timestamp, frames, events);
+    if (auto* wrapped = dynamic_cast<FirstGenerationAdapter*>(&kernel)) wrapped->renderWrapped(&timestamp, frames, events);
+    else kernel.processWithEvents(&timestamp, frames, events);
 }
 
 namespace {

@@ -2,6 +2,7 @@
 
 #include "platform/foundation/RenderThread.hpp"
 #include "support/AllocationCounter.hpp"
+#include "support/KernelTestKit.hpp"
 
 #include <gtest/gtest.h>
 
@@ -118,6 +119,19 @@ TEST(VLBalancerDSPKernel, MonoComparatorServesEveryChannelOfTheSignal)
     render(kernel, lists, 4096);
     render(kernel, lists, 4096);
     EXPECT_NEAR(lists.output[1][4095], 0.25f, 1e-4f);
+}
+
+TEST(VLBalancerDSPKernel, PassesTheSharedKernelChecksThroughTheFirstGenerationAdapter)
+{
+    // The comparator is its own bus: a steady 0.5 on both channels.
+    auto comparator = std::make_shared<Lists>(2, 4096);
+    for (auto& channel : comparator->comparator) std::fill(channel.begin(), channel.end(), 0.5f);
+    testkit::FirstGenerationHooks<VLBalancerDSPKernel> hooks;
+    hooks.setBuffers = [comparator](VLBalancerDSPKernel& k, AudioBufferList* in, AudioBufferList* out) {
+        k.setBuffers(out, in, &comparator->comp);
+    };
+    auto options = testkit::firstGenerationOptions<VLBalancerDSPKernel>("balancer", hooks);
+    testkit::runKernelChecks(options);
 }
 
 } // namespace
