@@ -82,6 +82,7 @@ public:
     using Parameters = typename Unit::Parameters;
     static constexpr std::size_t kParameterCount = std::size(Parameters::table);
     static constexpr bool kHasRampDuration = requires { Parameters::rampDuration; };
+    static_assert(isIndexedByAddress(Parameters::table), "row i of a parameter table has address i");
 
     std::shared_ptr<AVAudioNode> outputNode() const override { return VLNode::outputNode(); }
 

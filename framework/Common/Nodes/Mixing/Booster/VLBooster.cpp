@@ -16,17 +16,17 @@ std::shared_ptr<VLBooster> VLBooster::create(const std::shared_ptr<VLOutput>& in
         return node;
     }
     auto& unit = *node->internalAU();
-    unit.setParameterImmediatelyWithAddress(VLBoosterParameters::rampDuration,
+    unit.setParameterImmediatelyWithAddress(Row::rampDuration,
                                             static_cast<float>(node->rampDuration()));
     unit.rampType = static_cast<int>(node->rampType_);
-    unit.setParameterWithAddress(VLBoosterParameters::rampType, static_cast<float>(unit.rampType));
+    unit.setParameterWithAddress(Row::rampType, static_cast<float>(unit.rampType));
     return node;
 }
 
 void VLBooster::setGain(double value) {
     const bool changed = value != gain_;
-    pushValue(leftGain_, value, changed);
-    pushValue(rightGain_, value, changed);
+    pushValue(Row::leftGain, value, changed);
+    pushValue(Row::rightGain, value, changed);
     gain_ = value;
 }
 
@@ -37,7 +37,7 @@ void VLBooster::setDB(double value) { setGain(std::pow(10.0, value / 20.0)); }
 void VLBooster::setRampType(VLSettings::RampType type) {
     if (auto& unit = internalAU()) {
         unit->rampType = static_cast<int>(type);
-        unit->setParameterWithAddress(VLBoosterParameters::rampType, static_cast<float>(static_cast<int>(type)));
+        unit->setParameterWithAddress(Row::rampType, static_cast<float>(static_cast<int>(type)));
     }
     rampType_ = type;
 }

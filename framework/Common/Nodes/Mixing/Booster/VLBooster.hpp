@@ -18,16 +18,16 @@ public:
     // A booster with `gain` on both sides, fed by `input` when given.
     static std::shared_ptr<VLBooster> create(const std::shared_ptr<VLOutput>& input = nullptr, double gain = 1.0);
 
-    const std::shared_ptr<AUParameter>& leftGainParameter() const noexcept { return parameter(leftGain_); }
-    const std::shared_ptr<AUParameter>& rightGainParameter() const noexcept { return parameter(rightGain_); }
+    const std::shared_ptr<AUParameter>& leftGainParameter() const noexcept { return parameter(Row::leftGain); }
+    const std::shared_ptr<AUParameter>& rightGainParameter() const noexcept { return parameter(Row::rightGain); }
 
     // Linear gain of both sides; writing sets `leftGain` and `rightGain` too.
     double gain() const noexcept { return gain_; }
     void setGain(double value);
-    double leftGain() const noexcept { return value(leftGain_); }
-    void setLeftGain(double value) { setValue(leftGain_, value); }
-    double rightGain() const noexcept { return value(rightGain_); }
-    void setRightGain(double value) { setValue(rightGain_, value); }
+    double leftGain() const noexcept { return value(Row::leftGain); }
+    void setLeftGain(double value) { setValue(Row::leftGain, value); }
+    double rightGain() const noexcept { return value(Row::rightGain); }
+    void setRightGain(double value) { setValue(Row::rightGain, value); }
 
     // `gain` in decibels: 20 log10(gain); writing sets gain to 10^(dB / 20).
     double dB() const;
@@ -38,8 +38,7 @@ public:
     void setRampType(VLSettings::RampType type);
 
 private:
-    static constexpr AUParameterAddress leftGain_ = VLBoosterParameters::leftGain;
-    static constexpr AUParameterAddress rightGain_ = VLBoosterParameters::rightGain;
+    using Row = VLBoosterParameters;
 
     explicit VLBooster(double gain) : VLParameterNode({gain, gain}), gain_(gain) {}
 
