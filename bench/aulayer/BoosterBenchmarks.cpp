@@ -85,16 +85,18 @@ void BM_BoosterKernelRamping(benchmark::State& state) {
 }
 BENCHMARK(BM_BoosterKernelRamping)->Arg(0)->Arg(1)->Arg(3);
 
-// The plain form of the linear glide above: the gains move along a straight line over one
-// second, read every 8 frames as the kernel's ramps step.
+// The plain form of the linear glide above: each side's gain moves along a straight line over
+// one second, read every 8 frames as the kernel's ramps step, in the ramps' double precision.
 void BM_PlainGlidingGainLoop(benchmark::State& state) {
     const std::uint32_t frames = 256;
     StereoBuffers b(frames);
     std::int64_t t = 0;
     for (auto _ : state) {
         for (std::uint32_t f = 0; f < frames; f += 8, t += 8) {
-            const float gain = 0.5f + 1.5f * (static_cast<float>(t % 44100) / 44100.0f);
+            const double x = static_cast<double>(t % 44100) / 44100.0;
+            const float gains[2] = {static_cast<float>(0.5 + (2.0 - 0.5) * x), static_cast<float>(2.0 + (0.5 - 2.0) * x)};
             for (std::uint32_t c = 0; c < 2; ++c) {
+                const float gain = gains[c];
                 const float* src = b.in[c].data();
                 float* dst = b.out[c].data();
                 for (std::uint32_t i = f; i < f + 8; ++i) dst[i] = src[i] * gain;

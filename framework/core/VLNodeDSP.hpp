@@ -128,11 +128,17 @@ protected:
         const std::int64_t first = this->now - static_cast<std::int64_t>(s.begin);
         std::uint32_t f = s.begin;
         while (f < s.end) {
-            std::uint32_t runEnd = std::min(s.end, (f | 7u) + 1u);
             if ((f & 7u) == 0) {
                 stepRamps(first + f);
-                if (resting()) runEnd = s.end;
+                if (resting()) return run(f, s.end);
+                // A whole step of 8 frames: a fixed count the compiler unrolls.
+                if (f + 8u <= s.end) {
+                    run(f, f + 8u);
+                    f += 8u;
+                    continue;
+                }
             }
+            const std::uint32_t runEnd = std::min(s.end, (f | 7u) + 1u);
             run(f, runEnd);
             f = runEnd;
         }
