@@ -32,10 +32,10 @@ public:
         if (!s) return;
         if (!started()) return passThrough(s);
         glide(s, [&](std::uint32_t from, std::uint32_t to) {
-            for (std::uint32_t c = 0; c < s.channels; ++c) {
-                const float gain = value(c == 0 ? left : right);
-                for (std::uint32_t f = from; f < to; ++f) s.out->channel(c)[f] = s.in->channel(c)[f] * gain;
-            }
+            const float gains[2] = {value(left), value(right)};
+            for (std::uint32_t f = from; f < to; ++f)
+                for (std::uint32_t c = 0; c < s.channels; ++c)
+                    s.out->channel(c)[f] = s.in->channel(c)[f] * gains[c == 0 ? 0 : 1];
         });
     }
 };
