@@ -7,8 +7,9 @@
 #include <memory>
 #include <vector>
 
-// The booster kernel per sample against a plain gain loop over the same buffers,
-// and the render loop's event splitting with 1, 8 and 64 events per cycle.
+// The booster kernel per sample against a plain gain loop over the same buffers, at rest
+// and while its gains glide, and the render loop's event splitting with 1, 8 and 64 events
+// per cycle.
 
 namespace {
 
@@ -83,6 +84,30 @@ void BM_BoosterKernelRamping(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * frames * 2);
 }
 BENCHMARK(BM_BoosterKernelRamping)->Arg(0)->Arg(1)->Arg(3);
+
+// The plain form of the linear glide above: each side's gain moves along a straight line over
+// one second, read every 8 frames as the kernel's ramps step, in the ramps' double precision.
+void BM_PlainGlidingGainLoop(benchmark::State& state) {
+    const std::uint32_t frames = 256;
+    StereoBuffers b(frames);
+    std::int64_t t = 0;
+    for (auto _ : state) {
+        for (std::uint32_t f = 0; f < frames; f += 8, t += 8) {
+            const double x = static_cast<double>(t % 44100) / 44100.0;
+            const float gains[2] = {static_cast<float>(0.5 + (2.0 - 0.5) * x), static_cast<float>(2.0 + (0.5 - 2.0) * x)};
+            for (std::uint32_t c = 0; c < 2; ++c) {
+                const float gain = gains[c];
+                const float* src = b.in[c].data();
+                float* dst = b.out[c].data();
+                for (std::uint32_t i = f; i < f + 8; ++i) dst[i] = src[i] * gain;
+            }
+        }
+        benchmark::DoNotOptimize(b.out[0].data());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * frames * 2);
+}
+BENCHMARK(BM_PlainGlidingGainLoop);
 
 void BM_EventSplitting(benchmark::State& state) {
     const std::uint32_t frames = 256;

@@ -103,3 +103,5 @@ float ParameterRamper::getAndStep() noexcept {
     --data->samplesRemaining;
     return value;
 }
+
+std::uint32_t ParameterRamper::framesRemaining() const noexcept { return data->samplesRemaining; }

@@ -43,6 +43,8 @@ public:
     float get() const noexcept;
     // The value, then one frame on. Render thread.
     float getAndStep() noexcept;
+    // Frames left to count down; at 0 `getAndStep` gives the goal and moves nothing. Render thread.
+    std::uint32_t framesRemaining() const noexcept;
 
 private:
     struct Data {

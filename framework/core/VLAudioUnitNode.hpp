@@ -53,13 +53,3 @@ inline void pushNodeParameter(VLAudioUnitBase* unit, const std::shared_ptr<AUPar
         unit->setParameterImmediatelyWithAddress(address, static_cast<float>(value));
     }
 }
-
-// Sends a node's new ramp duration (seconds) to its unit: the unit keeps it in its
-// `rampDuration` and the kernel gets it at `address`. Nothing without a unit.
-// Control thread.
-template <class UnitType>
-void pushNodeRampDuration(UnitType* unit, AUParameterAddress address, double seconds) {
-    if (!unit) return;
-    unit->rampDuration = seconds;
-    unit->setParameterWithAddress(address, static_cast<float>(seconds));
-}

@@ -29,3 +29,17 @@ std::shared_ptr<AUParameterTree> VLParameterFactory::treeWithChildren(
     });
     return tree;
 }
+
+std::shared_ptr<AUParameterTree> VLParameterFactory::treeWithTable(std::span<const VLNodeParameter> table) {
+    std::vector<std::shared_ptr<AUParameter>> parameters;
+    parameters.reserve(table.size());
+    for (const VLNodeParameter& row : table)
+        parameters.push_back(parameterWithIdentifier(row.identifier, row.displayName, row.address, row.minimum,
+                                                     row.maximum, row.unit, row.flags));
+    return treeWithChildren(std::move(parameters));
+}
+
+void VLParameterFactory::setDefaultValues(const AUParameterTree& tree, std::span<const VLNodeParameter> table) {
+    for (const VLNodeParameter& row : table)
+        if (auto parameter = tree.parameterWithAddress(row.address)) parameter->setValue(row.defaultValue);
+}

@@ -1,8 +1,10 @@
 #pragma once
 
+#include "framework/core/VLNodeParameter.hpp"
 #include "platform/audiounit/AUParameterTree.hpp"
 
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -21,4 +23,12 @@ struct VLParameterFactory {
 
     // A tree of the parameters whose texts format the value with "%.3f". Control thread.
     static std::shared_ptr<AUParameterTree> treeWithChildren(std::vector<std::shared_ptr<AUParameter>> children);
+
+    // The tree of a parameter table, its rows in table order, each parameter at its minimum.
+    // Control thread.
+    static std::shared_ptr<AUParameterTree> treeWithTable(std::span<const VLNodeParameter> table);
+
+    // Sets each row's parameter in `tree` to the row's default; a row the tree lacks is
+    // passed over. Control thread.
+    static void setDefaultValues(const AUParameterTree& tree, std::span<const VLNodeParameter> table);
 };

@@ -21,4 +21,23 @@ TEST(VLParameterFactory, RangesBecomeThirtyTwoBitBoundsAndTreesFormatWithThreeDe
     EXPECT_EQ(p->stringFromValue(&v), "0.123");
 }
 
+TEST(VLParameterFactory, TablesBuildTreesWhoseDefaultsAreSetWithoutObservers) {
+    // The shape a first-generation unit builds its tree with, before observers exist.
+    static constexpr VLNodeParameter table[] = {
+        {"attackDuration", "Attack", 0, 0.0f, 1.0f, AudioUnitParameterUnit::Seconds, 0.1f, 0},
+        {"pitchBend", "Pitch Bend", 1, -48.0f, 48.0f, AudioUnitParameterUnit::Generic, 0.0f},
+    };
+    auto tree = VLParameterFactory::treeWithTable(table);
+    ASSERT_EQ(tree->children().size(), 2u);
+    EXPECT_EQ((*tree)["attackDuration"]->value(), 0.0f) << "built at the minimum";
+    EXPECT_EQ((*tree)["pitchBend"]->value(), -48.0f);
+    VLParameterFactory::setDefaultValues(*tree, table);
+    EXPECT_EQ((*tree)["attackDuration"]->value(), 0.1f);
+    EXPECT_EQ((*tree)["attackDuration"]->flags(), 0u);
+    EXPECT_EQ((*tree)["pitchBend"]->value(), 0.0f);
+    EXPECT_EQ((*tree)["pitchBend"]->flags(), VLNodeParameter::kStandardFlags);
+    const AUValue v = 0.12345f;
+    EXPECT_EQ((*tree)["pitchBend"]->stringFromValue(&v), "0.123");
+}
+
 } // namespace

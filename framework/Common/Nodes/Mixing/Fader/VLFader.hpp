@@ -1,24 +1,16 @@
 #pragma once
 
-#include "framework/Common/Internals/AUComponent.hpp"
-#include "framework/Common/Internals/ClosedRange.hpp"
 #include "framework/Common/Nodes/Mixing/Automation/VLAutomatable.hpp"
 #include "framework/Common/Nodes/Mixing/Automation/VLParameterAutomation.hpp"
 #include "framework/Common/Nodes/Mixing/Fader/VLFaderAudioUnit.hpp"
-#include "framework/Common/Nodes/VLInput.hpp"
-#include "framework/Common/Nodes/VLNode.hpp"
-#include "framework/Common/Nodes/VLToggleable.hpp"
+#include "framework/core/VLNodeKit.hpp"
 
 #include <memory>
 
 // The gain stage with shaped gain ramps: a gain per side, each ramp following a curve set by
 // taper, skew and offset, scheduled sample-accurately through its parameter automation; it also
 // swaps or sums the two channels. Gain writes through the node jump (no glide). Control thread.
-class VLFader : public VLNode,
-                public VLInput,
-                public VLToggleable,
-                public VLAutomatable,
-                public VLComponent<VLFader, VLFaderAudioUnit> {
+class VLFader : public VLParameterNode<VLFader, VLFaderAudioUnit, VLInput, VLAutomatable> {
 public:
     static constexpr const char* kClassName = "VLFader";
 
@@ -34,34 +26,28 @@ public:
                                            double taper = 1.0, double skew = 0.0, double offset = 0.0);
     ~VLFader() override;
 
-    std::shared_ptr<AVAudioNode> outputNode() const override { return VLNode::outputNode(); }
-
-    const std::shared_ptr<VLFaderAudioUnit>& internalAU() const noexcept { return internalAU_; }
     // The automation, absent without a unit and after `detach()`.
     const std::shared_ptr<VLParameterAutomation>& parameterAutomation() const noexcept { return parameterAutomation_; }
 
+    // Every write is sent to the unit, changed or not.
     double gain() const noexcept { return gain_; }
     void setGain(double value); // both sides
-    double leftGain() const noexcept { return leftGain_; }
-    void setLeftGain(double value);
-    double rightGain() const noexcept { return rightGain_; }
-    void setRightGain(double value);
+    double leftGain() const noexcept { return value(Row::leftGain); }
+    void setLeftGain(double value) { pushValue(Row::leftGain, value); }
+    double rightGain() const noexcept { return value(Row::rightGain); }
+    void setRightGain(double value) { pushValue(Row::rightGain, value); }
     double dB() const;
     void setDB(double value);
-    double taper() const noexcept { return taper_; }
-    void setTaper(double value);
-    double skew() const noexcept { return skew_; }
-    void setSkew(double value);
-    double offset() const noexcept { return offset_; }
-    void setOffset(double value);
-    bool flipStereo() const noexcept { return flipStereo_; }
-    void setFlipStereo(bool value);
-    bool mixToMono() const noexcept { return mixToMono_; }
-    void setMixToMono(bool value);
-
-    bool isStarted() const override;
-    void start() override; // through bypass
-    void stop() override;
+    double taper() const noexcept { return value(Row::taper); }
+    void setTaper(double value) { pushValue(Row::taper, value); }
+    double skew() const noexcept { return value(Row::skew); }
+    void setSkew(double value) { pushValue(Row::skew, value); }
+    double offset() const noexcept { return value(Row::offset); }
+    void setOffset(double value) { pushValue(Row::offset, value); }
+    bool flipStereo() const noexcept { return value(Row::flipStereo) != 0.0; }
+    void setFlipStereo(bool value) { pushValue(Row::flipStereo, value ? 1.0 : 0.0); }
+    bool mixToMono() const noexcept { return value(Row::mixToMono) != 0.0; }
+    void setMixToMono(bool value) { pushValue(Row::mixToMono, value ? 1.0 : 0.0); }
 
     void startAutomation(const std::optional<AVAudioTime>& at, const std::optional<AVAudioTime>& duration) override;
     void stopAutomation() override;
@@ -74,15 +60,11 @@ public:
     void detach() override;
 
 private:
-    VLFader(double gain, double taper, double skew, double offset)
-        : gain_(gain), leftGain_(gain), rightGain_(gain), taper_(taper), skew_(skew), offset_(offset) {}
-    void push(const std::shared_ptr<AUParameter>& parameter, AUParameterAddress address, double value);
+    using Row = VLFaderParameters;
 
-    std::shared_ptr<VLFaderAudioUnit> internalAU_;
+    VLFader(double gain, double taper, double skew, double offset)
+        : VLParameterNode({gain, gain, taper, skew, offset}), gain_(gain) {}
+
     std::shared_ptr<VLParameterAutomation> parameterAutomation_;
-    std::shared_ptr<AUParameter> leftGainParameter_, rightGainParameter_, taperParameter_, skewParameter_,
-        offsetParameter_, flipStereoParameter_, mixToMonoParameter_;
-    double gain_, leftGain_, rightGain_, taper_, skew_, offset_;
-    bool flipStereo_ = false;
-    bool mixToMono_ = false;
+    double gain_;
 };

@@ -1,20 +1,56 @@
 #include "framework/Common/Nodes/Mixing/Fader/VLFaderDSP.hpp"
 
+#include "framework/core/VLNodeDSP.hpp"
+
 #include <algorithm>
 #include <cstring>
 
 namespace {
 constexpr std::uint32_t kDezipperFrames = 1024;
 constexpr auto relaxed = std::memory_order_relaxed;
+
+// Where the gains go: a single channel, or the pair summed to mono, swapped or straight.
+struct Routing {
+    const float* inL;
+    const float* inR; // null for a single channel
+    float* outL;
+    float* outR;
+    bool mono;
+    bool flip;
+
+    // Frames [from, to) with gains gL and gR; each loop reads a frame's inputs before writing it.
+    void frames(std::uint32_t from, std::uint32_t to, float gL, float gR) const noexcept
+    {
+        if (inR == nullptr) {
+            for (std::uint32_t f = from; f < to; ++f) outL[f] = inL[f] * gL;
+        } else if (mono) {
+            for (std::uint32_t f = from; f < to; ++f) {
+                const float sum = (inL[f] * gL + inR[f] * gR) * 0.5f;
+                outL[f] = sum;
+                outR[f] = sum;
+            }
+        } else if (flip) {
+            for (std::uint32_t f = from; f < to; ++f) {
+                const float l = inL[f];
+                const float r = inR[f];
+                outL[f] = r * gL;
+                outR[f] = l * gR;
+            }
+        } else {
+            for (std::uint32_t f = from; f < to; ++f) {
+                const float l = inL[f];
+                const float r = inR[f];
+                outL[f] = l * gL;
+                outR[f] = r * gR;
+            }
+        }
+    }
+};
 } // namespace
 
 VLFaderDSP::VLFaderDSP() : state_(std::make_unique<State>()) {}
 
 VLFaderDSP::~VLFaderDSP() = default;
-
-void VLFaderDSP::start() noexcept { VLDSPBase::start(); }
-
-void VLFaderDSP::stop() noexcept { VLDSPBase::stop(); }
 
 void VLFaderDSP::setShape(AUParameterAddress address, float value) noexcept
 {
@@ -114,45 +150,22 @@ void VLFaderDSP::process(std::uint32_t frameCount, std::uint32_t bufferOffset) n
     // A gain written through the tree jumps here, at the first frame of the stretch.
     takeUpGainChanges();
 
-    if (channels == 1) {
-        const float* src = in->channel(0);
-        float* dst = out->channel(0);
-        for (std::uint32_t f = bufferOffset; f < end; ++f) {
-            const float gL = left.getAndStep();
-            right.getAndStep();
-            dst[f] = src[f] * gL;
-        }
-        return;
-    }
-
-    const float* inL = in->channel(0);
-    const float* inR = in->channel(1);
-    float* outL = out->channel(0);
-    float* outR = out->channel(1);
-    const bool mono = state_->mixToMono.load(relaxed);
-    const bool flip = state_->flipStereo.load(relaxed);
-    for (std::uint32_t f = bufferOffset; f < end; ++f) {
+    // While a ramper counts down, every frame steps both (left first); once both rest, the
+    // rest of the stretch holds their goals.
+    const std::uint32_t counting = std::min(frameCount, std::max(left.framesRemaining(), right.framesRemaining()));
+    const Routing routing{in->channel(0), channels == 1 ? nullptr : in->channel(1), out->channel(0),
+                          channels == 1 ? nullptr : out->channel(1), state_->mixToMono.load(relaxed),
+                          state_->flipStereo.load(relaxed)};
+    const std::uint32_t held = bufferOffset + counting;
+    for (std::uint32_t f = bufferOffset; f < held; ++f) {
         const float gL = left.getAndStep();
         const float gR = right.getAndStep();
-        const float l = inL[f];
-        const float r = inR[f];
-        if (mono) {
-            const float sum = (l * gL + r * gR) * 0.5f;
-            outL[f] = sum;
-            outR[f] = sum;
-        } else if (flip) {
-            outL[f] = r * gL;
-            outR[f] = l * gR;
-        } else {
-            outL[f] = l * gL;
-            outR[f] = r * gR;
-        }
+        routing.frames(f, f + 1, gL, gR);
     }
+    if (held < end) routing.frames(held, end, left.getAndStep(), right.getAndStep());
 }
 
 VLDSPBase* createFaderDSP(int channelCount, double sampleRate)
 {
-    auto* dsp = new VLFaderDSP();
-    dsp->init(channelCount, sampleRate);
-    return dsp;
+    return makeNodeDSP<VLFaderDSP>(channelCount, sampleRate);
 }

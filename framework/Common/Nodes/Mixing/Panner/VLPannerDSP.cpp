@@ -1,8 +1,5 @@
 #include "framework/Common/Nodes/Mixing/Panner/VLPannerDSP.hpp"
 
-#include <algorithm>
-#include <cstring>
-
 VLPannerDSP::~VLPannerDSP() { sp_panst_destroy(&panst_); }
 
 void VLPannerDSP::init(int channels, double rate) noexcept
@@ -17,60 +14,32 @@ void VLPannerDSP::init(int channels, double rate) noexcept
 
 void VLPannerDSP::deinit() noexcept { sp_panst_destroy(&panst_); }
 
-void VLPannerDSP::setParameter(AUParameterAddress address, float value, bool immediate) noexcept
-{
-    switch (address) {
-    case pan: panRamp_.setTarget(value, immediate); break;
-    case rampDuration: panRamp_.setDurationSeconds(value, sampleRate); break;
-    default: break;
-    }
-}
-
-float VLPannerDSP::getParameter(AUParameterAddress address) noexcept
-{
-    switch (address) {
-    case pan: return panRamp_.target;
-    case rampDuration: return panRamp_.durationSeconds(sampleRate);
-    default: return 0.0f;
-    }
-}
-
 void VLPannerDSP::process(std::uint32_t frameCount, std::uint32_t bufferOffset) noexcept
 {
-    const AudioBufferList* const in = inBufferListPtr;
-    const AudioBufferList* const out = outBufferListPtr;
-    if (frameCount == 0 || in == nullptr || out == nullptr) return;
-    const std::uint32_t channels = std::min(in->mNumberBuffers, out->mNumberBuffers);
-    const std::int64_t segmentStart = now - static_cast<std::int64_t>(bufferOffset);
-    const std::uint32_t end = bufferOffset + frameCount;
-    const bool started = isStarted.load(std::memory_order_relaxed);
+    const Stretch s = stretch(frameCount, bufferOffset);
+    if (!s) return;
     // Only a pair can be panned; one channel, or no module, passes through.
-    const bool panning = started && channels >= 2 && panst_ != nullptr;
-
-    if (!panning) {
-        for (std::uint32_t c = 0; c < channels; ++c) {
-            const float* src = in->channel(c) + bufferOffset;
-            float* dst = out->channel(c) + bufferOffset;
-            if (src != dst) std::memmove(dst, src, frameCount * sizeof(float));
-        }
+    if (!started() || s.channels < 2 || panst_ == nullptr) {
+        passThrough(s);
         // The ramp keeps moving while the kernel passes through.
-        for (std::uint32_t f = (bufferOffset + 7u) & ~7u; f < end; f += 8) panRamp_.stepToSample(segmentStart + f);
+        stepRampsThrough(s);
         return;
     }
-
-    const float* inLeft = in->channel(0);
-    const float* inRight = in->channel(1);
-    float* outLeft = out->channel(0);
-    float* outRight = out->channel(1);
-    for (std::uint32_t f = bufferOffset; f < end; ++f) {
-        if ((f & 7u) == 0) panst_->pan = panRamp_.stepToSample(segmentStart + f);
-        sp_panst_compute(sp, panst_, inLeft + f, inRight + f, outLeft + f, outRight + f);
-    }
+    const float* inLeft = s.in->channel(0);
+    const float* inRight = s.in->channel(1);
+    float* outLeft = s.out->channel(0);
+    float* outRight = s.out->channel(1);
+    glide(s, [&](std::uint32_t from, std::uint32_t to) {
+        panst_->pan = value(pan);
+        double leftGain = 0.0;
+        double rightGain = 0.0;
+        platform::soundpipe::panstGains(panst_->pan, leftGain, rightGain);
+        for (std::uint32_t f = from; f < to; ++f)
+            platform::soundpipe::panstApply(leftGain, rightGain, inLeft[f], inRight[f], outLeft[f], outRight[f]);
+    });
 }
 
 VLDSPBase* createPannerDSP(int channelCount, double sampleRate)
 {
-    auto* dsp = new VLPannerDSP();
-    dsp->init(channelCount, sampleRate);
-    return dsp;
+    return makeNodeDSP<VLPannerDSP>(channelCount, sampleRate);
 }
