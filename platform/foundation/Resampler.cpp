@@ -209,7 +209,7 @@ Resampler::Progress Resampler::process(std::span<const float* const> input, std:
     // little beyond the need: the rest stays with the caller.
     outputFrames = std::min(outputFrames, maximumFrames_);
     const double need = static_cast<double>(outputFrames) * wanted - surplus_;
-    inputFrames = std::min(inputFrames, static_cast<std::size_t>(std::ceil(std::max(need, 0.0))) + kInputMargin);
+    inputFrames = std::min(inputFrames, static_cast<std::size_t>(std::max(0.0, std::ceil(need + kInputMargin))));
     Progress progress;
     const float* const* in = input.data();
     // Priming throws away the output that repeats what the copy already gave, at ratio 1.

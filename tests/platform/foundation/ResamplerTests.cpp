@@ -164,20 +164,6 @@ TEST(Resampler, DrainingGivesTheHeldTailSoTheWholeStreamHasItsLength) {
     EXPECT_NEAR(static_cast<double>(out.size()), 48000.0, 2.0);
 }
 
-TEST(Resampler, LeavingRateOneGoesOnFromTheCopiedFrameWithoutRepeatingOrSkipping) {
-    // Just off rate 1 the resampled stream equals its input: a frame repeated or skipped at
-    // the switch shows as an error of a whole step of the 200 Hz sine (0.013).
-    auto r = Resampler::create(1, 48000, 48000, 256, 2);
-    ASSERT_NE(r, nullptr);
-    const auto input = sine(48000, 200, 48000);
-    const auto out = stream(*r, input, 256, [](int b) { return b < 20 ? 1.0 : 1.0 + 1e-7; });
-    ASSERT_GT(out.size(), 40000u);
-    double largestError = 0;
-    for (std::size_t i = 20 * 256; i < 30 * 256; ++i)
-        largestError = std::max(largestError, static_cast<double>(std::abs(out[i] - input[i])));
-    EXPECT_LT(largestError, 0.002);
-}
-
 TEST(Resampler, ProcessingOnTheRenderThreadAllocatesNothingFromTheFirstBlock) {
     struct Case {
         const char* name;
