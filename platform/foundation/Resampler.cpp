@@ -22,8 +22,12 @@ bool validRate(double rate) noexcept { return std::isfinite(rate) && rate > 0; }
 // ahead at ratio 1, so priming fills it with real signal.
 constexpr std::size_t kPrimingFrames = 512;
 
-// Input frames beyond a block's nominal need that process() accepts without allocation.
+// Input frames beyond a block's nominal need that process() accepts.
 constexpr std::size_t kInputMargin = 64;
+
+// Bytes libsoxr's variable-rate buffers may have read before they move their contents back
+// to the start instead of growing.
+constexpr double kBufferReachFrames = 0x8000 / sizeof(float);
 
 } // namespace
 
@@ -101,8 +105,79 @@ bool Resampler::start() {
         soxr_ = nullptr;
         return false;
     }
-    appliedRatio_ = ratio();
-    soxr_set_io_ratio(soxr_, appliedRatio_, 0);
+    // The stream starts at ratio 1, as every stream does after warming.
+    soxr_set_io_ratio(soxr_, 1.0, 0);
+    return warm();
+}
+
+bool Resampler::warm() {
+    // libsoxr halves the signal once per octave the largest ratio goes above 1 and grows each
+    // stage's buffer to the most it has held plus the most one call writes to it. Silence
+    // played through the lowest stage, then through the highest at once, with blocks and
+    // held input larger than a stream ever has, brings every buffer to its final size.
+    // The ratios have few binary digits and each plays a count of frames that advances the
+    // read position by whole input frames, so the converter ends as a fresh one does at
+    // ratio 1, only `warmLatency_` frames of silence later.
+    const double largest = maximumRate_ * baseRatio_;
+    int octaves = 0;
+    for (double x = largest; x > 1; x *= 0.5) ++octaves;
+    const double high = octaves > 0 ? std::ldexp(1.0, octaves - 1) + 0.25 : 1.25;
+    int lowShift = 0;
+    while (std::ldexp(0.75, -lowShift) > largest / 2) ++lowShift;
+    const double low = std::ldexp(0.75, -lowShift);
+
+    const std::size_t chunk = std::max<std::size_t>(maximumFrames_, 4096);
+    const auto chunkInput = static_cast<std::size_t>(std::ceil(static_cast<double>(chunk) * largest)) + 1;
+    const double held = 2.0 * static_cast<double>(maximumInputFrames_) + 2048;
+    const double sweep = 3.0 * (kBufferReachFrames + held + static_cast<double>(chunkInput));
+    const std::vector<float> silence(chunkInput, 0.0f);
+    Channels made(channelCount_, std::vector<float>(chunk));
+    std::vector<const float*> in(channelCount_, silence.data());
+    std::vector<float*> out(channelCount_);
+    for (std::size_t c = 0; c < channelCount_; ++c) out[c] = made[c].data();
+
+    double fed = 0;
+    double position = 0;
+    auto step = [&](double ratio, std::size_t inputFrames, std::size_t outputFrames) {
+        std::size_t used = 0;
+        std::size_t done = 0;
+        soxr_process(soxr_, in.data(), inputFrames, &used, out.data(), outputFrames, &done);
+        fed += static_cast<double>(used);
+        position += static_cast<double>(done) * ratio;
+        return used + done;
+    };
+    // Plays at least `outputs` frames, a multiple of `multiple`, keeping `keep` input frames held.
+    auto play = [&](double ratio, double outputs, double multiple, double keep) {
+        soxr_set_io_ratio(soxr_, ratio, 0);
+        outputs = std::ceil(outputs);
+        double playedFrames = 0;
+        int idle = 0;
+        while (idle < 3 && (playedFrames < outputs || std::fmod(playedFrames, multiple) != 0)) {
+            const double want = playedFrames < outputs ? std::min<double>(static_cast<double>(chunk), outputs - playedFrames)
+                                                       : multiple - std::fmod(playedFrames, multiple);
+            const double need = std::ceil(want * ratio + std::max(0.0, keep - (fed - position)));
+            const double before = position;
+            const bool moved = step(ratio, std::min(static_cast<std::size_t>(need), chunkInput),
+                                    static_cast<std::size_t>(want)) > 0;
+            playedFrames += (position - before) / ratio;
+            idle = moved ? 0 : idle + 1;
+        }
+        return idle < 3;
+    };
+    const double octaveFrames = std::ldexp(1.0, std::max(octaves - 1, 0));
+    // Below a largest ratio of 1 the lowest stage is the only one, and ratio 1 plays there.
+    bool played = play(low, sweep, std::ldexp(4.0, lowShift), held) &&
+                  (octaves == 0 || play(high, octaveFrames * sweep / high, 4, held)) &&
+                  play(1.0, octaveFrames * 2048 + 1024.0 * (octaves + 1), 1, held);
+    // What is left is silence the converter holds: it comes out ahead of the next input.
+    while (played && step(1.0, 0, chunk) > 0) {}
+    if (!played || fed < position) {
+        os_log_with_type(resamplerLog(), OSLogType::error, "Resampler refused: libsoxr did not start");
+        return false;
+    }
+    warmLatency_ = static_cast<std::size_t>(fed - position);
+    appliedRatio_ = 1.0;
+    for (auto& s : scratch_) s.resize(kPrimingFrames + warmLatency_);
     return true;
 }
 
@@ -130,12 +205,18 @@ Resampler::Progress Resampler::process(std::span<const float* const> input, std:
         }
         prime();
     }
+    // The converter's buffers hold a block of at most maximumFrames() and input up to a
+    // little beyond the need: the rest stays with the caller.
+    outputFrames = std::min(outputFrames, maximumFrames_);
+    const double need = static_cast<double>(outputFrames) * wanted - surplus_;
+    inputFrames = std::min(inputFrames, static_cast<std::size_t>(std::max(0.0, std::ceil(need + kInputMargin))));
     Progress progress;
     const float* const* in = input.data();
     // Priming throws away the output that repeats what the copy already gave, at ratio 1.
     if (pendingDiscard_ > 0) {
         for (std::size_t c = 0; c < channelCount_; ++c) outputPointers_[c] = scratch_[c].data();
-        pendingDiscard_ -= run(in, inputFrames, outputPointers_.data(), pendingDiscard_, &progress.inputFrames);
+        pendingDiscard_ -= run(in, std::min(inputFrames, pendingDiscard_), outputPointers_.data(), pendingDiscard_,
+                               &progress.inputFrames);
         if (pendingDiscard_ > 0) return progress;
         for (std::size_t c = 0; c < channelCount_; ++c) inputPointers_[c] = input[c] + progress.inputFrames;
         in = inputPointers_.data();
@@ -159,14 +240,16 @@ std::size_t Resampler::drain(std::span<float* const> output, std::size_t outputF
     draining_ = true;
     std::size_t used = 0;
     std::size_t made = 0;
-    soxr_process(soxr_, nullptr, 0, &used, const_cast<float**>(output.data()), outputFrames, &made);
+    soxr_process(soxr_, nullptr, 0, &used, const_cast<float**>(output.data()), std::min(outputFrames, maximumFrames_),
+                 &made);
     return made;
 }
 
 void Resampler::reset() {
+    // Clearing releases libsoxr's buffers: warming again sizes them for the new stream.
     soxr_clear(soxr_);
-    appliedRatio_ = ratio();
-    soxr_set_io_ratio(soxr_, appliedRatio_, 0);
+    soxr_set_io_ratio(soxr_, 1.0, 0);
+    warm();
     surplus_ = 0;
     resampling_ = false;
     draining_ = false;
@@ -196,9 +279,10 @@ void Resampler::copyBlock(std::span<const float* const> input, std::span<float* 
 
 void Resampler::prime() noexcept {
     // The converter is still at ratio 1: it reads the copied frames, oldest first, and
-    // everything it makes from them up to the present repeats the copy.
+    // everything it makes from them up to the present repeats the silence of its warming
+    // and the copy.
     resampling_ = true;
-    pendingDiscard_ = kPrimingFrames;
+    pendingDiscard_ = kPrimingFrames + warmLatency_;
     const std::size_t segments[2][2] = {{historyPosition_, kPrimingFrames}, {0, historyPosition_}};
     for (const auto& [start, end] : segments) {
         if (end == start) continue;

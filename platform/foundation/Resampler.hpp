@@ -19,13 +19,16 @@
 // converter primes itself with the input it copied last, so the stream goes on without a
 // gap; from then on it resamples (at ratio 1 too, with its filter's latency) until reset.
 //
-// Render thread: process() locks and waits for nothing. It allocates only while libsoxr
-// grows its buffers: in the first blocks after creation or reset() that reach a larger
-// ratio than before (libsoxr has no way to size them in advance, and clearing a stream
-// releases them). Once a stream has played its largest ratio, with blocks of at most
-// maximumInputFrames() input (as inputFramesFor() counts) and maximumFrames() output,
-// process() allocates nothing; a caller that cannot accept the first blocks on the
-// render thread plays them (silence at the largest rate) before the stream starts.
+// Render thread: process() and drain() lock, wait and allocate nothing from the first block.
+// libsoxr grows its buffers the first time a stream holds more than before and releases
+// them when it clears a stream, so create() and reset() play silence through the
+// converter at its lowest and largest ratios, with larger blocks than any stream has, until
+// its buffers reach their final size, and leave it as a fresh stream at ratio 1 a known
+// number of silent frames behind, which priming throws away. A block holds at most
+// maximumFrames() output; input beyond a little more than inputFramesFor() counts stays
+// with the caller, so the converter never holds more than its buffers were sized for.
+// Warming costs time on the control thread that grows with the largest ratio (about a
+// hundred thousand frames of silence per channel at a largest ratio of 4).
 
 typedef struct soxr* soxr_t;
 
@@ -84,19 +87,22 @@ public:
     std::size_t inputFramesFor(std::size_t outputFrames) const noexcept;
 
     // Converts `inputFrames` frames of `input` (one pointer per channel) into at most
-    // `outputFrames` frames of `output`. Returns the frames used and made: a copy uses what
-    // it makes and leaves the rest of the input to the caller; resampling takes the whole
-    // block and keeps what it cannot give yet for the next call, so a block may make fewer
-    // frames than asked for (the filter's latency at the start). Render thread.
+    // `outputFrames` frames of `output` (at most maximumFrames() while resampling). Returns
+    // the frames used and made: a copy uses what it makes and leaves the rest of the input
+    // to the caller; resampling takes the block's need (as inputFramesFor() counts it) and a
+    // small margin, leaves any more to the caller and keeps what it cannot give yet for the
+    // next call, so a block may make fewer frames than asked for (the filter's latency at
+    // the start). Render thread.
     Progress process(std::span<const float* const> input, std::size_t inputFrames,
                      std::span<float* const> output, std::size_t outputFrames) noexcept;
 
-    // Ends the input: gives up to `outputFrames` of the frames still held; 0 once they are
-    // out. Only reset() starts a new stream after it. Render thread.
+    // Ends the input: gives up to `outputFrames` (at most maximumFrames()) of the frames
+    // still held; 0 once they are out. Only reset() starts a new stream after it. Render thread.
     std::size_t drain(std::span<float* const> output, std::size_t outputFrames) noexcept;
 
     // Forgets the stream: the next block starts a new one (copied again at ratio exactly
-    // 1). Control thread.
+    // 1). Clearing releases libsoxr's buffers, so reset() warms the converter again and
+    // allocates. Control thread.
     void reset();
 
 private:
@@ -104,6 +110,7 @@ private:
               std::size_t maximumFrames, double maximumRate);
 
     bool start();
+    bool warm();
     void copyBlock(std::span<const float* const> input, std::span<float* const> output,
                    std::size_t frames) noexcept;
     void prime() noexcept;
@@ -124,6 +131,8 @@ private:
     bool resampling_ = false;
     bool draining_ = false;
     std::size_t pendingDiscard_ = 0;
+    // Frames of silence the converter gives after warming before the first input.
+    std::size_t warmLatency_ = 0;
     // Input given beyond the nominal need of the blocks so far, in frames.
     double surplus_ = 0.0;
 

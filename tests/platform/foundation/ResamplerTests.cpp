@@ -164,33 +164,68 @@ TEST(Resampler, DrainingGivesTheHeldTailSoTheWholeStreamHasItsLength) {
     EXPECT_NEAR(static_cast<double>(out.size()), 48000.0, 2.0);
 }
 
-TEST(Resampler, ProcessingOnTheRenderThreadAllocatesNothingOnceTheStreamHasPlayedItsLargestRatio) {
-    auto r = Resampler::create(2, 44100, 48000, 512, 4);
-    ASSERT_NE(r, nullptr);
-    const auto input = sine(r->maximumInputFrames(), 1000, 44100);
-    std::vector<float> left(512), right(512);
-    const float* in[] = {input.data(), input.data()};
-    float* out[] = {left.data(), right.data()};
-    const double rates[] = {1.0, 4.0, platform::Resampler::kMinimumRate, 2.5, 0.5, 4.0, 1.0};
-    auto play = [&](int blocks) {
-        for (int block = 0; block < blocks; ++block) {
-            r->setRate(rates[(block / 10) % 7]);
-            const std::size_t frames = r->inputFramesFor(512);
-            ASSERT_LE(frames, r->maximumInputFrames());
-            r->process(in, frames, out, 512);
-        }
+TEST(Resampler, ProcessingOnTheRenderThreadAllocatesNothingFromTheFirstBlock) {
+    struct Case {
+        const char* name;
+        std::size_t channels;
+        double inputRate, outputRate;
+        std::size_t block;
+        double maximumRate;
+        double (*rateAt)(int block, double maximumRate);
+        bool largestInput;  // the caller offers the largest block of input every time
     };
-    play(70);
-    testkit::RenderAllocationWatch watch;
-    const auto libraryCalls = testkit::libraryHeapCallsInRenderCycles();
-    {
-        platform::RenderThreadScope scope;
-        // Long enough for input fed beyond the need to pile up if the count let it.
-        for (int pass = 0; pass < 20; ++pass) play(70);
+    const Case cases[] = {
+        {"rising to the maximum in one step", 2, 44100, 48000, 512, 4,
+         [](int b, double m) { return b < 3 ? 1.0 : m; }, false},
+        {"a slow sweep up and down", 1, 48000, 48000, 256, 8,
+         [](int b, double m) {
+             const double t = std::abs(std::fmod(b / 400.0, 2.0) - 1.0);
+             return Resampler::kMinimumRate * std::pow(m / Resampler::kMinimumRate, t);
+         },
+         false},
+        {"alternating 1 and the maximum", 2, 48000, 44100, 128, 2,
+         [](int b, double m) { return b % 2 ? m : 1.0; }, false},
+        {"the minimum, then the maximum", 1, 22050, 48000, 1024, 4,
+         [](int b, double m) { return b < 200 ? Resampler::kMinimumRate : m; }, false},
+        {"a maximum rate of 1 with the largest input offered", 1, 48000, 48000, 512, 1,
+         [](int b, double) { return b < 2 ? 1.0 : b < 300 ? Resampler::kMinimumRate : 0.999; }, true},
+        {"the largest input offered at every rate", 1, 44100, 48000, 256, 4,
+         [](int b, double m) { return b % 50 < 25 ? Resampler::kMinimumRate : m; }, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto r = Resampler::create(c.channels, c.inputRate, c.outputRate, c.block, c.maximumRate);
+        ASSERT_NE(r, nullptr);
+        const auto input = sine(r->maximumInputFrames(), 1000, c.inputRate);
+        std::vector<std::vector<float>> outputs(c.channels, std::vector<float>(c.block));
+        std::vector<const float*> in(c.channels, input.data());
+        std::vector<float*> out;
+        for (auto& o : outputs) out.push_back(o.data());
+        auto play = [&] {
+            for (int block = 0; block < 1200; ++block) {
+                r->setRate(c.rateAt(block, c.maximumRate));
+                const std::size_t frames = c.largestInput ? r->maximumInputFrames() : r->inputFramesFor(c.block);
+                ASSERT_LE(frames, r->maximumInputFrames());
+                r->process(in, frames, out, c.block);
+            }
+            while (r->drain(out, c.block) > 0) {}
+        };
+        // A fresh stream, then one after reset().
+        for (int pass = 0; pass < 2; ++pass) {
+            SCOPED_TRACE(pass == 0 ? "after create" : "after reset");
+            testkit::RenderAllocationWatch watch;
+            const auto libraryCalls = testkit::libraryHeapCallsInRenderCycles();
+            {
+                platform::RenderThreadScope scope;
+                play();
+            }
+            EXPECT_EQ(watch.allocations(), 0u);
+            EXPECT_EQ(watch.releases(), 0u);
+            EXPECT_EQ(testkit::libraryHeapCallsInRenderCycles() - libraryCalls, 0u) << "C heap calls";
+            r->setRate(1.0);
+            r->reset();
+        }
     }
-    EXPECT_EQ(watch.allocations(), 0u);
-    EXPECT_EQ(watch.releases(), 0u);
-    EXPECT_EQ(testkit::libraryHeapCallsInRenderCycles() - libraryCalls, 0u) << "C heap calls";
 }
 
 TEST(Resampler, SettingsOutOfRangeAreRefusedWithALoggedError) {
