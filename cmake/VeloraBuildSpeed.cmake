@@ -1,10 +1,11 @@
-# Build speed: a compiler cache that outlives checkouts, precompiled headers for the
-# standard library and the test framework, and unity batches where they compile cleanly.
-# Each is an option, so a build can turn it off to check that every file still
-# includes what it uses (-DVELORA_PCH=OFF -DVELORA_UNITY=OFF).
+# Build speed: a compiler cache that outlives checkouts, unity batches where they compile
+# cleanly, and precompiled headers for the standard library and GoogleTest on request.
+# Precompiled headers stay off by default: with them g++ 12 raises false array-bounds
+# warnings on string concatenations (an error under VELORA_WERROR) in files that compile
+# cleanly without. -DVELORA_UNITY=OFF checks that every platform file includes what it uses.
 
 option(VELORA_CCACHE "Compile through ccache when it is installed" ON)
-option(VELORA_PCH "Precompile the standard library and GoogleTest headers" ON)
+option(VELORA_PCH "Precompile the standard library and GoogleTest headers" OFF)
 option(VELORA_UNITY "Compile the platform layer in unity batches" ON)
 
 # ccache keeps its objects in one folder per user that every checkout on the machine
@@ -48,11 +49,11 @@ function(velora_cxx_headers out)
   set(${out} ${list} PARENT_SCOPE)
 endfunction()
 
-# The platform layer compiles with a precompiled header and in unity batches (its sources
-# compile together cleanly; a file whose internal names clash with another's is taken out
-# with the source property SKIP_UNITY_BUILD_INCLUSION). The layers above compile one file
-# at a time without one: their files share helper names in anonymous namespaces, and g++ 12
-# raises false array-bounds warnings on string concatenations there when either is used.
+# The platform layer compiles in unity batches (its sources compile together cleanly; a file
+# whose internal names clash with another's is taken out with the source property
+# SKIP_UNITY_BUILD_INCLUSION). The layers above compile one file at a time: their files share
+# helper names in anonymous namespaces, and g++ 12 raises the false array-bounds warnings
+# there in batches too.
 function(velora_speed_up_layer target)
   if(NOT target STREQUAL "platform")
     return()
