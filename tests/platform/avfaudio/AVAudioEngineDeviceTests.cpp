@@ -2,6 +2,7 @@
 
 #include "platform/avfaudio/AVAudioMixerNode.hpp"
 #include "support/AllocationCounter.hpp"
+#include "support/Waiting.hpp"
 
 #include <gtest/gtest.h>
 
@@ -19,14 +20,7 @@ std::shared_ptr<AVAudioEngine> nullDeviceEngine() {
     return engine;
 }
 
-bool waitFor(const std::function<bool()>& condition, double seconds = 5.0) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
-}
+using testkit::waitUntil;
 
 } // namespace
 
@@ -41,7 +35,7 @@ TEST(AVAudioEngineDevice, TheNullDeviceRendersInRealTimeWithTheRequestedFormat) 
     EXPECT_EQ(engine->deviceSampleRate(), 48000);
     EXPECT_EQ(engine->deviceBufferFrames(), 128u);
     const auto begin = std::chrono::steady_clock::now();
-    ASSERT_TRUE(waitFor([&] { return probe->count() >= 75; })); // 75 * 128 frames = 0.2 s
+    ASSERT_TRUE(waitUntil([&] { return probe->count() >= 75; })); // 75 * 128 frames = 0.2 s
     const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
     engine->stop();
     EXPECT_FALSE(engine->isRunning());
@@ -66,13 +60,13 @@ TEST(AVAudioEngineDevice, GraphChangesWhileRunningAreFollowedWithoutAMissedCycle
         engine->connect(s, mixer, 0, static_cast<AVAudioNodeBus>(round - 1), std::nullopt);
         sources.push_back(s);
         const std::size_t seen = probe->count();
-        ASSERT_TRUE(waitFor([&] { return probe->count() > seen + 1; }));
+        ASSERT_TRUE(waitUntil([&] { return probe->count() > seen + 1; }));
         EXPECT_FLOAT_EQ(probe->record(probe->count() - 1).first, 0.125f * round) << "round " << round;
         if (round % 5 == 0) {
             engine->detach(sources.front());
             sources.erase(sources.begin());
             const std::size_t after = probe->count();
-            ASSERT_TRUE(waitFor([&] { return probe->count() > after + 1; }));
+            ASSERT_TRUE(waitUntil([&] { return probe->count() > after + 1; }));
             EXPECT_FLOAT_EQ(probe->record(probe->count() - 1).first, 0.125f * static_cast<float>(sources.size()));
             // Put the count back so the next round's expectation holds.
             auto s2 = std::make_shared<ConstantSource>(0.125f);
@@ -103,7 +97,7 @@ TEST(AVAudioEngineDevice, DestroyingARunningEngineJoinsItsRenderThreadFirst) {
         engine->attach(probe);
         engine->connect(probe, engine->outputNode(), std::nullopt);
         ASSERT_TRUE(engine->start());
-        ASSERT_TRUE(waitFor([&] { return probe->count() > 2; }));
+        ASSERT_TRUE(waitUntil([&] { return probe->count() > 2; }));
         probe.reset();
         engine.reset(); // no stop: the destructor stops and frees
         EXPECT_TRUE(weakProbe.expired());
@@ -119,10 +113,10 @@ TEST(AVAudioEngineDevice, TwoEnginesRunSideBySide) {
     b->connect(pb, b->outputNode(), std::nullopt);
     ASSERT_TRUE(a->start());
     ASSERT_TRUE(b->start());
-    EXPECT_TRUE(waitFor([&] { return pa->count() > 5 && pb->count() > 5; }));
+    EXPECT_TRUE(waitUntil([&] { return pa->count() > 5 && pb->count() > 5; }));
     a->stop();
     const std::size_t frozen = pa->count();
-    EXPECT_TRUE(waitFor([&] { return pb->count() > frozen + 5 || pb->count() > 20; }));
+    EXPECT_TRUE(waitUntil([&] { return pb->count() > frozen + 5 || pb->count() > 20; }));
     EXPECT_EQ(pa->count(), frozen);
 }
 

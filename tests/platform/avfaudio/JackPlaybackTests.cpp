@@ -3,6 +3,7 @@
 #include "platform/avfaudio/AVAudioFile.hpp"
 #include "platform/avfaudio/AVAudioMixerNode.hpp"
 #include "platform/avfaudio/RtAudioDevice.hpp"
+#include "support/Waiting.hpp"
 
 #include <gtest/gtest.h>
 
@@ -188,9 +189,7 @@ TEST(JackPlayback, TheInputNodeHearsWhatTheServerFeedsTheEnginesInputs) {
     (void)std::system(("jack_disconnect system:capture_1 '" + client + ":inport 0' >/dev/null 2>&1").c_str());
     ASSERT_EQ(std::system(("jack_connect '" + client + ":outport 0' '" + client + ":inport 0'").c_str()), 0);
     const std::size_t from = recorder->count();
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (recorder->count() < from + 12000 && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    testkit::waitUntil([&] { return recorder->count() > from + 12000; });
     engine->stop();
 
     const std::size_t count = recorder->count();

@@ -1,6 +1,7 @@
 #include "platform/coremidi/MIDIInProcessBus.hpp"
 #include "platform/coremidi/MIDIServer.hpp"
 #include "platform/coremidi/MIDIServices.hpp"
+#include "support/Waiting.hpp"
 
 #include <gtest/gtest.h>
 
@@ -135,7 +136,7 @@ TEST_F(MIDIServices, DeliversPacketListsFromEverySourceInArrivalOrder) {
         MIDIInProcessBus::inject(from, {{t, {0xF8}}});
         expected.emplace_back(t % 3 ? &tagA : &tagB, t);
     }
-    ASSERT_TRUE(MIDIInProcessBus::waitUntilDelivered());
+    ASSERT_TRUE(MIDIInProcessBus::waitUntilDelivered(testkit::kHungTestTimeout));
     std::lock_guard lock(mutex);
     EXPECT_EQ(seen, expected);
 }
@@ -159,7 +160,7 @@ TEST_F(MIDIServices, NoReadBlockRunsAfterItsPortIsDisposed) {
     EXPECT_EQ(MIDIPortDispose(port), noErr);
     disposed = true;
     EXPECT_FALSE(inBlock);
-    ASSERT_TRUE(MIDIInProcessBus::waitUntilDelivered());
+    ASSERT_TRUE(MIDIInProcessBus::waitUntilDelivered(testkit::kHungTestTimeout));
     EXPECT_FALSE(ranAfterDispose);
     EXPECT_EQ(calls, 1);
 }
@@ -180,7 +181,7 @@ TEST_F(MIDIServices, RoutesOurVirtualEndpointsToOurOwnPortsAndRecordsThem) {
     auto* list = MIDIInProcessBus::makePacketList(storage, {{5, {0x90, 1, 2}}});
     EXPECT_EQ(MIDISend(output, virtualDestination, list), noErr);
     EXPECT_EQ(MIDIReceived(virtualSource, list), noErr);
-    ASSERT_TRUE(MIDIInProcessBus::waitUntilDelivered());
+    ASSERT_TRUE(MIDIInProcessBus::waitUntilDelivered(testkit::kHungTestTimeout));
     EXPECT_EQ(received, (std::vector<MIDIBusPacket>{{5, {0x90, 1, 2}}}));
     EXPECT_EQ(MIDIInProcessBus::sent(virtualSource), (std::vector<MIDIBusPacket>{{5, {0x90, 1, 2}}}));
     EXPECT_EQ(MIDIEndpointDispose(virtualSource), noErr);
@@ -200,7 +201,7 @@ TEST_F(MIDIServices, TellsClientsOfChangedSetUpsAndProperties) {
     });
     auto source = MIDIInProcessBus::createSource("Keys");
     MIDIObjectSetStringProperty(source, kMIDIPropertyModel, "K-2");
-    ASSERT_TRUE(MIDIInProcessBus::waitUntilDelivered());
+    ASSERT_TRUE(MIDIInProcessBus::waitUntilDelivered(testkit::kHungTestTimeout));
     std::lock_guard lock(mutex);
     EXPECT_EQ(notes, (std::vector<std::pair<int, std::string>>{
                          {kMIDIMsgObjectAdded, ""}, {kMIDIMsgSetupChanged, ""}, {kMIDIMsgPropertyChanged, "model"}}));

@@ -1,6 +1,7 @@
 #include "platform/foundation/DispatchQueue.hpp"
 #include "platform/foundation/RunLoop.hpp"
 #include "platform/foundation/Thread.hpp"
+#include "support/Waiting.hpp"
 
 #include <gtest/gtest.h>
 
@@ -21,7 +22,7 @@ TEST(DispatchQueue, TheMainQueueRunsOnTheMainThreadWhenTheLoopIsPumped) {
         });
     }).join();
     EXPECT_FALSE(ran);
-    EXPECT_TRUE(RunLoop::main().runUntil([&] { return ran.load(); }, 2.0));
+    EXPECT_TRUE(RunLoop::main().runUntil([&] { return ran.load(); }, testkit::kHungTestSeconds));
     EXPECT_TRUE(onMain);
 }
 
@@ -35,7 +36,7 @@ TEST(DispatchQueue, DelayedMainQueueWorkWaitsForItsTimeAndCancelledItemsNeverRun
     cancelled->cancel();
     RunLoop::main().runPending();
     EXPECT_EQ(order, std::vector<int>{1});
-    EXPECT_TRUE(RunLoop::main().runUntil([&] { return order.size() == 2; }, 2.0));
+    EXPECT_TRUE(RunLoop::main().runUntil([&] { return order.size() == 2; }, testkit::kHungTestSeconds));
     RunLoop::main().runFor(0.02);
     EXPECT_EQ(order, (std::vector<int>{1, 2}));
 }
@@ -74,7 +75,7 @@ TEST(DispatchQueue, SyncOnItsOwnQueueRunsAtOnceAndDelayedWorkRunsLater) {
         step = 2;
         done.set_value();
     });
-    EXPECT_EQ(done.get_future().wait_for(std::chrono::seconds(5)), std::future_status::ready);
+    EXPECT_EQ(done.get_future().wait_for(testkit::kHungTestTimeout), std::future_status::ready);
     EXPECT_EQ(step, 2);
 }
 
@@ -98,7 +99,6 @@ TEST(DispatchQueue, AQueueReleasedByItsOwnLastBlockEndsCleanly) {
         done.set_value();
     });
     queue->async([holder = std::move(queue)]() mutable { holder.reset(); }); // the last one
-    EXPECT_EQ(finished.wait_for(std::chrono::seconds(5)), std::future_status::ready);
-    for (int i = 0; i < 500 && !weak.expired(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    EXPECT_TRUE(weak.expired());
+    EXPECT_EQ(finished.wait_for(testkit::kHungTestTimeout), std::future_status::ready);
+    EXPECT_TRUE(testkit::waitUntil([&] { return weak.expired(); }));
 }

@@ -3,6 +3,7 @@
 #include "framework/Common/Internals/AVAudioEngineExt.hpp"
 #include "platform/avfaudio/AVAudioFile.hpp"
 #include "platform/avfaudio/AVAudioSettings.hpp"
+#include "support/Waiting.hpp"
 
 #include <cmath>
 #include <filesystem>
@@ -145,13 +146,13 @@ TEST_F(OfflineRendering, EngineConnectUsesTheSettingsFormat) {
 
 namespace {
 
-// Holds the render thread inside its cycle until released or half a second has passed.
+// Holds the render thread inside its cycle until released (or a hung test gives up).
 class Blocker : public AVAudioNode {
 public:
     AVAudioNodeBus numberOfInputs() const override { return 0; }
     void render(const RenderCycle& cycle, AudioBufferList& output) noexcept override {
         inside.store(true);
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+        const auto deadline = std::chrono::steady_clock::now() + testkit::kHungTestTimeout;
         while (!release.load() && std::chrono::steady_clock::now() < deadline) {
         }
         output.clear(cycle.frameCount);

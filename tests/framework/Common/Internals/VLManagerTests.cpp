@@ -6,6 +6,7 @@
 #include "platform/foundation/NotificationCenter.hpp"
 #include "platform/foundation/RunLoop.hpp"
 #include "platform/foundation/UIApplication.hpp"
+#include "support/Waiting.hpp"
 
 #include <thread>
 
@@ -193,7 +194,7 @@ TEST_F(VLManagerFacade, HandlersCalledOffTheMainThreadRunOnTheMainQueue) {
         VLManager::restartEngineAfterRouteChange(Notification{AVAudioSessionRouteChangeNotification, {}, {}});
     }).join();
     EXPECT_FALSE(VLManager::engine()->isRunning()) << "nothing runs until the main loop is pumped";
-    EXPECT_TRUE(RunLoop::main().runUntil([] { return VLManager::engine()->isRunning(); }, 2.0));
+    EXPECT_TRUE(RunLoop::main().runUntil([] { return VLManager::engine()->isRunning(); }, testkit::kHungTestSeconds));
 }
 
 TEST_F(VLManagerFacade, WithInputEnabledEveryEngineReadMakesSureOfTheInputNode) {

@@ -1,6 +1,7 @@
 #include "framework/Common/Internals/VLScheduledAction.hpp"
 
 #include "platform/foundation/RunLoop.hpp"
+#include "support/Waiting.hpp"
 
 #include <gtest/gtest.h>
 
@@ -20,7 +21,7 @@ TEST(VLScheduledAction, StaysAliveUntilItFiresWithoutAnyOtherReference) {
     std::weak_ptr<VLScheduledAction> weak = VLScheduledAction::create(0.01, [&] { ++runs; });
     EXPECT_FALSE(weak.expired());
     EXPECT_EQ(weak.lock()->interval(), 0.01);
-    EXPECT_TRUE(RunLoop::main().runUntil([&] { return runs == 1; }, 2.0));
+    EXPECT_TRUE(RunLoop::main().runUntil([&] { return runs == 1; }, testkit::kHungTestSeconds));
     RunLoop::main().runPending();
     EXPECT_TRUE(weak.expired()) << "after firing the action lives only as long as someone holds it";
 }

@@ -6,6 +6,7 @@
 #include "framework/Common/MIDI/VLMIDI.hpp"
 #include "platform/coremidi/MIDIInProcessBus.hpp"
 #include "platform/foundation/OSLog.hpp"
+#include "support/Waiting.hpp"
 
 #include <gtest/gtest.h>
 
@@ -33,6 +34,12 @@ inline std::vector<std::string> messagesOf(const platform::CapturedLog& log) {
     std::vector<std::string> texts;
     for (const auto& message : log.messages()) texts.push_back(messageText(message));
     return texts;
+}
+
+// The lines the listeners' defaults write for the client's notifications, which the
+// receive thread delivers whenever it gets to them.
+inline bool isNotificationLine(const std::string& message) {
+    return message == "MIDI Notification received." || message == "MIDI Property Has Changed.";
 }
 
 inline std::string portText(std::optional<MIDIUniqueID> port) {
@@ -118,11 +125,19 @@ protected:
         platform::MIDIInProcessBus::activate();
     }
 
-    static void settle() { ASSERT_TRUE(platform::MIDIInProcessBus::waitUntilDelivered()); }
+    static void settle() { ASSERT_TRUE(platform::MIDIInProcessBus::waitUntilDelivered(testkit::kHungTestTimeout)); }
 
-    std::vector<std::string> logged() const { return messagesOf(*log_); }
+    // The messages so far, in order, without the notification lines: those arrive at any
+    // time after a change to the bus's endpoints.
+    std::vector<std::string> logged() const {
+        auto messages = allLogged();
+        std::erase_if(messages, isNotificationLine);
+        return messages;
+    }
+    // Every message so far; settle() first when notification lines are among them.
+    std::vector<std::string> allLogged() const { return messagesOf(*log_); }
     std::size_t loggedCount(const std::string& text) const {
-        auto messages = logged();
+        auto messages = allLogged();
         return static_cast<std::size_t>(std::count(messages.begin(), messages.end(), text));
     }
     void clearLog() { log_->clear(); }

@@ -252,13 +252,7 @@ TEST_F(VLMIDIInput, ClosingAnUnknownIDOrAnInputNeverOpenedOnlyLogs) {
     EXPECT_EQ(logged().back(), "Trying to close midi input 99, but no name was found");
     clearLog();
     midi->closeInput(MIDIUniqueID{11});
-    // The client's notifications of the new source arrive on the receive thread at any
-    // time, so only the lines about inputs are compared.
-    std::vector<std::string> inputLines;
-    for (const auto& line : logged()) {
-        if (line.find("nput") != std::string::npos) inputLines.push_back(line);
-    }
-    EXPECT_EQ(inputLines, (std::vector<std::string>{"Closing MIDI Input 'A'"}));
+    EXPECT_EQ(logged(), (std::vector<std::string>{"Closing MIDI Input 'A'"}));
 }
 
 TEST_F(VLMIDIInput, ReopeningASourceKeepsTheOlderPortDelivering) {
@@ -317,7 +311,7 @@ TEST_F(VLMIDIInput, AListenerThatOverridesNothingOnlyLogsForNotifications) {
     MIDIInProcessBus::inject(source, {{0, {0x90, 1, 1, 0x80, 1, 0, 0xB0, 1, 1, 0xC0, 1, 0xD0, 1, 0xE0, 0, 64, 0xA0, 1, 1}},
                                       {0, {0xF8}}});
     settle();
-    EXPECT_TRUE(logged().empty());
+    EXPECT_TRUE(allLogged().empty());
     MIDIObjectSetStringProperty(source, kMIDIPropertyModel, "K-2");
     MIDIInProcessBus::createSource("Other");
     settle();

@@ -3,6 +3,7 @@
 #include "platform/foundation/HostClock.hpp"
 #include "platform/foundation/RenderThread.hpp"
 #include "support/AllocationCounter.hpp"
+#include "support/Waiting.hpp"
 
 #include <gtest/gtest.h>
 
@@ -101,7 +102,7 @@ TEST(VLTimeline, StartNowWithoutRenderingGivesUpAndStaysStopped)
     const auto before = std::chrono::steady_clock::now();
     VLTimelineStart(f.timeline.get());
     EXPECT_FALSE(VLTimelineIsStarted(f.timeline.get()));
-    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(3));
+    EXPECT_LT(std::chrono::steady_clock::now() - before, testkit::kHungTestTimeout);
 }
 
 struct StartCase {

@@ -1,5 +1,6 @@
 #include "AudioFileFixtures.hpp"
 #include "support/CommandOutput.hpp"
+#include "support/Waiting.hpp"
 
 #include <chrono>
 #include <condition_variable>
@@ -235,8 +236,7 @@ TEST_F(VLAudioFileExportTest, exportsRunOneAtATimeInRequestOrderAndACancelledOne
     EXPECT_TRUE(logged("ExportFactory: Queuing session #1"));
     EXPECT_TRUE(logged("ExportFactory: Queuing session #2"));
     // The last completion's messages follow its callback on the export's thread.
-    for (int i = 0; i < 200 && !logged("ExportFactory: All exports have been completed"); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(testkit::waitForLogLine(log, "ExportFactory: All exports have been completed"));
     EXPECT_TRUE(logged("ExportFactory: session #2 Completed"));
     EXPECT_TRUE(logged("ExportFactory: All exports have been completed"));
 }

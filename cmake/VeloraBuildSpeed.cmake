@@ -1,0 +1,83 @@
+# Build speed: a compiler cache that outlives checkouts, unity batches where they compile
+# cleanly, and precompiled headers for the standard library and GoogleTest on request.
+# Precompiled headers stay off by default: with them g++ 12 raises false array-bounds
+# warnings on string concatenations (an error under VELORA_WERROR) in files that compile
+# cleanly without. -DVELORA_UNITY=OFF checks that every platform file includes what it uses.
+
+option(VELORA_CCACHE "Compile through ccache when it is installed" ON)
+option(VELORA_PCH "Precompile the standard library and GoogleTest headers" OFF)
+option(VELORA_UNITY "Compile the platform layer in unity batches" ON)
+
+# ccache keeps its objects in one folder per user that every checkout on the machine
+# shares (a fresh clone starts warm); paths below the source folder are hashed relative
+# to it, so clones in different folders hit the same entries.
+if(VELORA_CCACHE AND NOT CMAKE_CXX_COMPILER_LAUNCHER)
+  find_program(VELORA_CCACHE_PROGRAM ccache)
+  if(VELORA_CCACHE_PROGRAM)
+    if(DEFINED ENV{CCACHE_DIR})
+      set(velora_ccache_default "$ENV{CCACHE_DIR}")
+    elseif(DEFINED ENV{HOME})
+      set(velora_ccache_default "$ENV{HOME}/.cache/velora-ccache")
+    else()
+      set(velora_ccache_default "/var/cache/velora-ccache")
+    endif()
+    set(VELORA_CCACHE_DIR "${velora_ccache_default}" CACHE PATH "Folder of the compiler cache")
+    set(velora_launcher
+        ${CMAKE_COMMAND} -E env
+        "CCACHE_DIR=${VELORA_CCACHE_DIR}"
+        "CCACHE_BASEDIR=${CMAKE_SOURCE_DIR}"
+        CCACHE_NOHASHDIR=true
+        CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
+        CCACHE_MAXSIZE=8G
+        ${VELORA_CCACHE_PROGRAM})
+    set(CMAKE_C_COMPILER_LAUNCHER ${velora_launcher})
+    set(CMAKE_CXX_COMPILER_LAUNCHER ${velora_launcher})
+    message(STATUS "Compiler cache: ${VELORA_CCACHE_DIR}")
+  endif()
+endif()
+
+# The standard headers most files of the layers use, for C++ files only.
+set(velora_pch_std_headers
+    algorithm array atomic chrono cmath cstdint cstring expected functional
+    map memory mutex optional span string string_view thread utility vector)
+
+function(velora_cxx_headers out)
+  set(list)
+  foreach(header IN LISTS ARGN)
+    list(APPEND list "$<$<COMPILE_LANGUAGE:CXX>:<${header}$<ANGLE-R>>")
+  endforeach()
+  set(${out} ${list} PARENT_SCOPE)
+endfunction()
+
+# The platform layer compiles in unity batches (its sources compile together cleanly; a file
+# whose internal names clash with another's is taken out with the source property
+# SKIP_UNITY_BUILD_INCLUSION). The layers above compile one file at a time: their files share
+# helper names in anonymous namespaces, and g++ 12 raises the false array-bounds warnings
+# there in batches too.
+function(velora_speed_up_layer target)
+  if(NOT target STREQUAL "platform")
+    return()
+  endif()
+  if(VELORA_PCH)
+    velora_cxx_headers(headers ${velora_pch_std_headers})
+    target_precompile_headers(${target} PRIVATE ${headers})
+  endif()
+  if(VELORA_UNITY)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+  endif()
+endfunction()
+
+# The test programs' precompiled header (GoogleTest and the standard headers): the first
+# test program builds it and every other one reuses it. HOLDER names the first program
+# (empty until there is one).
+function(velora_speed_up_test target holder)
+  if(NOT VELORA_PCH)
+    return()
+  endif()
+  if(holder)
+    target_precompile_headers(${target} REUSE_FROM ${holder})
+  else()
+    velora_cxx_headers(headers gtest/gtest.h ${velora_pch_std_headers})
+    target_precompile_headers(${target} PRIVATE ${headers})
+  endif()
+endfunction()

@@ -1,0 +1,16 @@
+# Sanitizer builds: -DVELORA_SANITIZE=address,undefined or -DVELORA_SANITIZE=thread
+# instruments every target. Undefined behaviour stops the program at the first report.
+set(VELORA_SANITIZE "" CACHE STRING "Sanitizers to build with (address,undefined or thread; empty: none)")
+
+if(VELORA_SANITIZE)
+  if(VELORA_SANITIZE MATCHES "thread" AND VELORA_SANITIZE MATCHES "address")
+    message(FATAL_ERROR "VELORA_SANITIZE: thread does not combine with address")
+  endif()
+  set(velora_sanitize_flags -fsanitize=${VELORA_SANITIZE} -fno-omit-frame-pointer)
+  if(VELORA_SANITIZE MATCHES "undefined")
+    list(APPEND velora_sanitize_flags -fno-sanitize-recover=undefined)
+  endif()
+  add_compile_options(${velora_sanitize_flags})
+  add_link_options(${velora_sanitize_flags})
+  message(STATUS "Sanitizers: ${VELORA_SANITIZE}")
+endif()
