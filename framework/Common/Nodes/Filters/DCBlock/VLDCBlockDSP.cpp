@@ -1,0 +1,45 @@
+#include "framework/Common/Nodes/Filters/DCBlock/VLDCBlockDSP.hpp"
+
+#include "framework/core/VLNodeDSP.hpp"
+
+#include <cstring>
+
+namespace {
+
+constexpr VLFilterModule<sp_dcblock> kModule = {sp_dcblock_create, sp_dcblock_init, sp_dcblock_compute,
+                                                sp_dcblock_destroy};
+
+} // namespace
+
+void VLDCBlockDSP::init(int channelCount, double sampleRate) noexcept {
+    VLSoundpipeDSPBase::init(channelCount, sampleRate);
+    modules_.create(kModule, sp, channelCount);
+}
+
+void VLDCBlockDSP::deinit() noexcept { modules_.destroy(); }
+
+void VLDCBlockDSP::reset() noexcept {
+    for (std::size_t c = 0; c < modules_.size(); ++c) sp_dcblock_init(sp, modules_[c]);
+}
+
+void VLDCBlockDSP::process(std::uint32_t frameCount, std::uint32_t bufferOffset) noexcept {
+    const AudioBufferList* const in = inBufferListPtr;
+    AudioBufferList* const out = outBufferListPtr;
+    if (frameCount == 0 || in == nullptr || out == nullptr) return;
+    const std::uint32_t channels = std::min(in->mNumberBuffers, out->mNumberBuffers);
+    const bool started = isStarted.load(std::memory_order_relaxed);
+    for (std::uint32_t c = 0; c < channels; ++c) {
+        const float* src = in->channel(c) + bufferOffset;
+        float* dst = out->channel(c) + bufferOffset;
+        if (started && c < modules_.size()) {
+            sp_dcblock* const module = modules_[c];
+            for (std::uint32_t f = 0; f < frameCount; ++f) sp_dcblock_compute(sp, module, src + f, dst + f);
+        } else if (src != dst) {
+            std::memmove(dst, src, frameCount * sizeof(float));
+        }
+    }
+}
+
+VLDSPBase* createDCBlockDSP(int channelCount, double sampleRate) {
+    return makeNodeDSP<VLDCBlockDSP>(channelCount, sampleRate);
+}

@@ -1,0 +1,88 @@
+#pragma once
+
+#include "platform/soundpipe/sp_data.hpp"
+
+#include <cmath>
+#include <memory>
+#include <new>
+#include <numbers>
+
+// Small pieces the filter modules share: frequency limits, a saturator, denormal flushing
+// and a biquad section.
+
+namespace platform::soundpipe {
+
+// The highest frequency a filter module tunes to, as a fraction of the rate.
+inline constexpr double kFilterNyquistFraction = 0.49;
+
+// The sample rate of the record (44100 when it holds none). Any thread.
+inline double filterRate(const sp_data* sp) noexcept { return sp != nullptr && sp->sr > 0 ? sp->sr : 44100.0; }
+
+// `hz` limited to [lowest, 0.49 x rate]; NaN gives `lowest`. Any thread.
+inline double limitFrequency(double hz, double rate, double lowest = 1.0) noexcept {
+    const double highest = kFilterNyquistFraction * rate;
+    if (!(hz > lowest)) return lowest;
+    return hz < highest ? hz : highest;
+}
+
+// Flushes values below about 1e-30 in magnitude to 0 (no denormal stall in decaying
+// states), without a branch. Render thread.
+inline float flush(float x) noexcept {
+    return (x + 1e-30f) - 1e-30f;
+}
+inline double flush(double x) noexcept { return (x + 1e-30) - 1e-30; }
+
+// A soft saturator: the [3/2] Pade approximant of tanh, exact at 0 and reaching ±1 at ±3,
+// clipped beyond. Render thread.
+inline float softClip(float x) noexcept {
+    if (x > 3.0f) return 1.0f;
+    if (x < -3.0f) return -1.0f;
+    const float x2 = x * x;
+    return x * (27.0f + x2) / (27.0f + 9.0f * x2);
+}
+
+// A second-order section in transposed direct form II, double precision:
+// y = b0 x + b1 x[-1] + b2 x[-2] - a1 y[-1] - a2 y[-2].
+struct Biquad {
+    double b0 = 1.0, b1 = 0.0, b2 = 0.0, a1 = 0.0, a2 = 0.0;
+    double z1 = 0.0, z2 = 0.0;
+
+    // Sets the coefficients normalised by a0. Any thread.
+    void set(double nb0, double nb1, double nb2, double a0, double na1, double na2) noexcept {
+        b0 = nb0 / a0;
+        b1 = nb1 / a0;
+        b2 = nb2 / a0;
+        a1 = na1 / a0;
+        a2 = na2 / a0;
+    }
+
+    // One sample. Render thread.
+    double tick(double x) noexcept {
+        const double y = b0 * x + z1;
+        z1 = flush(b1 * x - a1 * y + z2);
+        z2 = flush(b2 * x - a2 * y);
+        return y;
+    }
+};
+
+// The create and destroy calls of every filter module: a new value-initialised module into
+// *p (SP_OK on success); the module at *p destroyed and *p set to null (null ignored).
+// Control thread.
+template <class Module>
+int createModule(Module** p) {
+    if (p == nullptr) return SP_NOT_OK;
+    *p = new (std::nothrow) Module();
+    return *p != nullptr ? SP_OK : SP_NOT_OK;
+}
+template <class Module>
+int destroyModule(Module** p) {
+    if (p == nullptr || *p == nullptr) return SP_OK;
+    std::unique_ptr<Module> owned(*p);
+    *p = nullptr;
+    return SP_OK;
+}
+
+// 2 pi f / rate. Any thread.
+inline double angularFrequency(double hz, double rate) noexcept { return 2.0 * std::numbers::pi * hz / rate; }
+
+} // namespace platform::soundpipe

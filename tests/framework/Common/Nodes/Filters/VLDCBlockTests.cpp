@@ -1,0 +1,89 @@
+#include "framework/Common/Nodes/Filters/DCBlock/VLDCBlock.hpp"
+
+#include "framework/Common/Internals/VLManager.hpp"
+#include "framework/Common/Internals/VLSettings.hpp"
+#include "platform/avfaudio/AVAudioEngine.hpp"
+#include "platform/foundation/OSLog.hpp"
+#include "support/KernelTestKit.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <numbers>
+
+namespace {
+
+std::unique_ptr<VLDSPBase> makeDCBlock(int channels, double rate) {
+    return std::unique_ptr<VLDSPBase>(createDCBlockDSP(channels, rate));
+}
+
+TEST(VLDCBlockDSP, PassesTheSharedKernelChecks) {
+    for (int channels : {1, 2}) {
+        testkit::KernelKitOptions options;
+        options.name = "DC block with " + std::to_string(channels) + " channels";
+        options.make = makeDCBlock;
+        options.channelCount = channels;
+        testkit::runKernelChecks(options);
+    }
+}
+
+TEST(VLDCBlockDSP, AConstantDecaysAsThePoleRadiusToTheNthAtEveryRate) {
+    for (double rate : {22050.0, 44100.0, 96000.0, 192000.0}) {
+        SCOPED_TRACE(rate);
+        auto kernel = makeDCBlock(2, rate);
+        testkit::KernelBuffers buffers(2, 4096);
+        buffers.fillConstant(0.5f);
+        testkit::renderCycle(*kernel, &buffers.input(), buffers.output(), 4096);
+        const double r = std::exp(-2.0 * std::numbers::pi * 10.0 / rate);
+        for (int c = 0; c < 2; ++c)
+            for (int n : {0, 1, 100, 4095})
+                EXPECT_NEAR(buffers.outputChannel(c)[n], 0.5 * std::pow(r, n), 2e-4) << c << " " << n;
+    }
+}
+
+TEST(VLDCBlockDSP, IgnoresEveryAddressAndPassesThroughWhenStopped) {
+    auto kernel = makeDCBlock(3, 44100.0);
+    for (AUParameterAddress a : {0ull, 1ull, 2ull, 99ull}) {
+        kernel->setParameter(a, 7.0f, true);
+        EXPECT_EQ(kernel->getParameter(a), 0.0f);
+    }
+    kernel->stop();
+    testkit::KernelBuffers buffers(3, 300);
+    buffers.fillSignal(1000.0f);
+    testkit::renderCycle(*kernel, &buffers.input(), buffers.output(), 300);
+    for (int c = 0; c < 3; ++c)
+        EXPECT_EQ(0, std::memcmp(buffers.outputChannel(c).data(), buffers.inputChannel(c).data(), 300 * 4));
+}
+
+TEST(VLDCBlock, RegistersAndInstantiatesWithAnEmptyTree) {
+    VLSettings::setEnableLogging(true);
+    VLManager::setEngine(std::make_shared<AVAudioEngine>());
+    platform::CapturedLog log;
+    auto node = VLDCBlock::create();
+    auto registration = AUAudioUnit::registration(VLDCBlock::ComponentDescription());
+    ASSERT_TRUE(registration.has_value());
+    EXPECT_EQ(registration->name, "Local VLDCBlock");
+    EXPECT_EQ(registration->version, 4294967295u);
+    EXPECT_EQ(VLDCBlock::ComponentDescription().componentSubType, platform::fourCharCode("dcbk"));
+    ASSERT_NE(node->internalAU(), nullptr);
+    EXPECT_EQ(node->avAudioNode(), node->avAudioUnit());
+    EXPECT_TRUE(node->internalAU()->canProcessInPlace());
+    ASSERT_NE(node->internalAU()->parameterTree(), nullptr);
+    EXPECT_EQ(node->internalAU()->parameterTree()->parameterWithAddress(0), nullptr);
+    EXPECT_TRUE(node->isStarted());
+    node->stop();
+    EXPECT_FALSE(node->isStarted());
+    for (const auto& m : log.messages()) EXPECT_EQ(m.find("Parameter Tree Failed"), std::string::npos);
+
+    AUAudioUnit::setInstantiationFault(VLDCBlock::ComponentDescription(), AUInstantiationFault::fail);
+    auto orphan = VLDCBlock::create();
+    AUAudioUnit::setInstantiationFault(VLDCBlock::ComponentDescription(), AUInstantiationFault::none);
+    EXPECT_EQ(orphan->internalAU(), nullptr);
+    EXPECT_FALSE(orphan->isStarted());
+    orphan->start();
+    EXPECT_FALSE(orphan->isStarted());
+}
+
+} // namespace
