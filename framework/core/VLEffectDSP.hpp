@@ -4,6 +4,7 @@
 #include "framework/core/VLNodeDSP.hpp"
 #include "framework/core/VLSoundpipeDSPBase.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
@@ -55,6 +56,21 @@ protected:
             }
         });
         Frame::passThrough(s, 2);
+    }
+
+    // Renders the stretch in chunks that end at frames that are multiples of 8: a chunk that
+    // starts on such a frame first runs `step(t)` with the frame's sample time (`now` plus its
+    // distance into the stretch), for kernels that hand their ramps to an engine there; then
+    // `chunk(from, to)` renders frames [from, to). Render thread.
+    template <class Step, class Chunk>
+    void renderChunks(const Stretch& s, Step&& step, Chunk&& chunk) noexcept {
+        const std::int64_t first = this->now - static_cast<std::int64_t>(s.begin);
+        for (std::uint32_t f = s.begin; f < s.end;) {
+            const std::uint32_t chunkEnd = std::min(s.end, (f | 7u) + 1u);
+            if ((f & 7u) == 0) step(first + f);
+            chunk(f, chunkEnd);
+            f = chunkEnd;
+        }
     }
 
     // A stopped kernel: its ramps keep moving, its input passes through. Render thread.

@@ -124,15 +124,13 @@ public:
         const std::uint32_t pair = std::min<std::uint32_t>(s.channels, 2);
         const float* in[2] = {s.in->channel(0), s.in->channel(pair - 1)};
         float* out[2] = {s.out->channel(0), s.out->channel(pair - 1)};
-        const std::int64_t first = this->now - static_cast<std::int64_t>(s.begin);
-        for (std::uint32_t f = s.begin; f < s.end;) {
-            const std::uint32_t blockEnd = std::min(s.end, (f | 7u) + 1u);
-            if ((f & 7u) == 0) refresh(first + f);
-            const float* blockIn[2] = {in[0] + f, in[1] + f};
-            float* blockOut[2] = {out[0] + f, out[1] + f};
-            delay_.Render(pair, blockEnd - f, blockIn, blockOut);
-            f = blockEnd;
-        }
+        this->renderChunks(
+            s, [&](std::int64_t t) { refresh(t); },
+            [&](std::uint32_t from, std::uint32_t to) {
+                const float* chunkIn[2] = {in[0] + from, in[1] + from};
+                float* chunkOut[2] = {out[0] + from, out[1] + from};
+                delay_.Render(pair, to - from, chunkIn, chunkOut);
+            });
         Frame::passThrough(s, 2);
     }
 
