@@ -9,6 +9,19 @@
 #include <memory>
 #include <string>
 
+// The double a table's single-precision value stands for: the nearest double to the shortest
+// decimal of at most 7 significant digits that the float rounds from (0.6f gives 0.6).
+constexpr double decimalValue(float value) noexcept {
+    const double v = value;
+    const double magnitude = v < 0.0 ? -v : v;
+    // Whole numbers of 7 digits or more are exact already.
+    if (magnitude == 0.0 || magnitude >= 1e6) return v;
+    double power = 1.0;
+    while (magnitude * power < 1e6) power *= 10.0;
+    const double decimal = static_cast<double>(static_cast<long long>(magnitude * power + 0.5)) / power;
+    return v < 0.0 ? -decimal : decimal;
+}
+
 // The node frame of the effect family on the node kit: a `VLParameterNode` with an input
 // whose setters refuse values that are not finite (a logged error; node and kernel keep
 // what they hold), the range and default of each row for the node's statics, and the
@@ -28,12 +41,12 @@ public:
         Node::setRampDuration(seconds);
     }
 
-    // The tree range and the default of the row at `address`. Any thread.
+    // The tree range and the default of the row at `address`, as the decimals they stand for. Any thread.
     static constexpr ClosedRange<double> range(AUParameterAddress address) noexcept {
-        return {Parameters::table[address].minimum, Parameters::table[address].maximum};
+        return {decimalValue(Parameters::table[address].minimum), decimalValue(Parameters::table[address].maximum)};
     }
     static constexpr double defaultValue(AUParameterAddress address) noexcept {
-        return Parameters::table[address].defaultValue;
+        return decimalValue(Parameters::table[address].defaultValue);
     }
 
 protected:

@@ -17,10 +17,10 @@ public:
     // Effect "chrs" of manufacturer "VeLr".
     static const AudioComponentDescription& ComponentDescription();
 
-    static constexpr double defaultFrequency = kVLChorus_DefaultFrequency;
-    static constexpr double defaultDepth = kVLChorus_DefaultDepth;
-    static constexpr double defaultFeedback = kVLChorus_DefaultFeedback;
-    static constexpr double defaultDryWetMix = kVLChorus_DefaultDryWetMix;
+    static constexpr double defaultFrequency = defaultValue(Row::frequency);
+    static constexpr double defaultDepth = defaultValue(Row::depth);
+    static constexpr double defaultFeedback = defaultValue(Row::feedback);
+    static constexpr double defaultDryWetMix = defaultValue(Row::dryWetMix);
     static constexpr ClosedRange<double> frequencyRange = range(Row::frequency);
     static constexpr ClosedRange<double> depthRange = range(Row::depth);
     static constexpr ClosedRange<double> feedbackRange = range(Row::feedback);

@@ -17,10 +17,10 @@ public:
     // Effect "flgr" of manufacturer "VeLr".
     static const AudioComponentDescription& ComponentDescription();
 
-    static constexpr double defaultFrequency = kVLFlanger_DefaultFrequency;
-    static constexpr double defaultDepth = kVLFlanger_DefaultDepth;
-    static constexpr double defaultFeedback = kVLFlanger_DefaultFeedback;
-    static constexpr double defaultDryWetMix = kVLFlanger_DefaultDryWetMix;
+    static constexpr double defaultFrequency = defaultValue(Row::frequency);
+    static constexpr double defaultDepth = defaultValue(Row::depth);
+    static constexpr double defaultFeedback = defaultValue(Row::feedback);
+    static constexpr double defaultDryWetMix = defaultValue(Row::dryWetMix);
     static constexpr ClosedRange<double> frequencyRange = range(Row::frequency);
     static constexpr ClosedRange<double> depthRange = range(Row::depth);
     static constexpr ClosedRange<double> feedbackRange = range(Row::feedback);

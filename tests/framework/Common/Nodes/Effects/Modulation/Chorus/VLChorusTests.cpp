@@ -25,7 +25,7 @@ TEST_F(ChorusGraph, ConstructionAppliesEveryValueAndTheModeAtOnce) {
     chorus->setChorusMode(1);
     EXPECT_EQ(chorus->chorusMode(), 1);
     EXPECT_EQ(unit.parameterWithAddress(Row::chorusMode), 1.0f);
-    EXPECT_EQ(VLChorus::feedbackRange, (ClosedRange<double>{0.0, 0.95f}));
+    EXPECT_EQ(VLChorus::feedbackRange, (ClosedRange<double>{0.0, 0.95}));
     EXPECT_EQ(VLChorus::defaultDryWetMix, 0.25);
 }
 

@@ -16,7 +16,7 @@ using Row = VLFlangerParameters;
 TEST_F(FlangerGraph, MixZeroIsTheInputAndDepthZeroEchoesOneSampleLate) {
     auto flanger = VLFlanger::create(nullptr, 1.0, 0.0, 0.0, 0.0);
     EXPECT_EQ(AUAudioUnit::registration(VLFlanger::ComponentDescription())->name, "Local VLFlanger");
-    EXPECT_EQ(VLFlanger::feedbackRange, (ClosedRange<double>{-0.95f, 0.95f}));
+    EXPECT_EQ(VLFlanger::feedbackRange, (ClosedRange<double>{-0.95, 0.95}));
     auto& unit = *flanger->internalAU();
     testkit::UnitRenderer renderer(unit, 2, [](std::uint32_t c, std::int64_t f) {
         return static_cast<float>(f % 5) * (c == 0 ? 0.25f : -0.125f);
