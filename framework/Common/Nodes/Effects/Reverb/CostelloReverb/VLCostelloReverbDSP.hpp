@@ -1,0 +1,47 @@
+#pragma once
+
+#include "framework/core/VLEffectDSP.hpp"
+#include "platform/soundpipe/sp_revsc.hpp"
+
+#include <cstdint>
+
+// The Costello reverb's parameters, each limited by the kernel to its range; address 2 is the
+// ramp duration in seconds (not in the tree).
+//   feedback         0 to 1, 0.6 (length of the tail)
+//   cutoffFrequency  12 to 20000 Hz, 4000 (brightness of the tail)
+struct VLCostelloReverbParameters {
+    enum Address : AUParameterAddress { feedback = 0, cutoffFrequency = 1, rampDuration = 2 };
+    using Unit = AudioUnitParameterUnit;
+    static constexpr VLNodeParameter table[] = {
+        clampedRow({"feedback", "Feedback", feedback, 0.0f, 1.0f, Unit::Generic, 0.6f}),
+        clampedRow({"cutoffFrequency", "Cutoff Frequency", cutoffFrequency, 12.0f, 20000.0f, Unit::Hertz, 4000.0f}),
+    };
+};
+
+// The Costello reverb's kernel: the stereo reverberator module over channels 0 and 1 (see
+// sp_revsc), its feedback and cutoff fed from the ramps unchanged.
+//
+// Notes: ramps step every 8 frames, also while stopped; a stopped kernel passes its input
+// through and keeps the tail where it was. `reset` empties the tail. The stereo rule of the
+// effect frame applies (one channel feeds both sides).
+class VLCostelloReverbDSP final : public VLEffectDSP<VLCostelloReverbParameters> {
+public:
+    ~VLCostelloReverbDSP() override;
+
+    // The data record and a fresh module. Control thread, not rendering.
+    void init(int channelCount, double sampleRate) noexcept override;
+    // Empties the lines (the drift starts again from the record's seed). Control thread, not rendering.
+    void reset() noexcept override;
+    // Destroys the module. Control thread, not rendering.
+    void deinit() noexcept override;
+
+    void process(std::uint32_t frameCount, std::uint32_t bufferOffset) noexcept override;
+
+private:
+    void loadModule() noexcept;
+
+    sp_revsc* reverb_ = nullptr;
+};
+
+// A new Costello reverb kernel, initialised for `channelCount` channels at `sampleRate`. Control thread.
+VLDSPBase* createCostelloReverbDSP(int channelCount, double sampleRate);
