@@ -1,6 +1,6 @@
 #pragma once
 
-#include "framework/core/VLEffectDSP.hpp"
+#include "framework/core/VLStereoModuleDSP.hpp"
 #include "platform/soundpipe/sp_phaser.hpp"
 
 #include <cstdint>
@@ -47,24 +47,24 @@ struct VLPhaserParameters {
 // Notes: ramps step every 8 frames, also while stopped; a stopped kernel passes its input
 // through and keeps the module's state; `reset` clears it. The stereo rule of the effect
 // frame applies (one channel feeds both sides).
-class VLPhaserDSP final : public VLEffectDSP<VLPhaserParameters> {
+class VLPhaserDSP final : public VLStereoModuleDSP<VLPhaserDSP, VLPhaserParameters, sp_phaser, sp_phaser_create,
+                                                   sp_phaser_destroy, sp_phaser_init> {
 public:
-    VLPhaserDSP() = default;
-    ~VLPhaserDSP() override;
-
-    // The data record and a fresh module at the table's defaults. Control thread, not rendering.
-    void init(int channelCount, double sampleRate) noexcept override;
-    // The module's sweep and sections back to their initial state. Control thread, not rendering.
-    void reset() noexcept override;
-    // Destroys the module. Control thread, not rendering.
-    void deinit() noexcept override;
-
-    void process(std::uint32_t frameCount, std::uint32_t bufferOffset) noexcept override;
-
-private:
-    void loadModule() noexcept;
-
-    sp_phaser* phaser_ = nullptr;
+    // Render thread.
+    void load(sp_phaser& p) const noexcept {
+        p.MinNotch1Freq = value(notchMinimumFrequency);
+        p.MaxNotch1Freq = value(notchMaximumFrequency);
+        p.Notch_width = value(notchWidth);
+        p.NotchFreq = value(notchFrequency);
+        p.VibratoMode = value(vibratoMode);
+        p.depth = value(depth);
+        p.feedback_gain = value(feedback);
+        p.invert = value(inverted);
+        p.lfobpm = value(lfoBPM);
+    }
+    static void frame(sp_phaser& p, float inLeft, float inRight, float& outLeft, float& outRight) noexcept {
+        platform::soundpipe::phaserFrame(p, inLeft, inRight, outLeft, outRight);
+    }
 };
 
 // A new phaser kernel, initialised for `channelCount` channels at `sampleRate`. Control thread.

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "framework/core/VLEffectDSP.hpp"
+#include "framework/core/VLStereoModuleDSP.hpp"
 #include "platform/soundpipe/sp_revsc.hpp"
 
 #include <cstdint>
@@ -22,25 +22,21 @@ struct VLCostelloReverbParameters {
 // sp_revsc), its feedback and cutoff fed from the ramps unchanged.
 //
 // Notes: ramps step every 8 frames, also while stopped; a stopped kernel passes its input
-// through and keeps the tail where it was. `reset` empties the tail. The stereo rule of the
-// effect frame applies (one channel feeds both sides).
-class VLCostelloReverbDSP final : public VLEffectDSP<VLCostelloReverbParameters> {
+// through and keeps the tail where it was. `reset` empties the tail (the drift starts again
+// from the record's seed). The stereo rule of the effect frame applies (one channel feeds
+// both sides).
+class VLCostelloReverbDSP final
+    : public VLStereoModuleDSP<VLCostelloReverbDSP, VLCostelloReverbParameters, sp_revsc, sp_revsc_create,
+                               sp_revsc_destroy, sp_revsc_init> {
 public:
-    ~VLCostelloReverbDSP() override;
-
-    // The data record and a fresh module. Control thread, not rendering.
-    void init(int channelCount, double sampleRate) noexcept override;
-    // Empties the lines (the drift starts again from the record's seed). Control thread, not rendering.
-    void reset() noexcept override;
-    // Destroys the module. Control thread, not rendering.
-    void deinit() noexcept override;
-
-    void process(std::uint32_t frameCount, std::uint32_t bufferOffset) noexcept override;
-
-private:
-    void loadModule() noexcept;
-
-    sp_revsc* reverb_ = nullptr;
+    // Render thread.
+    void load(sp_revsc& r) const noexcept {
+        r.feedback = value(feedback);
+        r.lpfreq = value(cutoffFrequency);
+    }
+    static void frame(sp_revsc& r, float inLeft, float inRight, float& outLeft, float& outRight) noexcept {
+        platform::soundpipe::revscFrame(r, inLeft, inRight, outLeft, outRight);
+    }
 };
 
 // A new Costello reverb kernel, initialised for `channelCount` channels at `sampleRate`. Control thread.
