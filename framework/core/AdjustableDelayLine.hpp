@@ -29,8 +29,12 @@ public:
     void setDelayMs(double ms) noexcept {
         if (!(ms > 0.0)) ms = 0.0;
         if (ms > maxDelayMs) ms = maxDelayMs;
-        double samples = sampleRate * ms / 1000.0;
-        if (samples < 1.0) samples = 1.0;
+        setDelaySamples(sampleRate * ms / 1000.0);
+    }
+
+    // The delay in samples, limited to [1, capacity] (a value that is not a number counts as 1).
+    void setDelaySamples(double samples) noexcept {
+        if (!(samples > 1.0)) samples = 1.0;
         if (samples > capacity) samples = capacity;
         double position = static_cast<double>(writeIndex) - samples;
         if (position < 0.0) position += capacity;

@@ -104,6 +104,20 @@ float adsrFrame(sp_adsr& p, float gate) noexcept {
     return p.level;
 }
 
+void adsrBlock(sp_adsr& p, float gate, float* levels, int count) noexcept {
+    const bool open = gate > 0.0f;
+    for (int i = 0; i < count; ++i) {
+        if (open == p.gateOpen && (p.stage == Stage::sustain || p.stage == Stage::idle)) {
+            updateRates(p);
+            const float level = p.stage == Stage::idle ? 0.0f : std::max(p.sus, 0.0f);
+            p.level = p.stage == Stage::idle ? p.level : level;
+            std::fill(levels + i, levels + count, level);
+            return;
+        }
+        levels[i] = adsrFrame(p, gate);
+    }
+}
+
 } // namespace platform::soundpipe
 
 int sp_adsr_create(sp_adsr** p) {

@@ -61,4 +61,8 @@ namespace platform::soundpipe {
 // One frame of the envelope for `gate`; returns its level. Render thread.
 float adsrFrame(sp_adsr& p, float gate) noexcept;
 
+// `count` frames of the envelope for a gate held at `gate`, into `levels`: frame by frame,
+// except that a held sustain or a closed idle envelope fills the rest at once. Render thread.
+void adsrBlock(sp_adsr& p, float gate, float* levels, int count) noexcept;
+
 } // namespace platform::soundpipe

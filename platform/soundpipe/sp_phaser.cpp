@@ -31,17 +31,17 @@ void phaserSweep(sp_phaser& p) noexcept
         p.phaseIncrement = std::fmax(static_cast<double>(p.lfobpm), 0.0) / 60.0 / rate;
         p.cachedBpm = p.lfobpm;
     }
-    const double minimum = p.MinNotch1Freq;
-    const double span = static_cast<double>(p.MaxNotch1Freq) - minimum;
-    const double ratio = p.NotchFreq;
-    const double highest = 0.49 * rate;
-    const double twoPiOverRate = 2.0 * std::numbers::pi / rate;
+    const float minimum = p.MinNotch1Freq;
+    const float span = p.MaxNotch1Freq - minimum;
+    const float ratio = p.NotchFreq;
+    const auto highest = static_cast<float>(0.49 * rate);
+    const auto twoPiOverRate = static_cast<float>(2.0 * std::numbers::pi / rate);
     for (int side = 0; side < 2; ++side) {
-        const double sweep = std::sin(2.0 * std::numbers::pi * (p.phase + 0.25 * side));
-        double f = minimum + span * 0.5 * (1.0 + sweep);
+        const auto sweep = static_cast<float>(std::sin(2.0 * std::numbers::pi * (p.phase + 0.25 * side)));
+        float f = minimum + span * 0.5f * (1.0f + sweep);
         for (int i = 0; i < sp_phaser::kSections; ++i) {
-            const double fi = std::fmin(std::fmax(f, 0.0), highest);
-            p.a1[side][i] = static_cast<float>(-2.0 * p.radius * std::cos(twoPiOverRate * fi));
+            const float fi = std::fmin(std::fmax(f, 0.0f), highest);
+            p.a1[side][i] = -2.0f * p.radius * std::cos(twoPiOverRate * fi);
             p.s1[side][i] = flushed(p.s1[side][i]);
             p.s2[side][i] = flushed(p.s2[side][i]);
             f *= ratio;

@@ -28,7 +28,7 @@ double nextRandom(sp_revsc& p) noexcept {
 void newSegment(sp_revsc& p, sp_revsc::Line& line) noexcept {
     const auto frames = std::max<std::int32_t>(1, static_cast<std::int32_t>(p.sampleRate / line.rateHz));
     const double target = p.driftDepth * nextRandom(p);
-    line.increment = (target - line.offset) / frames;
+    line.increment = static_cast<float>((target - line.offset) / frames);
     line.countdown = frames;
 }
 
@@ -45,8 +45,8 @@ void revscFrame(sp_revsc& p, float inLeft, float inRight, float& outLeft, float&
     for (sp_revsc::Line& line : p.lines) {
         if (--line.countdown <= 0) newSegment(p, line);
         line.offset += line.increment;
-        double position = line.write - (line.baseDelay + line.offset);
-        if (position < 0.0) position += line.size;
+        float position = static_cast<float>(line.write) - (line.baseDelay + line.offset);
+        if (position < 0.0f) position += static_cast<float>(line.size);
         const auto i = static_cast<std::int32_t>(position);
         const auto frac = static_cast<float>(position - i);
         const std::int32_t next = i + 1 == line.size ? 0 : i + 1;
@@ -101,7 +101,7 @@ int sp_revsc_init(sp_data* sp, sp_revsc* p) {
     p->blockerPole = static_cast<float>(1.0 - 2.0 * std::numbers::pi * 5.0 / p->sampleRate);
     for (int k = 0; k < sp_revsc::kLines; ++k) {
         sp_revsc::Line& line = p->lines[k];
-        line.baseDelay = kDelaySeconds[k] * p->sampleRate;
+        line.baseDelay = static_cast<float>(kDelaySeconds[k] * p->sampleRate);
         const auto size = static_cast<std::int32_t>(line.baseDelay + p->driftDepth) + 4;
         if (line.size != size || !line.buffer) {
             line.buffer.reset(new (std::nothrow) float[static_cast<std::size_t>(size)]);
@@ -110,8 +110,8 @@ int sp_revsc_init(sp_data* sp, sp_revsc* p) {
         }
         std::fill_n(line.buffer.get(), size, 0.0f);
         line.write = 0;
-        line.offset = 0.0;
-        line.increment = 0.0;
+        line.offset = 0.0f;
+        line.increment = 0.0f;
         line.rateHz = kRatesHz[k];
         line.lowpass = line.blockerIn = line.blockerOut = line.output = 0.0f;
         newSegment(*p, line);

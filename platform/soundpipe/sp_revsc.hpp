@@ -29,9 +29,9 @@ struct sp_revsc {
         std::unique_ptr<float[]> buffer;
         std::int32_t size = 0;
         std::int32_t write = 0;
-        double baseDelay = 0.0;   // samples
-        double offset = 0.0;      // current drift, samples
-        double increment = 0.0;   // drift per frame
+        float baseDelay = 0.0f;   // samples
+        float offset = 0.0f;      // current drift, samples
+        float increment = 0.0f;   // drift per frame
         std::int32_t countdown = 0;
         float rateHz = 1.0f;
         float lowpass = 0.0f;     // low-pass state

@@ -116,7 +116,7 @@ TEST(SpPhaser, RightSweepLeadsTheLeftByAQuarterPeriod) {
     phaserFrame(ph.p, 0.0f, 0.0f, l, r);
     float rightAtStart[sp_phaser::kSections];
     for (int i = 0; i < sp_phaser::kSections; ++i) rightAtStart[i] = ph.p.a1[1][i];
-    // A quarter second later (a multiple of the 8-frame evaluation) the left sweep is where the right was.
+    // A quarter second later (a multiple of the 16-frame evaluation) the left sweep is where the right was.
     for (int n = 1; n <= 11024; ++n) phaserFrame(ph.p, 0.0f, 0.0f, l, r);
     phaserFrame(ph.p, 0.0f, 0.0f, l, r);
     for (int i = 0; i < sp_phaser::kSections; ++i) EXPECT_NEAR(ph.p.a1[0][i], rightAtStart[i], 1e-4f) << i;

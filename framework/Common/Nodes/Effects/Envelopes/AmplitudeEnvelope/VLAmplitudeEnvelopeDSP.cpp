@@ -47,13 +47,14 @@ void VLAmplitudeEnvelopeDSP::process(std::uint32_t frameCount, std::uint32_t buf
     sp_adsr& adsr = *adsr_;
     glide(s, [&](std::uint32_t from, std::uint32_t to) {
         loadModule();
-        // The envelope of a chunk of frames, then one multiplication per channel sample.
+        // The envelope of a chunk of frames (the gate read once per chunk), then one
+        // multiplication per channel sample.
         constexpr std::uint32_t kChunk = 64;
         float envelope[kChunk];
         for (std::uint32_t begin = from; begin < to; begin += kChunk) {
             const std::uint32_t count = std::min(kChunk, to - begin);
-            for (std::uint32_t i = 0; i < count; ++i)
-                envelope[i] = platform::soundpipe::adsrFrame(adsr, gate_.load(std::memory_order_relaxed));
+            platform::soundpipe::adsrBlock(adsr, gate_.load(std::memory_order_relaxed), envelope,
+                                           static_cast<int>(count));
             for (std::uint32_t c = 0; c < s.channels; ++c) {
                 const float* src = s.in->channel(c) + begin;
                 float* dst = s.out->channel(c) + begin;

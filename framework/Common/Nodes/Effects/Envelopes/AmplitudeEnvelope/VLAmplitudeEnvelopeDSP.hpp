@@ -35,7 +35,8 @@ struct VLAmplitudeEnvelopeParameters {
 // Notes: `start` opens the gate and `stop` closes it (the started flag mirrors the gate), so a
 // stopped envelope releases instead of passing its input through; a new kernel is started with
 // its gate closed, silent until the first `start`. `reset` returns the module to idle and keeps
-// the gate: with the gate open the next frame attacks again. Ramps step every 8 frames.
+// the gate: with the gate open the next frame attacks again. Ramps step every 8 frames; the
+// gate is read once per chunk of at most 64 frames.
 class VLAmplitudeEnvelopeDSP final : public VLEffectDSP<VLAmplitudeEnvelopeParameters> {
 public:
     VLAmplitudeEnvelopeDSP() = default;
