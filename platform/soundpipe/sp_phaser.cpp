@@ -18,7 +18,7 @@ void phaserSweep(sp_phaser& p) noexcept
 {
     const double rate = p.sampleRate;
     if (!(p.Notch_width == p.cachedWidth)) {
-        const double width = std::fmax(static_cast<double>(p.Notch_width), 0.0);
+        const double width = std::fmax(static_cast<double>(p.Notch_width), 1.0);
         p.radius = static_cast<float>(std::exp(-std::numbers::pi * width / rate));
         p.radiusSquared = p.radius * p.radius;
         p.cachedWidth = p.Notch_width;

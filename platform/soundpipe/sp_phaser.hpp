@@ -19,11 +19,12 @@
 // Signal path per side: u = level x + fb y[n-1]; y = A4(A3(A2(A1(u)))); out = s y in vibrato
 // mode, else (1 - depth/2) level x + s (depth/2) y, with s = -1 when inverted. Section i is
 // the all-pass (R^2 + a1 z^-1 + z^-2) / (1 + a1 z^-1 + R^2 z^-2), a1 = -2 R cos(2 pi f_i / sr),
-// R = exp(-pi width / sr), whose phase passes -pi at f_i; f_i = f_1 NotchFreq^(i-1). The sweep
-// is f_1 = min + (max - min) (1 + sin(2 pi phase)) / 2 on the left and a quarter period
-// ahead on the right. The sweep and the coefficients are evaluated every 16 frames (at 6 sweeps
-// a second the notch moves by well under 1 % between evaluations). The feedback magnitude is held at 0.95 at most:
-// the all-pass chain has gain 1 at every frequency, so a loop gain below 1 keeps the module
+// R = exp(-pi width / sr) (width at least 1 Hz), whose phase passes -pi at f_i;
+// f_i = f_1 NotchFreq^(i-1). The sweep is f_1 = min + (max - min) (1 + sin(2 pi phase)) / 2
+// on the left and a quarter period ahead on the right. The sweep and the coefficients are
+// evaluated every 16 frames (at 6 sweeps a second the notch moves by well under 1 % between
+// evaluations). The feedback magnitude is held at 0.95 at most: the all-pass chain has gain 1
+// at every frequency, so a loop gain below 1 keeps the module
 // bounded at a feedback input of 1. Notch frequencies stay below 0.49 of the sample rate.
 // Reference: J. O. Smith, "Physical Audio Signal Processing", the phaser built from
 // second-order all-pass notch sections (also the Faust library's phaser2).
