@@ -10,6 +10,8 @@
 #include "framework/Common/Nodes/Mixing/StereoFieldLimiter/VLStereoFieldLimiterDSP.hpp"
 #include "platform/avfaudio/AVAudioUnit.hpp"
 
+#include "bench/KernelBench.hpp"
+
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -18,55 +20,11 @@
 
 namespace {
 
-constexpr std::uint32_t kFrames = 256;
+using benchkit::kFrames;
 
-struct StereoBuffers {
-    std::vector<float> inL = std::vector<float>(kFrames, 0.5f);
-    std::vector<float> inR = std::vector<float>(kFrames, -0.25f);
-    std::vector<float> outL = std::vector<float>(kFrames);
-    std::vector<float> outR = std::vector<float>(kFrames);
-    AudioBufferList in;
-    AudioBufferList out;
-    StereoBuffers() {
-        in.mNumberBuffers = out.mNumberBuffers = 2;
-        float* ins[] = {inL.data(), inR.data()};
-        float* outs[] = {outL.data(), outR.data()};
-        for (int c = 0; c < 2; ++c) {
-            in.mBuffers[c].mData = ins[c];
-            out.mBuffers[c].mData = outs[c];
-            in.mBuffers[c].mDataByteSize = out.mBuffers[c].mDataByteSize = kFrames * sizeof(float);
-        }
-    }
-};
-
-// A glide the kernel benchmarks keep running: the parameter at `address` swings between
-// `low` and `high` over one second at 44100 Hz, a new swing starting each second.
-struct Swing {
-    AUParameterAddress address;
-    AUParameterAddress rampDuration;
-    float low;
-    float high;
-};
-
-void runKernel(benchmark::State& state, VLDSPBase& kernel, const std::optional<Swing>& swing = std::nullopt)
-{
-    StereoBuffers b;
-    kernel.setBuffers(&b.in, &b.out);
-    if (swing) kernel.setParameter(swing->rampDuration, 1.0f, false);
-    AudioTimeStamp t{};
-    t.mFlags = kAudioTimeStampSampleTimeValid;
-    bool high = false;
-    for (auto _ : state) {
-        if (swing && static_cast<std::int64_t>(t.mSampleTime) % 44100 < kFrames) {
-            high = !high;
-            kernel.setParameter(swing->address, high ? swing->high : swing->low, false);
-        }
-        kernel.processWithEvents(&t, kFrames, nullptr);
-        t.mSampleTime += kFrames;
-        benchmark::DoNotOptimize(b.outL.data());
-    }
-    state.SetItemsProcessed(state.iterations() * kFrames);
-}
+using benchkit::runKernel;
+using benchkit::StereoBuffers;
+using benchkit::Swing;
 
 // The plain form of a glide: a straight line from `low` to `high` over 44100 frames, read
 // every 8 frames, as the kernels' linear ramps step.

@@ -3,7 +3,7 @@
 #include "framework/Common/Nodes/Mixing/Panner/VLPanner.hpp"
 #include "framework/Common/Nodes/Mixing/StereoFieldLimiter/VLStereoFieldLimiter.hpp"
 
-#include "NodeGraph.hpp"
+#include "support/NodeGraph.hpp"
 #include "support/AllocationCounter.hpp"
 
 #include <gtest/gtest.h>
@@ -13,7 +13,7 @@
 
 namespace {
 
-using MixingNodes = mixingtest::NodeGraph;
+using MixingNodes = testkit::NodeGraph;
 
 // Every mixing node renders through the engine without allocating or freeing on the render
 // thread, also while its parameters move and (for the fader) automation points come due.
@@ -37,7 +37,7 @@ TEST_F(MixingNodes, RenderThroughTheEngineWithoutAllocating)
              f.startAutomation(AVAudioTime::withSampleTime(0, 44100), std::nullopt);
          }},
         {"balancer", [](auto& in) {
-             auto comparator = std::make_shared<VLNode>(std::make_shared<mixingtest::PairSource>(0.3f, 0.1f), true);
+             auto comparator = std::make_shared<VLNode>(std::make_shared<testkit::PairSource>(0.3f, 0.1f), true);
              return VLBalancer::create(in, comparator);
          },
          [](VLNode& n) { static_cast<VLBalancer&>(n).stop(); }},

@@ -5,7 +5,7 @@
 #include "framework/core/VLAudioUnitBase.hpp"
 #include "platform/foundation/OSLog.hpp"
 #include "support/AllocationCounter.hpp"
-#include "../UnitRenderer.hpp"
+#include "support/UnitRenderer.hpp"
 
 #include <gtest/gtest.h>
 
@@ -47,13 +47,13 @@ struct Rig {
     std::shared_ptr<AUAudioUnit> unit;
     std::shared_ptr<AVAudioUnit> node;
     std::shared_ptr<VLParameterAutomation> automation;
-    std::unique_ptr<mixingtest::UnitRenderer> renderer;
+    std::unique_ptr<testkit::UnitRenderer> renderer;
 
     Rig() {
         unit = *AUAudioUnit::make<SteppedGainAudioUnit>(effectComponentDescription("tgan"), {});
         node = std::make_shared<AVAudioUnit>(unit);
         automation = VLParameterAutomation::create(unit, node);
-        renderer = std::make_unique<mixingtest::UnitRenderer>(*unit, 2, [](std::uint32_t, std::int64_t) { return 1.0f; });
+        renderer = std::make_unique<testkit::UnitRenderer>(*unit, 2, [](std::uint32_t, std::int64_t) { return 1.0f; });
     }
     // The first frame at which channel 0 carries `gain`, from `from`; -1 when none.
     long firstFrameWith(float gain, std::size_t from = 0) const {

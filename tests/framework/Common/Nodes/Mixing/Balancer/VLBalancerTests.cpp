@@ -1,6 +1,6 @@
 #include "framework/Common/Nodes/Mixing/Balancer/VLBalancer.hpp"
 
-#include "../NodeGraph.hpp"
+#include "support/NodeGraph.hpp"
 #include "framework/Common/Internals/AUComponent.hpp"
 #include "platform/avfaudio/AVAudioMixerNode.hpp"
 
@@ -10,7 +10,7 @@
 
 namespace {
 
-using BalancerGraph = mixingtest::NodeGraph;
+using BalancerGraph = testkit::NodeGraph;
 
 double power(const float* x, int from, int to)
 {
@@ -21,7 +21,7 @@ double power(const float* x, int from, int to)
 
 TEST_F(BalancerGraph, OutputPowerSettlesOnTheComparatorPowerAndTheComparatorIsNotHeard)
 {
-    auto comparator = std::make_shared<VLNode>(std::make_shared<mixingtest::PairSource>(0.2f, 0.2f), true);
+    auto comparator = std::make_shared<VLNode>(std::make_shared<testkit::PairSource>(0.2f, 0.2f), true);
     auto balancer = VLBalancer::create(source, comparator);
     ASSERT_NE(balancer->internalAU(), nullptr);
     EXPECT_EQ(AUAudioUnit::registration(VLBalancer::ComponentDescription())->name, "Local VLBalancer");
@@ -39,7 +39,7 @@ TEST_F(BalancerGraph, OutputPowerSettlesOnTheComparatorPowerAndTheComparatorIsNo
 
 TEST_F(BalancerGraph, StoppedBalancerPassesTheSignalAndIgnoresTheComparator)
 {
-    auto comparator = std::make_shared<VLNode>(std::make_shared<mixingtest::PairSource>(0.9f, 0.9f), true);
+    auto comparator = std::make_shared<VLNode>(std::make_shared<testkit::PairSource>(0.9f, 0.9f), true);
     auto balancer = VLBalancer::create(source, comparator);
     balancer->stop();
     EXPECT_FALSE(balancer->isStarted());
@@ -51,7 +51,7 @@ TEST_F(BalancerGraph, StoppedBalancerPassesTheSignalAndIgnoresTheComparator)
 
 TEST_F(BalancerGraph, ComparatorAlreadyConnectedElsewhereStaysConnectedThere)
 {
-    auto comparator = std::make_shared<VLNode>(std::make_shared<mixingtest::PairSource>(0.3f, 0.3f), true);
+    auto comparator = std::make_shared<VLNode>(std::make_shared<testkit::PairSource>(0.3f, 0.3f), true);
     auto other = std::make_shared<AVAudioMixerNode>();
     engine->attach(other);
     engine->connect(comparator->outputNode(), other, format());

@@ -1,7 +1,7 @@
 #include "framework/Common/Nodes/Mixing/Fader/VLFader.hpp"
 #include "framework/Common/Nodes/Mixing/Fader/VLFaderDSP.hpp"
 
-#include "../NodeGraph.hpp"
+#include "support/NodeGraph.hpp"
 #include "platform/foundation/HostClock.hpp"
 
 #include <gtest/gtest.h>
@@ -10,7 +10,7 @@
 
 namespace {
 
-using FaderGraph = mixingtest::NodeGraph;
+using FaderGraph = testkit::NodeGraph;
 
 TEST_F(FaderGraph, UnityFaderPassesAudioAndGainWritesJumpWithoutAGlide)
 {

@@ -2,7 +2,7 @@
 
 #include "framework/Common/Internals/AUComponent.hpp"
 #include "framework/Common/Nodes/Mixing/Panner/VLPannerDSP.hpp"
-#include "../UnitRenderer.hpp"
+#include "support/UnitRenderer.hpp"
 
 #include <gtest/gtest.h>
 
@@ -37,7 +37,7 @@ TEST(VLPannerAudioUnit, RendersItsInputThroughThePanLaw)
     auto unit = makeUnit();
     ASSERT_NE(unit, nullptr);
     unit->setParameterImmediatelyWithAddress(VLPannerDSP::pan, -1.0f);
-    mixingtest::UnitRenderer renderer(*unit, 2, [](std::uint32_t c, std::int64_t f) {
+    testkit::UnitRenderer renderer(*unit, 2, [](std::uint32_t c, std::int64_t f) {
         return c == 0 ? 0.5f : static_cast<float>(f % 7) * 0.1f;
     });
     ASSERT_EQ(renderer.render(256), 0);

@@ -1,12 +1,12 @@
 #include "framework/Common/Nodes/Mixing/Panner/VLPanner.hpp"
 
-#include "../NodeGraph.hpp"
+#include "support/NodeGraph.hpp"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-using PannerGraph = mixingtest::NodeGraph;
+using PannerGraph = testkit::NodeGraph;
 
 TEST_F(PannerGraph, ConstructionRegistersTheUnitAndAppliesThePanAtOnce)
 {

@@ -2,7 +2,7 @@
 
 #include "framework/Common/Internals/AUComponent.hpp"
 #include "framework/Common/Nodes/Mixing/StereoFieldLimiter/VLStereoFieldLimiterDSP.hpp"
-#include "../UnitRenderer.hpp"
+#include "support/UnitRenderer.hpp"
 
 #include <gtest/gtest.h>
 
@@ -33,7 +33,7 @@ TEST(VLStereoFieldLimiterAudioUnit, RendersTheMidSignalAtFullAmountAndPassesWhen
     auto unit = makeUnit();
     ASSERT_NE(unit, nullptr);
     unit->setParameterImmediatelyWithAddress(VLStereoFieldLimiterDSP::amount, 1.0f);
-    mixingtest::UnitRenderer renderer(*unit, 2, [](std::uint32_t c, std::int64_t) { return c == 0 ? 1.0f : 0.0f; });
+    testkit::UnitRenderer renderer(*unit, 2, [](std::uint32_t c, std::int64_t) { return c == 0 ? 1.0f : 0.0f; });
     ASSERT_EQ(renderer.render(128), 0);
     for (int f = 0; f < 128; ++f) {
         ASSERT_EQ(renderer.output(0)[f], 0.5f) << f;

@@ -1,12 +1,12 @@
 #include "framework/Common/Nodes/Mixing/StereoFieldLimiter/VLStereoFieldLimiter.hpp"
 
-#include "../NodeGraph.hpp"
+#include "support/NodeGraph.hpp"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-using LimiterGraph = mixingtest::NodeGraph;
+using LimiterGraph = testkit::NodeGraph;
 
 TEST_F(LimiterGraph, ConstructionRegistersTheUnitAndAppliesTheAmountAtOnce)
 {

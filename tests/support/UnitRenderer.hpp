@@ -8,7 +8,7 @@
 #include <functional>
 #include <vector>
 
-namespace mixingtest {
+namespace testkit {
 
 // Renders a unit's output bus 0 cycle by cycle from an input that a function fills, the way
 // the engine pulls it: the input is rendered into the unit's own input buffers through the
@@ -64,4 +64,4 @@ private:
     std::int64_t sampleTime_ = 0;
 };
 
-} // namespace mixingtest
+} // namespace testkit

@@ -13,7 +13,7 @@
 #include <algorithm>
 #include <string>
 
-namespace mixingtest {
+namespace testkit {
 
 // A source writing a constant level per channel: `left` on channel 0, `right` on the others.
 class PairSource : public AVAudioNode {
@@ -67,4 +67,4 @@ protected:
     std::shared_ptr<VLNode> source;
 };
 
-} // namespace mixingtest
+} // namespace testkit

@@ -1,0 +1,69 @@
+#include "framework/Common/Nodes/Effects/Envelopes/AmplitudeEnvelope/VLAmplitudeEnvelopeDSP.hpp"
+
+#include <algorithm>
+
+VLAmplitudeEnvelopeDSP::~VLAmplitudeEnvelopeDSP() { sp_adsr_destroy(&adsr_); }
+
+void VLAmplitudeEnvelopeDSP::init(int channelCount, double sampleRate) noexcept {
+    VLEffectDSP::init(channelCount, sampleRate);
+    sp_adsr_destroy(&adsr_);
+    if (sp_adsr_create(&adsr_) != SP_OK) return;
+    sp_adsr_init(sp, adsr_);
+    loadModule();
+}
+
+void VLAmplitudeEnvelopeDSP::reset() noexcept {
+    if (adsr_ == nullptr) return;
+    sp_adsr_init(sp, adsr_);
+    adsr_->atk = 0.1f;
+    adsr_->dec = 0.1f;
+    adsr_->sus = 1.0f;
+    adsr_->rel = 0.1f;
+}
+
+void VLAmplitudeEnvelopeDSP::deinit() noexcept { sp_adsr_destroy(&adsr_); }
+
+void VLAmplitudeEnvelopeDSP::start() noexcept {
+    gate_.store(1.0f, std::memory_order_relaxed);
+    VLEffectDSP::start();
+}
+
+void VLAmplitudeEnvelopeDSP::stop() noexcept {
+    gate_.store(0.0f, std::memory_order_relaxed);
+    VLEffectDSP::stop();
+}
+
+void VLAmplitudeEnvelopeDSP::loadModule() noexcept {
+    adsr_->atk = value(attackDuration);
+    adsr_->dec = value(decayDuration);
+    adsr_->sus = value(sustainLevel);
+    adsr_->rel = value(releaseDuration);
+}
+
+void VLAmplitudeEnvelopeDSP::process(std::uint32_t frameCount, std::uint32_t bufferOffset) noexcept {
+    const Stretch s = stretch(frameCount, bufferOffset);
+    if (!s) return;
+    if (adsr_ == nullptr) return bypassStretch(s);
+    sp_adsr& adsr = *adsr_;
+    glide(s, [&](std::uint32_t from, std::uint32_t to) {
+        loadModule();
+        // The envelope of a chunk of frames (the gate read once per chunk), then one
+        // multiplication per channel sample.
+        constexpr std::uint32_t kChunk = 64;
+        float envelope[kChunk];
+        for (std::uint32_t begin = from; begin < to; begin += kChunk) {
+            const std::uint32_t count = std::min(kChunk, to - begin);
+            platform::soundpipe::adsrBlock(adsr, gate_.load(std::memory_order_relaxed), envelope,
+                                           static_cast<int>(count));
+            for (std::uint32_t c = 0; c < s.channels; ++c) {
+                const float* src = s.in->channel(c) + begin;
+                float* dst = s.out->channel(c) + begin;
+                for (std::uint32_t i = 0; i < count; ++i) dst[i] = src[i] * envelope[i];
+            }
+        }
+    });
+}
+
+VLDSPBase* createAmplitudeEnvelopeDSP(int channelCount, double sampleRate) {
+    return makeNodeDSP<VLAmplitudeEnvelopeDSP>(channelCount, sampleRate);
+}

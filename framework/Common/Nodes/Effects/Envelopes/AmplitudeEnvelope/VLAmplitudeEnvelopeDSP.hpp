@@ -1,0 +1,66 @@
+#pragma once
+
+#include "framework/core/VLEffectDSP.hpp"
+#include "platform/soundpipe/sp_adsr.hpp"
+
+#include <atomic>
+#include <cstdint>
+
+// The envelope's parameters, passed to the envelope module unclamped; address 4 is the ramp
+// duration in seconds (not in the tree).
+//   attackDuration   seconds, 0 to 99 in the tree, 0.1
+//   decayDuration    seconds, 0 to 99, 0.1
+//   sustainLevel     gain, 0 to 99 (above 1 amplifies), 1
+//   releaseDuration  seconds, 0 to 99, 0.1
+struct VLAmplitudeEnvelopeParameters {
+    enum Address : AUParameterAddress {
+        attackDuration = 0,
+        decayDuration = 1,
+        sustainLevel = 2,
+        releaseDuration = 3,
+        rampDuration = 4,
+    };
+    using Unit = AudioUnitParameterUnit;
+    static constexpr VLNodeParameter table[] = {
+        {"attackDuration", "Attack time", attackDuration, 0.0f, 99.0f, Unit::Seconds, 0.1f},
+        {"decayDuration", "Decay time", decayDuration, 0.0f, 99.0f, Unit::Seconds, 0.1f},
+        {"sustainLevel", "Sustain Level", sustainLevel, 0.0f, 99.0f, Unit::Generic, 1.0f},
+        {"releaseDuration", "Release time", releaseDuration, 0.0f, 99.0f, Unit::Seconds, 0.1f},
+    };
+};
+
+// The envelope's kernel: one envelope module serves every channel; each output sample is the
+// input sample times the envelope of its frame.
+//
+// Notes: `start` opens the gate and `stop` closes it (the started flag mirrors the gate), so a
+// stopped envelope releases instead of passing its input through; a new kernel is started with
+// its gate closed, silent until the first `start`. `reset` returns the module to idle and keeps
+// the gate: with the gate open the next frame attacks again. Ramps step every 8 frames; the
+// gate is read once per chunk of at most 64 frames.
+class VLAmplitudeEnvelopeDSP final : public VLEffectDSP<VLAmplitudeEnvelopeParameters> {
+public:
+    VLAmplitudeEnvelopeDSP() = default;
+    ~VLAmplitudeEnvelopeDSP() override;
+
+    // The data record and a new module. Control thread, not rendering.
+    void init(int channelCount, double sampleRate) noexcept override;
+    // The module idle, its inputs at 0.1 s, 0.1 s, 1 and 0.1 s. Control thread, not rendering.
+    void reset() noexcept override;
+    // Destroys the module. Control thread, not rendering.
+    void deinit() noexcept override;
+
+    // Open and close the gate. Any thread (the one that plays notes).
+    void start() noexcept override;
+    void stop() noexcept override;
+
+    void process(std::uint32_t frameCount, std::uint32_t bufferOffset) noexcept override;
+
+private:
+    void loadModule() noexcept;
+
+    sp_adsr* adsr_ = nullptr;
+    std::atomic<float> gate_{0.0f};
+};
+
+// A new envelope kernel, initialised for `channelCount` channels at `sampleRate`. Control thread.
+VLDSPBase* createAmplitudeEnvelopeDSP(int channelCount, double sampleRate);
