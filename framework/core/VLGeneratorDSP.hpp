@@ -86,3 +86,29 @@ private:
     sp_ftbl* pending_ = nullptr;
     bool hasPending_ = false;
 };
+
+// The generator frame of kernels that read one wave table: the table arrives through
+// `setupWaveform` and `setWaveformValue` (control thread, before render resources exist) and
+// `bindTable` hands the module the table set up last, at each `init`. Writes past the table
+// or before `setupWaveform` are ignored.
+template <class Parameters>
+class VLTableGeneratorDSP : public VLGeneratorDSP<Parameters> {
+public:
+    // Control thread.
+    void setupWaveform(std::uint32_t size) noexcept override {
+        table_.setup(this->sp, size);
+        tableLength_ = size;
+    }
+    void setWaveformValue(std::uint32_t index, float value) noexcept override { table_.set(index, value); }
+
+    // Samples of the table set up last (4096 before one is). Any thread.
+    std::uint32_t tableLength() const noexcept { return tableLength_; }
+
+protected:
+    // The table the module reads from now on; null without one. Control thread, not rendering.
+    sp_ftbl* bindTable() noexcept { return table_.bind(); }
+
+private:
+    VLWaveformSlot table_;
+    std::uint32_t tableLength_ = 4096;
+};

@@ -1,0 +1,46 @@
+#include "platform/soundpipe/sp_osc.hpp"
+
+#include "platform/soundpipe/sp_wavetable.hpp"
+
+#include <memory>
+#include <new>
+
+using platform::soundpipe::phaseIncrement;
+
+int sp_osc_create(sp_osc** p) {
+    if (p == nullptr) return SP_NOT_OK;
+    *p = new (std::nothrow) sp_osc();
+    return *p != nullptr ? SP_OK : SP_NOT_OK;
+}
+
+int sp_osc_destroy(sp_osc** p) {
+    if (p == nullptr || *p == nullptr) return SP_OK;
+    std::unique_ptr<sp_osc> owned(*p);
+    *p = nullptr;
+    return SP_OK;
+}
+
+int sp_osc_init(sp_data* sp, sp_osc* p, const sp_ftbl* ft, SPFLOAT iphs) {
+    if (sp == nullptr || p == nullptr) return SP_NOT_OK;
+    *p = sp_osc();
+    p->ft = ft != nullptr && ft->size > 0 ? ft : nullptr;
+    p->phase = platform::soundpipe::phaseOfFraction(iphs);
+    p->inverseRate = 1.0 / static_cast<double>(sp->sr > 0 ? sp->sr : 44100);
+    p->increment = phaseIncrement(p->freq, p->inverseRate);
+    p->lastFreq = p->freq;
+    return SP_OK;
+}
+
+int sp_osc_compute(sp_data* /*sp*/, sp_osc* p, const SPFLOAT* /*in*/, SPFLOAT* out) {
+    if (p->ft == nullptr) {
+        *out = 0.0f;
+        return SP_OK;
+    }
+    if (p->freq != p->lastFreq) {
+        p->increment = phaseIncrement(p->freq, p->inverseRate);
+        p->lastFreq = p->freq;
+    }
+    *out = p->amp * platform::soundpipe::readTable(*p->ft, p->phase);
+    p->phase += p->increment;
+    return SP_OK;
+}
