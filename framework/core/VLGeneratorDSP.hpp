@@ -4,6 +4,7 @@
 #include "framework/core/VLSoundpipeDSPBase.hpp"
 #include "platform/soundpipe/sp_ftbl.hpp"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -32,10 +33,21 @@ protected:
                 std::memset(out->channel(c) + s.begin, 0, frameCount * sizeof(float));
             return this->stepRampsThrough(s);
         }
+        // Samples gather in a local block (which no module field can alias) and are copied
+        // to every channel.
+        float* channels[AudioBufferList::kMaxBuffers];
+        for (std::uint32_t c = 0; c < s.channels; ++c) channels[c] = out->channel(c);
         this->glide(s, [&](std::uint32_t from, std::uint32_t to) {
-            for (std::uint32_t f = from; f < to; ++f) {
-                const float x = sample();
-                for (std::uint32_t c = 0; c < s.channels; ++c) out->channel(c)[f] = x;
+            constexpr std::uint32_t kBlock = 64;
+            float block[kBlock];
+            while (from < to) {
+                const std::uint32_t n = std::min(kBlock, to - from);
+                for (std::uint32_t i = 0; i < n; ++i) block[i] = sample();
+                for (std::uint32_t c = 0; c < s.channels; ++c) {
+                    float* const dst = channels[c] + from;
+                    for (std::uint32_t i = 0; i < n; ++i) dst[i] = block[i];
+                }
+                from += n;
             }
         });
     }

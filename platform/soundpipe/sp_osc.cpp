@@ -32,15 +32,6 @@ int sp_osc_init(sp_data* sp, sp_osc* p, const sp_ftbl* ft, SPFLOAT iphs) {
 }
 
 int sp_osc_compute(sp_data* /*sp*/, sp_osc* p, const SPFLOAT* /*in*/, SPFLOAT* out) {
-    if (p->ft == nullptr) {
-        *out = 0.0f;
-        return SP_OK;
-    }
-    if (p->freq != p->lastFreq) {
-        p->increment = phaseIncrement(p->freq, p->inverseRate);
-        p->lastFreq = p->freq;
-    }
-    *out = p->amp * platform::soundpipe::readTable(*p->ft, p->phase);
-    p->phase += p->increment;
+    *out = platform::soundpipe::oscStep(*p);
     return SP_OK;
 }

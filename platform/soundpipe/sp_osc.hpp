@@ -2,6 +2,7 @@
 
 #include "platform/soundpipe/sp_data.hpp"
 #include "platform/soundpipe/sp_ftbl.hpp"
+#include "platform/soundpipe/sp_wavetable.hpp"
 
 #include <cstdint>
 
@@ -22,6 +23,22 @@ struct sp_osc {
     float lastFreq = 0.0f;
     double inverseRate = 1.0 / 44100.0;
 };
+
+namespace platform::soundpipe {
+
+// One sample of `p` (its frequency change taken up first). Render thread.
+inline float oscStep(sp_osc& p) noexcept {
+    if (p.ft == nullptr) return 0.0f;
+    if (p.freq != p.lastFreq) {
+        p.increment = phaseIncrement(p.freq, p.inverseRate);
+        p.lastFreq = p.freq;
+    }
+    const float x = p.amp * readTable(*p.ft, p.phase);
+    p.phase += p.increment;
+    return x;
+}
+
+} // namespace platform::soundpipe
 
 // Creates an oscillator into *p; SP_OK on success. Control thread.
 int sp_osc_create(sp_osc** p);

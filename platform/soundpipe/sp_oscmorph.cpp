@@ -2,7 +2,6 @@
 
 #include "platform/soundpipe/sp_wavetable.hpp"
 
-#include <cmath>
 #include <memory>
 #include <new>
 
@@ -38,28 +37,6 @@ int sp_oscmorph_init(sp_data* sp, sp_oscmorph* p, sp_ftbl** ft, int nft, SPFLOAT
 }
 
 int sp_oscmorph_compute(sp_data* /*sp*/, sp_oscmorph* p, const SPFLOAT* /*in*/, SPFLOAT* out) {
-    if (p->nft == 0) {
-        *out = 0.0f;
-        return SP_OK;
-    }
-    if (p->freq != p->lastFreq) {
-        p->increment = phaseIncrement(p->freq, p->inverseRate);
-        p->lastFreq = p->freq;
-    }
-    float position = p->wtpos;
-    if (position > 1.0f) position -= std::floor(position);
-    if (!(position >= 0.0f && position <= 1.0f)) position = 0.0f;
-    const int last = p->nft - 1;
-    const float scaled = position * static_cast<float>(last);
-    int i = static_cast<int>(scaled);
-    float mix = scaled - static_cast<float>(i);
-    if (i >= last) {
-        i = last > 0 ? last - 1 : 0;
-        mix = last > 0 ? 1.0f : 0.0f;
-    }
-    const float a = readTable(*p->ft[i], p->phase);
-    const float sample = mix == 0.0f ? a : a + (readTable(*p->ft[i + 1], p->phase) - a) * mix;
-    *out = p->amp * sample;
-    p->phase += p->increment;
+    *out = platform::soundpipe::oscmorphStep(*p);
     return SP_OK;
 }

@@ -2,6 +2,9 @@
 
 #include "platform/soundpipe/sp_data.hpp"
 #include "platform/soundpipe/sp_ftbl.hpp"
+#include "platform/soundpipe/sp_wavetable.hpp"
+
+#include <cmath>
 
 #include <cstdint>
 
@@ -28,6 +31,34 @@ struct sp_oscmorph {
     float lastFreq = 0.0f;
     double inverseRate = 1.0 / 44100.0;
 };
+
+namespace platform::soundpipe {
+
+// One sample of `p` (its frequency change taken up first). Render thread.
+inline float oscmorphStep(sp_oscmorph& p) noexcept {
+    if (p.nft == 0) return 0.0f;
+    if (p.freq != p.lastFreq) {
+        p.increment = phaseIncrement(p.freq, p.inverseRate);
+        p.lastFreq = p.freq;
+    }
+    float position = p.wtpos;
+    if (position > 1.0f) position -= std::floor(position);
+    if (!(position >= 0.0f && position <= 1.0f)) position = 0.0f;
+    const int last = p.nft - 1;
+    const float scaled = position * static_cast<float>(last);
+    int i = static_cast<int>(scaled);
+    float mix = scaled - static_cast<float>(i);
+    if (i >= last) {
+        i = last > 0 ? last - 1 : 0;
+        mix = last > 0 ? 1.0f : 0.0f;
+    }
+    const float a = readTable(*p.ft[i], p.phase);
+    const float sample = mix == 0.0f ? a : a + (readTable(*p.ft[i + 1], p.phase) - a) * mix;
+    p.phase += p.increment;
+    return p.amp * sample;
+}
+
+} // namespace platform::soundpipe
 
 // Creates a morphing oscillator into *p; SP_OK on success. Control thread.
 int sp_oscmorph_create(sp_oscmorph** p);

@@ -41,9 +41,7 @@ void VLMorphingOscillatorDSP::process(std::uint32_t frameCount, std::uint32_t bu
         module->freq = value(frequency) * value(detuningMultiplier) + value(detuningOffset);
         module->amp = value(amplitude);
         module->wtpos = value(index);
-        float out = 0.0f;
-        sp_oscmorph_compute(sp, module, nullptr, &out);
-        return out;
+        return platform::soundpipe::oscmorphStep(*module);
     });
 }
 

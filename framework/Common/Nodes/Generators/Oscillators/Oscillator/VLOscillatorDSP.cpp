@@ -30,9 +30,7 @@ void VLOscillatorDSP::process(std::uint32_t frameCount, std::uint32_t bufferOffs
     generate(frameCount, bufferOffset, ready_.load(std::memory_order_relaxed), [&] {
         module->freq = value(frequency) * value(detuningMultiplier) + value(detuningOffset);
         module->amp = value(amplitude);
-        float out = 0.0f;
-        sp_osc_compute(sp, module, nullptr, &out);
-        return out;
+        return platform::soundpipe::oscStep(*module);
     });
 }
 
