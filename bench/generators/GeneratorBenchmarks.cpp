@@ -6,6 +6,9 @@
 #include "framework/Common/Nodes/Generators/Oscillators/MorphingOscillator/VLMorphingOscillator.hpp"
 #include "framework/Common/Nodes/Generators/Oscillators/Oscillator/VLOscillatorDSP.hpp"
 #include "framework/Common/Nodes/Generators/Oscillators/PWMOscillator/VLPWMOscillator.hpp"
+#include "framework/Common/Nodes/Generators/Noise/BrownianNoise/VLBrownianNoiseDSP.hpp"
+#include "framework/Common/Nodes/Generators/Noise/PinkNoise/VLPinkNoiseDSP.hpp"
+#include "framework/Common/Nodes/Generators/Noise/WhiteNoise/VLWhiteNoiseDSP.hpp"
 #include "platform/soundpipe/sp_blsquare.hpp"
 #include "platform/soundpipe/sp_oscmorph.hpp"
 #include "platform/soundpipe/sp_wavetable.hpp"
@@ -36,8 +39,11 @@ struct StereoOut {
 
 float sineAt(std::uint32_t i) { return static_cast<float>(std::sin(2.0 * std::numbers::pi * i / kTableSize)); }
 
-// The frequency the benchmarks glide: 200 to 2000 Hz and back, a new one-second swing each second.
+// The value the benchmarks glide: `low` to `high` and back (200 to 2000 Hz unless given), a new
+// one-second swing each second.
 struct FrequencySwing {
+    float low = 200.0f;
+    float highValue = 2000.0f;
     std::int64_t t = 0;
     bool high = false;
     // Whether a new swing starts in the cycle at `t`; moves on by one cycle.
@@ -47,23 +53,23 @@ struct FrequencySwing {
         t += kFrames;
         return starts;
     }
-    float target() const noexcept { return high ? 2000.0f : 200.0f; }
+    float target() const noexcept { return high ? highValue : low; }
     // The plain form: the straight line of the current swing at the frame `t + f`.
     float at(std::uint32_t f) const noexcept {
-        const float from = high ? 200.0f : 2000.0f;
+        const float from = high ? low : highValue;
         return from + (target() - from) * static_cast<float>((t + f) % 44100) / 44100.0f;
     }
 };
 
-// A started kernel rendered cycle by cycle while its frequency at `address` glides.
-void runKernel(benchmark::State& state, VLDSPBase& kernel, AUParameterAddress address, AUParameterAddress rampDuration) {
+// A started kernel rendered cycle by cycle while the parameter at `address` glides.
+void runKernel(benchmark::State& state, VLDSPBase& kernel, AUParameterAddress address, AUParameterAddress rampDuration,
+               FrequencySwing swing = {}) {
     StereoOut out;
     kernel.setBuffers(nullptr, &out.list);
     kernel.setParameter(rampDuration, 1.0f, false);
     kernel.start();
     AudioTimeStamp t{};
     t.mFlags = kAudioTimeStampSampleTimeValid;
-    FrequencySwing swing;
     for (auto _ : state) {
         if (swing.nextCycle()) kernel.setParameter(address, swing.target(), false);
         kernel.processWithEvents(&t, kFrames, nullptr);
@@ -76,9 +82,8 @@ void runKernel(benchmark::State& state, VLDSPBase& kernel, AUParameterAddress ad
 // A plain loop: `sample(frequency)` once per frame, the frequency read every 8 frames; the
 // argument `first` tells `sample` that the frequency is new.
 template <class Sample>
-void runPlain(benchmark::State& state, Sample sample) {
+void runPlain(benchmark::State& state, Sample sample, FrequencySwing swing = {}) {
     StereoOut out;
-    FrequencySwing swing;
     for (auto _ : state) {
         for (std::uint32_t f = 0; f < kFrames; f += 8) {
             const float frequency = swing.at(f);
@@ -222,6 +227,58 @@ void BM_PlainPulseLoop(benchmark::State& state) {
     sp_destroy(&sp);
 }
 BENCHMARK(BM_PlainPulseLoop);
+
+// The noise kernels, their amplitude gliding between 0.2 and 1.
+
+constexpr FrequencySwing kAmplitudeSwing{0.2f, 1.0f};
+
+template <class Module, class Step>
+void runPlainNoise(benchmark::State& state, Module& module, Step step) {
+    sp_data* sp = nullptr;
+    sp_create(&sp);
+    runPlain(state, [&](float amplitude, bool) { return step(*sp, module, amplitude); }, kAmplitudeSwing);
+    sp_destroy(&sp);
+}
+
+void BM_WhiteNoiseKernel(benchmark::State& state) {
+    std::unique_ptr<VLDSPBase> k(createWhiteNoiseDSP(2, 44100.0));
+    runKernel(state, *k, VLNoiseParameters::amplitude, VLNoiseParameters::rampDuration, kAmplitudeSwing);
+}
+BENCHMARK(BM_WhiteNoiseKernel);
+
+void BM_PlainWhiteNoiseLoop(benchmark::State& state) {
+    sp_noise module;
+    runPlainNoise(state, module, vlnoise::whiteSample);
+}
+BENCHMARK(BM_PlainWhiteNoiseLoop);
+
+void BM_PinkNoiseKernel(benchmark::State& state) {
+    std::unique_ptr<VLDSPBase> k(createPinkNoiseDSP(2, 44100.0));
+    runKernel(state, *k, VLNoiseParameters::amplitude, VLNoiseParameters::rampDuration, kAmplitudeSwing);
+}
+BENCHMARK(BM_PinkNoiseKernel);
+
+void BM_PlainPinkNoiseLoop(benchmark::State& state) {
+    sp_pinknoise module;
+    runPlainNoise(state, module, vlnoise::pinkSample);
+}
+BENCHMARK(BM_PlainPinkNoiseLoop);
+
+void BM_BrownianNoiseKernel(benchmark::State& state) {
+    std::unique_ptr<VLDSPBase> k(createBrownianNoiseDSP(2, 44100.0));
+    runKernel(state, *k, VLNoiseParameters::amplitude, VLNoiseParameters::rampDuration, kAmplitudeSwing);
+}
+BENCHMARK(BM_BrownianNoiseKernel);
+
+void BM_PlainBrownianNoiseLoop(benchmark::State& state) {
+    sp_data* sp = nullptr;
+    sp_create(&sp);
+    sp_brown module;
+    sp_brown_init(sp, &module);
+    sp_destroy(&sp);
+    runPlainNoise(state, module, vlnoise::brownianSample);
+}
+BENCHMARK(BM_PlainBrownianNoiseLoop);
 
 // The voice oscillators through their units.
 

@@ -1,10 +1,10 @@
 #include "platform/soundpipe/sp_blsquare.hpp"
 
+#include "platform/soundpipe/sp_module.hpp"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <memory>
-#include <new>
 #include <numbers>
 
 namespace {
@@ -77,18 +77,11 @@ inline void addEdge(sp_blsquare& p, double at, bool toHigh) noexcept {
 static_assert((sp_blsquare::kMaximumEdges & (sp_blsquare::kMaximumEdges - 1)) == 0, "a power of two");
 
 int sp_blsquare_create(sp_blsquare** p) {
-    if (p == nullptr) return SP_NOT_OK;
     stepTable();
-    *p = new (std::nothrow) sp_blsquare();
-    return *p != nullptr ? SP_OK : SP_NOT_OK;
+    return platform::soundpipe::createModule(p);
 }
 
-int sp_blsquare_destroy(sp_blsquare** p) {
-    if (p == nullptr || *p == nullptr) return SP_OK;
-    std::unique_ptr<sp_blsquare> owned(*p);
-    *p = nullptr;
-    return SP_OK;
-}
+int sp_blsquare_destroy(sp_blsquare** p) { return platform::soundpipe::destroyModule(p); }
 
 int sp_blsquare_init(sp_data* sp, sp_blsquare* p) {
     if (sp == nullptr || p == nullptr) return SP_NOT_OK;

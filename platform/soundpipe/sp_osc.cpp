@@ -1,24 +1,17 @@
 #include "platform/soundpipe/sp_osc.hpp"
 
+#include "platform/soundpipe/sp_module.hpp"
+
 #include "platform/soundpipe/sp_wavetable.hpp"
 
-#include <memory>
-#include <new>
 
 using platform::soundpipe::phaseIncrement;
 
 int sp_osc_create(sp_osc** p) {
-    if (p == nullptr) return SP_NOT_OK;
-    *p = new (std::nothrow) sp_osc();
-    return *p != nullptr ? SP_OK : SP_NOT_OK;
+    return platform::soundpipe::createModule(p);
 }
 
-int sp_osc_destroy(sp_osc** p) {
-    if (p == nullptr || *p == nullptr) return SP_OK;
-    std::unique_ptr<sp_osc> owned(*p);
-    *p = nullptr;
-    return SP_OK;
-}
+int sp_osc_destroy(sp_osc** p) { return platform::soundpipe::destroyModule(p); }
 
 int sp_osc_init(sp_data* sp, sp_osc* p, const sp_ftbl* ft, SPFLOAT iphs) {
     if (sp == nullptr || p == nullptr) return SP_NOT_OK;

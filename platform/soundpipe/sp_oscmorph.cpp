@@ -1,25 +1,18 @@
 #include "platform/soundpipe/sp_oscmorph.hpp"
 
+#include "platform/soundpipe/sp_module.hpp"
+
 #include "platform/soundpipe/sp_wavetable.hpp"
 
-#include <memory>
-#include <new>
 
 using platform::soundpipe::phaseIncrement;
 using platform::soundpipe::readTable;
 
 int sp_oscmorph_create(sp_oscmorph** p) {
-    if (p == nullptr) return SP_NOT_OK;
-    *p = new (std::nothrow) sp_oscmorph();
-    return *p != nullptr ? SP_OK : SP_NOT_OK;
+    return platform::soundpipe::createModule(p);
 }
 
-int sp_oscmorph_destroy(sp_oscmorph** p) {
-    if (p == nullptr || *p == nullptr) return SP_OK;
-    std::unique_ptr<sp_oscmorph> owned(*p);
-    *p = nullptr;
-    return SP_OK;
-}
+int sp_oscmorph_destroy(sp_oscmorph** p) { return platform::soundpipe::destroyModule(p); }
 
 int sp_oscmorph_init(sp_data* sp, sp_oscmorph* p, sp_ftbl** ft, int nft, SPFLOAT iphs) {
     if (sp == nullptr || p == nullptr) return SP_NOT_OK;
