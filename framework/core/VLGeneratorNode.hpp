@@ -1,5 +1,6 @@
 #pragma once
 
+#include "framework/Common/Internals/ClosedRange.hpp"
 #include "framework/Common/Internals/VLLog.hpp"
 #include "framework/Common/Internals/VLTable.hpp"
 #include "framework/core/VLNodeKit.hpp"
@@ -30,9 +31,52 @@ protected:
         return instantiateGenerator(site, [](Unit&) {});
     }
 
-    // Sends one table as the unit's single waveform: its size, then every point in order.
-    static void uploadWaveform(Unit& unit, const VLTable& table) {
-        unit.setupWaveform(static_cast<std::uint32_t>(table.count()));
-        for (int i = 0; i < table.count(); ++i) unit.setWaveformValue(table[i], static_cast<std::uint32_t>(i));
+    // The same for a unit of one wave table: `waveform` (when given) is sent in the completion,
+    // its size first, then every point in order.
+    bool instantiateWithWaveform(const VLNodeLogSite& site, const std::shared_ptr<VLTable>& waveform) {
+        return instantiateGenerator(site, [&waveform](Unit& unit) {
+            if (!waveform) return;
+            unit.setupWaveform(static_cast<std::uint32_t>(waveform->count()));
+            for (int i = 0; i < waveform->count(); ++i)
+                unit.setWaveformValue((*waveform)[i], static_cast<std::uint32_t>(i));
+        });
     }
+
+    // The table of the parameterless initialisers: one sine cycle of 4096 points.
+    static std::shared_ptr<VLTable> sineTable() { return std::make_shared<VLTable>(VLTableType::sine, 0.0f, 4096); }
+};
+
+// The generator node of the detuned oscillators: it sounds at frequency x detuning
+// multiplier + detuning offset, and offers the four parameters every such oscillator has
+// (the unit's table names `frequency`, `amplitude`, `detuningOffset` and `detuningMultiplier`).
+template <class Self, class Unit>
+class VLDetunedOscillatorNode : public VLGeneratorNode<Self, Unit> {
+    using Row = typename Unit::Parameters;
+
+public:
+    static constexpr ClosedRange<double> detuningOffsetRange{-1000.0, 1000.0};
+    static constexpr ClosedRange<double> detuningMultiplierRange{0.9, 1.11};
+    static constexpr double defaultDetuningOffset = 0.0;
+    static constexpr double defaultDetuningMultiplier = 1.0;
+
+    const std::shared_ptr<AUParameter>& frequencyParameter() const noexcept { return this->parameter(Row::frequency); }
+    const std::shared_ptr<AUParameter>& amplitudeParameter() const noexcept { return this->parameter(Row::amplitude); }
+    const std::shared_ptr<AUParameter>& detuningOffsetParameter() const noexcept {
+        return this->parameter(Row::detuningOffset);
+    }
+    const std::shared_ptr<AUParameter>& detuningMultiplierParameter() const noexcept {
+        return this->parameter(Row::detuningMultiplier);
+    }
+
+    double frequency() const noexcept { return this->value(Row::frequency); }
+    void setFrequency(double v) { this->setValue(Row::frequency, v); }
+    double amplitude() const noexcept { return this->value(Row::amplitude); }
+    void setAmplitude(double v) { this->setValue(Row::amplitude, v); }
+    double detuningOffset() const noexcept { return this->value(Row::detuningOffset); }
+    void setDetuningOffset(double v) { this->setValue(Row::detuningOffset, v); }
+    double detuningMultiplier() const noexcept { return this->value(Row::detuningMultiplier); }
+    void setDetuningMultiplier(double v) { this->setValue(Row::detuningMultiplier, v); }
+
+protected:
+    using VLGeneratorNode<Self, Unit>::VLGeneratorNode;
 };

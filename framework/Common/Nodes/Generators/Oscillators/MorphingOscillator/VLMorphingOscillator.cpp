@@ -27,7 +27,7 @@ double VLMorphingOscillator::tablePosition(double index) {
 VLMorphingOscillator::VLMorphingOscillator(std::vector<std::shared_ptr<VLTable>> tables, double frequency,
                                            double amplitude, double index, double detuningOffset,
                                            double detuningMultiplier, double phase)
-    : VLGeneratorNode({frequency, amplitude, tablePosition(index), detuningOffset, detuningMultiplier}),
+    : VLDetunedOscillatorNode({frequency, amplitude, tablePosition(index), detuningOffset, detuningMultiplier}),
       waveformArray_(std::move(tables)), index_(index), phase_(phase) {}
 
 std::shared_ptr<VLMorphingOscillator> VLMorphingOscillator::create() {

@@ -12,7 +12,7 @@
 // `index` (0 the first table, 3 the last), silent until started. The unit receives the index
 // divided by 3 (a table position from 0 to 1). Values are not clamped by the node; changes
 // glide over `rampDuration` once the unit is set up. Control thread.
-class VLMorphingOscillator : public VLGeneratorNode<VLMorphingOscillator, VLMorphingOscillatorAudioUnit> {
+class VLMorphingOscillator : public VLDetunedOscillatorNode<VLMorphingOscillator, VLMorphingOscillatorAudioUnit> {
 public:
     static constexpr const char* kClassName = "VLMorphingOscillator";
     static constexpr std::size_t kTableCount = VLMorphingOscillatorDSP::kTableCount;
@@ -20,13 +20,9 @@ public:
     static constexpr ClosedRange<double> frequencyRange{0.0, 22050.0};
     static constexpr ClosedRange<double> amplitudeRange{0.0, 1.0};
     static constexpr ClosedRange<double> indexRange{0.0, 3.0};
-    static constexpr ClosedRange<double> detuningOffsetRange{-1000.0, 1000.0};
-    static constexpr ClosedRange<double> detuningMultiplierRange{0.9, 1.11};
     static constexpr double defaultFrequency = 440.0;
     static constexpr double defaultAmplitude = 0.5;
     static constexpr double defaultIndex = 0.0;
-    static constexpr double defaultDetuningOffset = 0.0;
-    static constexpr double defaultDetuningMultiplier = 1.0;
     static constexpr double defaultPhase = 0.0;
 
     // Generator "morf" of manufacturer "VeLr", built once.
@@ -49,27 +45,11 @@ public:
     // Kept on the node; the module starts every cycle at phase 0.
     double phase() const noexcept { return phase_; }
 
-    const std::shared_ptr<AUParameter>& frequencyParameter() const noexcept { return parameter(Row::frequency); }
-    const std::shared_ptr<AUParameter>& amplitudeParameter() const noexcept { return parameter(Row::amplitude); }
     const std::shared_ptr<AUParameter>& indexParameter() const noexcept { return parameter(Row::index); }
-    const std::shared_ptr<AUParameter>& detuningOffsetParameter() const noexcept {
-        return parameter(Row::detuningOffset);
-    }
-    const std::shared_ptr<AUParameter>& detuningMultiplierParameter() const noexcept {
-        return parameter(Row::detuningMultiplier);
-    }
 
-    double frequency() const noexcept { return value(Row::frequency); }
-    void setFrequency(double v) { setValue(Row::frequency, v); }
-    double amplitude() const noexcept { return value(Row::amplitude); }
-    void setAmplitude(double v) { setValue(Row::amplitude, v); }
     // The table index; the unit receives it divided by 3.
     double index() const noexcept { return index_; }
     void setIndex(double v);
-    double detuningOffset() const noexcept { return value(Row::detuningOffset); }
-    void setDetuningOffset(double v) { setValue(Row::detuningOffset, v); }
-    double detuningMultiplier() const noexcept { return value(Row::detuningMultiplier); }
-    void setDetuningMultiplier(double v) { setValue(Row::detuningMultiplier, v); }
 
 private:
     using Row = VLMorphingOscillatorParameters;

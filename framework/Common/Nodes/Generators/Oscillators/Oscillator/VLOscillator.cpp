@@ -10,7 +10,7 @@ const AudioComponentDescription& VLOscillator::ComponentDescription() {
 }
 
 std::shared_ptr<VLOscillator> VLOscillator::create() {
-    return create(std::make_shared<VLTable>(VLTableType::sine, 0.0f, 4096));
+    return create(sineTable());
 }
 
 std::shared_ptr<VLOscillator> VLOscillator::create(std::shared_ptr<VLTable> waveform, double frequency,
@@ -18,8 +18,6 @@ std::shared_ptr<VLOscillator> VLOscillator::create(std::shared_ptr<VLTable> wave
                                                    double detuningMultiplier) {
     std::shared_ptr<VLOscillator> node(
         new VLOscillator(waveform, {frequency, amplitude, detuningOffset, detuningMultiplier}));
-    node->instantiateGenerator({__FILE__, kInitialiser, __LINE__}, [&waveform](VLOscillatorAudioUnit& unit) {
-        if (waveform) uploadWaveform(unit, *waveform);
-    });
+    node->instantiateWithWaveform({__FILE__, kInitialiser, __LINE__}, waveform);
     return node;
 }

@@ -10,18 +10,14 @@
 // The table oscillator node: one wave table read at frequency x detuning multiplier +
 // detuning offset, silent until started. Values are not clamped by the node (the kernel
 // holds them within its bounds); changes glide over `rampDuration`. Control thread.
-class VLOscillator : public VLGeneratorNode<VLOscillator, VLOscillatorAudioUnit> {
+class VLOscillator : public VLDetunedOscillatorNode<VLOscillator, VLOscillatorAudioUnit> {
 public:
     static constexpr const char* kClassName = "VLOscillator";
 
     static constexpr ClosedRange<double> frequencyRange{0.0, 20000.0};
     static constexpr ClosedRange<double> amplitudeRange{0.0, 10.0};
-    static constexpr ClosedRange<double> detuningOffsetRange{-1000.0, 1000.0};
-    static constexpr ClosedRange<double> detuningMultiplierRange{0.9, 1.11};
     static constexpr double defaultFrequency = 440.0;
     static constexpr double defaultAmplitude = 1.0;
-    static constexpr double defaultDetuningOffset = 0.0;
-    static constexpr double defaultDetuningMultiplier = 1.0;
 
     // Generator "oscl" of manufacturer "VeLr", built once.
     static const AudioComponentDescription& ComponentDescription();
@@ -38,29 +34,13 @@ public:
 
     const std::shared_ptr<VLTable>& waveform() const noexcept { return waveform_; }
 
-    const std::shared_ptr<AUParameter>& frequencyParameter() const noexcept { return parameter(Row::frequency); }
-    const std::shared_ptr<AUParameter>& amplitudeParameter() const noexcept { return parameter(Row::amplitude); }
-    const std::shared_ptr<AUParameter>& detuningOffsetParameter() const noexcept {
-        return parameter(Row::detuningOffset);
-    }
-    const std::shared_ptr<AUParameter>& detuningMultiplierParameter() const noexcept {
-        return parameter(Row::detuningMultiplier);
-    }
 
-    double frequency() const noexcept { return value(Row::frequency); }
-    void setFrequency(double v) { setValue(Row::frequency, v); }
-    double amplitude() const noexcept { return value(Row::amplitude); }
-    void setAmplitude(double v) { setValue(Row::amplitude, v); }
-    double detuningOffset() const noexcept { return value(Row::detuningOffset); }
-    void setDetuningOffset(double v) { setValue(Row::detuningOffset, v); }
-    double detuningMultiplier() const noexcept { return value(Row::detuningMultiplier); }
-    void setDetuningMultiplier(double v) { setValue(Row::detuningMultiplier, v); }
 
 private:
     using Row = VLOscillatorParameters;
 
     VLOscillator(std::shared_ptr<VLTable> waveform, std::initializer_list<double> values)
-        : VLGeneratorNode(values), waveform_(std::move(waveform)) {}
+        : VLDetunedOscillatorNode(values), waveform_(std::move(waveform)) {}
 
     std::shared_ptr<VLTable> waveform_;
 };
