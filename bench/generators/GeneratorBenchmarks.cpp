@@ -9,6 +9,8 @@
 #include "framework/Common/Nodes/Generators/Noise/BrownianNoise/VLBrownianNoiseDSP.hpp"
 #include "framework/Common/Nodes/Generators/Noise/PinkNoise/VLPinkNoiseDSP.hpp"
 #include "framework/Common/Nodes/Generators/Noise/WhiteNoise/VLWhiteNoiseDSP.hpp"
+#include "framework/Common/Nodes/Generators/Oscillators/FMOscillator/VLFMOscillatorDSP.hpp"
+#include "framework/Common/Nodes/Generators/Oscillators/PhaseDistortionOscillator/VLPhaseDistortionOscillatorDSP.hpp"
 #include "platform/soundpipe/sp_blsquare.hpp"
 #include "platform/soundpipe/sp_oscmorph.hpp"
 #include "platform/soundpipe/sp_wavetable.hpp"
@@ -38,6 +40,21 @@ struct StereoOut {
 };
 
 float sineAt(std::uint32_t i) { return static_cast<float>(std::sin(2.0 * std::numbers::pi * i / kTableSize)); }
+
+// A record and a sine table of `kTableSize` points on it, for the plain loops.
+struct SineRecord {
+    sp_data* sp = nullptr;
+    sp_ftbl* table = nullptr;
+    SineRecord() {
+        sp_create(&sp);
+        sp_ftbl_create(sp, &table, kTableSize);
+        for (std::uint32_t i = 0; i < kTableSize; ++i) table->tbl[i] = sineAt(i);
+    }
+    ~SineRecord() {
+        sp_ftbl_destroy(&table);
+        sp_destroy(&sp);
+    }
+};
 
 // The value the benchmarks glide: `low` to `high` and back (200 to 2000 Hz unless given), a new
 // one-second swing each second.
@@ -158,9 +175,8 @@ void BM_OscillatorKernelAtRest(benchmark::State& state) {
 BENCHMARK(BM_OscillatorKernelAtRest);
 
 void BM_PlainInterpolatingTableLoop(benchmark::State& state) {
-    sp_ftbl* table = nullptr;
-    sp_ftbl_create(nullptr, &table, kTableSize);
-    for (std::uint32_t i = 0; i < kTableSize; ++i) table->tbl[i] = sineAt(i);
+    SineRecord r;
+    const sp_ftbl* table = r.table;
     std::uint32_t phase = 0, increment = 0;
     runPlain(state, [&](float frequency, bool changed) {
         if (changed) increment = platform::soundpipe::phaseIncrement(frequency, 1.0 / 44100.0);
@@ -168,7 +184,6 @@ void BM_PlainInterpolatingTableLoop(benchmark::State& state) {
         phase += increment;
         return x;
     });
-    sp_ftbl_destroy(&table);
 }
 BENCHMARK(BM_PlainInterpolatingTableLoop);
 
@@ -227,6 +242,50 @@ void BM_PlainPulseLoop(benchmark::State& state) {
     sp_destroy(&sp);
 }
 BENCHMARK(BM_PlainPulseLoop);
+
+void BM_FMOscillatorKernel(benchmark::State& state) {
+    auto k = withSineTables(createFMOscillatorDSP(2, 44100.0), false);
+    k->setParameter(VLFMOscillatorParameters::modulationIndex, 2.0f, true);
+    runKernel(state, *k, VLFMOscillatorParameters::baseFrequency, VLFMOscillatorParameters::rampDuration);
+}
+BENCHMARK(BM_FMOscillatorKernel);
+
+void BM_PlainFMLoop(benchmark::State& state) {
+    SineRecord r;
+    sp_fosc osc;
+    sp_fosc_init(r.sp, &osc, r.table);
+    osc.indx = 2.0f;
+    runPlain(state, [&](float frequency, bool) {
+        osc.freq = frequency;
+        return platform::soundpipe::foscStep(osc);
+    });
+}
+BENCHMARK(BM_PlainFMLoop);
+
+void BM_PhaseDistortionOscillatorKernel(benchmark::State& state) {
+    auto k = withSineTables(createPhaseDistortionOscillatorDSP(2, 44100.0), false);
+    k->setParameter(VLPhaseDistortionOscillatorParameters::phaseDistortion, 0.5f, true);
+    runKernel(state, *k, VLPhaseDistortionOscillatorParameters::frequency,
+              VLPhaseDistortionOscillatorParameters::rampDuration);
+}
+BENCHMARK(BM_PhaseDistortionOscillatorKernel);
+
+void BM_PlainPhaseDistortionLoop(benchmark::State& state) {
+    SineRecord r;
+    sp_phasor phasor;
+    sp_pdhalf pdhalf;
+    sp_tabread tabread;
+    sp_phasor_init(r.sp, &phasor, 0.0f);
+    sp_pdhalf_init(r.sp, &pdhalf);
+    sp_tabread_init(r.sp, &tabread, r.table, 1);
+    pdhalf.amount = 0.5f;
+    runPlain(state, [&](float frequency, bool) {
+        phasor.freq = frequency;
+        tabread.index = platform::soundpipe::pdhalfStep(pdhalf, platform::soundpipe::phasorStep(phasor));
+        return platform::soundpipe::tabreadStep(tabread);
+    });
+}
+BENCHMARK(BM_PlainPhaseDistortionLoop);
 
 // The noise kernels, their amplitude gliding between 0.2 and 1.
 

@@ -24,8 +24,9 @@ inline std::uint32_t phaseIncrement(float freq, double inverseRate) noexcept {
 
 // The 32-bit phase of a starting phase given as a fraction of a cycle (its fractional part).
 inline std::uint32_t phaseOfFraction(double fraction) noexcept {
-    if (!std::isfinite(fraction)) return 0u;
-    return phaseIncrement(static_cast<float>(fraction - std::floor(fraction)), 1.0);
+    if (!(fraction >= 0.0 && fraction < 1.0)) fraction = std::isfinite(fraction) ? fraction - std::floor(fraction) : 0.0;
+    const double scaled = fraction * kPhaseScale;
+    return scaled < kPhaseScale ? static_cast<std::uint32_t>(scaled) : 0u;
 }
 
 // Table `t` read at `phase`, interpolated; `t` holds at least one sample. Render thread.

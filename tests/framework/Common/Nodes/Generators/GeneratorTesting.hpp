@@ -74,6 +74,23 @@ inline bool channelsAgree(const Render& render, int channels) {
     return true;
 }
 
+// Sets up a kernel's single wave table of `size` points: one sine cycle, or the constant
+// `level` when it is not 0.
+inline void setUpWaveform(VLDSPBase& kernel, std::uint32_t size, float level = 0.0f) {
+    kernel.setupWaveform(size);
+    for (std::uint32_t i = 0; i < size; ++i)
+        kernel.setWaveformValue(i, level != 0.0f ? level : static_cast<float>(std::sin(2.0 * 3.14159265358979323846 * i / size)));
+}
+
+// A factory of kernels with their wave table bound, as their unit leaves them after allocation.
+template <VLDSPBase* (*factory)(int, double), int size = 4096>
+std::unique_ptr<VLDSPBase> withWaveform(int channels, double rate, float level = 0.0f) {
+    std::unique_ptr<VLDSPBase> k(factory(channels, rate));
+    setUpWaveform(*k, size, level);
+    k->init(channels, rate);
+    return k;
+}
+
 // The kit's options for a generator kernel made by `factory`; `configure` runs after reset.
 template <class Factory, class Configure>
 testkit::KernelKitOptions generatorOptions(std::string name, Factory factory, Configure configure, int channels = 2) {
