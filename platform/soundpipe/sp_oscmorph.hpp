@@ -16,7 +16,8 @@
 // value above 1 keeps only its fractional part, a negative one reads the first table). Each
 // table is read with linear interpolation at the shared 32-bit phase; tables may differ in
 // length. Without tables the output is 0.
-// Reference: the wave-table morphing oscillator of Soundpipe-style synthesis ("oscmorph").
+// Reference: multiple wave-table synthesis with a linear cross-fade between neighbouring
+// tables (Horner, Beauchamp and Haken, JAES 1993).
 struct sp_oscmorph {
     static constexpr int kMaximumTables = 4;
 
