@@ -9,17 +9,36 @@
 #include "platform/avfaudio/AVAudioUnit.hpp"
 
 #include <memory>
+#include <string>
+#include <string_view>
+
+// Where a node's construction messages name themselves: the node's source file, the
+// initialiser's signature and the line. An empty function names the caller of the kit.
+struct VLNodeLogSite {
+    std::string_view file;
+    std::string_view function;
+    int line = 0;
+};
+
+// Writes `message` at `site` (through `VLLog`'s switch), or at the kit's own call site
+// when the site names no function. Control thread.
+#define VLNodeLog(site, message)                                                                            \
+    ((site).function.empty() ? VLLog(std::string(message))                                                  \
+                             : VLLogWrite((site).file, (site).function, (site).line, VLLogCategory::general(), \
+                                          OSLogType::info, std::string(message)))
 
 // The instantiation step every node backed by its own unit runs after registering
 // its unit class: instantiate a unit of the description; in the completion (which
 // holds the node weakly and the input strongly) attach the unit to the engine, make
-// it the node's unit and platform node, and connect `input` to the node's next
-// input bus (the input keeps its other connections). Returns the unit when it is a
-// `UnitType`, else null. Control thread.
-template <class UnitType>
+// it the node's unit and platform node, connect `input` to the node's next input
+// bus (the input keeps its other connections) and run `prepare(unit)` on a unit of
+// `UnitType` (a generator's table upload). "Error: self is nil" is written at `site`.
+// Returns the unit when it is a `UnitType`, else null. Control thread.
+template <class UnitType, class Prepare>
 std::shared_ptr<UnitType> instantiateNodeUnit(const std::shared_ptr<VLNode>& node,
                                               const AudioComponentDescription& description,
-                                              const std::shared_ptr<VLOutput>& input) {
+                                              const std::shared_ptr<VLOutput>& input, Prepare&& prepare,
+                                              const VLNodeLogSite& site = {}) {
     std::weak_ptr<VLNode> weakNode = node;
     std::shared_ptr<UnitType> internalAU;
     AVAudioUnit::instantiate(description, 0, [&](std::shared_ptr<AVAudioUnit> avUnit, std::optional<Error>) {
@@ -27,7 +46,7 @@ std::shared_ptr<UnitType> instantiateNodeUnit(const std::shared_ptr<VLNode>& nod
         VLManager::engine()->attach(avUnit);
         auto self = weakNode.lock();
         if (!self) {
-            VLLog(std::string("Error: self is nil"));
+            VLNodeLog(site, "Error: self is nil");
             return;
         }
         self->setAvAudioUnit(avUnit);
@@ -37,8 +56,17 @@ std::shared_ptr<UnitType> instantiateNodeUnit(const std::shared_ptr<VLNode>& nod
             if (auto destination = std::dynamic_pointer_cast<VLInput>(self))
                 input->connect(destination, destination->nextInputBus());
         }
+        if (internalAU) prepare(*internalAU);
     });
     return internalAU;
+}
+
+// The step above with nothing to prepare. Control thread.
+template <class UnitType>
+std::shared_ptr<UnitType> instantiateNodeUnit(const std::shared_ptr<VLNode>& node,
+                                              const AudioComponentDescription& description,
+                                              const std::shared_ptr<VLOutput>& input) {
+    return instantiateNodeUnit<UnitType>(node, description, input, [](UnitType&) {});
 }
 
 // Sends a node's new setting to its unit: through `parameter` (when the tree has

@@ -70,6 +70,7 @@
 #include <initializer_list>
 #include <iterator>
 #include <memory>
+#include <utility>
 
 // The node of a kit family: a `VLNode` that is `VLToggleable` and a `VLComponent` of
 // `Self` and `Unit`, with the interfaces given (`VLInput` for effects). It keeps the last
@@ -125,9 +126,18 @@ protected:
     // With a unit and its tree: finds each row's parameter and sets every row's kept value
     // in the kernel at once, in address order, and answers true. Otherwise false.
     bool instantiate(const std::shared_ptr<VLOutput>& input) {
+        return instantiate(input, [](Unit&) {});
+    }
+
+    // The same, with `prepare(unit)` run in the completion once the unit is the node's (a
+    // generator uploads its tables there, before the values); the completion's message is
+    // written at `site`.
+    template <class Prepare>
+    bool instantiate(const std::shared_ptr<VLOutput>& input, Prepare&& prepare, const VLNodeLogSite& site = {}) {
         VLComponent<Self, Unit>::registerComponent();
         const std::shared_ptr<VLNode> self(this->shared_from_this(), static_cast<VLNode*>(this));
-        internalAU_ = instantiateNodeUnit<Unit>(self, Self::ComponentDescription(), input);
+        internalAU_ = instantiateNodeUnit<Unit>(self, Self::ComponentDescription(), input,
+                                                std::forward<Prepare>(prepare), site);
         if (!internalAU_ || !internalAU_->parameterTree()) return false;
         const AUParameterTree& tree = *internalAU_->parameterTree();
         for (std::size_t i = 0; i < kParameterCount; ++i) parameters_[i] = tree[Parameters::table[i].identifier];

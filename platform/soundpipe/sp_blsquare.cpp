@@ -1,0 +1,135 @@
+#include "platform/soundpipe/sp_blsquare.hpp"
+
+#include "platform/soundpipe/sp_module.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <numbers>
+
+namespace {
+
+constexpr int kOversampling = 64;
+constexpr int kTableSize = sp_blsquare::kStepLength * kOversampling + 2;
+constexpr double kCutoff = 0.42; // of the sample rate
+
+using StepTable = std::array<float, kTableSize>;
+
+// The band-limited step sampled every 1/64 sample: the normalised running integral of the
+// windowed sinc, 0 at age 0 and 1 at `kStepLength`.
+StepTable makeStepTable() {
+    constexpr int length = sp_blsquare::kStepLength * kOversampling;
+    std::array<double, length + 1> kernel{};
+    for (int i = 0; i <= length; ++i) {
+        const double u = static_cast<double>(i) / kOversampling;
+        const double x = u - sp_blsquare::kStepLength / 2.0;
+        const double sinc = x == 0.0 ? 1.0 : std::sin(2.0 * std::numbers::pi * kCutoff * x) /
+                                                 (2.0 * std::numbers::pi * kCutoff * x);
+        const double w = static_cast<double>(i) / length;
+        const double window = 0.42 - 0.5 * std::cos(2.0 * std::numbers::pi * w) + 0.08 * std::cos(4.0 * std::numbers::pi * w);
+        kernel[i] = sinc * window;
+    }
+    StepTable table{};
+    double sum = 0.0;
+    std::array<double, length + 1> integral{};
+    for (int i = 1; i <= length; ++i) {
+        sum += 0.5 * (kernel[i - 1] + kernel[i]);
+        integral[i] = sum;
+    }
+    for (int i = 0; i <= length; ++i) table[i] = static_cast<float>(integral[i] / sum);
+    table[length + 1] = 1.0f;
+    return table;
+}
+
+const StepTable& stepTable() {
+    static const StepTable table = makeStepTable();
+    return table;
+}
+
+// The step at `age` samples, 0 <= age < kStepLength.
+inline float step(const float* table, double age) noexcept {
+    const double x = age * kOversampling;
+    const int i = static_cast<int>(x);
+    const float f = static_cast<float>(x - i);
+    return table[i] + (table[i + 1] - table[i]) * f;
+}
+
+inline int ringIndex(int i) noexcept { return i & (sp_blsquare::kMaximumEdges - 1); }
+
+inline void dropOldestEdge(sp_blsquare& p) noexcept {
+    p.level += p.edgeJump[p.first];
+    p.first = ringIndex(p.first + 1);
+    --p.edgeCount;
+}
+
+// An edge at fraction `at` of the current sample, to +1 when `toHigh`.
+inline void addEdge(sp_blsquare& p, double at, bool toHigh) noexcept {
+    if (p.edgeCount == sp_blsquare::kMaximumEdges) dropOldestEdge(p);
+    const int slot = ringIndex(p.first + p.edgeCount);
+    p.edgeTime[slot] = p.time + at;
+    p.edgeJump[slot] = toHigh ? 2.0f : -2.0f;
+    ++p.edgeCount;
+    p.high = toHigh;
+}
+
+} // namespace
+
+static_assert((sp_blsquare::kMaximumEdges & (sp_blsquare::kMaximumEdges - 1)) == 0, "a power of two");
+
+int sp_blsquare_create(sp_blsquare** p) {
+    stepTable();
+    return platform::soundpipe::createModule(p);
+}
+
+int sp_blsquare_destroy(sp_blsquare** p) { return platform::soundpipe::destroyModule(p); }
+
+int sp_blsquare_init(sp_data* sp, sp_blsquare* p) {
+    if (sp == nullptr || p == nullptr) return SP_NOT_OK;
+    *p = sp_blsquare();
+    p->inverseRate = 1.0 / static_cast<double>(sp->sr > 0 ? sp->sr : 44100);
+    p->steps = stepTable().data();
+    return SP_OK;
+}
+
+int sp_blsquare_compute(sp_data* /*sp*/, sp_blsquare* p, const SPFLOAT* /*in*/, SPFLOAT* out) {
+    if (p->steps == nullptr) {
+        *out = 0.0f;
+        return SP_OK;
+    }
+    double increment = std::fabs(static_cast<double>(p->freq)) * p->inverseRate;
+    if (!(increment <= 0.5)) increment = 0.5;
+    const double width = std::clamp(static_cast<double>(p->width), 0.0, 1.0);
+
+    double phase = p->phase;
+    // A width that moved across the phase switches the level at the start of the sample.
+    if ((phase < width) != p->high) addEdge(*p, 0.0, phase < width);
+    double at = 0.0;
+    for (int event = 0; event < 4 && increment > 0.0; ++event) {
+        const double next = p->high ? width : 1.0;
+        const double until = (next - phase) / increment;
+        if (at + until > 1.0) break;
+        at += until;
+        if (p->high) {
+            phase = width;
+            addEdge(*p, at, false);
+        } else {
+            phase = 0.0;
+            if (width > 0.0) addEdge(*p, at, true);
+        }
+    }
+    phase += (1.0 - at) * increment;
+    if (phase >= 1.0) phase -= std::floor(phase);
+    p->phase = phase;
+    p->time += 1.0;
+
+    const double now = p->time;
+    while (p->edgeCount > 0 && now - p->edgeTime[p->first] >= sp_blsquare::kStepLength) dropOldestEdge(*p);
+    const float* const table = p->steps;
+    float sum = p->level;
+    for (int i = 0; i < p->edgeCount; ++i) {
+        const int slot = ringIndex(p->first + i);
+        sum += p->edgeJump[slot] * step(table, now - p->edgeTime[slot]);
+    }
+    *out = p->amp * sum;
+    return SP_OK;
+}
