@@ -2,11 +2,12 @@
 # cleanly, and precompiled headers for the standard library and GoogleTest on request.
 # Precompiled headers stay off by default: with them g++ 12 raises false array-bounds
 # warnings on string concatenations (an error under VELORA_WERROR) in files that compile
-# cleanly without. -DVELORA_UNITY=OFF checks that every platform file includes what it uses.
+# cleanly without. Unity batches stay off by default too: modules written side by side keep
+# file-local helpers under the same names, which clash once batched together.
 
 option(VELORA_CCACHE "Compile through ccache when it is installed" ON)
 option(VELORA_PCH "Precompile the standard library and GoogleTest headers" OFF)
-option(VELORA_UNITY "Compile the platform layer in unity batches" ON)
+option(VELORA_UNITY "Compile the platform layer in unity batches" OFF)
 
 # ccache keeps its objects in one folder per user that every checkout on the machine
 # shares (a fresh clone starts warm); paths below the source folder are hashed relative
