@@ -1,6 +1,6 @@
 #pragma once
 
-#include "framework/Common/Nodes/Mixing/NodeGraph.hpp"
+#include "support/NodeGraph.hpp"
 #include "platform/audiounit/AUAudioUnit.hpp"
 #include "platform/audiounit/AUParameterTree.hpp"
 
@@ -12,7 +12,7 @@ namespace gentest {
 
 // The mixing tests' offline engine, with what generator node tests add: collecting rendered
 // channels and recording the values a unit's tree passes on.
-class GeneratorGraph : public mixingtest::NodeGraph {
+class GeneratorGraph : public testkit::NodeGraph {
 protected:
     using Sent = std::vector<std::pair<AUParameterAddress, AUValue>>;
 
