@@ -1,6 +1,13 @@
 #pragma once
 
+#include "framework/Common/Nodes/Filters/BandPassButterworthFilter/VLBandPassButterworthFilter.hpp"
+#include "framework/Common/Nodes/Filters/BandRejectButterworthFilter/VLBandRejectButterworthFilter.hpp"
+#include "framework/Common/Nodes/Filters/HighPassButterworthFilter/VLHighPassButterworthFilter.hpp"
+#include "framework/Common/Nodes/Filters/LowPassButterworthFilter/VLLowPassButterworthFilter.hpp"
 #include "framework/Common/Nodes/Filters/MoogLadder/VLMoogLadder.hpp"
+#include "framework/Common/Nodes/Filters/StringResonator/VLStringResonator.hpp"
+#include "framework/Common/Nodes/Filters/ToneComplementFilter/VLToneComplementFilter.hpp"
+#include "framework/Common/Nodes/Filters/ToneFilter/VLToneFilter.hpp"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +22,9 @@ struct KernelMember {
     std::span<const VLNodeParameter> table;
     AUParameterAddress rampDuration;
     // A parameter step whose glide the kit checks (with a constant input of 1), and the
-    // largest move of the output between frames it may make.
+    // largest move of the output between frames it may make; members whose response to a
+    // constant does not depend on a parameter, or settles only slowly, have none.
+    bool glides;
     AUParameterAddress stepAddress;
     float stepFrom;
     float stepTo;
@@ -27,18 +36,45 @@ struct KernelMember {
 template <class Parameters>
 constexpr KernelMember member(const char* name, VLDSPBase* (*make)(int, double), AUParameterAddress stepAddress,
                               float from, float to, float maximumJump, std::uint32_t settleFrames) {
-    return {name, make, Parameters::table, Parameters::rampDuration, stepAddress, from, to, maximumJump, settleFrames};
+    return {name, make, Parameters::table, Parameters::rampDuration, true, stepAddress, from, to, maximumJump, settleFrames};
+}
+template <class Parameters>
+constexpr KernelMember member(const char* name, VLDSPBase* (*make)(int, double)) {
+    return {name, make, Parameters::table, Parameters::rampDuration, false, 0, 0.0f, 0.0f, 0.0f, 0};
 }
 
 inline const KernelMember kKernelMembers[] = {
     member<VLMoogLadderParameters>("Moog ladder", createMoogLadderDSP, VLMoogLadderParameters::resonance, 0.0f, 0.5f,
                                    0.01f, 3000),
+    member<VLLowPassButterworthFilterParameters>("Butterworth low-pass", createLowPassButterworthFilterDSP),
+    member<VLHighPassButterworthFilterParameters>("Butterworth high-pass", createHighPassButterworthFilterDSP),
+    member<VLBandPassButterworthFilterParameters>("Butterworth band-pass", createBandPassButterworthFilterDSP),
+    member<VLBandRejectButterworthFilterParameters>("Butterworth band-reject", createBandRejectButterworthFilterDSP),
+    member<VLToneFilterParameters>("tone", createToneFilterDSP),
+    member<VLToneComplementFilterParameters>("tone complement", createToneComplementFilterDSP),
+    member<VLStringResonatorParameters>("string resonator", createStringResonatorDSP),
 };
 
 // The member nodes, and the first parameter of each through its own accessors.
-using NodeMembers = ::testing::Types<VLMoogLadder>;
+using NodeMembers = ::testing::Types<VLMoogLadder, VLLowPassButterworthFilter, VLHighPassButterworthFilter,
+                                     VLBandPassButterworthFilter, VLBandRejectButterworthFilter, VLToneFilter,
+                                     VLToneComplementFilter, VLStringResonator>;
 
 inline double first(const VLMoogLadder& n) { return n.cutoffFrequency(); }
 inline void setFirst(VLMoogLadder& n, double v) { n.setCutoffFrequency(v); }
+inline double first(const VLLowPassButterworthFilter& n) { return n.cutoffFrequency(); }
+inline void setFirst(VLLowPassButterworthFilter& n, double v) { n.setCutoffFrequency(v); }
+inline double first(const VLHighPassButterworthFilter& n) { return n.cutoffFrequency(); }
+inline void setFirst(VLHighPassButterworthFilter& n, double v) { n.setCutoffFrequency(v); }
+inline double first(const VLBandPassButterworthFilter& n) { return n.centerFrequency(); }
+inline void setFirst(VLBandPassButterworthFilter& n, double v) { n.setCenterFrequency(v); }
+inline double first(const VLBandRejectButterworthFilter& n) { return n.centerFrequency(); }
+inline void setFirst(VLBandRejectButterworthFilter& n, double v) { n.setCenterFrequency(v); }
+inline double first(const VLToneFilter& n) { return n.halfPowerPoint(); }
+inline void setFirst(VLToneFilter& n, double v) { n.setHalfPowerPoint(v); }
+inline double first(const VLToneComplementFilter& n) { return n.halfPowerPoint(); }
+inline void setFirst(VLToneComplementFilter& n, double v) { n.setHalfPowerPoint(v); }
+inline double first(const VLStringResonator& n) { return n.fundamentalFrequency(); }
+inline void setFirst(VLStringResonator& n, double v) { n.setFundamentalFrequency(v); }
 
 } // namespace filtertest

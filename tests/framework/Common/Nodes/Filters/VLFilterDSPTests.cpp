@@ -25,8 +25,9 @@ TEST(VLFilterDSP, EveryMemberPassesTheSharedKernelChecks) {
             options.channelCount = channels;
             options.configure = [&m](VLDSPBase& k) { k.setParameter(m.rampDuration, 0.02f, false); };
             // 0.02 s at 44100 Hz is 882 frames.
-            options.step = testkit::ParameterStep{m.stepAddress, m.stepFrom, m.stepTo, 882 + m.settleFrames,
-                                                          m.maximumJump, 0};
+            if (m.glides)
+                options.step = testkit::ParameterStep{m.stepAddress, m.stepFrom, m.stepTo, 882 + m.settleFrames,
+                                                      m.maximumJump, 0};
             testkit::runKernelChecks(options);
         }
     }
@@ -81,18 +82,20 @@ TEST(VLFilterDSP, RampDurationSetsEveryRampAndAChangeLandsAtItsEnd) {
 TEST(VLFilterDSP, AStoppedMemberCopiesItsInputOnEveryChannel) {
     for (const KernelMember& m : filtertest::kKernelMembers) {
         SCOPED_TRACE(m.name);
+        // Longer than the string resonator's delay at its default fundamental.
+        constexpr std::uint32_t kFrames = 1000;
         for (int channels : {1, 2, 3}) {
             auto kernel = make(m, channels);
             kernel->stop();
             EXPECT_FALSE(kernel->isPlaying());
-            testkit::KernelBuffers buffers(channels, 300);
+            testkit::KernelBuffers buffers(channels, kFrames);
             buffers.fillSignal(1000.0f);
-            testkit::renderCycle(*kernel, &buffers.input(), buffers.output(), 300);
+            testkit::renderCycle(*kernel, &buffers.input(), buffers.output(), kFrames);
             for (int c = 0; c < channels; ++c)
-                EXPECT_EQ(0, std::memcmp(buffers.outputChannel(c).data(), buffers.inputChannel(c).data(), 300 * 4));
+                EXPECT_EQ(0, std::memcmp(buffers.outputChannel(c).data(), buffers.inputChannel(c).data(), kFrames * 4));
             kernel->start();
-            testkit::renderCycle(*kernel, &buffers.input(), buffers.output(), 300);
-            EXPECT_NE(0, std::memcmp(buffers.outputChannel(0).data(), buffers.inputChannel(0).data(), 300 * 4));
+            testkit::renderCycle(*kernel, &buffers.input(), buffers.output(), kFrames);
+            EXPECT_NE(0, std::memcmp(buffers.outputChannel(0).data(), buffers.inputChannel(0).data(), kFrames * 4));
         }
     }
 }
