@@ -5,9 +5,12 @@
 #include "framework/Common/Nodes/Filters/BandRejectButterworthFilter/VLBandRejectButterworthFilterDSP.hpp"
 #include "framework/Common/Nodes/Filters/DCBlock/VLDCBlockDSP.hpp"
 #include "framework/Common/Nodes/Filters/HighPassButterworthFilter/VLHighPassButterworthFilterDSP.hpp"
+#include "framework/Common/Nodes/Filters/KorgLowPassFilter/VLKorgLowPassFilterDSP.hpp"
 #include "framework/Common/Nodes/Filters/LowPassButterworthFilter/VLLowPassButterworthFilterDSP.hpp"
 #include "framework/Common/Nodes/Filters/MoogLadder/VLMoogLadderDSP.hpp"
+#include "framework/Common/Nodes/Filters/RolandTB303Filter/VLRolandTB303FilterDSP.hpp"
 #include "framework/Common/Nodes/Filters/StringResonator/VLStringResonatorDSP.hpp"
+#include "framework/Common/Nodes/Filters/ThreePoleLowpassFilter/VLThreePoleLowpassFilterDSP.hpp"
 #include "framework/Common/Nodes/Filters/ToneComplementFilter/VLToneComplementFilterDSP.hpp"
 #include "framework/Common/Nodes/Filters/ToneFilter/VLToneFilterDSP.hpp"
 
@@ -120,6 +123,9 @@ void memberKernel(benchmark::State& state, VLDSPBase* (*make)(int, double), AUPa
                       high);                                                                                   \
     BENCHMARK_CAPTURE(runModule, Member, VL##Member##Parameters::module)
 
+VL_FILTER_BENCHMARKS(KorgLowPassFilter, 0, 500.0f, 5000.0f);
+VL_FILTER_BENCHMARKS(RolandTB303Filter, 0, 500.0f, 5000.0f);
+VL_FILTER_BENCHMARKS(ThreePoleLowpassFilter, 1, 500.0f, 5000.0f);
 VL_FILTER_BENCHMARKS(LowPassButterworthFilter, 0, 500.0f, 5000.0f);
 VL_FILTER_BENCHMARKS(HighPassButterworthFilter, 0, 500.0f, 5000.0f);
 VL_FILTER_BENCHMARKS(BandPassButterworthFilter, 0, 500.0f, 5000.0f);

@@ -131,3 +131,28 @@ inline double prewarpBandwidth(double bandwidthHz, double W, double rate) noexce
 }
 
 } // namespace platform::soundpipe
+
+namespace platform::soundpipe {
+
+// A trapezoidal (topology-preserving) one-pole low-pass with G = g / (1 + g), g = tan(pi f /
+// rate): `tick` gives the low-pass output and keeps the state; the high-pass output is the
+// input less it. Reference: V. Zavalishin, "The Art of VA Filter Design" (2012), 3.10.
+struct OnePole {
+    float s = 0.0f;
+
+    // One sample at coefficient G. Render thread.
+    float tick(float x, float G) noexcept {
+        const float v = (x - s) * G;
+        const float y = v + s;
+        s = flush(y + v);
+        return y;
+    }
+};
+
+// G = g / (1 + g) with g = tan(pi hz / rate), `hz` limited as `limitFrequency`. Any thread.
+inline float onePoleGain(double hz, double rate) noexcept {
+    const double g = prewarp(limitFrequency(hz, rate), rate);
+    return static_cast<float>(g / (1.0 + g));
+}
+
+} // namespace platform::soundpipe

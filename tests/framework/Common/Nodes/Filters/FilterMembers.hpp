@@ -3,9 +3,12 @@
 #include "framework/Common/Nodes/Filters/BandPassButterworthFilter/VLBandPassButterworthFilter.hpp"
 #include "framework/Common/Nodes/Filters/BandRejectButterworthFilter/VLBandRejectButterworthFilter.hpp"
 #include "framework/Common/Nodes/Filters/HighPassButterworthFilter/VLHighPassButterworthFilter.hpp"
+#include "framework/Common/Nodes/Filters/KorgLowPassFilter/VLKorgLowPassFilter.hpp"
 #include "framework/Common/Nodes/Filters/LowPassButterworthFilter/VLLowPassButterworthFilter.hpp"
 #include "framework/Common/Nodes/Filters/MoogLadder/VLMoogLadder.hpp"
+#include "framework/Common/Nodes/Filters/RolandTB303Filter/VLRolandTB303Filter.hpp"
 #include "framework/Common/Nodes/Filters/StringResonator/VLStringResonator.hpp"
+#include "framework/Common/Nodes/Filters/ThreePoleLowpassFilter/VLThreePoleLowpassFilter.hpp"
 #include "framework/Common/Nodes/Filters/ToneComplementFilter/VLToneComplementFilter.hpp"
 #include "framework/Common/Nodes/Filters/ToneFilter/VLToneFilter.hpp"
 
@@ -46,6 +49,12 @@ constexpr KernelMember member(const char* name, VLDSPBase* (*make)(int, double))
 inline const KernelMember kKernelMembers[] = {
     member<VLMoogLadderParameters>("Moog ladder", createMoogLadderDSP, VLMoogLadderParameters::resonance, 0.0f, 0.5f,
                                    0.01f, 3000),
+    member<VLKorgLowPassFilterParameters>("Korg low-pass", createKorgLowPassFilterDSP,
+                                          VLKorgLowPassFilterParameters::saturation, 0.0f, 10.0f, 0.01f, 3000),
+    member<VLRolandTB303FilterParameters>("TB-303", createRolandTB303FilterDSP, VLRolandTB303FilterParameters::distortion,
+                                          0.0f, 4.0f, 0.01f, 3000),
+    member<VLThreePoleLowpassFilterParameters>("three-pole low-pass", createThreePoleLowpassFilterDSP,
+                                               VLThreePoleLowpassFilterParameters::resonance, 0.0f, 0.5f, 0.01f, 3000),
     member<VLLowPassButterworthFilterParameters>("Butterworth low-pass", createLowPassButterworthFilterDSP),
     member<VLHighPassButterworthFilterParameters>("Butterworth high-pass", createHighPassButterworthFilterDSP),
     member<VLBandPassButterworthFilterParameters>("Butterworth band-pass", createBandPassButterworthFilterDSP),
@@ -56,12 +65,18 @@ inline const KernelMember kKernelMembers[] = {
 };
 
 // The member nodes, and the first parameter of each through its own accessors.
-using NodeMembers = ::testing::Types<VLMoogLadder, VLLowPassButterworthFilter, VLHighPassButterworthFilter,
+using NodeMembers = ::testing::Types<VLMoogLadder, VLKorgLowPassFilter, VLRolandTB303Filter, VLThreePoleLowpassFilter, VLLowPassButterworthFilter, VLHighPassButterworthFilter,
                                      VLBandPassButterworthFilter, VLBandRejectButterworthFilter, VLToneFilter,
                                      VLToneComplementFilter, VLStringResonator>;
 
 inline double first(const VLMoogLadder& n) { return n.cutoffFrequency(); }
 inline void setFirst(VLMoogLadder& n, double v) { n.setCutoffFrequency(v); }
+inline double first(const VLKorgLowPassFilter& n) { return n.cutoffFrequency(); }
+inline void setFirst(VLKorgLowPassFilter& n, double v) { n.setCutoffFrequency(v); }
+inline double first(const VLRolandTB303Filter& n) { return n.cutoffFrequency(); }
+inline void setFirst(VLRolandTB303Filter& n, double v) { n.setCutoffFrequency(v); }
+inline double first(const VLThreePoleLowpassFilter& n) { return n.distortion(); }
+inline void setFirst(VLThreePoleLowpassFilter& n, double v) { n.setDistortion(v); }
 inline double first(const VLLowPassButterworthFilter& n) { return n.cutoffFrequency(); }
 inline void setFirst(VLLowPassButterworthFilter& n, double v) { n.setCutoffFrequency(v); }
 inline double first(const VLHighPassButterworthFilter& n) { return n.cutoffFrequency(); }

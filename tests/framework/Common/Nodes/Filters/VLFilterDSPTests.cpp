@@ -115,6 +115,18 @@ TEST(VLFilterDSP, EveryChannelFiltersItsOwnSignal) {
     }
 }
 
+TEST(VLFilterDSP, TheKorgCutoffReachesItsModuleOneTenThousandthOfAHertzLower) {
+    using Korg = VLKorgLowPassFilterParameters;
+    EXPECT_EQ(Korg::moduleValue(Korg::cutoffFrequency, 1000.0f), 999.999878f);
+    EXPECT_EQ(Korg::moduleValue(Korg::cutoffFrequency, 0.0f), -0.0001f);
+    EXPECT_EQ(Korg::moduleValue(Korg::resonance, 1.0f), 1.0f);
+    auto kernel = std::unique_ptr<VLDSPBase>(createKorgLowPassFilterDSP(1, 44100.0));
+    kernel->setParameter(Korg::cutoffFrequency, 1000.0f, true);
+    EXPECT_EQ(kernel->getParameter(Korg::cutoffFrequency), 1000.0f) << "read back unadjusted";
+    kernel->setParameter(Korg::cutoffFrequency, -3.0f, true);
+    EXPECT_EQ(kernel->getParameter(Korg::cutoffFrequency), 0.0f);
+}
+
 TEST(VLFilterDSP, StaysFiniteOverEveryRangeAtEveryRate) {
     for (const KernelMember& m : filtertest::kKernelMembers) {
         for (double rate : {22050.0, 44100.0, 96000.0, 192000.0}) {
