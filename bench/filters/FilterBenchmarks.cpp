@@ -4,10 +4,13 @@
 #include "framework/Common/Nodes/Filters/BandPassButterworthFilter/VLBandPassButterworthFilterDSP.hpp"
 #include "framework/Common/Nodes/Filters/BandRejectButterworthFilter/VLBandRejectButterworthFilterDSP.hpp"
 #include "framework/Common/Nodes/Filters/DCBlock/VLDCBlockDSP.hpp"
+#include "framework/Common/Nodes/Filters/FormantFilter/VLFormantFilterDSP.hpp"
 #include "framework/Common/Nodes/Filters/HighPassButterworthFilter/VLHighPassButterworthFilterDSP.hpp"
 #include "framework/Common/Nodes/Filters/KorgLowPassFilter/VLKorgLowPassFilterDSP.hpp"
 #include "framework/Common/Nodes/Filters/LowPassButterworthFilter/VLLowPassButterworthFilterDSP.hpp"
+#include "framework/Common/Nodes/Filters/ModalResonanceFilter/VLModalResonanceFilterDSP.hpp"
 #include "framework/Common/Nodes/Filters/MoogLadder/VLMoogLadderDSP.hpp"
+#include "framework/Common/Nodes/Filters/ResonantFilter/VLResonantFilterDSP.hpp"
 #include "framework/Common/Nodes/Filters/RolandTB303Filter/VLRolandTB303FilterDSP.hpp"
 #include "framework/Common/Nodes/Filters/StringResonator/VLStringResonatorDSP.hpp"
 #include "framework/Common/Nodes/Filters/ThreePoleLowpassFilter/VLThreePoleLowpassFilterDSP.hpp"
@@ -133,5 +136,8 @@ VL_FILTER_BENCHMARKS(BandRejectButterworthFilter, 0, 500.0f, 5000.0f);
 VL_FILTER_BENCHMARKS(ToneFilter, 0, 500.0f, 5000.0f);
 VL_FILTER_BENCHMARKS(ToneComplementFilter, 0, 500.0f, 5000.0f);
 VL_FILTER_BENCHMARKS(StringResonator, 0, 100.0f, 1000.0f);
+VL_FILTER_BENCHMARKS(ResonantFilter, 0, 500.0f, 5000.0f);
+VL_FILTER_BENCHMARKS(FormantFilter, 0, 500.0f, 5000.0f);
+VL_FILTER_BENCHMARKS(ModalResonanceFilter, 0, 500.0f, 5000.0f);
 
 } // namespace

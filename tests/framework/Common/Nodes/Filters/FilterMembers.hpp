@@ -2,10 +2,13 @@
 
 #include "framework/Common/Nodes/Filters/BandPassButterworthFilter/VLBandPassButterworthFilter.hpp"
 #include "framework/Common/Nodes/Filters/BandRejectButterworthFilter/VLBandRejectButterworthFilter.hpp"
+#include "framework/Common/Nodes/Filters/FormantFilter/VLFormantFilter.hpp"
 #include "framework/Common/Nodes/Filters/HighPassButterworthFilter/VLHighPassButterworthFilter.hpp"
 #include "framework/Common/Nodes/Filters/KorgLowPassFilter/VLKorgLowPassFilter.hpp"
 #include "framework/Common/Nodes/Filters/LowPassButterworthFilter/VLLowPassButterworthFilter.hpp"
+#include "framework/Common/Nodes/Filters/ModalResonanceFilter/VLModalResonanceFilter.hpp"
 #include "framework/Common/Nodes/Filters/MoogLadder/VLMoogLadder.hpp"
+#include "framework/Common/Nodes/Filters/ResonantFilter/VLResonantFilter.hpp"
 #include "framework/Common/Nodes/Filters/RolandTB303Filter/VLRolandTB303Filter.hpp"
 #include "framework/Common/Nodes/Filters/StringResonator/VLStringResonator.hpp"
 #include "framework/Common/Nodes/Filters/ThreePoleLowpassFilter/VLThreePoleLowpassFilter.hpp"
@@ -62,12 +65,16 @@ inline const KernelMember kKernelMembers[] = {
     member<VLToneFilterParameters>("tone", createToneFilterDSP),
     member<VLToneComplementFilterParameters>("tone complement", createToneComplementFilterDSP),
     member<VLStringResonatorParameters>("string resonator", createStringResonatorDSP),
+    member<VLResonantFilterParameters>("resonant", createResonantFilterDSP),
+    member<VLFormantFilterParameters>("formant", createFormantFilterDSP),
+    member<VLModalResonanceFilterParameters>("modal resonance", createModalResonanceFilterDSP),
 };
 
 // The member nodes, and the first parameter of each through its own accessors.
 using NodeMembers = ::testing::Types<VLMoogLadder, VLKorgLowPassFilter, VLRolandTB303Filter, VLThreePoleLowpassFilter, VLLowPassButterworthFilter, VLHighPassButterworthFilter,
                                      VLBandPassButterworthFilter, VLBandRejectButterworthFilter, VLToneFilter,
-                                     VLToneComplementFilter, VLStringResonator>;
+                                     VLToneComplementFilter, VLStringResonator, VLResonantFilter, VLFormantFilter,
+                                     VLModalResonanceFilter>;
 
 inline double first(const VLMoogLadder& n) { return n.cutoffFrequency(); }
 inline void setFirst(VLMoogLadder& n, double v) { n.setCutoffFrequency(v); }
@@ -91,5 +98,11 @@ inline double first(const VLToneComplementFilter& n) { return n.halfPowerPoint()
 inline void setFirst(VLToneComplementFilter& n, double v) { n.setHalfPowerPoint(v); }
 inline double first(const VLStringResonator& n) { return n.fundamentalFrequency(); }
 inline void setFirst(VLStringResonator& n, double v) { n.setFundamentalFrequency(v); }
+inline double first(const VLResonantFilter& n) { return n.frequency(); }
+inline void setFirst(VLResonantFilter& n, double v) { n.setFrequency(v); }
+inline double first(const VLFormantFilter& n) { return n.centerFrequency(); }
+inline void setFirst(VLFormantFilter& n, double v) { n.setCenterFrequency(v); }
+inline double first(const VLModalResonanceFilter& n) { return n.frequency(); }
+inline void setFirst(VLModalResonanceFilter& n, double v) { n.setFrequency(v); }
 
 } // namespace filtertest
