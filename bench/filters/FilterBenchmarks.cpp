@@ -4,12 +4,16 @@
 #include "framework/Common/Nodes/Filters/BandPassButterworthFilter/VLBandPassButterworthFilterDSP.hpp"
 #include "framework/Common/Nodes/Filters/BandRejectButterworthFilter/VLBandRejectButterworthFilterDSP.hpp"
 #include "framework/Common/Nodes/Filters/DCBlock/VLDCBlockDSP.hpp"
+#include "framework/Common/Nodes/Filters/EqualizerFilter/VLEqualizerFilterDSP.hpp"
 #include "framework/Common/Nodes/Filters/FormantFilter/VLFormantFilterDSP.hpp"
+#include "framework/Common/Nodes/Filters/HighShelfParametricEqualizerFilter/VLHighShelfParametricEqualizerFilterDSP.hpp"
 #include "framework/Common/Nodes/Filters/HighPassButterworthFilter/VLHighPassButterworthFilterDSP.hpp"
 #include "framework/Common/Nodes/Filters/KorgLowPassFilter/VLKorgLowPassFilterDSP.hpp"
 #include "framework/Common/Nodes/Filters/LowPassButterworthFilter/VLLowPassButterworthFilterDSP.hpp"
+#include "framework/Common/Nodes/Filters/LowShelfParametricEqualizerFilter/VLLowShelfParametricEqualizerFilterDSP.hpp"
 #include "framework/Common/Nodes/Filters/ModalResonanceFilter/VLModalResonanceFilterDSP.hpp"
 #include "framework/Common/Nodes/Filters/MoogLadder/VLMoogLadderDSP.hpp"
+#include "framework/Common/Nodes/Filters/PeakingParametricEqualizerFilter/VLPeakingParametricEqualizerFilterDSP.hpp"
 #include "framework/Common/Nodes/Filters/ResonantFilter/VLResonantFilterDSP.hpp"
 #include "framework/Common/Nodes/Filters/RolandTB303Filter/VLRolandTB303FilterDSP.hpp"
 #include "framework/Common/Nodes/Filters/StringResonator/VLStringResonatorDSP.hpp"
@@ -139,5 +143,9 @@ VL_FILTER_BENCHMARKS(StringResonator, 0, 100.0f, 1000.0f);
 VL_FILTER_BENCHMARKS(ResonantFilter, 0, 500.0f, 5000.0f);
 VL_FILTER_BENCHMARKS(FormantFilter, 0, 500.0f, 5000.0f);
 VL_FILTER_BENCHMARKS(ModalResonanceFilter, 0, 500.0f, 5000.0f);
+VL_FILTER_BENCHMARKS(EqualizerFilter, 0, 500.0f, 5000.0f);
+VL_FILTER_BENCHMARKS(PeakingParametricEqualizerFilter, 0, 500.0f, 5000.0f);
+VL_FILTER_BENCHMARKS(LowShelfParametricEqualizerFilter, 0, 500.0f, 5000.0f);
+VL_FILTER_BENCHMARKS(HighShelfParametricEqualizerFilter, 0, 500.0f, 5000.0f);
 
 } // namespace

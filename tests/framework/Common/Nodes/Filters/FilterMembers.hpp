@@ -2,12 +2,16 @@
 
 #include "framework/Common/Nodes/Filters/BandPassButterworthFilter/VLBandPassButterworthFilter.hpp"
 #include "framework/Common/Nodes/Filters/BandRejectButterworthFilter/VLBandRejectButterworthFilter.hpp"
+#include "framework/Common/Nodes/Filters/EqualizerFilter/VLEqualizerFilter.hpp"
 #include "framework/Common/Nodes/Filters/FormantFilter/VLFormantFilter.hpp"
+#include "framework/Common/Nodes/Filters/HighShelfParametricEqualizerFilter/VLHighShelfParametricEqualizerFilter.hpp"
 #include "framework/Common/Nodes/Filters/HighPassButterworthFilter/VLHighPassButterworthFilter.hpp"
 #include "framework/Common/Nodes/Filters/KorgLowPassFilter/VLKorgLowPassFilter.hpp"
 #include "framework/Common/Nodes/Filters/LowPassButterworthFilter/VLLowPassButterworthFilter.hpp"
+#include "framework/Common/Nodes/Filters/LowShelfParametricEqualizerFilter/VLLowShelfParametricEqualizerFilter.hpp"
 #include "framework/Common/Nodes/Filters/ModalResonanceFilter/VLModalResonanceFilter.hpp"
 #include "framework/Common/Nodes/Filters/MoogLadder/VLMoogLadder.hpp"
+#include "framework/Common/Nodes/Filters/PeakingParametricEqualizerFilter/VLPeakingParametricEqualizerFilter.hpp"
 #include "framework/Common/Nodes/Filters/ResonantFilter/VLResonantFilter.hpp"
 #include "framework/Common/Nodes/Filters/RolandTB303Filter/VLRolandTB303Filter.hpp"
 #include "framework/Common/Nodes/Filters/StringResonator/VLStringResonator.hpp"
@@ -68,13 +72,20 @@ inline const KernelMember kKernelMembers[] = {
     member<VLResonantFilterParameters>("resonant", createResonantFilterDSP),
     member<VLFormantFilterParameters>("formant", createFormantFilterDSP),
     member<VLModalResonanceFilterParameters>("modal resonance", createModalResonanceFilterDSP),
+    member<VLEqualizerFilterParameters>("band equaliser", createEqualizerFilterDSP),
+    member<VLPeakingParametricEqualizerFilterParameters>("peaking equaliser", createPeakingParametricEqualizerFilterDSP),
+    member<VLLowShelfParametricEqualizerFilterParameters>("low-shelf equaliser", createLowShelfParametricEqualizerFilterDSP,
+                                                          VLLowShelfParametricEqualizerFilterParameters::gain, 1.0f, 4.0f,
+                                                          0.01f, 3000),
+    member<VLHighShelfParametricEqualizerFilterParameters>("high-shelf equaliser", createHighShelfParametricEqualizerFilterDSP),
 };
 
 // The member nodes, and the first parameter of each through its own accessors.
 using NodeMembers = ::testing::Types<VLMoogLadder, VLKorgLowPassFilter, VLRolandTB303Filter, VLThreePoleLowpassFilter, VLLowPassButterworthFilter, VLHighPassButterworthFilter,
                                      VLBandPassButterworthFilter, VLBandRejectButterworthFilter, VLToneFilter,
                                      VLToneComplementFilter, VLStringResonator, VLResonantFilter, VLFormantFilter,
-                                     VLModalResonanceFilter>;
+                                     VLModalResonanceFilter, VLEqualizerFilter, VLPeakingParametricEqualizerFilter,
+                                     VLLowShelfParametricEqualizerFilter, VLHighShelfParametricEqualizerFilter>;
 
 inline double first(const VLMoogLadder& n) { return n.cutoffFrequency(); }
 inline void setFirst(VLMoogLadder& n, double v) { n.setCutoffFrequency(v); }
@@ -104,5 +115,13 @@ inline double first(const VLFormantFilter& n) { return n.centerFrequency(); }
 inline void setFirst(VLFormantFilter& n, double v) { n.setCenterFrequency(v); }
 inline double first(const VLModalResonanceFilter& n) { return n.frequency(); }
 inline void setFirst(VLModalResonanceFilter& n, double v) { n.setFrequency(v); }
+inline double first(const VLEqualizerFilter& n) { return n.centerFrequency(); }
+inline void setFirst(VLEqualizerFilter& n, double v) { n.setCenterFrequency(v); }
+inline double first(const VLPeakingParametricEqualizerFilter& n) { return n.centerFrequency(); }
+inline void setFirst(VLPeakingParametricEqualizerFilter& n, double v) { n.setCenterFrequency(v); }
+inline double first(const VLLowShelfParametricEqualizerFilter& n) { return n.cornerFrequency(); }
+inline void setFirst(VLLowShelfParametricEqualizerFilter& n, double v) { n.setCornerFrequency(v); }
+inline double first(const VLHighShelfParametricEqualizerFilter& n) { return n.centerFrequency(); }
+inline void setFirst(VLHighShelfParametricEqualizerFilter& n, double v) { n.setCenterFrequency(v); }
 
 } // namespace filtertest

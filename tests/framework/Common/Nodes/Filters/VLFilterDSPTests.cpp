@@ -3,10 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -86,6 +88,9 @@ TEST(VLFilterDSP, AStoppedMemberCopiesItsInputOnEveryChannel) {
         constexpr std::uint32_t kFrames = 1000;
         for (int channels : {1, 2, 3}) {
             auto kernel = make(m, channels);
+            // Mid-range values: the equalisers' defaults leave a signal unchanged.
+            for (const VLNodeParameter& row : m.table)
+                kernel->setParameter(row.address, 0.5f * (row.minimum + row.maximum), true);
             kernel->stop();
             EXPECT_FALSE(kernel->isPlaying());
             testkit::KernelBuffers buffers(channels, kFrames);
@@ -125,6 +130,25 @@ TEST(VLFilterDSP, TheKorgCutoffReachesItsModuleOneTenThousandthOfAHertzLower) {
     EXPECT_EQ(kernel->getParameter(Korg::cutoffFrequency), 1000.0f) << "read back unadjusted";
     kernel->setParameter(Korg::cutoffFrequency, -3.0f, true);
     EXPECT_EQ(kernel->getParameter(Korg::cutoffFrequency), 0.0f);
+}
+
+TEST(VLFilterDSP, TheParametricEqualisersDifferOnlyInTheModeTheirModulesKeep) {
+    VLDSPBase* (*const makers[])(int, double) = {createPeakingParametricEqualizerFilterDSP,
+                                                  createLowShelfParametricEqualizerFilterDSP,
+                                                  createHighShelfParametricEqualizerFilterDSP};
+    std::vector<std::vector<float>> outputs;
+    for (auto make : makers) {
+        auto kernel = std::unique_ptr<VLDSPBase>(make(1, 44100.0));
+        for (AUParameterAddress a : {0u, 1u, 2u}) kernel->setParameter(a, std::array{2000.0f, 4.0f, 1.0f}[a], true);
+        kernel->init(1, 44100.0); // a repeated init keeps the mode
+        testkit::KernelBuffers buffers(1, 2048);
+        buffers.fillSignal(0.5f);
+        testkit::renderCycle(*kernel, &buffers.input(), buffers.output(), 2048);
+        outputs.push_back(buffers.outputChannel(0));
+    }
+    EXPECT_NE(outputs[0], outputs[1]);
+    EXPECT_NE(outputs[0], outputs[2]);
+    EXPECT_NE(outputs[1], outputs[2]);
 }
 
 TEST(VLFilterDSP, StaysFiniteOverEveryRangeAtEveryRate) {
