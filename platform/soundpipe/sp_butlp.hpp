@@ -1,34 +1,20 @@
 #pragma once
 
-#include "platform/soundpipe/sp_data.hpp"
-#include "platform/soundpipe/sp_filtertools.hpp"
+#include "platform/soundpipe/sp_butterworth.hpp"
 
 // Second-order Butterworth low-pass module: the bilinear transform of W^2 / (s^2 + sqrt2 W s + W^2),
 // W = tan(pi freq / rate), so |H(f)|^2 = 1 / (1 + (tan(pi f / rate) / W)^4): -3 dB exactly at `freq`,
-// 12 dB per octave above it.
-// The section runs in double precision; its coefficients follow the fields when they change.
-// Reference: R. Bristow-Johnson, "Cookbook formulae for audio EQ biquad filter coefficients"
-// (bilinear transform with prewarping); S. Butterworth, "On the Theory of Filter Amplifiers" (1930).
-struct sp_butlp {
-    float freq = 1000.0f; // frequency, Hz (limited to 1 Hz ... 0.49 x rate)
-    // Coefficients for the fields last seen.
-    float lastFreq = -1.0f;
-    platform::soundpipe::Biquad section;
-    double rate = 44100.0;
-};
-
-// Recomputes the section for the module's fields. Render thread.
-void sp_butlp_tune(sp_butlp* p) noexcept;
+// 12 dB per octave above it. Field: `freq`.
+// The fields and the section are those of platform::soundpipe::ButterworthSection.
+struct sp_butlp : platform::soundpipe::ButterworthSection {};
 
 // Creates a module into *p; SP_OK on success. Control thread.
 int sp_butlp_create(sp_butlp** p);
 // Destroys *p and sets it to null; a null module is ignored. Control thread.
 int sp_butlp_destroy(sp_butlp** p);
-// Frequency 1000 Hz at the record's rate, state cleared. Control thread.
+// Frequency 1000 Hz, bandwidth 100 Hz at the record's rate, state cleared. Control thread.
 int sp_butlp_init(sp_data* sp, sp_butlp* p);
 // One sample. Render thread.
 inline int sp_butlp_compute(sp_data*, sp_butlp* p, const SPFLOAT* in, SPFLOAT* out) {
-    if (p->freq != p->lastFreq) sp_butlp_tune(p);
-    *out = platform::soundpipe::toSample(p->section.tick(*in));
-    return SP_OK;
+    return platform::soundpipe::computeButterworth<platform::soundpipe::butterworthLowPass>(p, in, out);
 }
