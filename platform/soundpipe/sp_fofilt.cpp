@@ -18,8 +18,11 @@ double radius(float seconds, double rate) {
 void sp_fofilt_tune(sp_fofilt* p) noexcept {
     const double w = angularFrequency(limitFrequency(p->freq, p->rate), p->rate);
     p->twoCos = 2.0 * std::cos(w);
-    p->rAtk = radius(p->atk, p->rate);
-    p->rDec = radius(p->dec, p->rate);
+    // The radii follow the times only (a gliding frequency leaves them).
+    if (p->atk != p->lastAtk || p->dec != p->lastDec) {
+        p->rAtk = radius(p->atk, p->rate);
+        p->rDec = radius(p->dec, p->rate);
+    }
     // The difference's response at the centre, 1 / (1 - 2 r cos w z^-1 + r^2 z^-2) each.
     const std::complex<double> z1 = std::polar(1.0, -w);
     const auto response = [&](double r) { return 1.0 / (1.0 - p->twoCos * r * z1 + r * r * z1 * z1); };
