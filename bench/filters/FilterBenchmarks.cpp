@@ -1,8 +1,25 @@
 // Cost of the filter kernels per channel-sample at 256-frame stereo buffers with a parameter
 // gliding, against a plain loop of the kernel's module over the same buffers.
 
+#include "framework/Common/Nodes/Filters/BandPassButterworthFilter/VLBandPassButterworthFilterDSP.hpp"
+#include "framework/Common/Nodes/Filters/BandRejectButterworthFilter/VLBandRejectButterworthFilterDSP.hpp"
 #include "framework/Common/Nodes/Filters/DCBlock/VLDCBlockDSP.hpp"
+#include "framework/Common/Nodes/Filters/EqualizerFilter/VLEqualizerFilterDSP.hpp"
+#include "framework/Common/Nodes/Filters/FormantFilter/VLFormantFilterDSP.hpp"
+#include "framework/Common/Nodes/Filters/HighShelfParametricEqualizerFilter/VLHighShelfParametricEqualizerFilterDSP.hpp"
+#include "framework/Common/Nodes/Filters/HighPassButterworthFilter/VLHighPassButterworthFilterDSP.hpp"
+#include "framework/Common/Nodes/Filters/KorgLowPassFilter/VLKorgLowPassFilterDSP.hpp"
+#include "framework/Common/Nodes/Filters/LowPassButterworthFilter/VLLowPassButterworthFilterDSP.hpp"
+#include "framework/Common/Nodes/Filters/LowShelfParametricEqualizerFilter/VLLowShelfParametricEqualizerFilterDSP.hpp"
+#include "framework/Common/Nodes/Filters/ModalResonanceFilter/VLModalResonanceFilterDSP.hpp"
 #include "framework/Common/Nodes/Filters/MoogLadder/VLMoogLadderDSP.hpp"
+#include "framework/Common/Nodes/Filters/PeakingParametricEqualizerFilter/VLPeakingParametricEqualizerFilterDSP.hpp"
+#include "framework/Common/Nodes/Filters/ResonantFilter/VLResonantFilterDSP.hpp"
+#include "framework/Common/Nodes/Filters/RolandTB303Filter/VLRolandTB303FilterDSP.hpp"
+#include "framework/Common/Nodes/Filters/StringResonator/VLStringResonatorDSP.hpp"
+#include "framework/Common/Nodes/Filters/ThreePoleLowpassFilter/VLThreePoleLowpassFilterDSP.hpp"
+#include "framework/Common/Nodes/Filters/ToneComplementFilter/VLToneComplementFilterDSP.hpp"
+#include "framework/Common/Nodes/Filters/ToneFilter/VLToneFilterDSP.hpp"
 
 #include <benchmark/benchmark.h>
 
@@ -99,5 +116,36 @@ void BM_DCBlockModuleLoop(benchmark::State& state) {
                                                 sp_dcblock_destroy});
 }
 BENCHMARK(BM_DCBlockModuleLoop);
+
+// A member's kernel with the parameter at `address` swinging between `low` and `high`.
+void memberKernel(benchmark::State& state, VLDSPBase* (*make)(int, double), AUParameterAddress rampDuration,
+                  AUParameterAddress address, float low, float high) {
+    std::unique_ptr<VLDSPBase> kernel(make(2, 44100.0));
+    runKernel(state, *kernel, address, rampDuration, low, high);
+}
+
+// Each member: its kernel with its frequency gliding, then the plain loop of its module.
+#define VL_FILTER_BENCHMARKS(Member, Address, low, high)                                                       \
+    BENCHMARK_CAPTURE(memberKernel, Member, create##Member##DSP, VL##Member##Parameters::rampDuration, Address, low, \
+                      high);                                                                                   \
+    BENCHMARK_CAPTURE(runModule, Member, VL##Member##Parameters::module)
+
+VL_FILTER_BENCHMARKS(KorgLowPassFilter, 0, 500.0f, 5000.0f);
+VL_FILTER_BENCHMARKS(RolandTB303Filter, 0, 500.0f, 5000.0f);
+VL_FILTER_BENCHMARKS(ThreePoleLowpassFilter, 1, 500.0f, 5000.0f);
+VL_FILTER_BENCHMARKS(LowPassButterworthFilter, 0, 500.0f, 5000.0f);
+VL_FILTER_BENCHMARKS(HighPassButterworthFilter, 0, 500.0f, 5000.0f);
+VL_FILTER_BENCHMARKS(BandPassButterworthFilter, 0, 500.0f, 5000.0f);
+VL_FILTER_BENCHMARKS(BandRejectButterworthFilter, 0, 500.0f, 5000.0f);
+VL_FILTER_BENCHMARKS(ToneFilter, 0, 500.0f, 5000.0f);
+VL_FILTER_BENCHMARKS(ToneComplementFilter, 0, 500.0f, 5000.0f);
+VL_FILTER_BENCHMARKS(StringResonator, 0, 100.0f, 1000.0f);
+VL_FILTER_BENCHMARKS(ResonantFilter, 0, 500.0f, 5000.0f);
+VL_FILTER_BENCHMARKS(FormantFilter, 0, 500.0f, 5000.0f);
+VL_FILTER_BENCHMARKS(ModalResonanceFilter, 0, 500.0f, 5000.0f);
+VL_FILTER_BENCHMARKS(EqualizerFilter, 0, 500.0f, 5000.0f);
+VL_FILTER_BENCHMARKS(PeakingParametricEqualizerFilter, 0, 500.0f, 5000.0f);
+VL_FILTER_BENCHMARKS(LowShelfParametricEqualizerFilter, 0, 500.0f, 5000.0f);
+VL_FILTER_BENCHMARKS(HighShelfParametricEqualizerFilter, 0, 500.0f, 5000.0f);
 
 } // namespace

@@ -32,6 +32,10 @@ inline float flush(float x) noexcept {
 }
 inline double flush(double x) noexcept { return (x + 1e-30) - 1e-30; }
 
+// A double-precision value as an output sample, with values too small for a normal float
+// flushed to 0. Render thread.
+inline float toSample(double y) noexcept { return flush(static_cast<float>(y)); }
+
 // A soft saturator: the [3/2] Pade approximant of tanh, exact at 0 and reaching ±1 at ±3,
 // clipped beyond. Render thread.
 inline float softClip(float x) noexcept {
@@ -84,5 +88,71 @@ int destroyModule(Module** p) {
 
 // 2 pi f / rate. Any thread.
 inline double angularFrequency(double hz, double rate) noexcept { return 2.0 * std::numbers::pi * hz / rate; }
+
+} // namespace platform::soundpipe
+
+namespace platform::soundpipe {
+
+// tan(pi hz / rate): the analog frequency the bilinear transform s = (1 - 1/z) / (1 + 1/z)
+// maps to `hz` (frequency prewarping). Any thread.
+inline double prewarp(double hz, double rate) noexcept { return std::tan(std::numbers::pi * hz / rate); }
+
+// Bilinear-transform designs of second-order sections, at the prewarped centre or corner W
+// (see `prewarp`); B is the prewarped bandwidth. Any thread.
+//   Butterworth low-pass   W^2 / (s^2 + sqrt2 W s + W^2)
+//   Butterworth high-pass  s^2 / (s^2 + sqrt2 W s + W^2)
+//   band-pass              B s / (s^2 + B s + W^2)
+//   band-reject            (s^2 + W^2) / (s^2 + B s + W^2)
+// Reference: R. Bristow-Johnson, "Cookbook formulae for audio EQ biquad filter coefficients";
+// A. V. Oppenheim and R. W. Schafer, "Discrete-Time Signal Processing", bilinear transformation.
+inline void designButterworthLowPass(Biquad& q, double W) noexcept {
+    const double W2 = W * W;
+    q.set(W2, 2.0 * W2, W2, 1.0 + std::numbers::sqrt2 * W + W2, 2.0 * (W2 - 1.0), 1.0 - std::numbers::sqrt2 * W + W2);
+}
+inline void designButterworthHighPass(Biquad& q, double W) noexcept {
+    const double W2 = W * W;
+    q.set(1.0, -2.0, 1.0, 1.0 + std::numbers::sqrt2 * W + W2, 2.0 * (W2 - 1.0), 1.0 - std::numbers::sqrt2 * W + W2);
+}
+inline void designBandPass(Biquad& q, double W, double B) noexcept {
+    const double W2 = W * W;
+    q.set(B, 0.0, -B, 1.0 + B + W2, 2.0 * (W2 - 1.0), 1.0 - B + W2);
+}
+inline void designBandReject(Biquad& q, double W, double B) noexcept {
+    const double W2 = W * W;
+    q.set(1.0 + W2, 2.0 * (W2 - 1.0), 1.0 + W2, 1.0 + B + W2, 2.0 * (W2 - 1.0), 1.0 - B + W2);
+}
+
+// The prewarped bandwidth of a band of `bandwidthHz` (at least 1 Hz) around the prewarped
+// centre W: B = (1 + W^2) tan(pi bw / rate), which makes the band's -3 dB edges f1 and f2,
+// given by tan(pi f2 / rate) - tan(pi f1 / rate) = B and tan(pi f1 / rate) tan(pi f2 / rate)
+// = W^2, lie about `bandwidthHz` apart for narrow bands. Any thread.
+inline double prewarpBandwidth(double bandwidthHz, double W, double rate) noexcept {
+    return (1.0 + W * W) * prewarp(limitFrequency(bandwidthHz, rate), rate);
+}
+
+} // namespace platform::soundpipe
+
+namespace platform::soundpipe {
+
+// A trapezoidal (topology-preserving) one-pole low-pass with G = g / (1 + g), g = tan(pi f /
+// rate): `tick` gives the low-pass output and keeps the state; the high-pass output is the
+// input less it. Reference: V. Zavalishin, "The Art of VA Filter Design" (2012), 3.10.
+struct OnePole {
+    float s = 0.0f;
+
+    // One sample at coefficient G. Render thread.
+    float tick(float x, float G) noexcept {
+        const float v = (x - s) * G;
+        const float y = v + s;
+        s = flush(y + v);
+        return y;
+    }
+};
+
+// G = g / (1 + g) with g = tan(pi hz / rate), `hz` limited as `limitFrequency`. Any thread.
+inline float onePoleGain(double hz, double rate) noexcept {
+    const double g = prewarp(limitFrequency(hz, rate), rate);
+    return static_cast<float>(g / (1.0 + g));
+}
 
 } // namespace platform::soundpipe

@@ -2,6 +2,7 @@
 
 #include "platform/soundpipe/sp_data.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <numbers>
@@ -33,5 +34,47 @@ inline double dB(double gain) { return 20.0 * std::log10(gain); }
 
 // The rates every module is held to.
 inline constexpr double kRates[] = {22050.0, 44100.0, 48000.0, 96000.0, 192000.0};
+
+// A module of type `M` on its own data record at `rate`, created and initialised, computed
+// one sample per call, destroyed with the record.
+template <class M>
+class Module {
+public:
+    using Compute = int (*)(sp_data*, M*, const SPFLOAT*, SPFLOAT*);
+    Module(double rate, int (*create)(M**), int (*init)(sp_data*, M*), Compute compute, int (*destroy)(M**))
+        : compute_(compute), destroy_(destroy) {
+        sp_create(&sp_);
+        sp_->sr = static_cast<int>(rate);
+        create(&m_);
+        init(sp_, m_);
+    }
+    Module(const Module&) = delete;
+    Module& operator=(const Module&) = delete;
+    ~Module() {
+        destroy_(&m_);
+        sp_destroy(&sp_);
+    }
+    M* operator->() const { return m_; }
+    float operator()(float x) {
+        float y = 0.0f;
+        compute_(sp_, m_, &x, &y);
+        return y;
+    }
+
+private:
+    sp_data* sp_ = nullptr;
+    M* m_ = nullptr;
+    Compute compute_;
+    int (*destroy_)(M**);
+};
+
+// True when `step` stays finite and below `bound` for 4096 samples of a square wave of ±1000.
+inline bool staysFinite(const Step& step, float bound = 1e5f) {
+    for (int n = 0; n < 4096; ++n) {
+        const float y = step((n % 64) < 32 ? 1000.0f : -1000.0f);
+        if (!std::isfinite(y) || std::fabs(y) > bound) return false;
+    }
+    return true;
+}
 
 } // namespace filtertest

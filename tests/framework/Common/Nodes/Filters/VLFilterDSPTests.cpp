@@ -3,10 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -25,8 +27,9 @@ TEST(VLFilterDSP, EveryMemberPassesTheSharedKernelChecks) {
             options.channelCount = channels;
             options.configure = [&m](VLDSPBase& k) { k.setParameter(m.rampDuration, 0.02f, false); };
             // 0.02 s at 44100 Hz is 882 frames.
-            options.step = testkit::ParameterStep{m.stepAddress, m.stepFrom, m.stepTo, 882 + m.settleFrames,
-                                                          m.maximumJump, 0};
+            if (m.glides)
+                options.step = testkit::ParameterStep{m.stepAddress, m.stepFrom, m.stepTo, 882 + m.settleFrames,
+                                                      m.maximumJump, 0};
             testkit::runKernelChecks(options);
         }
     }
@@ -81,18 +84,23 @@ TEST(VLFilterDSP, RampDurationSetsEveryRampAndAChangeLandsAtItsEnd) {
 TEST(VLFilterDSP, AStoppedMemberCopiesItsInputOnEveryChannel) {
     for (const KernelMember& m : filtertest::kKernelMembers) {
         SCOPED_TRACE(m.name);
+        // Longer than the string resonator's delay at its default fundamental.
+        constexpr std::uint32_t kFrames = 1000;
         for (int channels : {1, 2, 3}) {
             auto kernel = make(m, channels);
+            // Mid-range values: the equalisers' defaults leave a signal unchanged.
+            for (const VLNodeParameter& row : m.table)
+                kernel->setParameter(row.address, 0.5f * (row.minimum + row.maximum), true);
             kernel->stop();
             EXPECT_FALSE(kernel->isPlaying());
-            testkit::KernelBuffers buffers(channels, 300);
+            testkit::KernelBuffers buffers(channels, kFrames);
             buffers.fillSignal(1000.0f);
-            testkit::renderCycle(*kernel, &buffers.input(), buffers.output(), 300);
+            testkit::renderCycle(*kernel, &buffers.input(), buffers.output(), kFrames);
             for (int c = 0; c < channels; ++c)
-                EXPECT_EQ(0, std::memcmp(buffers.outputChannel(c).data(), buffers.inputChannel(c).data(), 300 * 4));
+                EXPECT_EQ(0, std::memcmp(buffers.outputChannel(c).data(), buffers.inputChannel(c).data(), kFrames * 4));
             kernel->start();
-            testkit::renderCycle(*kernel, &buffers.input(), buffers.output(), 300);
-            EXPECT_NE(0, std::memcmp(buffers.outputChannel(0).data(), buffers.inputChannel(0).data(), 300 * 4));
+            testkit::renderCycle(*kernel, &buffers.input(), buffers.output(), kFrames);
+            EXPECT_NE(0, std::memcmp(buffers.outputChannel(0).data(), buffers.inputChannel(0).data(), kFrames * 4));
         }
     }
 }
@@ -110,6 +118,37 @@ TEST(VLFilterDSP, EveryChannelFiltersItsOwnSignal) {
         EXPECT_EQ(buffers.outputChannel(1), buffers.outputChannel(0));
         EXPECT_EQ(buffers.outputChannel(2), buffers.outputChannel(0));
     }
+}
+
+TEST(VLFilterDSP, TheKorgCutoffReachesItsModuleOneTenThousandthOfAHertzLower) {
+    using Korg = VLKorgLowPassFilterParameters;
+    EXPECT_EQ(Korg::moduleValue(Korg::cutoffFrequency, 1000.0f), 999.999878f);
+    EXPECT_EQ(Korg::moduleValue(Korg::cutoffFrequency, 0.0f), -0.0001f);
+    EXPECT_EQ(Korg::moduleValue(Korg::resonance, 1.0f), 1.0f);
+    auto kernel = std::unique_ptr<VLDSPBase>(createKorgLowPassFilterDSP(1, 44100.0));
+    kernel->setParameter(Korg::cutoffFrequency, 1000.0f, true);
+    EXPECT_EQ(kernel->getParameter(Korg::cutoffFrequency), 1000.0f) << "read back unadjusted";
+    kernel->setParameter(Korg::cutoffFrequency, -3.0f, true);
+    EXPECT_EQ(kernel->getParameter(Korg::cutoffFrequency), 0.0f);
+}
+
+TEST(VLFilterDSP, TheParametricEqualisersDifferOnlyInTheModeTheirModulesKeep) {
+    VLDSPBase* (*const makers[])(int, double) = {createPeakingParametricEqualizerFilterDSP,
+                                                  createLowShelfParametricEqualizerFilterDSP,
+                                                  createHighShelfParametricEqualizerFilterDSP};
+    std::vector<std::vector<float>> outputs;
+    for (auto make : makers) {
+        auto kernel = std::unique_ptr<VLDSPBase>(make(1, 44100.0));
+        for (AUParameterAddress a : {0u, 1u, 2u}) kernel->setParameter(a, std::array{2000.0f, 4.0f, 1.0f}[a], true);
+        kernel->init(1, 44100.0); // a repeated init keeps the mode
+        testkit::KernelBuffers buffers(1, 2048);
+        buffers.fillSignal(0.5f);
+        testkit::renderCycle(*kernel, &buffers.input(), buffers.output(), 2048);
+        outputs.push_back(buffers.outputChannel(0));
+    }
+    EXPECT_NE(outputs[0], outputs[1]);
+    EXPECT_NE(outputs[0], outputs[2]);
+    EXPECT_NE(outputs[1], outputs[2]);
 }
 
 TEST(VLFilterDSP, StaysFiniteOverEveryRangeAtEveryRate) {

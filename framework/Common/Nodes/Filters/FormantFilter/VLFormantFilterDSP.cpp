@@ -1,0 +1,5 @@
+#include "framework/Common/Nodes/Filters/FormantFilter/VLFormantFilterDSP.hpp"
+
+VLDSPBase* createFormantFilterDSP(int channelCount, double sampleRate) {
+    return makeNodeDSP<VLFormantFilterDSP>(channelCount, sampleRate);
+}

@@ -1,0 +1,5 @@
+#include "framework/Common/Nodes/Filters/LowPassButterworthFilter/VLLowPassButterworthFilterDSP.hpp"
+
+VLDSPBase* createLowPassButterworthFilterDSP(int channelCount, double sampleRate) {
+    return makeNodeDSP<VLLowPassButterworthFilterDSP>(channelCount, sampleRate);
+}

@@ -1,0 +1,5 @@
+#include "framework/Common/Nodes/Filters/ModalResonanceFilter/VLModalResonanceFilterDSP.hpp"
+
+VLDSPBase* createModalResonanceFilterDSP(int channelCount, double sampleRate) {
+    return makeNodeDSP<VLModalResonanceFilterDSP>(channelCount, sampleRate);
+}

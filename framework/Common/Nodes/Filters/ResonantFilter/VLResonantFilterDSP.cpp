@@ -1,0 +1,5 @@
+#include "framework/Common/Nodes/Filters/ResonantFilter/VLResonantFilterDSP.hpp"
+
+VLDSPBase* createResonantFilterDSP(int channelCount, double sampleRate) {
+    return makeNodeDSP<VLResonantFilterDSP>(channelCount, sampleRate);
+}

@@ -1,0 +1,5 @@
+#include "framework/Common/Nodes/Filters/ThreePoleLowpassFilter/VLThreePoleLowpassFilterDSP.hpp"
+
+VLDSPBase* createThreePoleLowpassFilterDSP(int channelCount, double sampleRate) {
+    return makeNodeDSP<VLThreePoleLowpassFilterDSP>(channelCount, sampleRate);
+}

@@ -1,0 +1,5 @@
+#include "framework/Common/Nodes/Filters/ToneFilter/VLToneFilterDSP.hpp"
+
+VLDSPBase* createToneFilterDSP(int channelCount, double sampleRate) {
+    return makeNodeDSP<VLToneFilterDSP>(channelCount, sampleRate);
+}
