@@ -23,3 +23,19 @@ start_jack_server() {
   echo "the JACK server \"$1\" did not start (log: $2)" >&2
   return 1
 }
+
+# stop_jack_server: stops the server start_jack_server started. A server whose shutdown
+# hangs on a client that never answers is killed after ten seconds, and the shared-memory
+# files of its name are removed.
+stop_jack_server() {
+  [ -n "${jack_server_pid:-}" ] || return 0
+  kill "$jack_server_pid" 2>/dev/null || true
+  for _ in $(seq 1 50); do
+    kill -0 "$jack_server_pid" 2>/dev/null || { jack_server_pid=""; return 0; }
+    sleep 0.2
+  done
+  kill -KILL "$jack_server_pid" 2>/dev/null || true
+  wait "$jack_server_pid" 2>/dev/null || true
+  rm -f /dev/shm/jack_sem.*_"$JACK_DEFAULT_SERVER"_* /dev/shm/jack_"$JACK_DEFAULT_SERVER"_*
+  jack_server_pid=""
+}
