@@ -139,8 +139,11 @@ bool RtAudioDevice::start(std::string& error) {
 
 void RtAudioDevice::stop() {
     if (!audio_) return;
+    // An abort, not a stop: RtAudio's JACK stop waits for a drain signal that its process
+    // callback can send before the wait begins, and then waits forever. The abort skips
+    // that hand-over and still returns after the last callback.
     try {
-        if (audio_->isStreamRunning()) audio_->stopStream();
+        if (audio_->isStreamRunning()) audio_->abortStream();
     } catch (const RtAudioError&) {
     }
 }

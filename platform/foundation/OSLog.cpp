@@ -22,14 +22,16 @@ namespace platform {
 
 namespace {
 
+// The sink and its lock live as long as the process, so threads that finish while it exits
+// can still log.
 std::mutex& sinkMutex() {
-    static std::mutex mutex;
-    return mutex;
+    static auto* mutex = new std::mutex;
+    return *mutex;
 }
 
 std::shared_ptr<LogSink>& installedSink() {
-    static std::shared_ptr<LogSink> sink;
-    return sink;
+    static auto* sink = new std::shared_ptr<LogSink>;
+    return *sink;
 }
 
 void writeEntry(const OSLogEntry& entry) {

@@ -1,23 +1,25 @@
 #include "framework/Common/Internals/VLLog.hpp"
 
+// The categories live as long as the process, so threads that finish while it exits can
+// still log.
 const OSLog& VLLogCategory::general() {
-    static const OSLog log(kVeloraLogSubsystem, "general");
-    return log;
+    static const auto* log = new OSLog(kVeloraLogSubsystem, "general");
+    return *log;
 }
 
 const OSLog& VLLogCategory::settings() {
-    static const OSLog log(kVeloraLogSubsystem, "settings");
-    return log;
+    static const auto* log = new OSLog(kVeloraLogSubsystem, "settings");
+    return *log;
 }
 
 const OSLog& VLLogCategory::midi() {
-    static const OSLog log(kVeloraLogSubsystem, "midi");
-    return log;
+    static const auto* log = new OSLog(kVeloraLogSubsystem, "midi");
+    return *log;
 }
 
 const OSLog& VLLogCategory::fileHandling() {
-    static const OSLog log(kVeloraLogSubsystem, "fileHandling");
-    return log;
+    static const auto* log = new OSLog(kVeloraLogSubsystem, "fileHandling");
+    return *log;
 }
 
 std::string_view VLLogFileName(std::string_view path) noexcept {

@@ -46,8 +46,11 @@ public:
 class Recorder : public AVAudioNode {
 public:
     explicit Recorder(std::size_t capacity) : samples_(capacity) {}
+    // Records from the next cycle on, until the buffer is full. Any thread.
+    void startRecording() { recording_.store(true, std::memory_order_release); }
     void render(const RenderCycle& cycle, AudioBufferList& output) noexcept override {
         cycle.pullInput(0, output);
+        if (!recording_.load(std::memory_order_acquire)) return;
         std::size_t n = count_.load(std::memory_order_relaxed);
         for (std::uint32_t i = 0; i < cycle.frameCount && n < samples_.size(); ++i) samples_[n++] = output.channel(0)[i];
         count_.store(n, std::memory_order_release);
@@ -57,6 +60,7 @@ public:
 
 private:
     std::vector<float> samples_;
+    std::atomic<bool> recording_{false};
     std::atomic<std::size_t> count_{0};
 };
 
@@ -188,15 +192,15 @@ TEST(JackPlayback, TheInputNodeHearsWhatTheServerFeedsTheEnginesInputs) {
     const std::string client = ports.substr(0, ports.find(':'));
     (void)std::system(("jack_disconnect system:capture_1 '" + client + ":inport 0' >/dev/null 2>&1").c_str());
     ASSERT_EQ(std::system(("jack_connect '" + client + ":outport 0' '" + client + ":inport 0'").c_str()), 0);
-    const std::size_t from = recorder->count();
-    testkit::waitUntil([&] { return recorder->count() > from + 12000; });
+    // Recording starts once the loop is closed, however long the tools above took.
+    recorder->startRecording();
+    testkit::waitUntil([&] { return recorder->count() > 12000; });
     engine->stop();
 
     const std::size_t count = recorder->count();
-    ASSERT_GT(count, from + 12000) << "the input node was not rendered in real time";
+    ASSERT_GT(count, 12000u) << "the input node was not rendered";
     std::size_t steps = 0;
-    const double share = sawtoothShare([&](std::size_t i) { return recorder->sample(from + 2048 + i); },
-                                       count - from - 2048, steps);
+    const double share = sawtoothShare([&](std::size_t i) { return recorder->sample(2048 + i); }, count - 2048, steps);
     EXPECT_GT(steps, 4000u);
     EXPECT_GE(share, kRequiredShare) << "the recorded input follows the sawtooth the engine played";
 }

@@ -7,6 +7,52 @@
 #include <cstddef>
 #include <cstdlib>
 
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define VELORA_TEST_SANITIZER_ALLOCATOR 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define VELORA_TEST_SANITIZER_ALLOCATOR 1
+#endif
+#endif
+
+namespace {
+
+std::atomic<std::uint64_t> gCalls{0};
+
+void countIfRendering() noexcept {
+    if (platform::isRenderThread()) gCalls.fetch_add(1, std::memory_order_relaxed);
+}
+
+} // namespace
+
+namespace testkit {
+
+std::uint64_t libraryHeapCallsInRenderCycles() noexcept { return gCalls.load(); }
+
+} // namespace testkit
+
+#ifdef VELORA_TEST_SANITIZER_ALLOCATOR
+
+// Under AddressSanitizer or ThreadSanitizer the sanitizer owns the C heap and replacing
+// malloc would hand it blocks it never saw; its allocator reports every allocation and
+// release to hooks instead.
+extern "C" int __sanitizer_install_malloc_and_free_hooks(
+    void (*mallocHook)(const volatile void* p, std::size_t size), void (*freeHook)(const volatile void* p));
+
+namespace {
+
+void onSanitizerMalloc(const volatile void*, std::size_t) { countIfRendering(); }
+void onSanitizerFree(const volatile void* p) {
+    if (p) countIfRendering();
+}
+
+[[maybe_unused]] const int gHooksInstalled =
+    __sanitizer_install_malloc_and_free_hooks(onSanitizerMalloc, onSanitizerFree);
+
+} // namespace
+
+#else
+
 // The C library's own allocation functions, under their exported internal names.
 extern "C" {
 void* __libc_malloc(std::size_t size);
@@ -18,20 +64,12 @@ void __libc_free(void* p);
 
 namespace {
 
-std::atomic<std::uint64_t> gCalls{0};
-
 void* counted(void* p) noexcept {
-    if (platform::isRenderThread()) gCalls.fetch_add(1, std::memory_order_relaxed);
+    countIfRendering();
     return p;
 }
 
 } // namespace
-
-namespace testkit {
-
-std::uint64_t libraryHeapCallsInRenderCycles() noexcept { return gCalls.load(); }
-
-} // namespace testkit
 
 extern "C" {
 
@@ -57,8 +95,10 @@ int posix_memalign(void** out, std::size_t alignment, std::size_t size) noexcept
 }
 
 void free(void* p) noexcept {
-    if (p && platform::isRenderThread()) gCalls.fetch_add(1, std::memory_order_relaxed);
+    if (p) countIfRendering();
     __libc_free(p);
 }
 
 }
+
+#endif

@@ -5,7 +5,8 @@
 // Counts C heap calls (malloc, calloc, realloc, the aligned forms and free) made inside
 // render cycles, so tests see the allocations of C libraries that the operator-new watch
 // of the test kit cannot see. This test program replaces the C allocation functions to
-// do the counting; they forward to the C library's own.
+// do the counting; they forward to the C library's own. Under AddressSanitizer or
+// ThreadSanitizer the sanitizer's allocator reports the same calls to hooks instead.
 
 namespace testkit {
 

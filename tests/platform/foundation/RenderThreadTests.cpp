@@ -1,8 +1,10 @@
 #include "platform/foundation/RenderThread.hpp"
+#include "LibraryAllocationWatch.hpp"
 #include "support/AllocationCounter.hpp"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -37,4 +39,18 @@ TEST(RenderAllocationWatch, CountsAllocationsInsideRenderCyclesOnly) {
     }
     EXPECT_EQ(watch.allocations(), 1u);
     EXPECT_EQ(watch.releases(), 1u);
+}
+
+TEST(LibraryAllocationWatch, CountsCHeapCallsInsideRenderCyclesOnly) {
+    // Called through a volatile pointer so the compiler cannot drop the malloc and free pair.
+    void* (*volatile allocateBlock)(std::size_t) = std::malloc;
+    void (*volatile releaseBlock)(void*) = std::free;
+    const auto before = testkit::libraryHeapCallsInRenderCycles();
+    releaseBlock(allocateBlock(64));
+    EXPECT_EQ(testkit::libraryHeapCallsInRenderCycles() - before, 0u);
+    {
+        platform::RenderThreadScope scope;
+        releaseBlock(allocateBlock(64));
+    }
+    EXPECT_EQ(testkit::libraryHeapCallsInRenderCycles() - before, 2u);
 }
