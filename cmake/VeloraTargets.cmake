@@ -92,8 +92,11 @@ function(velora_tests)
       set(pch_holder ${exe})
     endif()
     set_target_properties(${exe} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+    # Listing a program's tests gets a bound only a hung program reaches: under a sanitizer
+    # on a loaded machine, start-up and exit alone can take several seconds.
     gtest_discover_tests(${exe}
       DISCOVERY_MODE PRE_TEST
+      DISCOVERY_TIMEOUT 120
       WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
       PROPERTIES TIMEOUT 300
                  ENVIRONMENT "VELORA_SOURCE_DIR=${CMAKE_SOURCE_DIR};VELORA_BINARY_DIR=${CMAKE_BINARY_DIR}")

@@ -3,13 +3,11 @@
 # starts its own), exports JACK_DEFAULT_SERVER=NAME for the tests and their tools, sets
 # jack_server_pid, and returns 1 when the server does not come up within ten seconds or
 # the name is already taken by a server of someone else's.
-# The server runs synchronously (-S): each cycle waits for every client, so a loaded
-# machine slows the dummy driver's cycles down instead of dropping a late client's data.
 start_jack_server() {
   export JACK_DEFAULT_SERVER="$1"
   export JACK_NO_AUDIO_RESERVATION=1
   export VELORA_REQUIRE_JACK=1
-  jackd -n "$1" -S --no-realtime -t 5000 -d dummy -r 48000 -p 256 >"$2" 2>&1 &
+  jackd -n "$1" --no-realtime -t 5000 -d dummy -r 48000 -p 256 >"$2" 2>&1 &
   jack_server_pid=$!
   for _ in $(seq 1 50); do
     if ! kill -0 "$jack_server_pid" 2>/dev/null; then

@@ -4,6 +4,7 @@
 #include "framework/Common/MIDI/VLMIDI.hpp"
 #include "platform/coremidi/MIDIInProcessBus.hpp"
 #include "platform/coremidi/MIDIServer.hpp"
+#include "support/Waiting.hpp"
 
 #include <gtest/gtest.h>
 
@@ -58,15 +59,6 @@ public:
 private:
     pid_t pid_ = -1;
 };
-
-bool waitFor(const std::function<bool()>& condition, std::chrono::milliseconds timeout) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (condition()) return true;
-        std::this_thread::sleep_for(10ms);
-    }
-    return condition();
-}
 
 bool contains(const std::vector<std::string>& names, const std::string& name) {
     return std::find(names.begin(), names.end(), name) != names.end();
@@ -126,12 +118,12 @@ TEST_F(JACKMIDI, NotesFromJackMidiseqArriveOnceAndInOrder) {
     Peer sequencer({"jack_midiseq", name, "4800", "0", "60", "1000", "2400", "62", "1000"}, "/dev/null");
     ASSERT_TRUE(sequencer.started());
     const std::string port = name + ":out";
-    ASSERT_TRUE(waitFor([&] { return contains(midi_->inputNames(), port); }, 5s)) << "no source " << port;
+    ASSERT_TRUE(testkit::waitUntil([&] { return contains(midi_->inputNames(), port); })) << "no source " << port;
 
     auto recorder = std::make_shared<NoteRecorder>();
     midi_->addListener(recorder);
     midi_->openInput(port);
-    ASSERT_TRUE(waitFor([&] { return recorder->notes().size() >= 24; }, 10s))
+    ASSERT_TRUE(testkit::waitUntil([&] { return recorder->notes().size() >= 24; }))
         << "received " << recorder->notes().size() << " notes";
     midi_->closeInput(port);
     expectCycle(recorder->notes(), {"on 60", "off 60", "on 62", "off 62"});
@@ -143,13 +135,19 @@ TEST_F(JACKMIDI, NotesWeSendReachJackMidiDump) {
     Peer dump({"stdbuf", "-oL", "jack_midi_dump", name}, output);
     ASSERT_TRUE(dump.started());
     const std::string port = name + ":input";
-    ASSERT_TRUE(waitFor([&] { return contains(midi_->destinationNames(), port); }, 5s)) << "no destination " << port;
+    ASSERT_TRUE(testkit::waitUntil([&] { return contains(midi_->destinationNames(), port); })) << "no destination " << port;
 
     midi_->openOutput(port);
     std::vector<std::string> sent;
-    // The connection is made by the first send; the rest follow at once.
+    // The connection is made by the first send; the rest follow once it has arrived.
     midi_->sendControllerMessage(7, 100, 0);
-    std::this_thread::sleep_for(200ms);
+    ASSERT_TRUE(testkit::waitUntil([&] {
+        std::ifstream file(output);
+        std::string text;
+        while (std::getline(file, text))
+            if (text.find("b0 07 64") != std::string::npos) return true;
+        return false;
+    })) << "the controller message never reached jack_midi_dump";
     for (int note = 40; note < 60; ++note) {
         midi_->sendNoteOnMessage(static_cast<std::uint8_t>(note), 90, 1);
         midi_->sendNoteOffMessage(static_cast<std::uint8_t>(note), 0, 1);
@@ -167,7 +165,7 @@ TEST_F(JACKMIDI, NotesWeSendReachJackMidiDump) {
     sent.push_back("81 46 00");
     std::vector<std::string> seen;
     const std::regex line(R"(:\s+((?:8|9)1 [0-9a-f]{2} [0-9a-f]{2}))");
-    waitFor([&] {
+    testkit::waitUntil([&] {
         seen.clear();
         std::ifstream file(output);
         std::string text;
@@ -176,7 +174,7 @@ TEST_F(JACKMIDI, NotesWeSendReachJackMidiDump) {
             if (std::regex_search(text, match, line)) seen.push_back(match[1]);
         }
         return seen.size() >= sent.size();
-    }, 10s);
+    });
     EXPECT_EQ(seen, sent);
     std::remove(output.c_str());
 }
@@ -189,10 +187,10 @@ TEST_F(JACKMIDI, OtherClientsPlayIntoTheVirtualInput) {
     Peer sequencer({"jack_midiseq", name, "4800", "0", "64", "1000"}, "/dev/null");
     ASSERT_TRUE(sequencer.started());
     const std::string from = name + ":out";
-    ASSERT_TRUE(waitFor([&] { return contains(midi_->inputNames(), from); }, 5s));
+    ASSERT_TRUE(testkit::waitUntil([&] { return contains(midi_->inputNames(), from); }));
     // Our virtual destination is a port of our own JACK client; find its full name through jack_lsp.
     std::string ours;
-    ASSERT_TRUE(waitFor([&] {
+    ASSERT_TRUE(testkit::waitUntil([&] {
         const std::string list = ::testing::TempDir() + "velora-jack-lsp-" + tag_ + ".txt";
         Peer({"jack_lsp"}, list).wait();
         std::ifstream file(list);
@@ -201,9 +199,9 @@ TEST_F(JACKMIDI, OtherClientsPlayIntoTheVirtualInput) {
             if (text.ends_with(":Velora In " + tag_)) ours = text;
         std::remove(list.c_str());
         return !ours.empty();
-    }, 5s));
+    }));
     Peer({"jack_connect", from, ours}, "/dev/null").wait();
-    ASSERT_TRUE(waitFor([&] { return recorder->notes().size() >= 8; }, 10s));
+    ASSERT_TRUE(testkit::waitUntil([&] { return recorder->notes().size() >= 8; }));
     expectCycle(recorder->notes(), {"on 64", "off 64"});
 }
 
