@@ -7,6 +7,7 @@
 #include <Plucked.h>
 #include <Stk.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <stdexcept>
@@ -25,13 +26,50 @@ void stkCall(F&& f) {
     }
 }
 
-}  // namespace
+// The fundamental of channel 0 over `length` frames from `from`, near `expectedHz`: the lag
+// between 0.8 and 1.25 periods with the highest autocorrelation, refined by a parabola.
+double measuredFrequency(const RenderedNote& note, std::int64_t from, std::int64_t length, double expectedHz) {
+    const double period = note.sampleRate / expectedHz;
+    const auto lowest = static_cast<std::int64_t>(std::floor(0.8 * period));
+    const auto highest = static_cast<std::int64_t>(std::ceil(1.25 * period));
+    length = std::min(length, note.frameCount() - from - highest - 1);
+    auto correlation = [&](std::int64_t lag) {
+        double sum = 0.0;
+        for (std::int64_t n = from; n < from + length; ++n)
+            sum += double(note.frames[n * note.channels]) * note.frames[(n + lag) * note.channels];
+        return sum;
+    };
+    std::int64_t best = lowest;
+    double bestValue = correlation(lowest);
+    for (std::int64_t lag = lowest + 1; lag <= highest; ++lag)
+        if (const double v = correlation(lag); v > bestValue) bestValue = v, best = lag;
+    const double before = correlation(best - 1), after = correlation(best + 1);
+    const double curvature = before - 2.0 * bestValue + after;
+    const double offset = curvature < 0.0 ? 0.5 * (before - after) / curvature : 0.0;
+    return note.sampleRate / (static_cast<double>(best) + offset);
+}
 
-RenderedNote renderPluckedString(const NoteRequest& request) {
+// STK's plucked string comes out flat at high pitches (by half a semitone two octaves above
+// middle C): renders at the note's frequency, measures the pitch and renders again at a
+// corrected frequency.
+template <class Render>
+RenderedNote renderInTune(double targetHz, double measureFromSeconds, Render render) {
+    double asked = targetHz;
+    RenderedNote note = render(asked);
+    for (int pass = 0; pass < 3; ++pass) {
+        const auto from = static_cast<std::int64_t>(measureFromSeconds * note.sampleRate);
+        const double measured = measuredFrequency(note, from, note.sampleRate / 4, targetHz);
+        if (std::fabs(1200.0 * std::log2(measured / targetHz)) < 2.0) break;
+        asked *= targetHz / measured;
+        note = render(asked);
+    }
+    return note;
+}
+
+RenderedNote renderPluckedAt(const NoteRequest& request, double f0) {
     RenderedNote note;
     note.channels = request.channels;
     note.sampleRate = request.sampleRate;
-    const double f0 = noteFrequency(request.rootKey);
     const auto frames = static_cast<std::int64_t>(1.6 * request.sampleRate);
     note.frames.assign(static_cast<std::size_t>(frames * note.channels), 0.0f);
     stkCall([&] {
@@ -47,13 +85,11 @@ RenderedNote renderPluckedString(const NoteRequest& request) {
             for (int ch = 0; ch < note.channels; ++ch) note.frames[n * note.channels + ch] = v;
         }
     });
-    fadeOutEnd(note, static_cast<std::int64_t>(0.1 * request.sampleRate));
     return note;
 }
 
-RenderedNote renderBowedEnsemble(const NoteRequest& request) {
+RenderedNote renderBowedAt(const NoteRequest& request, double f0) {
     const double rate = request.sampleRate;
-    const double f0 = noteFrequency(request.rootKey);
     const auto frames = static_cast<std::int64_t>(1.7 * rate);
     RenderedNote note;
     note.channels = request.channels;
@@ -67,8 +103,9 @@ RenderedNote renderBowedEnsemble(const NoteRequest& request) {
         const double cents = 4.0;
         left.controlChange(11, 40.0);  // vibrato rate
         right.controlChange(11, 47.0);
-        left.controlChange(1, 12.0);   // vibrato depth
-        right.controlChange(1, 12.0);
+        // A light vibrato: deeper ones pull the heard pitch away from the note.
+        left.controlChange(1, 3.0);
+        right.controlChange(1, 3.0);
         left.controlChange(2, 60.0 + 30.0 * request.brightness);  // bow pressure
         right.controlChange(2, 60.0 + 30.0 * request.brightness);
         left.noteOn(f0 * std::pow(2.0, -cents / 1200.0), request.level);
@@ -84,6 +121,21 @@ RenderedNote renderBowedEnsemble(const NoteRequest& request) {
             }
         }
     });
+    return note;
+}
+
+}  // namespace
+
+RenderedNote renderPluckedString(const NoteRequest& request) {
+    auto note = renderInTune(noteFrequency(request.rootKey), 0.05,
+                             [&](double hz) { return renderPluckedAt(request, hz); });
+    fadeOutEnd(note, static_cast<std::int64_t>(0.1 * request.sampleRate));
+    return note;
+}
+
+RenderedNote renderBowedEnsemble(const NoteRequest& request) {
+    const double rate = request.sampleRate;
+    auto note = renderBowedAt(request, noteFrequency(request.rootKey));
     makeSeamlessLoop(note, std::llround(0.7 * rate), std::llround(1.35 * rate), std::llround(0.15 * rate),
                      std::llround(0.3 * rate));
     return note;

@@ -11,7 +11,7 @@ namespace soundbundle {
 // A plucked string (Karplus-Strong) through a one-pole low-pass set by the brightness; one-shot.
 RenderedNote renderPluckedString(const NoteRequest& request);
 
-// Two bowed strings a few cents apart with their own vibrato, panned left and right (stereo
+// Two bowed strings a few cents apart with their own light vibrato, panned left and right (stereo
 // requests; mono takes their sum); its loop is crossfaded into the sustain.
 RenderedNote renderBowedEnsemble(const NoteRequest& request);
 
