@@ -10,13 +10,19 @@ namespace soundbundle {
 
 namespace {
 
-AdditiveSound warmKeys(double brightness) {
+// The envelope times of a looped sound, in seconds; the partials follow.
+AdditiveSound loopedSound(double attack, double transient, double loopStart, double loop, double tail) {
     AdditiveSound s;
-    s.attackSeconds = 0.008;
-    s.transientSeconds = 0.25;
-    s.loopStartSeconds = 0.3;
-    s.loopSeconds = 0.7;
-    s.tailSeconds = 0.25;
+    s.attackSeconds = attack;
+    s.transientSeconds = transient;
+    s.loopStartSeconds = loopStart;
+    s.loopSeconds = loop;
+    s.tailSeconds = tail;
+    return s;
+}
+
+AdditiveSound warmKeys(double brightness) {
+    AdditiveSound s = loopedSound(0.008, 0.25, 0.3, 0.7, 0.25);
     const double tilt = 0.45 - 0.3 * brightness;
     for (int h = 1; h <= 16; ++h) {
         const double a = std::pow(h, -1.5) * std::exp(-(h - 1) * tilt);
@@ -52,23 +58,14 @@ AdditiveSound softOrgan() {
     // Drawbars at 16', 8', 5 1/3', 4', 2 2/3', 2' and 1'.
     const double ratios[] = {0.5, 1.0, 1.5, 2.0, 3.0, 4.0, 8.0};
     const double levels[] = {0.5, 1.0, 0.35, 0.6, 0.25, 0.3, 0.12};
-    AdditiveSound s;
-    s.attackSeconds = 0.005;
-    s.transientSeconds = 0.03;
-    s.loopStartSeconds = 0.12;
-    s.loopSeconds = 0.5;
-    s.tailSeconds = 0.2;
+    AdditiveSound s = loopedSound(0.005, 0.03, 0.12, 0.5, 0.2);
     for (int i = 0; i < 7; ++i)
         s.partials.push_back({ratios[i], levels[i], i == 3 ? 1 : 0, 0.0, 0.4 * i, 0.0, ratios[i] >= 3.0 ? 1.5 : 0.0});
     return s;
 }
 
 AdditiveSound deepSub(double brightness) {
-    AdditiveSound s;
-    s.attackSeconds = 0.01;
-    s.loopStartSeconds = 0.1;
-    s.loopSeconds = 0.5;
-    s.tailSeconds = 0.15;
+    AdditiveSound s = loopedSound(0.01, 0.0, 0.1, 0.5, 0.15);
     s.partials = {{1.0, 1.0}, {2.0, 0.3 * brightness, 0, 0.0, 0.5}, {3.0, 0.1, 0, 0.0, 1.0}};
     return s;
 }
