@@ -5,6 +5,7 @@
 #include <fcntl.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -92,15 +93,23 @@ std::string writeInstrument(const InstrumentDesign& design, const fs::path& fold
     return sfz;
 }
 
-// Puts `staged` in the place of `target`: an atomic exchange when the target exists.
+// Puts `staged` in the place of `target`: an atomic exchange when the target exists, or,
+// where the file system cannot exchange, the old folder moved aside first.
 void swapIn(const fs::path& staged, const fs::path& target) {
     if (!fs::exists(target)) {
         fs::rename(staged, target);
         return;
     }
-    if (::renameat2(AT_FDCWD, staged.c_str(), AT_FDCWD, target.c_str(), RENAME_EXCHANGE) != 0)
-        throw std::runtime_error("cannot swap in " + target.string());
-    fs::remove_all(staged);
+    if (::renameat2(AT_FDCWD, staged.c_str(), AT_FDCWD, target.c_str(), RENAME_EXCHANGE) == 0) {
+        fs::remove_all(staged);
+        return;
+    }
+    if (errno != EINVAL && errno != ENOSYS) throw std::runtime_error("cannot swap in " + target.string());
+    const fs::path previous = fs::path(target).concat(".previous");
+    fs::remove_all(previous);
+    fs::rename(target, previous);
+    fs::rename(staged, target);
+    fs::remove_all(previous);
 }
 
 }  // namespace

@@ -193,8 +193,7 @@ TEST_F(SoundBundleGenerator, writesTheSameFilesEveryRunAndReplacesTheFolderWhole
     EXPECT_EQ(files, filesAgain);
 }
 
-TEST_F(SoundBundleGenerator, reportsFailureAndLeavesTheFolderAsItWas) {
-    // "Sounds.partial" as a file cannot become the staging folder.
+TEST_F(SoundBundleGenerator, reportsFailureWhenTheBundleFolderCannotBeMade) {
     fs::create_directories(folder / "Sounds");
     std::ofstream(folder / "Sounds" / "kept.txt") << "kept";
     EXPECT_FALSE(run(folder / "Sounds" / "kept.txt"));
