@@ -49,9 +49,9 @@ double measuredFrequency(const RenderedNote& note, std::int64_t from, std::int64
     return note.sampleRate / (static_cast<double>(best) + offset);
 }
 
-// STK's plucked string comes out flat at high pitches (by half a semitone two octaves above
-// middle C): renders at the note's frequency, measures the pitch and renders again at a
-// corrected frequency.
+// STK's string models drift from the asked pitch (the plucked string by half a semitone two
+// octaves above middle C, the bowed one by up to a fifth of a semitone): renders at the
+// note's frequency, measures the pitch and renders again at a corrected frequency.
 template <class Render>
 RenderedNote renderInTune(double targetHz, double measureFromSeconds, Render render) {
     double asked = targetHz;
@@ -135,7 +135,7 @@ RenderedNote renderPluckedString(const NoteRequest& request) {
 
 RenderedNote renderBowedEnsemble(const NoteRequest& request) {
     const double rate = request.sampleRate;
-    auto note = renderBowedAt(request, noteFrequency(request.rootKey));
+    auto note = renderInTune(noteFrequency(request.rootKey), 0.7, [&](double hz) { return renderBowedAt(request, hz); });
     makeSeamlessLoop(note, std::llround(0.7 * rate), std::llround(1.35 * rate), std::llround(0.15 * rate),
                      std::llround(0.3 * rate));
     return note;
