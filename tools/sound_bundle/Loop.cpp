@@ -14,8 +14,6 @@ double fallingCurve(double x) { return 0.5 * (1.0 + std::cos(std::numbers::pi * 
 
 }  // namespace
 
-double noteFrequency(int note) { return 440.0 * std::pow(2.0, (note - 69) / 12.0); }
-
 void makeSeamlessLoop(RenderedNote& note, std::int64_t loopStart, std::int64_t loopEnd,
                       std::int64_t crossfadeFrames, std::int64_t tailFrames) {
     const int c = note.channels;
