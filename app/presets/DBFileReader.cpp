@@ -9,18 +9,18 @@
 namespace {
 
 std::vector<std::string> split(std::string_view text, std::string_view separator) {
-    std::vector<std::string> pieces;
+    std::vector<std::string> fields;
     if (separator.empty()) {
-        pieces.emplace_back(text);
-        return pieces;
+        fields.emplace_back(text);
+        return fields;
     }
     std::size_t start = 0;
     for (auto at = text.find(separator); at != std::string_view::npos; at = text.find(separator, start)) {
-        pieces.emplace_back(text.substr(start, at - start));
+        fields.emplace_back(text.substr(start, at - start));
         start = at + separator.size();
     }
-    pieces.emplace_back(text.substr(start));
-    return pieces;
+    fields.emplace_back(text.substr(start));
+    return fields;
 }
 
 void logError(const std::filesystem::path& path, const std::string& reason) {
