@@ -50,18 +50,29 @@ function(velora_target_name prefix rel out)
   endif()
 endfunction()
 
-# examples/<name>/*.cpp -> program <name>
-function(velora_examples)
-  file(GLOB entries LIST_DIRECTORIES true ${CMAKE_SOURCE_DIR}/examples/*)
+# <parent>/<name>/*.cpp -> program <name>, for every folder below PARENT that holds sources.
+# Returns the program names in OUT.
+function(velora_folder_programs parent out)
+  set(names)
+  file(GLOB entries LIST_DIRECTORIES true ${CMAKE_SOURCE_DIR}/${parent}/*)
   foreach(e IN LISTS entries)
     if(IS_DIRECTORY ${e})
       get_filename_component(name ${e} NAME)
       file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${e}/*.cpp)
       if(srcs)
         add_executable(${name} ${srcs})
-        velora_link_layers(${name})
+        list(APPEND names ${name})
       endif()
     endif()
+  endforeach()
+  set(${out} ${names} PARENT_SCOPE)
+endfunction()
+
+# examples/<name>/*.cpp -> program <name>
+function(velora_examples)
+  velora_folder_programs(examples names)
+  foreach(name IN LISTS names)
+    velora_link_layers(${name})
   endforeach()
 endfunction()
 
@@ -114,5 +125,15 @@ function(velora_benchmarks)
     velora_link_layers(${exe})
     target_link_libraries(${exe} PRIVATE benchmark::benchmark benchmark::benchmark_main)
     set_target_properties(${exe} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
+  endforeach()
+endfunction()
+
+# tools/<name>/*.cpp -> program <name>, built for the build machine and run by the build
+# to make content; each links the libraries of cmake/deps/tools.cmake.
+function(velora_tools)
+  velora_folder_programs(tools names)
+  foreach(name IN LISTS names)
+    target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
+    target_link_libraries(${name} PRIVATE velora_tool_libs)
   endforeach()
 endfunction()
