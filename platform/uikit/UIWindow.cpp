@@ -5,6 +5,7 @@
 #include "platform/uikit/UIGestureRecognizer.hpp"
 #include "platform/uikit/UIImage.hpp"
 
+#include "platform/foundation/LoopClock.hpp"
 #include "platform/foundation/RunLoop.hpp"
 
 #include <cairo.h>
@@ -18,8 +19,10 @@ namespace {
 // Areas beyond this count merge into one.
 constexpr std::size_t kMaxDamageRects = 16;
 
+// Touch time stamps: seconds on the clock the run loops read, so a virtual clock in
+// tests dates touches as it dates timers.
 double now() {
-    return std::chrono::duration<double>(RunLoop::Clock::now().time_since_epoch()).count();
+    return std::chrono::duration<double>(LoopClock::now().time_since_epoch()).count();
 }
 
 } // namespace
