@@ -4,6 +4,7 @@
 #include "platform/uikit/CairoCanvas.hpp"
 #include "platform/uikit/UIGestureRecognizer.hpp"
 #include "platform/uikit/UIImage.hpp"
+#include "platform/uikit/UIScrollView.hpp"
 
 #include "platform/foundation/LoopClock.hpp"
 #include "platform/foundation/RunLoop.hpp"
@@ -243,6 +244,14 @@ void UIWindow::deliver(const std::shared_ptr<UITouch>& touch, UITouch::Phase pha
             r->setState(UIGestureRecognizer::State::cancelled);
         r->reset();
     }
+}
+
+bool UIWindow::scrollWheel(CGPoint location, CGVector delta) {
+    if (!location.isFinite() || !delta.isFinite()) return false;
+    const auto keep = shared_from_this();
+    for (auto view = hitTest(location, nullptr); view; view = view->superview())
+        if (auto* scroll = dynamic_cast<UIScrollView*>(view.get()); scroll && scroll->scrollBy(delta)) return true;
+    return false;
 }
 
 void UIWindow::keyPressed(const UIKey& key, bool down) {

@@ -50,6 +50,9 @@ public:
     void touchCancelled(int identifier);
     // Cancels every touch (a lost pointer grab).
     void cancelAllTouches();
+    // A wheel turn over `location`: the innermost scroll view under it that can still move
+    // that way scrolls by `delta` points. False when none moved.
+    bool scrollWheel(CGPoint location, CGVector delta);
     // A key press goes to the first responder (or the window) and up the responder chain.
     void keyPressed(const UIKey& key, bool down);
 
