@@ -80,13 +80,44 @@ void UIWindow::displayLayers(CALayer& layer) {
     for (const auto& sub : subs) displayLayers(*sub);
 }
 
+CGSize UIWindow::pixelSize() const noexcept {
+    if (pixelSize_.width > 0 && pixelSize_.height > 0) return pixelSize_;
+    return bounds().size;
+}
+
+bool UIWindow::setPixelSize(CGSize size) {
+    if (!size.isFinite() || size.width < 0 || size.height < 0) {
+        platform::uikitError("window: refused an image size that is negative or not finite");
+        return false;
+    }
+    if (size == pixelSize_) return true;
+    pixelSize_ = size;
+    layerTreeDamaged(bounds());
+    return true;
+}
+
+CGAffineTransform UIWindow::designTransform() const noexcept {
+    const CGSize image = pixelSize();
+    const CGFloat w = bounds().width(), h = bounds().height();
+    if (w <= 0 || h <= 0 || image == bounds().size) return CGAffineTransform::identity();
+    const CGFloat scale = std::min(image.width / w, image.height / h);
+    if (!(scale > 0)) return CGAffineTransform::identity();
+    return CGAffineTransform::scale(scale, scale)
+        .concatenating(CGAffineTransform::translation((image.width - w * scale) / 2, (image.height - h * scale) / 2));
+}
+
+CGPoint UIWindow::windowPoint(CGPoint imagePoint) const noexcept {
+    const auto inverse = designTransform().inverted();
+    return inverse ? inverse->apply(imagePoint) : imagePoint;
+}
+
 void UIWindow::prepareSurface() {
-    const int w = std::max(1, static_cast<int>(std::ceil(bounds().width())));
-    const int h = std::max(1, static_cast<int>(std::ceil(bounds().height())));
+    const int w = std::max(1, static_cast<int>(std::ceil(pixelSize().width)));
+    const int h = std::max(1, static_cast<int>(std::ceil(pixelSize().height)));
     if (surface_ && cairo_image_surface_get_width(surface_) == w && cairo_image_surface_get_height(surface_) == h) return;
     if (surface_) cairo_surface_destroy(surface_);
     surface_ = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
-    damage_.assign(1, CGRect(0, 0, w, h));
+    damage_.assign(1, bounds());
 }
 
 void UIWindow::displayIfNeeded() {
@@ -98,22 +129,27 @@ void UIWindow::displayIfNeeded() {
     if (damage_.empty()) return;
     const std::vector<CGRect> rects = std::move(damage_);
     damage_.clear();
+    const CGAffineTransform design = designTransform();
+    std::vector<CGRect> imageRects;
     {
         platform::CairoCanvas canvas(surface_);
         CGContext context(canvas);
         for (const CGRect& r : rects) {
+            const CGRect inImage = design.apply(r).integral();
+            imageRects.push_back(inImage);
             context.saveGState();
+            context.concatenate(design);
             context.clip(r);
             context.clear(r);
             // The root's own placement is not applied: the window's bounds are the image.
             context.concatenate(*layer().transformToSuperlayer().inverted());
-            layer().render(context, r);
+            layer().render(context, inImage);
             context.restoreGState();
         }
     }
     lastRedrawn_ = rects;
     ++composites_;
-    present(rects);
+    present(imageRects);
     // Drawing may have marked views again (a draw pass that asks for another one).
     if (!damage_.empty()) schedule();
 }

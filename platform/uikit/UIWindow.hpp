@@ -33,6 +33,16 @@ public:
     const std::vector<CGRect>& lastRedrawnRects() const noexcept { return lastRedrawn_; }
     std::size_t compositeCount() const noexcept { return composites_; }
 
+    // The size of the image the window is shown in (its host window's size); the bounds
+    // (the design) are scaled uniformly to fit it and centred. Zero, the default, is the
+    // bounds' own size. Refused (logged, unchanged) when negative or not finite.
+    CGSize pixelSize() const noexcept;
+    bool setPixelSize(CGSize size);
+    // Maps window coordinates into the image.
+    CGAffineTransform designTransform() const noexcept;
+    // An image point (host input) in window coordinates.
+    CGPoint windowPoint(CGPoint imagePoint) const noexcept;
+
     // A copy of what the window shows, after any pending pass.
     std::shared_ptr<const UIImage> snapshot();
     // The image the window composites into (owned by the window).
@@ -64,7 +74,7 @@ protected:
     void initWithFrame(const CGRect& frame) override;
     // The surface resized to the window's bounds (the window back-end may override).
     virtual void prepareSurface();
-    // Shows the redrawn areas (the window back-end copies them to the screen).
+    // Shows the redrawn areas, in image coordinates (the window back-end copies them to the screen).
     virtual void present(const std::vector<CGRect>&) {}
 
 private:
@@ -75,6 +85,7 @@ private:
     std::shared_ptr<UITouch> touchNamed(int identifier) const;
 
     cairo_surface_t* surface_ = nullptr;
+    CGSize pixelSize_;
     std::vector<CGRect> damage_;
     std::vector<CGRect> lastRedrawn_;
     std::size_t composites_ = 0;
