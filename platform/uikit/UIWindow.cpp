@@ -5,6 +5,7 @@
 #include "platform/uikit/UIGestureRecognizer.hpp"
 #include "platform/uikit/UIImage.hpp"
 #include "platform/uikit/UIScrollView.hpp"
+#include "platform/uikit/X11WindowHost.hpp"
 
 #include "platform/foundation/LoopClock.hpp"
 #include "platform/foundation/RunLoop.hpp"
@@ -32,11 +33,24 @@ std::shared_ptr<UIWindow> UIWindow::headless(const CGRect& frame) {
     return UIView::create<UIWindow>(frame);
 }
 
+std::shared_ptr<UIWindow> UIWindow::x11(const CGRect& frame, const X11WindowOptions& options) {
+    auto window = UIView::create<UIWindow>(frame);
+    auto host = X11WindowHost::open(*window, options);
+    if (!host) return nullptr;
+    window->host_ = std::move(host);
+    return window;
+}
+
+void UIWindow::present(const std::vector<CGRect>& imageRects) {
+    if (host_) host_->present(imageRects);
+}
+
 UIWindow::UIWindow() {
     layer().setHost(this);
 }
 
 UIWindow::~UIWindow() {
+    host_.reset();
     layer().setHost(nullptr);
     if (surface_) cairo_surface_destroy(surface_);
 }

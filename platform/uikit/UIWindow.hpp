@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/uikit/UIView.hpp"
+#include "platform/uikit/UIWindowHost.hpp"
 
 #include <map>
 #include <memory>
@@ -19,8 +20,16 @@ public:
     // A window that draws only into its image (tests, off-screen rendering).
     static std::shared_ptr<UIWindow> headless(const CGRect& frame);
 
+    // A window shown in an X11 window, top-level or the child of `options.parent`, its
+    // bounds (`frame`'s size: the design) scaled to the X window's size. Null (logged)
+    // when the server or the parent cannot be reached.
+    static std::shared_ptr<UIWindow> x11(const CGRect& frame, const X11WindowOptions& options = {});
+
     UIWindow();
     ~UIWindow() override;
+
+    // Where the window is shown besides its image; null for a headless window.
+    UIWindowHost* host() const noexcept { return host_.get(); }
 
     UIWindow* asWindow() noexcept override { return this; }
     UIWindow* responderWindow() const override { return const_cast<UIWindow*>(this); }
@@ -74,8 +83,8 @@ protected:
     void initWithFrame(const CGRect& frame) override;
     // The surface resized to the window's bounds (the window back-end may override).
     virtual void prepareSurface();
-    // Shows the redrawn areas, in image coordinates (the window back-end copies them to the screen).
-    virtual void present(const std::vector<CGRect>&) {}
+    // Shows the redrawn areas, in image coordinates: the host copies them to the screen.
+    virtual void present(const std::vector<CGRect>& imageRects);
 
 private:
     void schedule();
@@ -96,4 +105,5 @@ private:
     std::vector<int> touchOrder_;
     // Touches whose view was cancelled because a recogniser took them over.
     std::vector<UITouch*> takenOver_;
+    std::unique_ptr<UIWindowHost> host_;
 };

@@ -1,0 +1,250 @@
+#include "UIKitTestSupport.hpp"
+#include "X11TestSupport.hpp"
+
+#include "platform/uikit/UIButton.hpp"
+#include "platform/uikit/UILabel.hpp"
+#include "platform/uikit/UIScrollView.hpp"
+#include "platform/uikit/UIWindow.hpp"
+
+#include "platform/foundation/OSLog.hpp"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Takes keys as first responder and records the text they type.
+class KeyLog : public UIView {
+public:
+    std::string typed;
+    bool canBecomeFirstResponder() const override { return true; }
+    void pressesBegan(const UIPressSet& presses) override {
+        for (const UIPress& p : presses) typed += p.key.characters;
+    }
+};
+
+// Records touch phases.
+class TouchLog : public UIView {
+public:
+    std::vector<std::string> calls;
+    void touchesBegan(const UITouchSet&, const UIEvent*) override { calls.push_back("began"); }
+    void touchesEnded(const UITouchSet&, const UIEvent*) override { calls.push_back("ended"); }
+    void touchesCancelled(const UITouchSet&, const UIEvent*) override { calls.push_back("cancelled"); }
+};
+
+// Records the offsets a scroll view passes through.
+class Offsets : public UIScrollViewDelegate {
+public:
+    std::vector<CGFloat> seen;
+    void scrollViewDidScroll(UIScrollView& s) override { seen.push_back(s.contentOffset().y); }
+};
+
+// A 240 by 160 scene: a background, a rounded panel, a label, a button that counts
+// its taps and a view that takes keys.
+struct Scene {
+    std::shared_ptr<UIButton> button = UIView::create<UIButton>(CGRect(130, 100, 90, 40));
+    std::shared_ptr<KeyLog> keys = UIView::create<KeyLog>(CGRect(20, 100, 90, 40));
+    int taps = 0;
+
+    void fill(UIWindow& window) {
+        window.setBackgroundColor(UIColor(0.15, 0.2, 0.3));
+        auto panel = UIView::create(CGRect(20, 20, 200, 60));
+        panel->setBackgroundColor(UIColor(0.9, 0.4, 0.1));
+        panel->layer().setCornerRadius(12);
+        auto label = UIView::create<UILabel>(CGRect(10, 10, 180, 40));
+        label->setText("Pixtorn");
+        label->setTextColor(UIColor::whiteColor());
+        label->setTextAlignment(NSTextAlignment::center);
+        panel->addSubview(label);
+        window.addSubview(panel);
+        button->setBackgroundColor(UIColor(0.2, 0.6, 0.3));
+        button->setTitle(std::string("Play"), UIControlStateNormal);
+        button->setTitleColor(UIColor::whiteColor(), UIControlStateNormal);
+        button->addTarget(UIControlEventTouchUpInside, [this](UIControl&, const UIEvent*) { ++taps; });
+        window.addSubview(button);
+        keys->setBackgroundColor(UIColor(0.3, 0.3, 0.35));
+        window.addSubview(keys);
+    }
+};
+
+constexpr CGRect kSceneFrame(0, 0, 240, 160);
+
+std::string id(UIWindow& window) {
+    return std::to_string(uikit_test::x11Host(window).windowId());
+}
+
+bool shown(UIWindow& window) {
+    return uikit_test::pumpUntil({&window}, [&] { return uikit_test::x11Host(window).isViewable(); });
+}
+
+// Clicks the centre of `view` with the real pointer.
+bool click(UIWindow& window, const UIView& view) {
+    const CGRect r = view.frameInWindow();
+    return uikit_test::xdotool("mousemove --window " + id(window) + " " + std::to_string(int(r.midX())) + " " +
+                               std::to_string(int(r.midY())) + " click 1");
+}
+
+bool type(UIWindow& window, const std::string& text) {
+    return uikit_test::xdotool("windowfocus --sync " + id(window) + " type --delay 0 '" + text + "'");
+}
+
+} // namespace
+
+TEST(UIWindowHost, AnUnreachableServerGivesNoWindow) {
+    platform::CapturedLog log;
+    X11WindowOptions options;
+    options.display = ":7919";
+    EXPECT_EQ(UIWindow::x11(kSceneFrame, options), nullptr);
+    ASSERT_EQ(log.messages().size(), 1u);
+    EXPECT_NE(log.messages()[0].find("cannot connect"), std::string::npos);
+    EXPECT_EQ(UIWindow::headless(kSceneFrame)->host(), nullptr);
+}
+
+TEST(UIWindowX11, ARealWindowShowsTheReferencePixels) {
+    VELORA_REQUIRE_X11_OR_SKIP();
+    uikit_test::X11Session session;
+    Scene headlessScene;
+    auto headless = UIWindow::headless(kSceneFrame);
+    headlessScene.fill(*headless);
+    EXPECT_EQ(uikit_test::compareSnapshot(headless->snapshot(), "x11_window"), "");
+
+    Scene scene;
+    X11WindowOptions options;
+    options.title = "Pixtorn test";
+    auto window = UIWindow::x11(kSceneFrame, options);
+    ASSERT_NE(window, nullptr);
+    scene.fill(*window);
+    ASSERT_TRUE(shown(*window));
+    window->host()->pump();
+    EXPECT_EQ(uikit_test::compareSnapshot(uikit_test::readBack(*window), "x11_window"), "");
+
+    // A changed control is copied again, and only its own rectangle is redrawn.
+    scene.button->setBackgroundColor(UIColor(0.15, 0.2, 0.3));
+    scene.button->setTitle(std::string(), UIControlStateNormal);
+    window->host()->pump();
+    for (const CGRect& r : window->lastRedrawnRects()) EXPECT_TRUE(CGRect(120, 90, 110, 60).contains(r));
+    const auto after = uikit_test::readBack(*window);
+    const auto pixel = after->pixel(175, 120);
+    EXPECT_NEAR(pixel.red, 0.15, 0.02);
+    EXPECT_NEAR(pixel.blue, 0.3, 0.02);
+}
+
+TEST(UIWindowX11, APointerClickReachesAButtonAndTheWheelScrolls) {
+    VELORA_REQUIRE_X11_OR_SKIP();
+    uikit_test::X11Session session;
+    Scene scene;
+    auto window = UIWindow::x11(kSceneFrame);
+    ASSERT_NE(window, nullptr);
+    scene.fill(*window);
+    ASSERT_TRUE(shown(*window));
+    ASSERT_TRUE(click(*window, *scene.button));
+    EXPECT_TRUE(uikit_test::pumpUntil({window.get()}, [&] { return scene.taps == 1; }));
+
+    // Two steps down and one up.
+    auto scroll = UIView::create<UIScrollView>(CGRect(0, 0, 100, 80));
+    scroll->setContentSize({100, 400});
+    auto offsets = std::make_shared<Offsets>();
+    scroll->setDelegate(offsets);
+    window->addSubview(scroll);
+    ASSERT_TRUE(uikit_test::xdotool("mousemove --window " + id(*window) + " 50 40 click 5 click 5 click 4"));
+    EXPECT_TRUE(uikit_test::pumpUntil({window.get()}, [&] { return offsets->seen.size() == 3; }));
+    const CGFloat step = X11WindowHost::kWheelStep;
+    EXPECT_EQ(offsets->seen, (std::vector<CGFloat>{step, 2 * step, step}));
+}
+
+TEST(UIWindowX11, ATouchIsCancelledWhenTheWindowIsTakenAway) {
+    VELORA_REQUIRE_X11_OR_SKIP();
+    uikit_test::X11Session session;
+    auto window = UIWindow::x11(kSceneFrame);
+    ASSERT_NE(window, nullptr);
+    auto view = UIView::create<TouchLog>(kSceneFrame);
+    window->addSubview(view);
+    ASSERT_TRUE(shown(*window));
+    ASSERT_TRUE(uikit_test::xdotool("mousemove --window " + id(*window) + " 60 60 mousedown 1"));
+    EXPECT_TRUE(uikit_test::pumpUntil({window.get()}, [&] { return !view->calls.empty(); }));
+    ASSERT_TRUE(uikit_test::xdotool("windowunmap --sync " + id(*window)));
+    EXPECT_TRUE(uikit_test::pumpUntil({window.get()}, [&] { return view->calls.size() == 2; }));
+    uikit_test::xdotool("mouseup 1");
+    EXPECT_EQ(view->calls, (std::vector<std::string>{"began", "cancelled"}));
+}
+
+TEST(UIWindowX11, TypedTextReachesTheFirstResponder) {
+    VELORA_REQUIRE_X11_OR_SKIP();
+    uikit_test::X11Session session;
+    Scene scene;
+    auto window = UIWindow::x11(kSceneFrame);
+    ASSERT_NE(window, nullptr);
+    scene.fill(*window);
+    ASSERT_TRUE(scene.keys->becomeFirstResponder());
+    ASSERT_TRUE(shown(*window));
+    ASSERT_TRUE(type(*window, "pad 42"));
+    EXPECT_TRUE(uikit_test::pumpUntil({window.get()}, [&] { return scene.keys->typed == "pad 42"; }))
+        << "typed: " << scene.keys->typed;
+}
+
+TEST(UIWindowX11, AChildOfAHostWindowBehavesAlike) {
+    VELORA_REQUIRE_X11_OR_SKIP();
+    uikit_test::X11Session session;
+    uikit_test::X11ParentWindow parent(100, 100, 400, 300);
+    ASSERT_NE(parent.id(), 0u);
+    Scene scene;
+    X11WindowOptions options;
+    options.parent = parent.id();
+    options.position = {50, 40};
+    auto window = UIWindow::x11(kSceneFrame, options);
+    ASSERT_NE(window, nullptr);
+    scene.fill(*window);
+    ASSERT_TRUE(shown(*window));
+    window->host()->pump();
+    EXPECT_EQ(uikit_test::compareSnapshot(uikit_test::readBack(*window), "x11_window"), "");
+
+    ASSERT_TRUE(click(*window, *scene.button));
+    EXPECT_TRUE(uikit_test::pumpUntil({window.get()}, [&] { return scene.taps == 1; }));
+    ASSERT_TRUE(scene.keys->becomeFirstResponder());
+    ASSERT_TRUE(type(*window, "abc"));
+    EXPECT_TRUE(uikit_test::pumpUntil({window.get()}, [&] { return scene.keys->typed == "abc"; }));
+
+    platform::CapturedLog log;
+    options.parent = 0x7FFFFFF;
+    EXPECT_EQ(UIWindow::x11(kSceneFrame, options), nullptr) << "a parent that does not exist";
+    EXPECT_FALSE(log.messages().empty());
+}
+
+TEST(UIWindowX11, TwoWindowsStayIndependent) {
+    VELORA_REQUIRE_X11_OR_SKIP();
+    uikit_test::X11Session session;
+    Scene first, second;
+    X11WindowOptions left, right;
+    right.position = {300, 0};
+    auto a = UIWindow::x11(kSceneFrame, left);
+    auto b = UIWindow::x11(kSceneFrame, right);
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    first.fill(*a);
+    second.fill(*b);
+    second.button->setBackgroundColor(UIColor(0.6, 0.2, 0.6));
+    ASSERT_TRUE(first.keys->becomeFirstResponder());
+    ASSERT_TRUE(second.keys->becomeFirstResponder());
+    EXPECT_EQ(a->firstResponder(), first.keys.get());
+    EXPECT_EQ(b->firstResponder(), second.keys.get());
+    ASSERT_TRUE(uikit_test::pumpUntil({a.get(), b.get()}, [&] {
+        return uikit_test::x11Host(*a).isViewable() && uikit_test::x11Host(*b).isViewable();
+    }));
+
+    ASSERT_TRUE(click(*b, *second.button));
+    ASSERT_TRUE(type(*a, "left"));
+    EXPECT_TRUE(uikit_test::pumpUntil({a.get(), b.get()}, [&] { return second.taps == 1 && first.keys->typed == "left"; }));
+    EXPECT_EQ(first.taps, 0);
+    EXPECT_EQ(second.keys->typed, "");
+
+    // Each shows its own pixels; closing one leaves the other working.
+    EXPECT_GT(uikit_test::readBack(*b)->pixel(175, 102).red, 0.5);
+    EXPECT_LT(uikit_test::readBack(*a)->pixel(175, 102).red, 0.3);
+    a.reset();
+    ASSERT_TRUE(click(*b, *second.button));
+    EXPECT_TRUE(uikit_test::pumpUntil({b.get()}, [&] { return second.taps == 2; }));
+    EXPECT_TRUE(b->host()->isOpen());
+}
