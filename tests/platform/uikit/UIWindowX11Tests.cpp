@@ -132,6 +132,28 @@ TEST(UIWindowX11, ARealWindowShowsTheReferencePixels) {
     EXPECT_NEAR(pixel.blue, 0.3, 0.02);
 }
 
+TEST(UIWindowX11, AResizedWindowScalesItsDesignAndMapsThePointerBack) {
+    VELORA_REQUIRE_X11_OR_SKIP();
+    uikit_test::X11Session session;
+    Scene scene;
+    auto window = UIWindow::x11(kSceneFrame);
+    ASSERT_NE(window, nullptr);
+    scene.fill(*window);
+    ASSERT_TRUE(shown(*window));
+    ASSERT_TRUE(uikit_test::xdotool("windowsize --sync " + id(*window) + " 480 320"));
+    EXPECT_TRUE(uikit_test::pumpUntil({window.get()}, [&] { return window->pixelSize() == CGSize{480, 320}; }));
+    EXPECT_EQ(window->bounds().size, kSceneFrame.size) << "the design keeps its size";
+    window->host()->pump();
+    const auto image = uikit_test::readBack(*window);
+    ASSERT_EQ(image->pixelWidth(), 480);
+    // The button's green at twice its design place.
+    const auto pixel = image->pixel(2 * 135, 2 * 105);
+    EXPECT_NEAR(pixel.green, 0.6, 0.03);
+    EXPECT_NEAR(pixel.red, 0.2, 0.03);
+    ASSERT_TRUE(uikit_test::xdotool("mousemove --window " + id(*window) + " 350 240 click 1"));
+    EXPECT_TRUE(uikit_test::pumpUntil({window.get()}, [&] { return scene.taps == 1; }));
+}
+
 TEST(UIWindowX11, APointerClickReachesAButtonAndTheWheelScrolls) {
     VELORA_REQUIRE_X11_OR_SKIP();
     uikit_test::X11Session session;
