@@ -1,3 +1,5 @@
+#include "UIKitTestSupport.hpp"
+
 #include "platform/uikit/UIScrollView.hpp"
 #include "platform/uikit/UITestInjector.hpp"
 #include "platform/uikit/UIWindow.hpp"
@@ -13,14 +15,6 @@
 
 namespace {
 
-class TouchLog : public UIView {
-public:
-    std::vector<std::string> calls;
-    void touchesBegan(const UITouchSet&, const UIEvent*) override { calls.push_back("began"); }
-    void touchesEnded(const UITouchSet&, const UIEvent*) override { calls.push_back("ended"); }
-    void touchesCancelled(const UITouchSet&, const UIEvent*) override { calls.push_back("cancelled"); }
-};
-
 class ScrollLog : public UIScrollViewDelegate {
 public:
     std::vector<std::string> calls;
@@ -34,7 +28,7 @@ public:
 struct Stage {
     std::shared_ptr<UIWindow> window = UIWindow::headless(CGRect(0, 0, 300, 300));
     std::shared_ptr<UIScrollView> scroll = UIView::create<UIScrollView>(CGRect(50, 50, 100, 100));
-    std::shared_ptr<TouchLog> item = UIView::create<TouchLog>(CGRect(0, 300, 100, 100));
+    std::shared_ptr<uikit_test::PhaseLog> item = UIView::create<uikit_test::PhaseLog>(CGRect(0, 300, 100, 100));
     UITestInjector inject{window};
     Stage() {
         window->addSubview(scroll);
@@ -117,7 +111,7 @@ TEST(UIScrollView, ADragScrollsAndTakesTheTouchFromTheContentButATapReachesIt) {
     const int id = s.inject.touchDown({100, 100});
     s.inject.touchMove(id, {100, 100 - UIScrollView::kDragThreshold / 2});
     s.inject.touchUp(id, {100, 100 - UIScrollView::kDragThreshold / 2});
-    EXPECT_EQ(s.item->calls, (std::vector<std::string>{"began", "ended", "began", "ended"}));
+    EXPECT_EQ(s.item->calls, (std::vector<std::string>{"began", "ended", "began", "moved", "ended"}));
     EXPECT_EQ(s.scroll->contentOffset().y, 300) << "a move under the threshold does not scroll";
 }
 

@@ -26,15 +26,6 @@ public:
     }
 };
 
-// Records touch phases.
-class TouchLog : public UIView {
-public:
-    std::vector<std::string> calls;
-    void touchesBegan(const UITouchSet&, const UIEvent*) override { calls.push_back("began"); }
-    void touchesEnded(const UITouchSet&, const UIEvent*) override { calls.push_back("ended"); }
-    void touchesCancelled(const UITouchSet&, const UIEvent*) override { calls.push_back("cancelled"); }
-};
-
 // Records the offsets a scroll view passes through.
 class Offsets : public UIScrollViewDelegate {
 public:
@@ -76,7 +67,7 @@ std::string id(UIWindow& window) {
     return std::to_string(uikit_test::x11Host(window).windowId());
 }
 
-bool shown(UIWindow& window) {
+bool isShown(UIWindow& window) {
     return uikit_test::pumpUntil({&window}, [&] { return uikit_test::x11Host(window).isViewable(); });
 }
 
@@ -90,6 +81,17 @@ bool click(UIWindow& window, const UIView& view) {
 bool type(UIWindow& window, const std::string& text) {
     return uikit_test::xdotool("windowfocus --sync " + id(window) + " type --delay 0 '" + text + "'");
 }
+
+// The scene in an X11 window the server shows (null when it cannot be shown).
+struct ShownScene {
+    Scene scene;
+    std::shared_ptr<UIWindow> window;
+    explicit ShownScene(const X11WindowOptions& options = {}) : window(UIWindow::x11(kSceneFrame, options)) {
+        if (!window) return;
+        scene.fill(*window);
+        if (!isShown(*window)) window.reset();
+    }
+};
 
 } // namespace
 
@@ -111,13 +113,12 @@ TEST(UIWindowX11, ARealWindowShowsTheReferencePixels) {
     headlessScene.fill(*headless);
     EXPECT_EQ(uikit_test::compareSnapshot(headless->snapshot(), "x11_window"), "");
 
-    Scene scene;
     X11WindowOptions options;
     options.title = "Pixtorn test";
-    auto window = UIWindow::x11(kSceneFrame, options);
-    ASSERT_NE(window, nullptr);
-    scene.fill(*window);
-    ASSERT_TRUE(shown(*window));
+    ShownScene shown(options);
+    ASSERT_NE(shown.window, nullptr);
+    auto& window = shown.window;
+    auto& scene = shown.scene;
     window->host()->pump();
     EXPECT_EQ(uikit_test::compareSnapshot(uikit_test::readBack(*window), "x11_window"), "");
 
@@ -135,11 +136,10 @@ TEST(UIWindowX11, ARealWindowShowsTheReferencePixels) {
 TEST(UIWindowX11, AResizedWindowScalesItsDesignAndMapsThePointerBack) {
     VELORA_REQUIRE_X11_OR_SKIP();
     uikit_test::X11Session session;
-    Scene scene;
-    auto window = UIWindow::x11(kSceneFrame);
-    ASSERT_NE(window, nullptr);
-    scene.fill(*window);
-    ASSERT_TRUE(shown(*window));
+    ShownScene shown;
+    ASSERT_NE(shown.window, nullptr);
+    auto& window = shown.window;
+    auto& scene = shown.scene;
     ASSERT_TRUE(uikit_test::xdotool("windowsize --sync " + id(*window) + " 480 320"));
     EXPECT_TRUE(uikit_test::pumpUntil({window.get()}, [&] { return window->pixelSize() == CGSize{480, 320}; }));
     EXPECT_EQ(window->bounds().size, kSceneFrame.size) << "the design keeps its size";
@@ -157,11 +157,10 @@ TEST(UIWindowX11, AResizedWindowScalesItsDesignAndMapsThePointerBack) {
 TEST(UIWindowX11, APointerClickReachesAButtonAndTheWheelScrolls) {
     VELORA_REQUIRE_X11_OR_SKIP();
     uikit_test::X11Session session;
-    Scene scene;
-    auto window = UIWindow::x11(kSceneFrame);
-    ASSERT_NE(window, nullptr);
-    scene.fill(*window);
-    ASSERT_TRUE(shown(*window));
+    ShownScene shown;
+    ASSERT_NE(shown.window, nullptr);
+    auto& window = shown.window;
+    auto& scene = shown.scene;
     ASSERT_TRUE(click(*window, *scene.button));
     EXPECT_TRUE(uikit_test::pumpUntil({window.get()}, [&] { return scene.taps == 1; }));
 
@@ -182,9 +181,9 @@ TEST(UIWindowX11, ATouchIsCancelledWhenTheWindowIsTakenAway) {
     uikit_test::X11Session session;
     auto window = UIWindow::x11(kSceneFrame);
     ASSERT_NE(window, nullptr);
-    auto view = UIView::create<TouchLog>(kSceneFrame);
+    auto view = UIView::create<uikit_test::PhaseLog>(kSceneFrame);
     window->addSubview(view);
-    ASSERT_TRUE(shown(*window));
+    ASSERT_TRUE(isShown(*window));
     ASSERT_TRUE(uikit_test::xdotool("mousemove --window " + id(*window) + " 60 60 mousedown 1"));
     EXPECT_TRUE(uikit_test::pumpUntil({window.get()}, [&] { return !view->calls.empty(); }));
     ASSERT_TRUE(uikit_test::xdotool("windowunmap --sync " + id(*window)));
@@ -196,12 +195,11 @@ TEST(UIWindowX11, ATouchIsCancelledWhenTheWindowIsTakenAway) {
 TEST(UIWindowX11, TypedTextReachesTheFirstResponder) {
     VELORA_REQUIRE_X11_OR_SKIP();
     uikit_test::X11Session session;
-    Scene scene;
-    auto window = UIWindow::x11(kSceneFrame);
-    ASSERT_NE(window, nullptr);
-    scene.fill(*window);
+    ShownScene shown;
+    ASSERT_NE(shown.window, nullptr);
+    auto& window = shown.window;
+    auto& scene = shown.scene;
     ASSERT_TRUE(scene.keys->becomeFirstResponder());
-    ASSERT_TRUE(shown(*window));
     ASSERT_TRUE(type(*window, "pad 42"));
     EXPECT_TRUE(uikit_test::pumpUntil({window.get()}, [&] { return scene.keys->typed == "pad 42"; }))
         << "typed: " << scene.keys->typed;
@@ -212,14 +210,13 @@ TEST(UIWindowX11, AChildOfAHostWindowBehavesAlike) {
     uikit_test::X11Session session;
     uikit_test::X11ParentWindow parent(100, 100, 400, 300);
     ASSERT_NE(parent.id(), 0u);
-    Scene scene;
     X11WindowOptions options;
     options.parent = parent.id();
     options.position = {50, 40};
-    auto window = UIWindow::x11(kSceneFrame, options);
-    ASSERT_NE(window, nullptr);
-    scene.fill(*window);
-    ASSERT_TRUE(shown(*window));
+    ShownScene shown(options);
+    ASSERT_NE(shown.window, nullptr);
+    auto& window = shown.window;
+    auto& scene = shown.scene;
     window->host()->pump();
     EXPECT_EQ(uikit_test::compareSnapshot(uikit_test::readBack(*window), "x11_window"), "");
 
