@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -93,6 +94,18 @@ struct ShownScene {
     }
 };
 
+// Runs with an X server held for the test; skipped without one.
+class UIWindowX11 : public ::testing::Test {
+protected:
+    void SetUp() override {
+        VELORA_REQUIRE_X11_OR_SKIP();
+        session_.emplace();
+    }
+
+private:
+    std::optional<uikit_test::X11Session> session_;
+};
+
 } // namespace
 
 TEST(UIWindowHost, AnUnreachableServerGivesNoWindow) {
@@ -105,9 +118,7 @@ TEST(UIWindowHost, AnUnreachableServerGivesNoWindow) {
     EXPECT_EQ(UIWindow::headless(kSceneFrame)->host(), nullptr);
 }
 
-TEST(UIWindowX11, ARealWindowShowsTheReferencePixels) {
-    VELORA_REQUIRE_X11_OR_SKIP();
-    uikit_test::X11Session session;
+TEST_F(UIWindowX11, ARealWindowShowsTheReferencePixels) {
     Scene headlessScene;
     auto headless = UIWindow::headless(kSceneFrame);
     headlessScene.fill(*headless);
@@ -133,9 +144,7 @@ TEST(UIWindowX11, ARealWindowShowsTheReferencePixels) {
     EXPECT_NEAR(pixel.blue, 0.3, 0.02);
 }
 
-TEST(UIWindowX11, AResizedWindowScalesItsDesignAndMapsThePointerBack) {
-    VELORA_REQUIRE_X11_OR_SKIP();
-    uikit_test::X11Session session;
+TEST_F(UIWindowX11, AResizedWindowScalesItsDesignAndMapsThePointerBack) {
     ShownScene shown;
     ASSERT_NE(shown.window, nullptr);
     auto& window = shown.window;
@@ -154,9 +163,7 @@ TEST(UIWindowX11, AResizedWindowScalesItsDesignAndMapsThePointerBack) {
     EXPECT_TRUE(uikit_test::pumpUntil({window.get()}, [&] { return scene.taps == 1; }));
 }
 
-TEST(UIWindowX11, APointerClickReachesAButtonAndTheWheelScrolls) {
-    VELORA_REQUIRE_X11_OR_SKIP();
-    uikit_test::X11Session session;
+TEST_F(UIWindowX11, APointerClickReachesAButtonAndTheWheelScrolls) {
     ShownScene shown;
     ASSERT_NE(shown.window, nullptr);
     auto& window = shown.window;
@@ -176,9 +183,7 @@ TEST(UIWindowX11, APointerClickReachesAButtonAndTheWheelScrolls) {
     EXPECT_EQ(offsets->seen, (std::vector<CGFloat>{step, 2 * step, step}));
 }
 
-TEST(UIWindowX11, ATouchIsCancelledWhenTheWindowIsTakenAway) {
-    VELORA_REQUIRE_X11_OR_SKIP();
-    uikit_test::X11Session session;
+TEST_F(UIWindowX11, ATouchIsCancelledWhenTheWindowIsTakenAway) {
     auto window = UIWindow::x11(kSceneFrame);
     ASSERT_NE(window, nullptr);
     auto view = UIView::create<uikit_test::PhaseLog>(kSceneFrame);
@@ -192,9 +197,7 @@ TEST(UIWindowX11, ATouchIsCancelledWhenTheWindowIsTakenAway) {
     EXPECT_EQ(view->calls, (std::vector<std::string>{"began", "cancelled"}));
 }
 
-TEST(UIWindowX11, TypedTextReachesTheFirstResponder) {
-    VELORA_REQUIRE_X11_OR_SKIP();
-    uikit_test::X11Session session;
+TEST_F(UIWindowX11, TypedTextReachesTheFirstResponder) {
     ShownScene shown;
     ASSERT_NE(shown.window, nullptr);
     auto& window = shown.window;
@@ -205,9 +208,7 @@ TEST(UIWindowX11, TypedTextReachesTheFirstResponder) {
         << "typed: " << scene.keys->typed;
 }
 
-TEST(UIWindowX11, AChildOfAHostWindowBehavesAlike) {
-    VELORA_REQUIRE_X11_OR_SKIP();
-    uikit_test::X11Session session;
+TEST_F(UIWindowX11, AChildOfAHostWindowBehavesAlike) {
     uikit_test::X11ParentWindow parent(100, 100, 400, 300);
     ASSERT_NE(parent.id(), 0u);
     X11WindowOptions options;
@@ -232,9 +233,7 @@ TEST(UIWindowX11, AChildOfAHostWindowBehavesAlike) {
     EXPECT_FALSE(log.messages().empty());
 }
 
-TEST(UIWindowX11, TwoWindowsStayIndependent) {
-    VELORA_REQUIRE_X11_OR_SKIP();
-    uikit_test::X11Session session;
+TEST_F(UIWindowX11, TwoWindowsStayIndependent) {
     Scene first, second;
     X11WindowOptions left, right;
     right.position = {300, 0};
