@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <string>
@@ -20,10 +21,15 @@ namespace {
 // Takes keys as first responder and records the text they type.
 class KeyLog : public UIView {
 public:
-    std::string typed;
+    std::string typed, plain;
+    std::vector<unsigned> modifiers;
     bool canBecomeFirstResponder() const override { return true; }
     void pressesBegan(const UIPressSet& presses) override {
-        for (const UIPress& p : presses) typed += p.key.characters;
+        for (const UIPress& p : presses) {
+            typed += p.key.characters;
+            plain += p.key.charactersIgnoringModifiers;
+            modifiers.push_back(p.key.modifierFlags);
+        }
     }
 };
 
@@ -203,9 +209,16 @@ TEST_F(UIWindowX11, TypedTextReachesTheFirstResponder) {
     auto& window = shown.window;
     auto& scene = shown.scene;
     ASSERT_TRUE(scene.keys->becomeFirstResponder());
-    ASSERT_TRUE(type(*window, "pad 42"));
-    EXPECT_TRUE(uikit_test::pumpUntil({window.get()}, [&] { return scene.keys->typed == "pad 42"; }))
+    ASSERT_TRUE(type(*window, "Pad 42"));
+    EXPECT_TRUE(uikit_test::pumpUntil({window.get()}, [&] { return scene.keys->typed.size() >= 6; }))
         << "typed: " << scene.keys->typed;
+    EXPECT_EQ(scene.keys->typed, "Pad 42");
+    // The capital's key: its text without modifiers, and the shift key held.
+    EXPECT_EQ(scene.keys->plain.substr(0, 1), "p");
+    ASSERT_FALSE(scene.keys->modifiers.empty());
+    const auto capital = std::find_if(scene.keys->modifiers.begin(), scene.keys->modifiers.end(),
+                                      [](unsigned m) { return (m & UIKeyModifierShift) != 0; });
+    EXPECT_NE(capital, scene.keys->modifiers.end());
 }
 
 TEST_F(UIWindowX11, AChildOfAHostWindowBehavesAlike) {
