@@ -10,7 +10,7 @@
 // superview, whose coordinates do not move as the view scrolls.
 class UIScrollViewPan : public UIGestureRecognizer {
 public:
-    explicit UIScrollViewPan(UIScrollView& scrollView) : scrollView_(&scrollView) {}
+    explicit UIScrollViewPan(const std::shared_ptr<UIView>& scrollView) : scrollView_(scrollView) {}
 
     void touchesBegan(const UITouchSet& touches, const UIEvent* event) override {
         UIGestureRecognizer::touchesBegan(touches, event);
@@ -20,18 +20,20 @@ public:
 
     void touchesMoved(const UITouchSet& touches, const UIEvent* event) override {
         UIGestureRecognizer::touchesMoved(touches, event);
+        auto scroll = scrollView();
+        if (!scroll) return;
         const CGPoint now = where(*touches.front());
         if (state() == State::possible) {
             if (std::hypot(now.x - start_.x, now.y - start_.y) < UIScrollView::kDragThreshold) return;
             setState(State::began);
             if (state() != State::began) return;
-            scrollView_->dragBegan();
+            scroll->dragBegan();
         } else if (state() == State::began || state() == State::changed) {
             setState(State::changed);
         } else {
             return;
         }
-        scrollView_->dragMoved({last_.x - now.x, last_.y - now.y});
+        scroll->dragMoved({last_.x - now.x, last_.y - now.y});
         last_ = now;
     }
 
@@ -39,22 +41,26 @@ public:
         UIGestureRecognizer::touchesEnded(touches, event);
         if (!hasRecognized()) return setState(State::failed);
         setState(State::ended);
-        scrollView_->dragEnded();
+        if (auto scroll = scrollView()) scroll->dragEnded();
     }
 
     void touchesCancelled(const UITouchSet& touches, const UIEvent* event) override {
         UIGestureRecognizer::touchesCancelled(touches, event);
-        if (hasRecognized()) scrollView_->dragEnded();
+        if (auto scroll = scrollView(); scroll && hasRecognized()) scroll->dragEnded();
         setState(State::cancelled);
     }
 
 private:
+    std::shared_ptr<UIScrollView> scrollView() const {
+        return std::static_pointer_cast<UIScrollView>(scrollView_.lock());
+    }
     CGPoint where(const UITouch& touch) const {
-        const auto parent = scrollView_->superview();
+        const auto scroll = scrollView();
+        const auto parent = scroll ? scroll->superview() : nullptr;
         return touch.location(parent ? parent.get() : nullptr);
     }
 
-    UIScrollView* scrollView_;
+    std::weak_ptr<UIView> scrollView_;
     CGPoint start_;
     CGPoint last_;
 };
@@ -71,7 +77,7 @@ bool UIScrollView::initWithCoder(const NSCoder& coder) {
 
 void UIScrollView::makePan() {
     setClipsToBounds(true);
-    pan_ = UIGestureRecognizer::create<UIScrollViewPan>(*this);
+    pan_ = UIGestureRecognizer::create<UIScrollViewPan>(shared_from_this());
     pan_->setEnabled(scrollEnabled_);
     addGestureRecognizer(pan_);
 }

@@ -8,7 +8,10 @@
 
 #include "platform/foundation/OSLog.hpp"
 
+#include "support/Waiting.hpp"
+
 #include <gtest/gtest.h>
+#include <poll.h>
 
 #include <algorithm>
 #include <memory>
@@ -175,6 +178,9 @@ TEST_F(UIWindowX11, APointerClickReachesAButtonAndTheWheelScrolls) {
     auto& window = shown.window;
     auto& scene = shown.scene;
     ASSERT_TRUE(click(*window, *scene.button));
+    // The host's descriptor tells of the events waiting for the pump.
+    pollfd ready{window->host()->fileDescriptor(), POLLIN, 0};
+    EXPECT_EQ(poll(&ready, 1, static_cast<int>(testkit::kHungTestSeconds * 1000)), 1);
     EXPECT_TRUE(uikit_test::pumpUntil({window.get()}, [&] { return scene.taps == 1; }));
 
     // Two steps down and one up.
