@@ -26,6 +26,15 @@ struct CGSize {
     bool isFinite() const noexcept { return std::isfinite(width) && std::isfinite(height); }
 };
 
+// A displacement. Plain value.
+struct CGVector {
+    CGFloat dx = 0;
+    CGFloat dy = 0;
+
+    bool operator==(const CGVector&) const = default;
+    bool isFinite() const noexcept { return std::isfinite(dx) && std::isfinite(dy); }
+};
+
 struct CGRect {
     CGPoint origin;
     CGSize size;

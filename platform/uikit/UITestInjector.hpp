@@ -20,6 +20,9 @@ public:
     // Down, the moves in `steps` even steps, up.
     void drag(CGPoint from, CGPoint to, int steps = 4);
 
+    // Turns the wheel over a window location by `delta` points.
+    bool wheel(CGPoint location, CGVector delta) { return window_->scrollWheel(location, delta); }
+
     // Presses and releases one key.
     void key(std::uint32_t keyCode, const std::string& characters, unsigned modifiers = 0);
     // Types each byte of plain text as a key press.

@@ -138,6 +138,7 @@ void UIView::insertSubview(std::shared_ptr<UIView> view, std::size_t index) {
     }
     subviews_.insert(subviews_.begin() + static_cast<std::ptrdiff_t>(index), view);
     view->superview_ = weak_from_this();
+    if (!view->translatesMask_ && !view->constraints_.empty()) setNeedsLayout();
     if (!sameSuperview) {
         view->didMoveToSuperview();
         didAddSubview(*view);
@@ -217,8 +218,68 @@ void UIView::drawLayer(CALayer& layer, CGContext&) {
 
 void UIView::layoutSublayersOfLayer(CALayer&) {
     if (controller_) controller_->viewWillLayoutSubviews();
+    applySubviewConstraints();
     layoutSubviews();
     if (controller_) controller_->viewDidLayoutSubviews();
+}
+
+void UIView::setTranslatesAutoresizingMaskIntoConstraints(bool value) {
+    if (value == translatesMask_) return;
+    translatesMask_ = value;
+    if (auto parent = superview()) parent->setNeedsLayout();
+}
+
+void UIView::addConstraint(std::shared_ptr<NSLayoutConstraint> constraint) {
+    if (constraint && std::find(constraints_.begin(), constraints_.end(), constraint) == constraints_.end())
+        constraints_.push_back(std::move(constraint));
+}
+
+void UIView::removeConstraint(const NSLayoutConstraint& constraint) {
+    std::erase_if(constraints_, [&](const auto& c) { return c.get() == &constraint; });
+}
+
+namespace {
+
+// The equal constraint of highest priority on `attribute`, or null.
+const NSLayoutConstraint* strongestEqual(const std::vector<std::shared_ptr<NSLayoutConstraint>>& constraints,
+                                         NSLayoutAttribute attribute) {
+    const NSLayoutConstraint* best = nullptr;
+    for (const auto& c : constraints)
+        if (c->firstAttribute() == attribute && c->relation() == NSLayoutRelation::equal &&
+            (!best || c->priority() > best->priority()))
+            best = c.get();
+    return best;
+}
+
+} // namespace
+
+std::optional<CGFloat> UIView::constrainedLength(NSLayoutAttribute attribute) const {
+    const NSLayoutConstraint* best = strongestEqual(constraints_, attribute);
+    if (!best) return std::nullopt;
+    return best->constant();
+}
+
+CGFloat UIView::constrainedLength(NSLayoutAttribute attribute, CGFloat length) const {
+    float floor = 0;
+    if (const NSLayoutConstraint* best = strongestEqual(constraints_, attribute)) {
+        length = best->constant();
+        floor = best->priority();
+    }
+    for (const auto& c : constraints_) {
+        if (c->firstAttribute() != attribute || c->priority() < floor) continue;
+        if (c->relation() == NSLayoutRelation::greaterThanOrEqual) length = std::max(length, c->constant());
+        if (c->relation() == NSLayoutRelation::lessThanOrEqual) length = std::min(length, c->constant());
+    }
+    return length;
+}
+
+void UIView::applySubviewConstraints() {
+    for (const auto& sub : subviews_) {
+        if (sub->translatesMask_ || sub->constraints_.empty()) continue;
+        const CGRect f = sub->frame();
+        const CGSize size = sub->constrainedSize(f.size);
+        if (size != f.size) sub->setFrame(CGRect(f.origin, size));
+    }
 }
 
 CGSize UIView::sizeThatFits(CGSize) const {

@@ -2,6 +2,7 @@
 
 #include "platform/uikit/CALayer.hpp"
 #include "platform/uikit/NSCoder.hpp"
+#include "platform/uikit/NSLayoutConstraint.hpp"
 #include "platform/uikit/UIKitSupport.hpp"
 #include "platform/uikit/UIResponder.hpp"
 
@@ -125,6 +126,30 @@ public:
     // The size the content wants, or -1 for a dimension without one.
     virtual CGSize intrinsicContentSize() const { return {-1, -1}; }
 
+    // Size constraints. A view that does not turn its autoresizing mask into constraints
+    // is sized by its active constraints at its superview's next layout pass (a stack
+    // view sizes its arranged views itself).
+    bool translatesAutoresizingMaskIntoConstraints() const noexcept { return translatesMask_; }
+    void setTranslatesAutoresizingMaskIntoConstraints(bool value);
+    NSLayoutDimension widthAnchor() { return {weak_from_this(), NSLayoutAttribute::width}; }
+    NSLayoutDimension heightAnchor() { return {weak_from_this(), NSLayoutAttribute::height}; }
+    // The active constraints on the view's own dimensions.
+    const std::vector<std::shared_ptr<NSLayoutConstraint>>& constraints() const noexcept { return constraints_; }
+    // The length the equal constraint of highest priority on `attribute` gives, if any.
+    std::optional<CGFloat> constrainedLength(NSLayoutAttribute attribute) const;
+    // `length` for `attribute` as the constraints make it: the equal constraint's constant
+    // when there is one, then kept within the bounds of at least that priority.
+    CGFloat constrainedLength(NSLayoutAttribute attribute, CGFloat length) const;
+    CGSize constrainedSize(CGSize proposed) const {
+        return {constrainedLength(NSLayoutAttribute::width, proposed.width),
+                constrainedLength(NSLayoutAttribute::height, proposed.height)};
+    }
+    // Whether the class is laid out by constraints; the base says no.
+    virtual bool requiresConstraintBasedLayout() const { return false; }
+    // Used by constraints as they are activated and deactivated.
+    void addConstraint(std::shared_ptr<NSLayoutConstraint> constraint);
+    void removeConstraint(const NSLayoutConstraint& constraint);
+
     // Coordinates.
     CGPoint convert(CGPoint point, const UIView* to) const;
     CGPoint convert(CGPoint point, const UIView* from, bool) const;
@@ -180,15 +205,19 @@ private:
     void resizeSubviews(CGSize oldSize);
     void autoresize(CGSize oldSuperSize, CGSize newSuperSize);
     void notifyMovedToWindow();
+    // Sizes the subviews that follow their constraints.
+    void applySubviewConstraints();
 
     std::shared_ptr<CALayer> layer_;
     std::weak_ptr<UIView> superview_;
     std::vector<std::shared_ptr<UIView>> subviews_;
     std::vector<std::shared_ptr<UIGestureRecognizer>> recognizers_;
+    std::vector<std::shared_ptr<NSLayoutConstraint>> constraints_;
     UIViewController* controller_ = nullptr;
     std::optional<UIColor> tintColor_;
     unsigned autoresizingMask_ = UIViewAutoresizingNone;
     bool autoresizesSubviews_ = true;
+    bool translatesMask_ = true;
     bool opaque_ = true;
     bool clearsContext_ = true;
     bool userInteraction_ = true;

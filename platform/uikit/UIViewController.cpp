@@ -42,6 +42,17 @@ bool UIViewController::initWithCoder(const NSCoder& coder) {
     });
 }
 
+void UIViewController::setTitle(std::string title) {
+    navigationItem_.setTitle(title);
+    title_ = std::move(title);
+}
+
+UINavigationController* UIViewController::navigationController() const {
+    for (auto* c = const_cast<UIViewController*>(this); c; c = c->parent_.lock().get())
+        if (auto* navigation = c->asNavigationController()) return navigation;
+    return nullptr;
+}
+
 const std::shared_ptr<UIView>& UIViewController::view() {
     platform::uikitRequireMainThread("UIViewController::view");
     if (!view_) {

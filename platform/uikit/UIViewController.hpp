@@ -2,6 +2,7 @@
 
 #include "platform/uikit/NSCoder.hpp"
 #include "platform/uikit/UIKitSupport.hpp"
+#include "platform/uikit/UINavigationItem.hpp"
 #include "platform/uikit/UIResponder.hpp"
 #include "platform/uikit/UIView.hpp"
 
@@ -11,6 +12,7 @@
 #include <string>
 #include <vector>
 
+class UINavigationController;
 class UIViewController;
 
 // How a presented controller is shown, with the platform's raw values.
@@ -61,12 +63,20 @@ public:
     void loadViewIfNeeded() { view(); }
 
     const std::string& title() const noexcept { return title_; }
-    void setTitle(std::string title) { title_ = std::move(title); }
-    CGSize preferredContentSize() const noexcept { return preferredContentSize_; }
+    // Sets the navigation item's title too.
+    void setTitle(std::string title);
+    // The size a pop-over shows the controller at (zero: a default).
+    virtual CGSize preferredContentSize() const { return preferredContentSize_; }
     void setPreferredContentSize(CGSize size) { preferredContentSize_ = size; }
     UIModalPresentationStyle modalPresentationStyle() const noexcept { return presentationStyle_; }
     void setModalPresentationStyle(UIModalPresentationStyle style) { presentationStyle_ = style; }
     UIPopoverPresentationController& popoverPresentationController() noexcept { return popover_; }
+
+    // What a navigation bar shows for the controller.
+    UINavigationItem& navigationItem() noexcept { return navigationItem_; }
+    // The nearest navigation controller among the controller and its parents, or null.
+    UINavigationController* navigationController() const;
+    virtual UINavigationController* asNavigationController() noexcept { return nullptr; }
 
     // Children.
     const std::vector<std::shared_ptr<UIViewController>>& children() const noexcept { return children_; }
@@ -111,6 +121,7 @@ private:
 
     std::shared_ptr<UIView> view_;
     std::string title_;
+    UINavigationItem navigationItem_;
     CGSize preferredContentSize_;
     UIModalPresentationStyle presentationStyle_ = UIModalPresentationStyle::fullScreen;
     UIPopoverPresentationController popover_;

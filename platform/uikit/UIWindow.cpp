@@ -4,7 +4,10 @@
 #include "platform/uikit/CairoCanvas.hpp"
 #include "platform/uikit/UIGestureRecognizer.hpp"
 #include "platform/uikit/UIImage.hpp"
+#include "platform/uikit/UIScrollView.hpp"
+#include "platform/uikit/X11WindowHost.hpp"
 
+#include "platform/foundation/LoopClock.hpp"
 #include "platform/foundation/RunLoop.hpp"
 
 #include <cairo.h>
@@ -18,8 +21,10 @@ namespace {
 // Areas beyond this count merge into one.
 constexpr std::size_t kMaxDamageRects = 16;
 
+// Touch time stamps: seconds on the clock the run loops read, so a virtual clock in
+// tests dates touches as it dates timers.
 double now() {
-    return std::chrono::duration<double>(RunLoop::Clock::now().time_since_epoch()).count();
+    return std::chrono::duration<double>(LoopClock::now().time_since_epoch()).count();
 }
 
 } // namespace
@@ -28,11 +33,24 @@ std::shared_ptr<UIWindow> UIWindow::headless(const CGRect& frame) {
     return UIView::create<UIWindow>(frame);
 }
 
+std::shared_ptr<UIWindow> UIWindow::x11(const CGRect& frame, const X11WindowOptions& options) {
+    auto window = UIView::create<UIWindow>(frame);
+    auto host = X11WindowHost::open(*window, options);
+    if (!host) return nullptr;
+    window->host_ = std::move(host);
+    return window;
+}
+
+void UIWindow::present(const std::vector<CGRect>& imageRects) {
+    if (host_) host_->present(imageRects);
+}
+
 UIWindow::UIWindow() {
     layer().setHost(this);
 }
 
 UIWindow::~UIWindow() {
+    host_.reset();
     layer().setHost(nullptr);
     if (surface_) cairo_surface_destroy(surface_);
 }
@@ -76,13 +94,44 @@ void UIWindow::displayLayers(CALayer& layer) {
     for (const auto& sub : subs) displayLayers(*sub);
 }
 
+CGSize UIWindow::pixelSize() const noexcept {
+    if (pixelSize_.width > 0 && pixelSize_.height > 0) return pixelSize_;
+    return bounds().size;
+}
+
+bool UIWindow::setPixelSize(CGSize size) {
+    if (!size.isFinite() || size.width < 0 || size.height < 0) {
+        platform::uikitError("window: refused an image size that is negative or not finite");
+        return false;
+    }
+    if (size == pixelSize_) return true;
+    pixelSize_ = size;
+    layerTreeDamaged(bounds());
+    return true;
+}
+
+CGAffineTransform UIWindow::designTransform() const noexcept {
+    const CGSize image = pixelSize();
+    const CGFloat w = bounds().width(), h = bounds().height();
+    if (w <= 0 || h <= 0 || image == bounds().size) return CGAffineTransform::identity();
+    const CGFloat scale = std::min(image.width / w, image.height / h);
+    if (!(scale > 0)) return CGAffineTransform::identity();
+    return CGAffineTransform::scale(scale, scale)
+        .concatenating(CGAffineTransform::translation((image.width - w * scale) / 2, (image.height - h * scale) / 2));
+}
+
+CGPoint UIWindow::windowPoint(CGPoint imagePoint) const noexcept {
+    const auto inverse = designTransform().inverted();
+    return inverse ? inverse->apply(imagePoint) : imagePoint;
+}
+
 void UIWindow::prepareSurface() {
-    const int w = std::max(1, static_cast<int>(std::ceil(bounds().width())));
-    const int h = std::max(1, static_cast<int>(std::ceil(bounds().height())));
+    const int w = std::max(1, static_cast<int>(std::ceil(pixelSize().width)));
+    const int h = std::max(1, static_cast<int>(std::ceil(pixelSize().height)));
     if (surface_ && cairo_image_surface_get_width(surface_) == w && cairo_image_surface_get_height(surface_) == h) return;
     if (surface_) cairo_surface_destroy(surface_);
     surface_ = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
-    damage_.assign(1, CGRect(0, 0, w, h));
+    damage_.assign(1, bounds());
 }
 
 void UIWindow::displayIfNeeded() {
@@ -94,22 +143,27 @@ void UIWindow::displayIfNeeded() {
     if (damage_.empty()) return;
     const std::vector<CGRect> rects = std::move(damage_);
     damage_.clear();
+    const CGAffineTransform design = designTransform();
+    std::vector<CGRect> imageRects;
     {
         platform::CairoCanvas canvas(surface_);
         CGContext context(canvas);
         for (const CGRect& r : rects) {
+            const CGRect inImage = design.apply(r).integral();
+            imageRects.push_back(inImage);
             context.saveGState();
+            context.concatenate(design);
             context.clip(r);
             context.clear(r);
             // The root's own placement is not applied: the window's bounds are the image.
             context.concatenate(*layer().transformToSuperlayer().inverted());
-            layer().render(context, r);
+            layer().render(context, inImage);
             context.restoreGState();
         }
     }
     lastRedrawn_ = rects;
     ++composites_;
-    present(rects);
+    present(imageRects);
     // Drawing may have marked views again (a draw pass that asks for another one).
     if (!damage_.empty()) schedule();
 }
@@ -240,6 +294,14 @@ void UIWindow::deliver(const std::shared_ptr<UITouch>& touch, UITouch::Phase pha
             r->setState(UIGestureRecognizer::State::cancelled);
         r->reset();
     }
+}
+
+bool UIWindow::scrollWheel(CGPoint location, CGVector delta) {
+    if (!location.isFinite() || !delta.isFinite()) return false;
+    const auto keep = shared_from_this();
+    for (auto view = hitTest(location, nullptr); view; view = view->superview())
+        if (auto* scroll = dynamic_cast<UIScrollView*>(view.get()); scroll && scroll->scrollBy(delta)) return true;
+    return false;
 }
 
 void UIWindow::keyPressed(const UIKey& key, bool down) {

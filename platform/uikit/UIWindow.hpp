@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/uikit/UIView.hpp"
+#include "platform/uikit/UIWindowHost.hpp"
 
 #include <map>
 #include <memory>
@@ -19,8 +20,16 @@ public:
     // A window that draws only into its image (tests, off-screen rendering).
     static std::shared_ptr<UIWindow> headless(const CGRect& frame);
 
+    // A window shown in an X11 window, top-level or the child of `options.parent`, its
+    // bounds (`frame`'s size: the design) scaled to the X window's size. Null (logged)
+    // when the server or the parent cannot be reached.
+    static std::shared_ptr<UIWindow> x11(const CGRect& frame, const X11WindowOptions& options = {});
+
     UIWindow();
     ~UIWindow() override;
+
+    // Where the window is shown besides its image; null for a headless window.
+    UIWindowHost* host() const noexcept { return host_.get(); }
 
     UIWindow* asWindow() noexcept override { return this; }
     UIWindow* responderWindow() const override { return const_cast<UIWindow*>(this); }
@@ -32,6 +41,16 @@ public:
     // The areas (window coordinates) the last composite redrew.
     const std::vector<CGRect>& lastRedrawnRects() const noexcept { return lastRedrawn_; }
     std::size_t compositeCount() const noexcept { return composites_; }
+
+    // The size of the image the window is shown in (its host window's size); the bounds
+    // (the design) are scaled uniformly to fit it and centred. Zero, the default, is the
+    // bounds' own size. Refused (logged, unchanged) when negative or not finite.
+    CGSize pixelSize() const noexcept;
+    bool setPixelSize(CGSize size);
+    // Maps window coordinates into the image.
+    CGAffineTransform designTransform() const noexcept;
+    // An image point (host input) in window coordinates.
+    CGPoint windowPoint(CGPoint imagePoint) const noexcept;
 
     // A copy of what the window shows, after any pending pass.
     std::shared_ptr<const UIImage> snapshot();
@@ -50,6 +69,9 @@ public:
     void touchCancelled(int identifier);
     // Cancels every touch (a lost pointer grab).
     void cancelAllTouches();
+    // A wheel turn over `location`: the innermost scroll view under it that can still move
+    // that way scrolls by `delta` points. False when none moved.
+    bool scrollWheel(CGPoint location, CGVector delta);
     // A key press goes to the first responder (or the window) and up the responder chain.
     void keyPressed(const UIKey& key, bool down);
 
@@ -61,8 +83,8 @@ protected:
     void initWithFrame(const CGRect& frame) override;
     // The surface resized to the window's bounds (the window back-end may override).
     virtual void prepareSurface();
-    // Shows the redrawn areas (the window back-end copies them to the screen).
-    virtual void present(const std::vector<CGRect>&) {}
+    // Shows the redrawn areas, in image coordinates: the host copies them to the screen.
+    virtual void present(const std::vector<CGRect>& imageRects);
 
 private:
     void schedule();
@@ -72,6 +94,7 @@ private:
     std::shared_ptr<UITouch> touchNamed(int identifier) const;
 
     cairo_surface_t* surface_ = nullptr;
+    CGSize pixelSize_;
     std::vector<CGRect> damage_;
     std::vector<CGRect> lastRedrawn_;
     std::size_t composites_ = 0;
@@ -82,4 +105,5 @@ private:
     std::vector<int> touchOrder_;
     // Touches whose view was cancelled because a recogniser took them over.
     std::vector<UITouch*> takenOver_;
+    std::unique_ptr<UIWindowHost> host_;
 };

@@ -3,8 +3,11 @@
 #include "platform/uikit/UITestInjector.hpp"
 #include "platform/uikit/UIWindow.hpp"
 
+#include "platform/foundation/VirtualClock.hpp"
+
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -16,6 +19,7 @@ public:
     std::vector<std::string> calls;
     std::vector<CGPoint> locations, previous;
     std::vector<std::size_t> eventSizes;
+    std::vector<double> stamps;
     bool takesKeys = false;
     std::vector<std::string> keys;
 
@@ -35,6 +39,7 @@ private:
         locations.push_back(t.front()->location(this));
         previous.push_back(t.front()->previousLocation(this));
         eventSizes.push_back(e ? e->allTouches().size() : 0);
+        stamps.push_back(t.front()->timestamp());
     }
 };
 
@@ -105,6 +110,21 @@ TEST(UIWindowTouches, TheEventHoldsEveryTouchInTheOrderTheyBegan) {
     f.inject.touchUp(b, {120, 70});
     f.window->cancelAllTouches();
     EXPECT_EQ(f.view->calls.back(), "cancelled") << "a lost grab cancels the touches left";
+}
+
+TEST(UIWindowTouches, TimeStampsReadTheClockOfTheRunLoops) {
+    VirtualClock clock;
+    Fixture f;
+    const int id = f.inject.touchDown({110, 60});
+    clock.advance(0.25);
+    f.inject.touchMove(id, {120, 60});
+    clock.advance(1.5);
+    f.inject.touchUp(id, {130, 60});
+    ASSERT_EQ(f.view->stamps.size(), 3u);
+    const double start = std::chrono::duration<double>(clock.now().time_since_epoch()).count() - 1.75;
+    EXPECT_NEAR(f.view->stamps[0], start, 1e-6);
+    EXPECT_NEAR(f.view->stamps[1] - f.view->stamps[0], 0.25, 1e-6);
+    EXPECT_NEAR(f.view->stamps[2] - f.view->stamps[1], 1.5, 1e-6);
 }
 
 TEST(UIWindowTouches, ASecondTouchIsIgnoredByAViewWithoutMultipleTouch) {

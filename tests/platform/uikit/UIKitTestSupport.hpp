@@ -1,10 +1,12 @@
 #pragma once
 
 #include "platform/uikit/UIImage.hpp"
+#include "platform/uikit/UIView.hpp"
 
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 // Helpers of the view layer's tests: pinned fonts, snapshots against PNG references
 // and driving the main run loop until a window has drawn.
@@ -23,5 +25,15 @@ std::filesystem::path snapshotOutputDirectory();
 // <build>/tests/snapshots and returns a message; success returns an empty string.
 std::string compareSnapshot(const std::shared_ptr<const UIImage>& image, const std::string& name,
                             double tolerance = 0.005);
+
+// A view that records the phases of the touches it receives: "began", "moved", "ended", "cancelled".
+class PhaseLog : public UIView {
+public:
+    std::vector<std::string> calls;
+    void touchesBegan(const UITouchSet&, const UIEvent*) override { calls.push_back("began"); }
+    void touchesMoved(const UITouchSet&, const UIEvent*) override { calls.push_back("moved"); }
+    void touchesEnded(const UITouchSet&, const UIEvent*) override { calls.push_back("ended"); }
+    void touchesCancelled(const UITouchSet&, const UIEvent*) override { calls.push_back("cancelled"); }
+};
 
 } // namespace uikit_test

@@ -1,0 +1,72 @@
+#include "platform/uikit/NSLayoutConstraint.hpp"
+
+#include "platform/uikit/UIView.hpp"
+
+#include <cmath>
+
+NSLayoutConstraint::NSLayoutConstraint(std::weak_ptr<UIView> view, NSLayoutAttribute attribute, NSLayoutRelation relation,
+                                       CGFloat constant)
+    : view_(std::move(view)), attribute_(attribute), relation_(relation), constant_(constant) {}
+
+void NSLayoutConstraint::setConstant(CGFloat constant) {
+    if (!std::isfinite(constant) || constant < 0) {
+        platform::uikitError("layout constraint: refused a constant that is negative or not finite");
+        return;
+    }
+    constant_ = constant;
+    if (active_) viewNeedsLayout();
+}
+
+void NSLayoutConstraint::setPriority(float priority) {
+    if (!std::isfinite(priority)) return;
+    priority_ = std::clamp(priority, 1.0f, kRequired);
+    if (active_) viewNeedsLayout();
+}
+
+void NSLayoutConstraint::setActive(bool active) {
+    platform::uikitRequireMainThread("NSLayoutConstraint::setActive");
+    if (active == active_) return;
+    auto view = firstItem();
+    if (!view) return;
+    active_ = active;
+    if (active) view->addConstraint(shared_from_this());
+    else view->removeConstraint(*this);
+    viewNeedsLayout();
+}
+
+void NSLayoutConstraint::viewNeedsLayout() const {
+    auto view = firstItem();
+    if (!view) return;
+    view->setNeedsLayout();
+    if (auto parent = view->superview()) parent->setNeedsLayout();
+}
+
+void NSLayoutConstraint::activate(const std::vector<std::shared_ptr<NSLayoutConstraint>>& constraints) {
+    for (const auto& c : constraints)
+        if (c) c->setActive(true);
+}
+
+void NSLayoutConstraint::deactivate(const std::vector<std::shared_ptr<NSLayoutConstraint>>& constraints) {
+    for (const auto& c : constraints)
+        if (c) c->setActive(false);
+}
+
+std::shared_ptr<NSLayoutConstraint> NSLayoutDimension::make(NSLayoutRelation relation, CGFloat constant) const {
+    if (!std::isfinite(constant) || constant < 0) {
+        platform::uikitError("layout constraint: a constant that is negative or not finite is taken as 0");
+        constant = 0;
+    }
+    return platform::makeUIObject<NSLayoutConstraint>(view_, attribute_, relation, constant);
+}
+
+std::shared_ptr<NSLayoutConstraint> NSLayoutDimension::constraint(CGFloat equalToConstant) const {
+    return make(NSLayoutRelation::equal, equalToConstant);
+}
+
+std::shared_ptr<NSLayoutConstraint> NSLayoutDimension::constraintGreaterThanOrEqualToConstant(CGFloat constant) const {
+    return make(NSLayoutRelation::greaterThanOrEqual, constant);
+}
+
+std::shared_ptr<NSLayoutConstraint> NSLayoutDimension::constraintLessThanOrEqualToConstant(CGFloat constant) const {
+    return make(NSLayoutRelation::lessThanOrEqual, constant);
+}
