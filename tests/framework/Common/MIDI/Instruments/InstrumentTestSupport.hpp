@@ -11,6 +11,7 @@
 #include "framework/Common/Internals/VLManager.hpp"
 #include "framework/Common/Internals/VLSettings.hpp"
 #include "framework/Common/MIDI/VLMIDI.hpp"
+#include "framework/Common/MIDI/VLMIDIInstrument.hpp"
 #include "framework/Common/Nodes/VLPolyphonicNode.hpp"
 #include "platform/coremidi/MIDIInProcessBus.hpp"
 #include "platform/coremidi/MIDIServer.hpp"
@@ -48,6 +49,60 @@ protected:
     }
 
 private:
+    mutable std::mutex mutex_;
+    std::vector<std::string> calls_;
+};
+
+// Records each overridable operation as one line.
+class RecordingInstrument : public VLMIDIInstrument {
+public:
+    static std::shared_ptr<RecordingInstrument> create(std::optional<std::string> name = std::nullopt) {
+        std::shared_ptr<RecordingInstrument> instrument(new RecordingInstrument(std::move(name)));
+        instrument->openPrivateDestination();
+        return instrument;
+    }
+
+    void start(std::uint8_t n, std::uint8_t v, std::uint8_t c, std::uint64_t o) override {
+        add("start " + std::to_string(n) + " " + std::to_string(v) + " ch" + std::to_string(c) + " @" +
+            std::to_string(o));
+    }
+    void stop(std::uint8_t n, std::uint8_t c, std::uint64_t o) override {
+        add("stop " + std::to_string(n) + " ch" + std::to_string(c) + " @" + std::to_string(o));
+    }
+    void receivedMIDIController(std::uint8_t n, std::uint8_t v, std::uint8_t c, std::optional<MIDIUniqueID> p,
+                                std::uint64_t) override {
+        add("controller " + std::to_string(n) + " " + std::to_string(v) + " ch" + std::to_string(c) +
+            (p ? " port" : ""));
+    }
+    void receivedMIDIAftertouch(std::uint8_t n, std::uint8_t v, std::uint8_t c, std::optional<MIDIUniqueID>,
+                                std::uint64_t) override {
+        add("polyAftertouch " + std::to_string(n) + " " + std::to_string(v) + " ch" + std::to_string(c));
+    }
+    void receivedMIDIAftertouch(std::uint8_t v, std::uint8_t c, std::optional<MIDIUniqueID>, std::uint64_t) override {
+        add("aftertouch " + std::to_string(v) + " ch" + std::to_string(c));
+    }
+    void receivedMIDIPitchWheel(std::uint16_t v, std::uint8_t c, std::optional<MIDIUniqueID>, std::uint64_t) override {
+        add("pitchWheel " + std::to_string(v) + " ch" + std::to_string(c));
+    }
+    void receivedMIDIProgramChange(std::uint8_t v, std::uint8_t c, std::uint64_t) override {
+        add("program " + std::to_string(v) + " ch" + std::to_string(c));
+    }
+
+    std::vector<std::string> calls() const {
+        std::lock_guard lock(mutex_);
+        return calls_;
+    }
+    void clear() {
+        std::lock_guard lock(mutex_);
+        calls_.clear();
+    }
+
+private:
+    using VLMIDIInstrument::VLMIDIInstrument;
+    void add(std::string text) {
+        std::lock_guard lock(mutex_);
+        calls_.push_back(std::move(text));
+    }
     mutable std::mutex mutex_;
     std::vector<std::string> calls_;
 };
