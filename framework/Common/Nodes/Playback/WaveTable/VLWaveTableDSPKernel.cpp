@@ -16,6 +16,23 @@ inline bool hasPassed(double x, float exit, float entry, double rate) noexcept {
 
 inline double direction(float entry, float exit) noexcept { return exit < entry ? -1.0 : 1.0; }
 
+// How many frames from now, at most `cap`, the test position x = pos + advance + t × step
+// (t = 0, 1, ...) surely stays short of `exit` coming from `entry`, with a margin of two
+// frames for rounding. Render thread.
+inline std::uint32_t framesShortOf(double pos, double advance, double step, float exit, float entry,
+                                   std::uint32_t cap) noexcept {
+    const bool upward = exit >= entry;
+    const double x = pos + advance;
+    const double room = upward ? static_cast<double>(exit) - x : x - static_cast<double>(exit);
+    const double approach = upward ? step : -step;
+    if (!(room >= 0.0)) return 0;
+    if (approach <= 0.0) return cap;
+    const double frames = room / approach;
+    if (frames >= static_cast<double>(cap) + 2.0) return cap;
+    const auto whole = static_cast<std::int64_t>(frames);
+    return whole > 1 ? static_cast<std::uint32_t>(whole - 1) : 0;
+}
+
 } // namespace
 
 VLWaveTableDSPKernel::~VLWaveTableDSPKernel() { destroy(); }
@@ -142,30 +159,64 @@ void VLWaveTableDSPKernel::process(std::uint32_t frameCount, std::uint32_t buffe
     AudioBufferList* const out = outBufferListPtr;
     if (!out || frameCount == 0) return;
     const std::uint32_t channelCount = std::min<std::uint32_t>(out->mNumberBuffers, static_cast<std::uint32_t>(channels));
-    const sp_tabread* const left = tabread1_;
-    const sp_tabread* const right = tabread2_;
+    float* const outLeft = channelCount > 0 ? out->channel(0) + bufferOffset : nullptr;
+    float* const outRight = channelCount > 1 ? out->channel(1) + bufferOffset : nullptr;
+    // The readers belong to the render thread: this stretch reads local copies, so that
+    // nothing it writes can change them behind its back, and hands the index back at the end.
+    if (!tabread1_ || !tabread2_) return;
+    sp_tabread left = *tabread1_;
+    sp_tabread right = *tabread2_;
     const double ratio = outputRate_ > 0.0 ? static_cast<double>(sourceSampleRate.load(relaxed)) / outputRate_ : 0.0;
     const bool looping = loop.load(relaxed);
+    // The regions of this stretch for each sign of the rate; changes arrive at the next stretch.
+    const Region forward = playRegion(1.0), backward = playRegion(-1.0), still{0.0f, 0.0f};
+    const Region loopForward = loopRegion(1.0), loopBackward = loopRegion(-1.0);
+    // Without a ramp in progress the rampers hold their values for the whole stretch.
+    const bool ramping = rateRamper.framesRemaining() != 0 || volumeRamper.framesRemaining() != 0;
 
     bool isStarted = started.load(relaxed);
     bool inLoop = inLoopPhase.load(relaxed);
     bool mainComplete = mainPlayComplete.load(relaxed);
     double pos = position.load(relaxed);
     float lastPos = lastPosition.load(relaxed);
-    double r = rate.load(relaxed);
-    float gain = volume.load(relaxed);
+    double r = rateRamper.getAndStep();
+    float gain = volumeRamper.getAndStep();
 
     for (std::uint32_t i = 0; i < frameCount; ++i) {
-        r = rateRamper.getAndStep();
-        gain = volumeRamper.getAndStep();
-        Region main{0.0f, 0.0f};
-        Region loopArea{0.0f, 0.0f};
+        if (!ramping && isStarted && r != 0.0) {
+            // Frames before any exit can be passed need no test: read, advance, and go on.
+            const Region& main = r > 0.0 ? forward : backward;
+            const Region& loopArea = r > 0.0 ? loopForward : loopBackward;
+            const Region& region = inLoop ? loopArea : main;
+            const double advance = r * ratio;
+            const double step = direction(region.entry, region.exit) * std::fabs(r) * ratio;
+            std::uint32_t run = framesShortOf(pos, advance, step, main.exit, main.entry, frameCount - i);
+            if (looping && inLoop)
+                run = std::min(run, framesShortOf(pos, advance, step, loopArea.exit, loopArea.entry, run));
+            for (const std::uint32_t end = i + run; i < end; ++i) {
+                lastPos = static_cast<float>(pos);
+                left.index = right.index = static_cast<float>(pos);
+                float value = 0.0f, other = 0.0f;
+                platform::soundpipe::tabreadPair(left, right, value, other);
+                pos += step;
+                if (outLeft) outLeft[i] = value * gain;
+                if (outRight) {
+                    outRight[i] = other * gain;
+                    for (std::uint32_t c = 2; c < channelCount; ++c) out->channel(c)[bufferOffset + i] = other * gain;
+                }
+            }
+            if (i == frameCount) break;
+        }
+        if (ramping && i > 0) {
+            r = rateRamper.getAndStep();
+            gain = volumeRamper.getAndStep();
+        }
+        const Region& main = r > 0.0 ? forward : (r < 0.0 ? backward : still);
+        const Region& loopArea = r > 0.0 ? loopForward : (r < 0.0 ? loopBackward : still);
         if (isStarted) {
-            main = playRegion(r);
             const double x = pos + r * ratio;
             const bool passedMain = hasPassed(x, main.exit, main.entry, r);
             if (passedMain) mainComplete = true;
-            if (looping || inLoop) loopArea = loopRegion(r);
             if (looping) {
                 if (!inLoop && mainComplete && passedMain) {
                     inLoop = true;
@@ -186,21 +237,24 @@ void VLWaveTableDSPKernel::process(std::uint32_t frameCount, std::uint32_t buffe
                 lastPos = static_cast<float>(pos);
             }
         }
-        const std::uint32_t frame = bufferOffset + i;
-        if (isStarted && left && right) {
+        if (isStarted) {
             const Region& region = inLoop ? loopArea : main;
-            tabread1_->index = tabread2_->index = static_cast<float>(pos);
-            out->channel(0)[frame] = platform::soundpipe::tabreadStep(*left) * gain;
+            left.index = right.index = static_cast<float>(pos);
+            float value = 0.0f, other = 0.0f;
+            platform::soundpipe::tabreadPair(left, right, value, other);
             pos += direction(region.entry, region.exit) * std::fabs(r) * ratio;
-            if (channelCount > 1) {
-                const float value = platform::soundpipe::tabreadStep(*right) * gain;
-                for (std::uint32_t c = 1; c < channelCount; ++c) out->channel(c)[frame] = value;
+            if (outLeft) outLeft[i] = value * gain;
+            if (outRight) {
+                outRight[i] = other * gain;
+                for (std::uint32_t c = 2; c < channelCount; ++c) out->channel(c)[bufferOffset + i] = other * gain;
             }
         } else {
-            for (std::uint32_t c = 0; c < channelCount; ++c) out->channel(c)[frame] = 0.0f;
+            for (std::uint32_t c = 0; c < channelCount; ++c) out->channel(c)[bufferOffset + i] = 0.0f;
         }
     }
 
+    tabread1_->index = left.index;
+    tabread2_->index = right.index;
     position.store(pos, relaxed);
     lastPosition.store(lastPos, relaxed);
     inLoopPhase.store(inLoop, relaxed);
