@@ -1,8 +1,7 @@
 #pragma once
 
 #include "framework/Common/Nodes/Generators/CallbackInstrument/VLCallbackInstrumentDSPKernel.hpp"
-#include "framework/core/BufferedInputBus.hpp"
-#include "framework/core/VLAudioUnit.hpp"
+#include "framework/core/VLBufferedKernelUnit.hpp"
 
 #include <cstdint>
 #include <functional>
@@ -10,7 +9,7 @@
 // The callback instrument's unit (an older-kind unit holding its kernel): no parameters, one
 // output bus that renders silence, and the kernel's callback, which direct note calls reach
 // at once on their caller's thread and MIDI events reach on the render thread.
-class VLCallbackInstrumentAudioUnit final : public VLAudioUnit {
+class VLCallbackInstrumentAudioUnit final : public VLBufferedKernelUnit<VLCallbackInstrumentDSPKernel> {
 public:
     using Callback = std::function<void(std::uint8_t status, std::uint8_t data1, std::uint8_t data2)>;
 
@@ -24,27 +23,13 @@ public:
     void start() override { kernel_.started.store(true); }
     void stop() override { kernel_.started.store(false); }
     bool isPlaying() const override { return kernel_.started.load(); }
-    bool isSetUp() const override { return kernel_.resetted.load(); }
     void setShouldBypassEffect(bool bypass) override { kernel_.started.store(!bypass); }
     void destroy() {}
 
-    const VLCallbackInstrumentDSPKernel& kernel() const noexcept { return kernel_; }
-
-    // Control thread.
-    std::expected<void, Error> allocateRenderResources() override;
-    void deallocateRenderResources() override;
-
 protected:
     void createParameters() override;
-    OSStatus internalRender(AudioUnitRenderActionFlags* actionFlags, const AudioTimeStamp* timestamp,
-                            AUAudioFrameCount frameCount, std::int64_t outputBusNumber, AudioBufferList* outputData,
-                            const AURenderEvent* realtimeEventListHead,
-                            AURenderPullInputBlock pullInputBlock) noexcept override;
 
 private:
     friend class AUAudioUnit;
-    using VLAudioUnit::VLAudioUnit;
-
-    VLCallbackInstrumentDSPKernel kernel_;
-    BufferedOutputBus outputBusBuffer_;
+    using VLBufferedKernelUnit::VLBufferedKernelUnit;
 };

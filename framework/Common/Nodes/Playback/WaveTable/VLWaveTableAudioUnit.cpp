@@ -1,6 +1,5 @@
 #include "framework/Common/Nodes/Playback/WaveTable/VLWaveTableAudioUnit.hpp"
 
-#include "framework/Common/Internals/VLSettings.hpp"
 #include "framework/core/VLParameterFactory.hpp"
 
 #include <algorithm>
@@ -44,9 +43,7 @@ void VLWaveTableAudioUnit::destroy() {
 }
 
 void VLWaveTableAudioUnit::createParameters() {
-    setRampDuration(VLSettings::rampDuration());
-    kernel_.init(static_cast<int>(defaultFormat().channelCount()), defaultFormat().sampleRate());
-    (void)outputBusBuffer_.createBus(defaultFormat(), 2);
+    setUpKernel();
     using Factory = VLParameterFactory;
     const auto generic = AudioUnitParameterUnit::Generic;
     auto startPoint = Factory::parameterWithIdentifier("startPoint", "startPoint", 0, 0, 1, generic);
@@ -78,28 +75,7 @@ void VLWaveTableAudioUnit::createParameters() {
     setParameterTree(tree);
 }
 
-std::expected<void, Error> VLWaveTableAudioUnit::allocateRenderResources() {
-    if (auto base = VLAudioUnit::allocateRenderResources(); !base) return base;
-    outputBusBuffer_.allocateBuffer(maximumFramesToRender());
-    const AVAudioFormat& format = outputBus()->format();
-    kernel_.init(static_cast<int>(format.channelCount()), format.sampleRate());
-    kernel_.resetted.store(true);
+void VLWaveTableAudioUnit::didAllocate() {
     kernel_.rateRamper.reset();
     kernel_.volumeRamper.reset();
-    return {};
-}
-
-void VLWaveTableAudioUnit::deallocateRenderResources() {
-    outputBusBuffer_.deallocateBuffer();
-    kernel_.resetted.store(false);
-    VLAudioUnit::deallocateRenderResources();
-}
-
-OSStatus VLWaveTableAudioUnit::internalRender(AudioUnitRenderActionFlags*, const AudioTimeStamp* timestamp,
-                                              AUAudioFrameCount frameCount, std::int64_t, AudioBufferList* outputData,
-                                              const AURenderEvent* events, AURenderPullInputBlock) noexcept {
-    outputBusBuffer_.prepareOutputBufferList(outputData, frameCount, true);
-    kernel_.setBuffer(outputData);
-    kernel_.processWithEvents(timestamp, frameCount, events);
-    return noErr;
 }

@@ -1,8 +1,7 @@
 #pragma once
 
 #include "framework/Common/Nodes/Playback/WaveTable/VLWaveTableDSPKernel.hpp"
-#include "framework/core/BufferedInputBus.hpp"
-#include "framework/core/VLAudioUnit.hpp"
+#include "framework/core/VLBufferedKernelUnit.hpp"
 
 #include <cstdint>
 #include <functional>
@@ -10,7 +9,7 @@
 // The wave-table player's unit (an older-kind unit holding its kernel): six parameters, of
 // which rate (address 4) and volume (address 5) reach the kernel through the tree, ramped
 // once render resources are allocated; the points are set through the unit's own setters.
-class VLWaveTableAudioUnit final : public VLAudioUnit {
+class VLWaveTableAudioUnit final : public VLBufferedKernelUnit<VLWaveTableDSPKernel> {
 public:
     using Callback = std::function<void()>;
 
@@ -46,29 +45,17 @@ public:
     void start() override { kernel_.start(); }
     void stop() override { kernel_.stop(); }
     bool isPlaying() const override { return kernel_.started.load(); }
-    bool isSetUp() const override { return kernel_.resetted.load(); }
     void setShouldBypassEffect(bool bypass) override;
     // Frees the tables and readers unless render resources are allocated (the kernel frees
     // them with itself then). Control thread.
     void destroy();
 
-    const VLWaveTableDSPKernel& kernel() const noexcept { return kernel_; }
-
-    // Control thread.
-    std::expected<void, Error> allocateRenderResources() override;
-    void deallocateRenderResources() override;
-
 protected:
     void createParameters() override;
-    OSStatus internalRender(AudioUnitRenderActionFlags* actionFlags, const AudioTimeStamp* timestamp,
-                            AUAudioFrameCount frameCount, std::int64_t outputBusNumber, AudioBufferList* outputData,
-                            const AURenderEvent* realtimeEventListHead,
-                            AURenderPullInputBlock pullInputBlock) noexcept override;
+    // Both rampers' change counters start again.
+    void didAllocate() override;
 
 private:
     friend class AUAudioUnit;
-    using VLAudioUnit::VLAudioUnit;
-
-    VLWaveTableDSPKernel kernel_;
-    BufferedOutputBus outputBusBuffer_;
+    using VLBufferedKernelUnit::VLBufferedKernelUnit;
 };

@@ -28,24 +28,20 @@ namespace miditest {
 
 using Bytes = std::vector<std::uint8_t>;
 
-// Records each call as one line: "play 60 100 ch2", "stop 60".
-class RecordingPolyphonicNode : public VLPolyphonicNode {
+// Calls recorded as lines, from any thread.
+class CallLog {
 public:
-    using VLPolyphonicNode::play;
-    void play(std::uint8_t note, std::uint8_t velocity, double, std::uint8_t channel) override {
-        add("play " + std::to_string(note) + " " + std::to_string(velocity) + " ch" + std::to_string(channel));
+    void add(std::string text) {
+        std::lock_guard lock(mutex_);
+        calls_.push_back(std::move(text));
     }
-    void stop(std::uint8_t note) override { add("stop " + std::to_string(note)); }
-
     std::vector<std::string> calls() const {
         std::lock_guard lock(mutex_);
         return calls_;
     }
-
-protected:
-    void add(std::string text) {
+    void clear() {
         std::lock_guard lock(mutex_);
-        calls_.push_back(std::move(text));
+        calls_.clear();
     }
 
 private:
@@ -53,8 +49,18 @@ private:
     std::vector<std::string> calls_;
 };
 
+// Records each call as one line: "play 60 100 ch2", "stop 60".
+class RecordingPolyphonicNode : public VLPolyphonicNode, public CallLog {
+public:
+    using VLPolyphonicNode::play;
+    void play(std::uint8_t note, std::uint8_t velocity, double, std::uint8_t channel) override {
+        add("play " + std::to_string(note) + " " + std::to_string(velocity) + " ch" + std::to_string(channel));
+    }
+    void stop(std::uint8_t note) override { add("stop " + std::to_string(note)); }
+};
+
 // Records each overridable operation as one line.
-class RecordingInstrument : public VLMIDIInstrument {
+class RecordingInstrument : public VLMIDIInstrument, public CallLog {
 public:
     static std::shared_ptr<RecordingInstrument> create(std::optional<std::string> name = std::nullopt) {
         std::shared_ptr<RecordingInstrument> instrument(new RecordingInstrument(std::move(name)));
@@ -88,23 +94,8 @@ public:
         add("program " + std::to_string(v) + " ch" + std::to_string(c));
     }
 
-    std::vector<std::string> calls() const {
-        std::lock_guard lock(mutex_);
-        return calls_;
-    }
-    void clear() {
-        std::lock_guard lock(mutex_);
-        calls_.clear();
-    }
-
 private:
     using VLMIDIInstrument::VLMIDIInstrument;
-    void add(std::string text) {
-        std::lock_guard lock(mutex_);
-        calls_.push_back(std::move(text));
-    }
-    mutable std::mutex mutex_;
-    std::vector<std::string> calls_;
 };
 
 inline bool isListedDestination(MIDIEndpointRef endpoint) {
