@@ -3,6 +3,7 @@
 // path over the same list (BM_ParseAndDispatchNotes). Goal: within 2× of that path.
 
 #include "framework/Common/MIDI/VLMIDIInstrument.hpp"
+#include "MIDIBench.hpp"
 #include "platform/coremidi/MIDIInProcessBus.hpp"
 
 #include <benchmark/benchmark.h>
@@ -25,11 +26,8 @@ void BM_InstrumentDispatchNotes(benchmark::State& state) {
     // The read path alone: the instrument needs no destination for it.
     auto instrument = CountingInstrument::create();
     const auto count = static_cast<std::size_t>(state.range(0));
-    std::vector<platform::MIDIBusPacket> packets;
-    for (std::size_t i = 0; i < count; ++i)
-        packets.push_back({0, {0x90, static_cast<std::uint8_t>(i % 128), 100}});
     std::vector<std::uint8_t> storage;
-    const MIDIPacketList* list = platform::MIDIInProcessBus::makePacketList(storage, packets);
+    const MIDIPacketList* list = benchkit::notePacketList(count, storage);
     instrument->handlePacketList(list); // warms the parse storage
     for (auto _ : state) instrument->handlePacketList(list);
     const double messages = static_cast<double>(state.iterations()) * static_cast<double>(count);

@@ -8,6 +8,8 @@
 // per process, and a switch would dispose of it. Whatever backend the process starts with
 // delivers to our own destinations by reference.
 
+#include "../MIDITestSupport.hpp"
+
 #include "framework/Common/Internals/VLManager.hpp"
 #include "framework/Common/Internals/VLSettings.hpp"
 #include "framework/Common/MIDI/VLMIDI.hpp"
@@ -27,27 +29,6 @@
 namespace miditest {
 
 using Bytes = std::vector<std::uint8_t>;
-
-// Calls recorded as lines, from any thread.
-class CallLog {
-public:
-    void add(std::string text) {
-        std::lock_guard lock(mutex_);
-        calls_.push_back(std::move(text));
-    }
-    std::vector<std::string> calls() const {
-        std::lock_guard lock(mutex_);
-        return calls_;
-    }
-    void clear() {
-        std::lock_guard lock(mutex_);
-        calls_.clear();
-    }
-
-private:
-    mutable std::mutex mutex_;
-    std::vector<std::string> calls_;
-};
 
 // Records each call as one line: "play 60 100 ch2", "stop 60".
 class RecordingPolyphonicNode : public VLPolyphonicNode, public CallLog {
