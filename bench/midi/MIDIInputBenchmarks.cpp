@@ -4,6 +4,7 @@
 
 #include "framework/Common/MIDI/VLMIDI.hpp"
 #include "framework/Common/MIDI/VLMIDIPacketIterator.hpp"
+#include "MIDIBench.hpp"
 #include "platform/coremidi/MIDIInProcessBus.hpp"
 #include "platform/coremidi/MIDIServer.hpp"
 
@@ -60,11 +61,8 @@ void BM_ParseAndDispatchNotes(benchmark::State& state) {
     auto listener = std::make_shared<CountingListener>();
     midi->addListener(listener);
     const auto count = static_cast<std::size_t>(state.range(0));
-    std::vector<platform::MIDIBusPacket> packets;
-    for (std::size_t i = 0; i < count; ++i)
-        packets.push_back({0, {0x90, static_cast<std::uint8_t>(i % 128), 100}});
     std::vector<std::uint8_t> storage;
-    const MIDIPacketList* list = platform::MIDIInProcessBus::makePacketList(storage, packets);
+    const MIDIPacketList* list = benchkit::notePacketList(count, storage);
     VLMIDISysExCollector sysEx;
     std::vector<VLMIDIEvent> events;
     // The same steps as an input's read path without transformers.

@@ -262,6 +262,7 @@ OSStatus MIDIServer::getInteger(MIDIObjectRef ref, std::string_view property, st
 }
 
 OSStatus MIDIServer::setInteger(MIDIObjectRef ref, std::string_view property, std::int32_t value) {
+    if (property == kMIDIPropertyPrivate) return setPrivate(ref, value);
     {
         std::lock_guard lock(mutex_);
         Object* object = find(ref);
@@ -277,6 +278,42 @@ OSStatus MIDIServer::setInteger(MIDIObjectRef ref, std::string_view property, st
         enqueuePropertyChangedLocked(*object, property);
     }
     wake_.notify_one();
+    return 0;
+}
+
+// Hiding one of our virtual endpoints takes it out of the enumeration and withdraws it from
+// the backend; showing it again lists and publishes it anew. Another program's endpoint keeps
+// the value as a plain property.
+OSStatus MIDIServer::setPrivate(MIDIObjectRef ref, std::int32_t value) {
+    const bool hide = value != 0;
+    bool changed = false;
+    bool isSource = false;
+    std::string name;
+    MIDIBackend* backend = nullptr;
+    {
+        std::lock_guard lock(mutex_);
+        Object* object = find(ref);
+        if (!object) return kMIDIObjectNotFound;
+        const bool isEndpoint = object->kind == Kind::source || object->kind == Kind::destination;
+        auto previous = object->integers.find(kMIDIPropertyPrivate);
+        const bool wasHidden = previous != object->integers.end() && previous->second != 0;
+        object->integers.insert_or_assign(std::string(kMIDIPropertyPrivate), value);
+        enqueuePropertyChangedLocked(*object, kMIDIPropertyPrivate);
+        if (isEndpoint && object->owner != 0 && hide != wasHidden) {
+            changed = true;
+            isSource = object->kind == Kind::source;
+            auto& list = isSource ? sources_ : destinations_;
+            if (hide) std::erase(list, ref);
+            else list.push_back(ref);
+            auto found = object->strings.find(kMIDIPropertyName);
+            if (found != object->strings.end()) name = found->second;
+            backend = backend_.get();
+        }
+    }
+    wake_.notify_one();
+    if (!changed || !backend) return 0;
+    if (hide) backend->disposeVirtualEndpoint(ref);
+    else return backend->createVirtualEndpoint(ref, isSource, name);
     return 0;
 }
 

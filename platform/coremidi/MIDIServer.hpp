@@ -132,6 +132,7 @@ private:
     template <class Value>
     OSStatus getProperty(MIDIObjectRef ref, std::map<std::string, Value, std::less<>> Object::*values,
                          std::string_view property, Value* out) const;
+    OSStatus setPrivate(MIDIObjectRef ref, std::int32_t value);
     void fanOutLocked(MIDIEndpointRef source, const MIDIPacketList* list);
     std::vector<std::uint8_t> takeBufferLocked();
     void receiveLoop();

@@ -49,6 +49,9 @@ inline constexpr std::string_view kMIDIPropertyManufacturer = "manufacturer";
 inline constexpr std::string_view kMIDIPropertyImage = "image";
 inline constexpr std::string_view kMIDIPropertyDriverOwner = "driver";
 inline constexpr std::string_view kMIDIPropertyUniqueID = "uniqueID";
+// Non-zero on one of our virtual endpoints: no enumeration lists it (ours included) and no
+// other program sees it; it is still reached by its reference. Zero lists and publishes it again.
+inline constexpr std::string_view kMIDIPropertyPrivate = "private";
 
 enum MIDIObjectType : std::int32_t {
     kMIDIObjectType_Other = -1,

@@ -4,61 +4,25 @@
 #include "framework/Common/MIDI/VLMIDI.hpp"
 #include "platform/coremidi/MIDIInProcessBus.hpp"
 #include "platform/coremidi/MIDIServer.hpp"
+#include "support/ProcessPeer.hpp"
 #include "support/Waiting.hpp"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <csignal>
 #include <cstdlib>
-#include <fcntl.h>
 #include <fstream>
 #include <mutex>
 #include <regex>
-#include <spawn.h>
 #include <sstream>
-#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
-
-extern char** environ;
 
 namespace {
 
 using namespace std::chrono_literals;
 
-// A program started for one test, stopped (by its id) when the test ends.
-class Peer {
-public:
-    Peer(std::vector<std::string> arguments, const std::string& outputPath) {
-        std::vector<char*> argv;
-        for (auto& argument : arguments) argv.push_back(argument.data());
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-        if (posix_spawnp(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
-        posix_spawn_file_actions_destroy(&actions);
-    }
-    ~Peer() {
-        if (pid_ <= 0) return;
-        kill(pid_, SIGTERM);
-        int status = 0;
-        waitpid(pid_, &status, 0);
-    }
-    bool started() const { return pid_ > 0; }
-    // Waits for a short-lived program to finish.
-    void wait() {
-        if (pid_ <= 0) return;
-        int status = 0;
-        waitpid(pid_, &status, 0);
-        pid_ = -1;
-    }
-
-private:
-    pid_t pid_ = -1;
-};
+using Peer = testkit::ProcessPeer;
 
 bool contains(const std::vector<std::string>& names, const std::string& name) {
     return std::find(names.begin(), names.end(), name) != names.end();
@@ -190,16 +154,7 @@ TEST_F(JACKMIDI, OtherClientsPlayIntoTheVirtualInput) {
     ASSERT_TRUE(testkit::waitUntil([&] { return contains(midi_->inputNames(), from); }));
     // Our virtual destination is a port of our own JACK client; find its full name through jack_lsp.
     std::string ours;
-    ASSERT_TRUE(testkit::waitUntil([&] {
-        const std::string list = ::testing::TempDir() + "velora-jack-lsp-" + tag_ + ".txt";
-        Peer({"jack_lsp"}, list).wait();
-        std::ifstream file(list);
-        std::string text;
-        while (std::getline(file, text))
-            if (text.ends_with(":Velora In " + tag_)) ours = text;
-        std::remove(list.c_str());
-        return !ours.empty();
-    }));
+    ASSERT_TRUE(testkit::waitUntil([&] { return !(ours = testkit::jackPortNamed("Velora In " + tag_)).empty(); }));
     Peer({"jack_connect", from, ours}, "/dev/null").wait();
     ASSERT_TRUE(testkit::waitUntil([&] { return recorder->notes().size() >= 8; }));
     expectCycle(recorder->notes(), {"on 64", "off 64"});

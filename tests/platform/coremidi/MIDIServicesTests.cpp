@@ -188,6 +188,45 @@ TEST_F(MIDIServices, RoutesOurVirtualEndpointsToOurOwnPortsAndRecordsThem) {
     EXPECT_EQ(MIDIGetNumberOfSources(), 0u);
 }
 
+TEST_F(MIDIServices, APrivateEndpointIsListedByNoEnumerationAndStillReachedByReference) {
+    std::atomic<int> packets{0};
+    MIDIEndpointRef hidden = 0, shown = 0;
+    ASSERT_EQ(MIDIDestinationCreateWithBlock(client, "Hidden", &hidden,
+                                             [&](const MIDIPacketList* list, void*) { packets += int(list->numPackets); }),
+              noErr);
+    ASSERT_EQ(MIDIDestinationCreateWithBlock(client, "Shown", &shown, nullptr), noErr);
+    ASSERT_EQ(MIDIGetNumberOfDestinations(), 2u);
+
+    EXPECT_EQ(MIDIObjectSetIntegerProperty(hidden, kMIDIPropertyPrivate, 1), noErr);
+    EXPECT_EQ(MIDIGetNumberOfDestinations(), 1u);
+    EXPECT_EQ(MIDIGetDestination(0), shown);
+    std::int32_t value = 0;
+    EXPECT_EQ(MIDIObjectGetIntegerProperty(hidden, kMIDIPropertyPrivate, &value), noErr);
+    EXPECT_EQ(value, 1);
+
+    MIDIPortRef output = 0;
+    ASSERT_EQ(MIDIOutputPortCreate(client, "out", &output), noErr);
+    std::vector<std::uint8_t> storage;
+    EXPECT_EQ(MIDISend(output, hidden, MIDIInProcessBus::makePacketList(storage, {{0, {0x90, 60, 1}}})), noErr);
+    MIDIInProcessBus::sendToVirtualDestination(hidden, {{0, {0x80, 60, 0}}});
+    ASSERT_TRUE(MIDIInProcessBus::waitUntilDelivered(testkit::kHungTestTimeout));
+    EXPECT_EQ(packets, 2);
+
+    // Setting it again changes nothing; clearing it lists the endpoint again, once.
+    EXPECT_EQ(MIDIObjectSetIntegerProperty(hidden, kMIDIPropertyPrivate, 5), noErr);
+    EXPECT_EQ(MIDIGetNumberOfDestinations(), 1u);
+    EXPECT_EQ(MIDIObjectSetIntegerProperty(hidden, kMIDIPropertyPrivate, 0), noErr);
+    EXPECT_EQ(MIDIObjectSetIntegerProperty(hidden, kMIDIPropertyPrivate, 0), noErr);
+    EXPECT_EQ(MIDIGetNumberOfDestinations(), 2u);
+    EXPECT_EQ(MIDIGetDestination(1), hidden);
+
+    // Another program's endpoint keeps the value as a plain property and stays listed.
+    auto external = MIDIInProcessBus::createSource("Keys");
+    EXPECT_EQ(MIDIObjectSetIntegerProperty(external, kMIDIPropertyPrivate, 1), noErr);
+    EXPECT_EQ(MIDIGetNumberOfSources(), 1u);
+    EXPECT_EQ(MIDIObjectSetIntegerProperty(0x7FFFFFF0, kMIDIPropertyPrivate, 1), kMIDIObjectNotFound);
+}
+
 TEST_F(MIDIServices, TellsClientsOfChangedSetUpsAndProperties) {
     std::mutex mutex;
     std::vector<std::pair<int, std::string>> notes;

@@ -46,8 +46,29 @@ inline std::string portText(std::optional<MIDIUniqueID> port) {
     return port ? std::to_string(*port) : std::string("none");
 }
 
+// Calls recorded as lines, from any thread.
+class CallLog {
+public:
+    void add(std::string text) {
+        std::lock_guard lock(mutex_);
+        calls_.push_back(std::move(text));
+    }
+    std::vector<std::string> calls() const {
+        std::lock_guard lock(mutex_);
+        return calls_;
+    }
+    void clear() {
+        std::lock_guard lock(mutex_);
+        calls_.clear();
+    }
+
+private:
+    mutable std::mutex mutex_;
+    std::vector<std::string> calls_;
+};
+
 // Records each call as one line, e.g. "noteOn 60 100 ch0 port5 @0".
-class RecordingListener : public VLMIDIListener {
+class RecordingListener : public VLMIDIListener, public CallLog {
 public:
     explicit RecordingListener(std::string tag = {}, bool recordSetupChanges = false)
         : tag_(std::move(tag)), recordSetupChanges_(recordSetupChanges) {}
@@ -90,27 +111,13 @@ public:
         if (recordSetupChanges_) addPlain("setupChange");
     }
 
-    std::vector<std::string> calls() const {
-        std::lock_guard lock(mutex_);
-        return calls_;
-    }
-    void clear() {
-        std::lock_guard lock(mutex_);
-        calls_.clear();
-    }
-
 private:
     void add(const std::string& text, std::optional<MIDIUniqueID> port, std::uint64_t offset) {
         addPlain(text + " port" + portText(port) + " @" + std::to_string(offset));
     }
-    void addPlain(const std::string& text) {
-        std::lock_guard lock(mutex_);
-        calls_.push_back(tag_.empty() ? text : tag_ + ": " + text);
-    }
+    void addPlain(const std::string& text) { CallLog::add(tag_.empty() ? text : tag_ + ": " + text); }
     std::string tag_;
     bool recordSetupChanges_;
-    mutable std::mutex mutex_;
-    std::vector<std::string> calls_;
 };
 
 // Each test starts on a fresh in-process bus with the log captured.
