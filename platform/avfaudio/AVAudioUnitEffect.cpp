@@ -1,7 +1,10 @@
 #include "platform/avfaudio/AVAudioUnitEffect.hpp"
 
+#include "platform/avfaudio/BuiltInEffects.hpp"
+
 std::shared_ptr<AVAudioUnitEffect> AVAudioUnitEffect::create(const AudioComponentDescription& description,
                                                              Error* error) {
+    platform::ensureBuiltInEffectUnits();
     std::shared_ptr<AVAudioUnitEffect> effect;
     AUAudioUnit::instantiate(description, 0, [&](std::shared_ptr<AUAudioUnit> unit, std::optional<Error> failure) {
         if (unit) effect = std::make_shared<AVAudioUnitEffect>(std::move(unit));

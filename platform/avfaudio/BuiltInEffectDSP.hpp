@@ -1,0 +1,43 @@
+#pragma once
+
+#include "platform/audiounit/AudioUnitTypes.hpp"
+
+#include <cstdint>
+#include <span>
+
+namespace platform {
+
+// One parameter of a built-in effect unit: its numeric id, range and initial value. A meter
+// is read-only and written by the unit's render. A maximum given per sample rate
+// (`maximumPerRate` above 0) is that fraction of the unit's rate.
+struct BuiltInParameter {
+    AudioUnitParameterID id = 0;
+    float minimum = 0.0f;
+    float maximum = 1.0f;
+    float initial = 0.0f;
+    bool meter = false;
+    float maximumPerRate = 0.0f;
+
+    // The upper bound at a sample rate. Any thread.
+    constexpr float upperBound(double sampleRate) const noexcept {
+        return maximumPerRate > 0.0f ? static_cast<float>(maximumPerRate * sampleRate) : maximum;
+    }
+};
+
+// The signal processing of a built-in effect unit. Values arrive in the order of the unit's
+// parameter table, already clamped; the processor writes the table's meter slots.
+class BuiltInEffectDSP {
+public:
+    virtual ~BuiltInEffectDSP() = default;
+
+    // Sizes the state for a format; may allocate. Control thread.
+    virtual void prepare(int channelCount, double sampleRate, std::uint32_t maximumFrames) = 0;
+    // Clears the rendering state, as if freshly prepared. Control thread, not rendering.
+    virtual void reset() noexcept = 0;
+    // Renders `frames` frames of every channel; `input` and `output` may be the same buffers.
+    // Render thread: never allocates, locks or waits.
+    virtual void process(std::span<float> values, const float* const* input, float* const* output,
+                         std::uint32_t frames) noexcept = 0;
+};
+
+} // namespace platform

@@ -1,0 +1,36 @@
+#include "platform/avfaudio/BuiltInEffects.hpp"
+
+#include "platform/avfaudio/BuiltInEffectUnit.hpp"
+#include "platform/avfaudio/PeakLimiterDSP.hpp"
+
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+namespace {
+
+template <class DSP>
+void registerUnit(const char* subType, const char* name) {
+    const std::vector<BuiltInParameter> parameters(std::begin(DSP::kParameters), std::end(DSP::kParameters));
+    AUAudioUnit::registerSubclass(
+        [parameters](const AudioComponentDescription& description, AudioComponentInstantiationOptions options) {
+            return BuiltInEffectUnit::make(description, options, parameters,
+                                           [] { return std::make_unique<DSP>(); });
+        },
+        builtInEffectDescription(fourCharCode(subType)), name, 1);
+}
+
+} // namespace
+
+void registerBuiltInEffectUnits() {
+    registerUnit<PeakLimiterDSP>("lmtr", "Peak Limiter");
+}
+
+void ensureBuiltInEffectUnits() {
+    static std::once_flag once;
+    std::call_once(once, registerBuiltInEffectUnits);
+}
+
+} // namespace platform
