@@ -12,3 +12,12 @@ std::shared_ptr<AVAudioUnitEffect> AVAudioUnitEffect::create(const AudioComponen
     });
     return effect;
 }
+
+std::shared_ptr<AUAudioUnit> AVAudioUnitEffect::makeUnit(const AudioComponentDescription& description) {
+    platform::ensureBuiltInEffectUnits();
+    std::shared_ptr<AUAudioUnit> made;
+    AUAudioUnit::instantiate(description, 0, [&](std::shared_ptr<AUAudioUnit> unit, std::optional<Error>) {
+        made = std::move(unit);
+    });
+    return made;
+}

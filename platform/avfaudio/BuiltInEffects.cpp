@@ -1,6 +1,8 @@
 #include "platform/avfaudio/BuiltInEffects.hpp"
 
 #include "platform/avfaudio/BuiltInEffectUnit.hpp"
+#include "platform/avfaudio/DelayDSP.hpp"
+#include "platform/avfaudio/DistortionDSP.hpp"
 #include "platform/avfaudio/PeakLimiterDSP.hpp"
 
 #include <mutex>
@@ -26,6 +28,8 @@ void registerUnit(const char* subType, const char* name) {
 
 void registerBuiltInEffectUnits() {
     registerUnit<PeakLimiterDSP>("lmtr", "Peak Limiter");
+    registerUnit<DistortionDSP>("dist", "Distortion");
+    registerUnit<DelayDSP>("dely", "Delay");
 }
 
 void ensureBuiltInEffectUnits() {

@@ -19,6 +19,13 @@ void AUWrapper::setParameter(AudioUnitParameterID id, double value) const {
     report(id, AudioUnitSetParameter(handle, id, kAudioUnitScope_Global, 0, static_cast<float>(value), 0));
 }
 
+void AUWrapper::setClamped(double& field, double value, double lower, double upper, AudioUnitParameterID id,
+                           const char* property, bool percent) const {
+    if (!acceptsWrapperValue(value, property)) return;
+    field = clampedWrapperValue(value, lower, upper);
+    setParameter(id, percent ? field * 100.0 : field);
+}
+
 double AUWrapper::meter(AudioUnitParameterID id) const {
     const AudioUnit handle = avAudioUnit_ ? avAudioUnit_->audioUnit() : nullptr;
     AudioUnitParameterValue value = 0.0f;

@@ -22,6 +22,11 @@ public:
     void setParameter(AudioUnitParameterID id, double value) const;
     // Writes `value` in percent form: a fraction of 0 to 1 goes as 0 to 100.
     void setPercentParameter(AudioUnitParameterID id, double value) const { setParameter(id, value * 100.0); }
+    // The clamp-then-write rule: `field` := value limited to lower...upper, then the write
+    // (in percent form when `percent`). A value that is not a number is refused with a logged
+    // error naming `property`, and nothing changes.
+    void setClamped(double& field, double value, double lower, double upper, AudioUnitParameterID id,
+                    const char* property, bool percent = false) const;
     // Reads meter (or parameter) `id`; 0 when the unit does not answer.
     double meter(AudioUnitParameterID id) const;
 

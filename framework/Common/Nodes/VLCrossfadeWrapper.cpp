@@ -44,13 +44,6 @@ void VLCrossfadeWrapper::setDryWetMix(double mix) {
     if (effectGain_) effectGain_->setVolume(dryWetMix_);
 }
 
-void VLCrossfadeWrapper::setClamped(double& field, double value, double lower, double upper,
-                                    AudioUnitParameterID id, const char* property) {
-    if (!acceptsWrapperValue(value, property)) return;
-    field = clampedWrapperValue(value, lower, upper);
-    au_.setParameter(id, field);
-}
-
 void VLCrossfadeWrapper::detach() {
     stop();
     for (const auto& m : {inputMixer_, inputGain_, effectGain_, mixer_})

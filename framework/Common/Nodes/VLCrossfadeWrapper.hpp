@@ -48,10 +48,6 @@ protected:
     // to the input mixer. The member writes its initial parameters afterwards.
     VLCrossfadeWrapper(const std::shared_ptr<VLNode>& input, const AudioComponentDescription& description);
 
-    // The clamp-then-write rule: `field` := value limited to lower...upper, then the write.
-    void setClamped(double& field, double value, double lower, double upper, AudioUnitParameterID id,
-                    const char* property);
-
     double toggledMix() const override { return dryWetMix_; }
     void setToggledMix(double mix) override { setDryWetMix(mix); }
 

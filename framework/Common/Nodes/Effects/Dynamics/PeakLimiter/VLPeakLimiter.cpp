@@ -20,11 +20,11 @@ VLPeakLimiter::VLPeakLimiter(const std::shared_ptr<VLNode>& input, double attack
 }
 
 void VLPeakLimiter::setAttackDuration(double value) {
-    setClamped(attackDuration_, value, 0.001, 0.03, attackTime, "attackDuration");
+    au().setClamped(attackDuration_, value, 0.001, 0.03, attackTime, "attackDuration");
 }
 
 void VLPeakLimiter::setDecayDuration(double value) {
-    setClamped(decayDuration_, value, 0.001, 0.06, decayTime, "decayDuration");
+    au().setClamped(decayDuration_, value, 0.001, 0.06, decayTime, "decayDuration");
 }
 
-void VLPeakLimiter::setPreGain(double value) { setClamped(preGain_, value, -40.0, 40.0, preGainId, "preGain"); }
+void VLPeakLimiter::setPreGain(double value) { au().setClamped(preGain_, value, -40.0, 40.0, preGainId, "preGain"); }
