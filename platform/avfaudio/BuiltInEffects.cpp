@@ -3,6 +3,7 @@
 #include "platform/avfaudio/BuiltInEffectUnit.hpp"
 #include "platform/avfaudio/DelayDSP.hpp"
 #include "platform/avfaudio/DistortionDSP.hpp"
+#include "platform/avfaudio/DynamicsProcessorDSP.hpp"
 #include "platform/avfaudio/PeakLimiterDSP.hpp"
 
 #include <mutex>
@@ -30,6 +31,7 @@ void registerBuiltInEffectUnits() {
     registerUnit<PeakLimiterDSP>("lmtr", "Peak Limiter");
     registerUnit<DistortionDSP>("dist", "Distortion");
     registerUnit<DelayDSP>("dely", "Delay");
+    registerUnit<DynamicsProcessorDSP>("dcmp", "Dynamics Processor");
 }
 
 void ensureBuiltInEffectUnits() {
