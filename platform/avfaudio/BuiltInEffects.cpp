@@ -1,6 +1,7 @@
 #include "platform/avfaudio/BuiltInEffects.hpp"
 
 #include "platform/avfaudio/BuiltInEffectUnit.hpp"
+#include "platform/avfaudio/BiquadFilterDSP.hpp"
 #include "platform/avfaudio/DelayDSP.hpp"
 #include "platform/avfaudio/DistortionDSP.hpp"
 #include "platform/avfaudio/DynamicsProcessorDSP.hpp"
@@ -32,6 +33,10 @@ void registerBuiltInEffectUnits() {
     registerUnit<DistortionDSP>("dist", "Distortion");
     registerUnit<DelayDSP>("dely", "Delay");
     registerUnit<DynamicsProcessorDSP>("dcmp", "Dynamics Processor");
+    registerUnit<BiquadFilterDSP<BiquadKind::highPass>>("hpas", "High-Pass Filter");
+    registerUnit<BiquadFilterDSP<BiquadKind::lowPass>>("lpas", "Low-Pass Filter");
+    registerUnit<BiquadFilterDSP<BiquadKind::lowShelf>>("lshf", "Low-Shelf Filter");
+    registerUnit<BiquadFilterDSP<BiquadKind::highShelf>>("hshf", "High-Shelf Filter");
 }
 
 void ensureBuiltInEffectUnits() {
