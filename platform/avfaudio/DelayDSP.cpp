@@ -1,5 +1,7 @@
 #include "platform/avfaudio/DelayDSP.hpp"
 
+#include "platform/avfaudio/EngineSupport.hpp"
+
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -25,6 +27,8 @@ void DelayDSP::reset() noexcept {
 void DelayDSP::process(std::span<float> v, const float* const* input, float* const* output,
                        std::uint32_t frames) noexcept {
     if (line_.empty()) return;
+    // Denormals flush to zero while the loop runs, so a decaying line never stalls it.
+    const engine::DenormalGuard denormals;
     const float mix = v[wetDryMix] * 0.01f;
     const float gain = v[feedback] * 0.01f;
     const double cutoff = std::clamp<double>(v[lowPassCutoff], 10.0, 0.5 * sampleRate_);
@@ -45,12 +49,12 @@ void DelayDSP::process(std::span<float> v, const float* const* input, float* con
             const float older = line[(w - whole - 1) & mask_];
             const float delayed = newer + (older - newer) * fraction;
             state += a * (delayed - state);
-            if (std::fabs(state) < 1.0e-20f) state = 0.0f; // no denormal tail in the loop
+
             const float x = in[f];
             line[w & mask_] = x + gain * state;
             out[f] = x + mix * (state - x);
         }
-        lowPass_[static_cast<std::size_t>(ch)] = state;
+        lowPass_[static_cast<std::size_t>(ch)] = std::fabs(state) < 1.0e-30f ? 0.0f : state;
     }
     write_ += frames;
 }
