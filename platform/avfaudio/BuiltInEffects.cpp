@@ -6,6 +6,7 @@
 #include "platform/avfaudio/DistortionDSP.hpp"
 #include "platform/avfaudio/DynamicsProcessorDSP.hpp"
 #include "platform/avfaudio/PeakLimiterDSP.hpp"
+#include "platform/avfaudio/ReverbDSP.hpp"
 
 #include <mutex>
 #include <string>
@@ -33,6 +34,7 @@ void registerBuiltInEffectUnits() {
     registerUnit<DistortionDSP>("dist", "Distortion");
     registerUnit<DelayDSP>("dely", "Delay");
     registerUnit<DynamicsProcessorDSP>("dcmp", "Dynamics Processor");
+    registerUnit<ReverbDSP>("rvb2", "Reverb 2");
     registerUnit<BiquadFilterDSP<BiquadKind::highPass>>("hpas", "High-Pass Filter");
     registerUnit<BiquadFilterDSP<BiquadKind::lowPass>>("lpas", "Low-Pass Filter");
     registerUnit<BiquadFilterDSP<BiquadKind::lowShelf>>("lshf", "Low-Shelf Filter");
