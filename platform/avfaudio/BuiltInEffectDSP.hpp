@@ -24,6 +24,18 @@ struct BuiltInParameter {
     }
 };
 
+// The input of a processor that reads at its own pace (see BuiltInEffectDSP::render).
+class BuiltInEffectInput {
+public:
+    // Pulls `frames` frames (at most capacity()) from upstream into the unit's input buffers
+    // and returns one pointer per channel; null when upstream refuses. Render thread.
+    virtual const float* const* pull(std::uint32_t frames) noexcept = 0;
+    virtual std::uint32_t capacity() const noexcept = 0;
+
+protected:
+    ~BuiltInEffectInput() = default;
+};
+
 // The signal processing of a built-in effect unit. Values arrive in the order of the unit's
 // parameter table, already clamped; the processor writes the table's meter slots.
 class BuiltInEffectDSP {
@@ -38,6 +50,13 @@ public:
     // Render thread: never allocates, locks or waits.
     virtual void process(std::span<float> values, const float* const* input, float* const* output,
                          std::uint32_t frames) noexcept = 0;
+
+    // A processor whose input and output counts differ says so and renders through `render`,
+    // which pulls its input and returns false when upstream refused; the unit sizes its input
+    // buffers for `maximumInputRatio()` input frames per output frame.
+    virtual bool pullsItsInput() const noexcept { return false; }
+    virtual double maximumInputRatio() const noexcept { return 1.0; }
+    virtual bool render(std::span<float>, BuiltInEffectInput&, float* const*, std::uint32_t) noexcept { return false; }
 };
 
 } // namespace platform

@@ -62,8 +62,9 @@ std::expected<void, Error> BuiltInEffectUnit::allocateRenderResources() {
     if (auto base = AUAudioUnit::allocateRenderResources(); !base) return base;
     inputChannels_ = (*inputs_)[0]->format().channelCount();
     outputChannels_ = (*outputs_)[0]->format().channelCount();
+    inputCapacity_ = static_cast<std::uint32_t>(std::ceil(maximumFramesToRender() * dsp_->maximumInputRatio())) + 8;
     const std::size_t frames = maximumFramesToRender();
-    inputBuffer_ = std::make_unique<float[]>(frames * std::max(inputChannels_, outputChannels_));
+    inputBuffer_ = std::make_unique<float[]>(std::size_t{inputCapacity_} * std::max(inputChannels_, outputChannels_));
     outputBuffer_ = std::make_unique<float[]>(frames * outputChannels_);
     dsp_->prepare(static_cast<int>(outputChannels_), sampleRate(), maximumFramesToRender());
     dsp_->reset();
@@ -82,6 +83,7 @@ OSStatus BuiltInEffectUnit::internalRender(AudioUnitRenderActionFlags*, const Au
     const std::uint32_t channels = outputData->mNumberBuffers;
     if (channels == 0 || channels > outputChannels_) return AUStatus::paramErr;
     if (!pullInputBlock) return AUStatus::noConnection;
+    if (dsp_->pullsItsInput() && !shouldBypassEffect()) return renderPulling(timestamp, frameCount, outputData, pullInputBlock);
 
     AudioBufferList input;
     input.mNumberBuffers = inputChannels_;
@@ -116,6 +118,62 @@ OSStatus BuiltInEffectUnit::internalRender(AudioUnitRenderActionFlags*, const Au
     dsp_->process(std::span<float>(values.data(), count), in.data(), out.data(), frameCount);
     for (std::size_t i = 0; i < count; ++i)
         if (parameters_[i].meter) values_->set(parameters_[i].id, values[i]);
+    return noErr;
+}
+
+namespace {
+
+// The unit's input buffers as a processor's pulled input.
+class PulledInput final : public BuiltInEffectInput {
+public:
+    PulledInput(float* memory, std::uint32_t channels, std::uint32_t capacity, const AudioTimeStamp* timestamp,
+                AURenderPullInputBlock& pull) noexcept
+        : memory_(memory), channels_(channels), capacity_(capacity), timestamp_(timestamp), pull_(pull) {}
+
+    const float* const* pull(std::uint32_t frames) noexcept override {
+        frames = std::min(frames, capacity_);
+        AudioBufferList list;
+        list.mNumberBuffers = channels_;
+        for (std::uint32_t c = 0; c < channels_; ++c) {
+            float* channel = memory_ + std::size_t{c} * capacity_;
+            pointers_[c] = channel;
+            list.mBuffers[c] = {1, frames * static_cast<std::uint32_t>(sizeof(float)), channel};
+        }
+        AudioUnitRenderActionFlags flags = 0;
+        if (frames > 0 && pull_(&flags, timestamp_, frames, 0, &list) != noErr) return nullptr;
+        return pointers_.data();
+    }
+    std::uint32_t capacity() const noexcept override { return capacity_; }
+
+private:
+    float* memory_;
+    std::uint32_t channels_;
+    std::uint32_t capacity_;
+    const AudioTimeStamp* timestamp_;
+    AURenderPullInputBlock& pull_;
+    std::array<const float*, AudioBufferList::kMaxBuffers> pointers_{};
+};
+
+} // namespace
+
+OSStatus BuiltInEffectUnit::renderPulling(const AudioTimeStamp* timestamp, AUAudioFrameCount frameCount,
+                                          AudioBufferList* outputData, AURenderPullInputBlock pullInputBlock) noexcept {
+    const std::uint32_t channels = outputData->mNumberBuffers;
+    std::array<float*, AudioBufferList::kMaxBuffers> out{};
+    for (std::uint32_t c = 0; c < channels; ++c) {
+        if (outputData->mBuffers[c].mData == nullptr) {
+            outputData->mBuffers[c].mData = outputBuffer_.get() + std::size_t{c} * frameCount;
+            outputData->mBuffers[c].mDataByteSize = frameCount * static_cast<std::uint32_t>(sizeof(float));
+        }
+        out[c] = static_cast<float*>(outputData->mBuffers[c].mData);
+    }
+    if (inputChannels_ != channels) return AUStatus::formatNotSupported;
+    PulledInput input(inputBuffer_.get(), inputChannels_, inputCapacity_, timestamp, pullInputBlock);
+    std::array<float, kMaximumParameters> values{};
+    const std::size_t count = parameters_.size();
+    for (std::size_t i = 0; i < count; ++i) values[i] = values_->value(slots_[i]);
+    if (!dsp_->render(std::span<float>(values.data(), count), input, out.data(), frameCount))
+        return AUStatus::noConnection;
     return noErr;
 }
 

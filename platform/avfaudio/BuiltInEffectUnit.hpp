@@ -53,6 +53,10 @@ protected:
                             const AURenderEvent* realtimeEventListHead,
                             AURenderPullInputBlock pullInputBlock) noexcept override;
 
+    // A cycle of a processor that pulls its own input. Render thread.
+    OSStatus renderPulling(const AudioTimeStamp* timestamp, AUAudioFrameCount frameCount, AudioBufferList* outputData,
+                           AURenderPullInputBlock pullInputBlock) noexcept;
+
     // The output bus's sample rate. Control thread.
     double sampleRate() const;
 
@@ -67,6 +71,7 @@ private:
     std::shared_ptr<AUAudioUnitBusArray> outputs_;
     std::unique_ptr<float[]> inputBuffer_;
     std::unique_ptr<float[]> outputBuffer_;
+    std::uint32_t inputCapacity_ = 0; // input frames per channel
     std::uint32_t inputChannels_ = 0;
     std::uint32_t outputChannels_ = 0;
 };

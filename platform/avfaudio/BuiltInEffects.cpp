@@ -7,6 +7,7 @@
 #include "platform/avfaudio/DynamicsProcessorDSP.hpp"
 #include "platform/avfaudio/PeakLimiterDSP.hpp"
 #include "platform/avfaudio/ReverbDSP.hpp"
+#include "platform/avfaudio/VarispeedDSP.hpp"
 
 #include <mutex>
 #include <string>
@@ -35,6 +36,7 @@ void registerBuiltInEffectUnits() {
     registerUnit<DelayDSP>("dely", "Delay");
     registerUnit<DynamicsProcessorDSP>("dcmp", "Dynamics Processor");
     registerUnit<ReverbDSP>("rvb2", "Reverb 2");
+    registerUnit<VarispeedDSP>("vari", "Varispeed");
     registerUnit<BiquadFilterDSP<BiquadKind::highPass>>("hpas", "High-Pass Filter");
     registerUnit<BiquadFilterDSP<BiquadKind::lowPass>>("lpas", "Low-Pass Filter");
     registerUnit<BiquadFilterDSP<BiquadKind::lowShelf>>("lshf", "Low-Shelf Filter");
