@@ -7,6 +7,7 @@
 #include "platform/avfaudio/DynamicsProcessorDSP.hpp"
 #include "platform/avfaudio/PeakLimiterDSP.hpp"
 #include "platform/avfaudio/ReverbDSP.hpp"
+#include "platform/avfaudio/TimePitchDSP.hpp"
 #include "platform/avfaudio/VarispeedDSP.hpp"
 
 #include <mutex>
@@ -37,6 +38,7 @@ void registerBuiltInEffectUnits() {
     registerUnit<DynamicsProcessorDSP>("dcmp", "Dynamics Processor");
     registerUnit<ReverbDSP>("rvb2", "Reverb 2");
     registerUnit<VarispeedDSP>("vari", "Varispeed");
+    registerUnit<TimePitchDSP>("nutp", "Time Pitch");
     registerUnit<BiquadFilterDSP<BiquadKind::highPass>>("hpas", "High-Pass Filter");
     registerUnit<BiquadFilterDSP<BiquadKind::lowPass>>("lpas", "Low-Pass Filter");
     registerUnit<BiquadFilterDSP<BiquadKind::lowShelf>>("lshf", "Low-Shelf Filter");

@@ -45,3 +45,9 @@ bool acceptsWrapperValue(double value, const char* property);
 constexpr double clampedWrapperValue(double value, double lower, double upper) noexcept {
     return value < lower ? lower : (value > upper ? upper : value);
 }
+
+// The rate and pitch wrappers' limit: a value at or below `lower`, or not a number, becomes
+// `lower`; above `upper`, `upper`. Any thread.
+constexpr double lowerBoundedWrapperValue(double value, double lower, double upper) noexcept {
+    return !(value > lower) ? lower : (value > upper ? upper : value);
+}

@@ -2,6 +2,7 @@
 
 #include "platform/avfaudio/AVAudioUnitVarispeed.hpp"
 #include "platform/avfaudio/EffectRendering.hpp"
+#include "platform/avfaudio/PullRenderer.hpp"
 #include "platform/foundation/RenderThread.hpp"
 #include "platform/soundpipe/Spectrum.hpp"
 #include "support/AllocationCounter.hpp"
@@ -15,46 +16,7 @@ namespace {
 
 using namespace effecttest;
 
-// Renders a varispeed unit cycle by cycle from a stereo signal it may pull at any count,
-// keeping the output of channel 0 and the count of every pull.
-struct PullRenderer {
-    AVAudioUnitVarispeed unit;
-    std::vector<float> signal;
-    std::size_t read = 0;
-    std::vector<std::uint32_t> pulls;
-    std::vector<float> output;
-
-    explicit PullRenderer(std::vector<float> source) : signal(std::move(source)) {
-        pulls.reserve(4096); // the pull block records without allocating
-        EXPECT_TRUE(unit.auAudioUnit()->allocateRenderResources().has_value());
-    }
-
-    void render(std::uint32_t frames) {
-        std::vector<float> left(frames), right(frames);
-        AudioBufferList out;
-        out.mNumberBuffers = 2;
-        out.mBuffers[0] = {1, frames * 4, left.data()};
-        out.mBuffers[1] = {1, frames * 4, right.data()};
-        AudioTimeStamp stamp{};
-        auto pull = [this](AudioUnitRenderActionFlags*, const AudioTimeStamp*, std::uint32_t count, std::int64_t,
-                           AudioBufferList* input) -> OSStatus {
-            pulls.push_back(count);
-            for (std::uint32_t f = 0; f < count; ++f) {
-                const float s = read + f < signal.size() ? signal[read + f] : 0.0f;
-                input->channel(0)[f] = s;
-                input->channel(1)[f] = -s;
-            }
-            read += count;
-            return noErr;
-        };
-        AudioUnitRenderActionFlags flags = 0;
-        {
-            platform::RenderThreadScope scope;
-            ASSERT_EQ(unit.auAudioUnit()->render(&flags, &stamp, frames, 0, &out, pull), noErr);
-        }
-        output.insert(output.end(), left.begin(), left.end());
-    }
-};
+using PullRenderer = effecttest::PullRenderer<AVAudioUnitVarispeed>;
 
 TEST(VarispeedDSP, RateOneIsTheIdentityBitForBit) {
     const auto x = sine(441, 4096);

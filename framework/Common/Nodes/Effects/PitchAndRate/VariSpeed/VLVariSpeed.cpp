@@ -1,8 +1,8 @@
 #include "framework/Common/Nodes/Effects/PitchAndRate/VariSpeed/VLVariSpeed.hpp"
 
 #include "framework/Common/Internals/VLManager.hpp"
+#include "framework/Common/Nodes/AUWrapper.hpp"
 
-#include <cmath>
 
 VLVariSpeed::VLVariSpeed(const std::shared_ptr<VLNode>& input, double rate)
     : variSpeedAU_(std::make_shared<AVAudioUnitVarispeed>()), rate_(rate), lastKnownRate_(rate) {
@@ -15,8 +15,7 @@ VLVariSpeed::VLVariSpeed(const std::shared_ptr<VLNode>& input, double rate)
 }
 
 void VLVariSpeed::setRate(double rate) {
-    // At or below the lower bound, or not a number: the lower bound.
-    rate_ = !(rate > 0.25) ? 0.25 : (rate > 4.0 ? 4.0 : rate);
+    rate_ = lowerBoundedWrapperValue(rate, 0.25, 4.0);
     variSpeedAU_->setRate(static_cast<float>(rate_));
 }
 
