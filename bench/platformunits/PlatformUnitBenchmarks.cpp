@@ -14,10 +14,14 @@
 #include "platform/avfaudio/DistortionDSP.hpp"
 #include "platform/avfaudio/DynamicsProcessorDSP.hpp"
 #include "platform/avfaudio/PeakLimiterDSP.hpp"
+#include "platform/avfaudio/ReverbDSP.hpp"
+#include "platform/avfaudio/TimePitchDSP.hpp"
+#include "platform/avfaudio/VarispeedDSP.hpp"
 
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -84,6 +88,77 @@ void BM_HighPassBiquad(benchmark::State& s) {
     runUnit<BiquadFilterDSP<BiquadKind::highPass>>(s, {6900, 0});
 }
 void BM_LowShelfBiquad(benchmark::State& s) { runUnit<BiquadFilterDSP<BiquadKind::lowShelf>>(s, {80, 6}); }
+
+void BM_Reverb(benchmark::State& s) { runUnit<ReverbDSP>(s, {50, 0, 0.008f, 0.05f, 1, 0.5f, 32}); }
+
+// A processor that pulls its input, fed from a constant buffer as fast as it asks.
+class ConstantInput final : public BuiltInEffectInput {
+public:
+    ConstantInput() {
+        for (int c = 0; c < 2; ++c) {
+            samples_[c].assign(capacity(), 0.0f);
+            for (std::size_t i = 0; i < samples_[c].size(); ++i) samples_[c][i] = 0.5f * std::sin(0.031f * i);
+            pointers_[c] = samples_[c].data();
+        }
+    }
+    const float* const* pull(std::uint32_t) noexcept override { return pointers_; }
+    std::uint32_t capacity() const noexcept override { return 32 * kFrames + 64; }
+
+private:
+    std::vector<float> samples_[2];
+    const float* pointers_[2];
+};
+
+template <class DSP>
+void runPulling(benchmark::State& state, std::vector<float> values) {
+    DSP dsp;
+    dsp.prepare(2, kRate, kFrames);
+    ConstantInput input;
+    Stereo b;
+    for (auto _ : state) {
+        dsp.render(values, input, b.outs, kFrames);
+        benchmark::DoNotOptimize(b.out[0].data());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * kFrames);
+}
+
+void BM_VarispeedRateOne(benchmark::State& s) { runPulling<VarispeedDSP>(s, {1.0f}); }
+void BM_VarispeedRateOneAndAHalf(benchmark::State& s) { runPulling<VarispeedDSP>(s, {1.5f}); }
+void BM_TimePitchIdentity(benchmark::State& s) { runPulling<TimePitchDSP>(s, {1.0f, 0.0f, 8.0f}); }
+void BM_TimePitchOctaveUp(benchmark::State& s) { runPulling<TimePitchDSP>(s, {1.0f, 1200.0f, 8.0f}); }
+
+// What rate 1 and bypass must stay near: a copy of both channels.
+void BM_PlainCopy(benchmark::State& state) {
+    Stereo b;
+    for (auto _ : state) {
+        for (int c = 0; c < 2; ++c) std::memcpy(b.out[c].data(), b.in[c].data(), kFrames * sizeof(float));
+        benchmark::DoNotOptimize(b.out[0].data());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * kFrames);
+}
+
+// The crossfade's four mixers as plain loops: the input copied into two branches with their
+// gains, the wet branch through (here) nothing, and the two summed.
+void BM_PlainFourMixers(benchmark::State& state) {
+    Stereo b;
+    std::vector<float> dry[2] = {std::vector<float>(kFrames), std::vector<float>(kFrames)};
+    std::vector<float> wet[2] = {std::vector<float>(kFrames), std::vector<float>(kFrames)};
+    for (auto _ : state) {
+        for (int c = 0; c < 2; ++c) {
+            for (std::uint32_t f = 0; f < kFrames; ++f) {
+                const float x = b.in[c][f]; // the input mixer at unity
+                dry[c][f] = 0.5f * x;
+                wet[c][f] = 0.5f * x;
+            }
+            for (std::uint32_t f = 0; f < kFrames; ++f) b.out[c][f] = dry[c][f] + wet[c][f];
+        }
+        benchmark::DoNotOptimize(b.out[0].data());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * kFrames);
+}
 
 // Plain loops of the same arithmetic.
 void BM_PlainBiquad(benchmark::State& state) {
@@ -228,6 +303,13 @@ BENCHMARK(BM_PlainDynamics);
 BENCHMARK(BM_HighPassBiquad);
 BENCHMARK(BM_LowShelfBiquad);
 BENCHMARK(BM_PlainBiquad);
+BENCHMARK(BM_Reverb);
+BENCHMARK(BM_VarispeedRateOne);
+BENCHMARK(BM_VarispeedRateOneAndAHalf);
+BENCHMARK(BM_TimePitchIdentity);
+BENCHMARK(BM_TimePitchOctaveUp);
+BENCHMARK(BM_PlainCopy);
+BENCHMARK(BM_PlainFourMixers);
 BENCHMARK(BM_PeakLimiterWrapperGraph);
 BENCHMARK(BM_PeakLimiterUnitAlone);
 BENCHMARK(BM_CompressorWrapperGraph);

@@ -65,7 +65,7 @@ bool TimePitchDSP::stretchOneFrame(double analysisHop) noexcept {
     std::int64_t start = nominal;
     if (previous_ >= 0) {
         double best = -2.0;
-        for (int delta = -search_; delta <= search_; delta += 2) {
+        for (int delta = -search_; delta <= search_; delta += 4) {
             const std::int64_t candidate = nominal + delta;
             if (candidate < inputBase_) continue;
             double cross = 0.0, energy = 1e-12;
@@ -73,7 +73,7 @@ bool TimePitchDSP::stretchOneFrame(double analysisHop) noexcept {
                 const float* x = input_.data() + static_cast<std::size_t>(c) * inputRoom_;
                 const float* a = x + (target - inputBase_);
                 const float* b = x + (candidate - inputBase_);
-                for (int j = 0; j < hop_; j += 4) {
+                for (int j = 0; j < hop_; j += 8) {
                     cross += double(a[j]) * b[j];
                     energy += double(b[j]) * b[j];
                 }

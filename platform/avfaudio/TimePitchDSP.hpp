@@ -16,7 +16,7 @@ namespace platform {
 // waveform-similarity overlap-add (Verhelst and Roelands, "An overlap-add technique based on
 // waveform similarity (WSOLA)", ICASSP 1993: Hann windows at half-window hops, each placed
 // within a quarter window of its nominal position where it best continues the previous one,
-// channels sharing the choice), then read p times faster through four-point Hermite
+// searched every fourth frame against every eighth sample, channels sharing the choice), then read p times faster through four-point Hermite
 // interpolation, which moves the pitch by p and leaves the duration at 1 / rate.
 //
 // Each cycle of N output frames pulls rate × N input frames, the fraction carried. While
