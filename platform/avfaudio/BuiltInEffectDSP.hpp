@@ -59,4 +59,19 @@ public:
     virtual bool render(std::span<float>, BuiltInEffectInput&, float* const*, std::uint32_t) noexcept { return false; }
 };
 
+// A processor whose input and output counts differ: it renders only through `render`.
+class PullingEffectDSP : public BuiltInEffectDSP {
+public:
+    // Not used: the unit renders such a processor through `render`.
+    void process(std::span<float>, const float* const*, float* const*, std::uint32_t) noexcept final {}
+    bool pullsItsInput() const noexcept final { return true; }
+    double maximumInputRatio() const noexcept final { return maximumInputRatio_; }
+
+protected:
+    explicit PullingEffectDSP(double maximumInputRatio) : maximumInputRatio_(maximumInputRatio) {}
+
+private:
+    double maximumInputRatio_;
+};
+
 } // namespace platform

@@ -77,6 +77,17 @@ void BuiltInEffectUnit::deallocateRenderResources() {
     outputBuffer_.reset();
 }
 
+void BuiltInEffectUnit::pointOutput(AudioBufferList& output, AUAudioFrameCount frameCount, float** out) noexcept {
+    for (std::uint32_t c = 0; c < output.mNumberBuffers; ++c) {
+        // An output without memory of its own renders into the unit's.
+        if (output.mBuffers[c].mData == nullptr) {
+            output.mBuffers[c].mData = outputBuffer_.get() + std::size_t{c} * frameCount;
+            output.mBuffers[c].mDataByteSize = frameCount * static_cast<std::uint32_t>(sizeof(float));
+        }
+        out[c] = static_cast<float*>(output.mBuffers[c].mData);
+    }
+}
+
 OSStatus BuiltInEffectUnit::internalRender(AudioUnitRenderActionFlags*, const AudioTimeStamp* timestamp,
                                            AUAudioFrameCount frameCount, std::int64_t, AudioBufferList* outputData,
                                            const AURenderEvent*, AURenderPullInputBlock pullInputBlock) noexcept {
@@ -96,15 +107,9 @@ OSStatus BuiltInEffectUnit::internalRender(AudioUnitRenderActionFlags*, const Au
 
     std::array<const float*, AudioBufferList::kMaxBuffers> in{};
     std::array<float*, AudioBufferList::kMaxBuffers> out{};
-    for (std::uint32_t c = 0; c < channels; ++c) {
-        if (outputData->mBuffers[c].mData == nullptr) {
-            outputData->mBuffers[c].mData = outputBuffer_.get() + std::size_t{c} * frameCount;
-            outputData->mBuffers[c].mDataByteSize = frameCount * static_cast<std::uint32_t>(sizeof(float));
-        }
-        out[c] = static_cast<float*>(outputData->mBuffers[c].mData);
-        // A channel the input lacks reads the input's last channel.
-        in[c] = input.channel(std::min(c, inputChannels_ - 1));
-    }
+    pointOutput(*outputData, frameCount, out.data());
+    // A channel the input lacks reads the input's last channel.
+    for (std::uint32_t c = 0; c < channels; ++c) in[c] = input.channel(std::min(c, inputChannels_ - 1));
 
     if (shouldBypassEffect() || channels != outputChannels_) {
         for (std::uint32_t c = 0; c < channels; ++c)
@@ -160,13 +165,7 @@ OSStatus BuiltInEffectUnit::renderPulling(const AudioTimeStamp* timestamp, AUAud
                                           AudioBufferList* outputData, AURenderPullInputBlock pullInputBlock) noexcept {
     const std::uint32_t channels = outputData->mNumberBuffers;
     std::array<float*, AudioBufferList::kMaxBuffers> out{};
-    for (std::uint32_t c = 0; c < channels; ++c) {
-        if (outputData->mBuffers[c].mData == nullptr) {
-            outputData->mBuffers[c].mData = outputBuffer_.get() + std::size_t{c} * frameCount;
-            outputData->mBuffers[c].mDataByteSize = frameCount * static_cast<std::uint32_t>(sizeof(float));
-        }
-        out[c] = static_cast<float*>(outputData->mBuffers[c].mData);
-    }
+    pointOutput(*outputData, frameCount, out.data());
     if (inputChannels_ != channels) return AUStatus::formatNotSupported;
     PulledInput input(inputBuffer_.get(), inputChannels_, inputCapacity_, timestamp, pullInputBlock);
     std::array<float, kMaximumParameters> values{};

@@ -53,6 +53,8 @@ protected:
                             const AURenderEvent* realtimeEventListHead,
                             AURenderPullInputBlock pullInputBlock) noexcept override;
 
+    // Points `out` at the output's buffers, giving those without memory the unit's. Render thread.
+    void pointOutput(AudioBufferList& output, AUAudioFrameCount frameCount, float** out) noexcept;
     // A cycle of a processor that pulls its own input. Render thread.
     OSStatus renderPulling(const AudioTimeStamp* timestamp, AUAudioFrameCount frameCount, AudioBufferList* outputData,
                            AURenderPullInputBlock pullInputBlock) noexcept;

@@ -22,8 +22,10 @@ namespace platform {
 // Each cycle of N output frames pulls rate × N input frames, the fraction carried. While
 // rate is 1 and pitch 0 the input is copied bit for bit; the stretch starts afresh (with the
 // window's latency, silent until it fills) when they leave those values.
-class TimePitchDSP final : public BuiltInEffectDSP {
+class TimePitchDSP final : public PullingEffectDSP {
 public:
+    TimePitchDSP() : PullingEffectDSP(kMaximumRate) {}
+
     enum Parameter { rate, pitch, overlap };
     static constexpr BuiltInParameter kParameters[] = {
         {0, 1.0f / 32.0f, 32.0f, 1.0f}, {1, -2400.0f, 2400.0f, 0.0f}, {2, 3.0f, 32.0f, 8.0f}};
@@ -31,10 +33,6 @@ public:
 
     void prepare(int channelCount, double sampleRate, std::uint32_t maximumFrames) override;
     void reset() noexcept override;
-    void process(std::span<float>, const float* const*, float* const*, std::uint32_t) noexcept override {}
-
-    bool pullsItsInput() const noexcept override { return true; }
-    double maximumInputRatio() const noexcept override { return kMaximumRate; }
     bool render(std::span<float> values, BuiltInEffectInput& input, float* const* output,
                 std::uint32_t frames) noexcept override;
 

@@ -19,18 +19,15 @@ namespace platform {
 // resampler runs (without a gap: it primes itself with what it copied) and what it makes
 // passes a small queue that evens out its block sizes; a cycle the queue cannot fill holds
 // its last sample.
-class VarispeedDSP final : public BuiltInEffectDSP {
+class VarispeedDSP final : public PullingEffectDSP {
 public:
+    VarispeedDSP() : PullingEffectDSP(kMaximumRate) {}
+
     static constexpr BuiltInParameter kParameters[] = {{0, 0.25f, 4.0f, 1.0f}};
     static constexpr double kMaximumRate = 4.0;
 
     void prepare(int channelCount, double sampleRate, std::uint32_t maximumFrames) override;
     void reset() noexcept override;
-    // Not used: the unit renders a varispeed through `render`.
-    void process(std::span<float>, const float* const*, float* const*, std::uint32_t) noexcept override {}
-
-    bool pullsItsInput() const noexcept override { return true; }
-    double maximumInputRatio() const noexcept override { return kMaximumRate; }
     bool render(std::span<float> values, BuiltInEffectInput& input, float* const* output,
                 std::uint32_t frames) noexcept override;
 

@@ -20,15 +20,10 @@ public:
     void setDecimation(double value);
     double rounding() const { return rounding_; }
     void setRounding(double value);
-    double mix() const { return mix_; }
-    void setMix(double value);
-
-protected:
-    double toggledMix() const override { return mix_; }
-    void setToggledMix(double value) override { setMix(value); }
+    double mix() const { return unitMix(); }
+    void setMix(double value) { setUnitMix(value); }
 
 private:
     double decimation_;
     double rounding_;
-    double mix_;
 };

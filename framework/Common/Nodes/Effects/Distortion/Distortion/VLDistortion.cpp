@@ -13,13 +13,12 @@ struct Row {
     bool percent;
 };
 
-constexpr Row kRows[16] = {
+constexpr Row kRows[15] = {
     {"delay", 0.1, 500, false},       {"decay", 0.1, 50, false},        {"delayMix", 0, 1, true},
     {"decimation", 0, 1, true},       {"rounding", 0, 1, true},         {"decimationMix", 0, 1, true},
     {"linearTerm", 0, 1, true},       {"squaredTerm", 0, 1, true},      {"cubicTerm", 0, 1, true},
     {"polynomialMix", 0, 1, true},    {"ringModFreq1", 0.5, 8000, false}, {"ringModFreq2", 0.5, 8000, false},
     {"ringModBalance", 0, 1, true},   {"ringModMix", 0, 1, true},       {"softClipGain", -80, 20, false},
-    {"finalMix", 0, 1, true},
 };
 
 std::string line(const char* name, double value) {
@@ -39,12 +38,12 @@ VLDistortion::VLDistortion(const std::shared_ptr<VLNode>& input, double delay, d
                            double squaredTerm, double cubicTerm, double polynomialMix, double ringModFreq1,
                            double ringModFreq2, double ringModBalance, double ringModMix, double softClipGain,
                            double finalMix)
-    : VLUnitMixWrapper(input, ComponentDescription(), 0.5),
-      values_{delay,      decay,         delayMix,     decimation,   rounding,       decimationMix,
-              linearTerm, squaredTerm,   cubicTerm,    polynomialMix, ringModFreq1,  ringModFreq2,
-              ringModBalance, ringModMix, softClipGain, finalMix} {
-    for (AudioUnitParameterID id = 0; id < 16; ++id)
+    : VLUnitMixWrapper(input, ComponentDescription(), 0.5, +VLDistortionParameter::finalMix, "finalMix", finalMix),
+      values_{delay,      decay,       delayMix,  decimation,    rounding,     decimationMix,  linearTerm, squaredTerm,
+              cubicTerm,  polynomialMix, ringModFreq1, ringModFreq2, ringModBalance, ringModMix, softClipGain} {
+    for (AudioUnitParameterID id = 0; id < 15; ++id)
         au().setParameter(id, kRows[id].percent ? values_[id] * 100.0 : values_[id]);
+    writeUnitMix();
 }
 
 void VLDistortion::set(VLDistortionParameter id, double value) {
@@ -69,6 +68,6 @@ void VLDistortion::printCurrentValuesAsPreset() const {
     VLLog(std::string("public func presetSomeNewDistortion() {"));
     for (P id : {P::delay, P::decay, P::delayMix, P::linearTerm, P::squaredTerm, P::cubicTerm, P::polynomialMix,
                  P::softClipGain, P::finalMix})
-        VLLog(line(kRows[+id].name, value(id)));
+        VLLog(line(id == P::finalMix ? "finalMix" : kRows[+id].name, value(id)));
     VLLog(std::string("}\n"));
 }

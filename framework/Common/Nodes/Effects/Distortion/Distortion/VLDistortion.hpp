@@ -52,8 +52,8 @@ public:
     void setRingModMix(double v) { set(VLDistortionParameter::ringModMix, v); }
     double softClipGain() const { return value(VLDistortionParameter::softClipGain); }   // -80 to 20 dB
     void setSoftClipGain(double v) { set(VLDistortionParameter::softClipGain, v); }
-    double finalMix() const { return value(VLDistortionParameter::finalMix); }           // 0 to 1
-    void setFinalMix(double v) { set(VLDistortionParameter::finalMix, v); }
+    double finalMix() const { return unitMix(); } // 0 to 1
+    void setFinalMix(double v) { setUnitMix(v); }
 
     // Sets delay, decay, delayMix, the three terms, polynomialMix, softClipGain and finalMix
     // through their setters; the rest stays.
@@ -61,13 +61,11 @@ public:
     // Logs the values `presetInfiniteDistortionWall` sets as the text of a new preset method.
     void printCurrentValuesAsPreset() const;
 
-protected:
-    double toggledMix() const override { return finalMix(); }
-    void setToggledMix(double mix) override { setFinalMix(mix); }
-
 private:
-    double value(VLDistortionParameter id) const { return values_[+id]; }
+    double value(VLDistortionParameter id) const {
+        return id == VLDistortionParameter::finalMix ? unitMix() : values_[+id];
+    }
     void set(VLDistortionParameter id, double value);
 
-    std::array<double, 16> values_{};
+    std::array<double, 15> values_{}; // ids 0 to 14; the final mix is the frame's
 };

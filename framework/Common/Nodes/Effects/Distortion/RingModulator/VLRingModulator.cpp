@@ -8,13 +8,13 @@ AudioComponentDescription VLRingModulator::ComponentDescription() { return VLDis
 
 VLRingModulator::VLRingModulator(const std::shared_ptr<VLNode>& input, double frequency1, double frequency2,
                                  double balance, double mix)
-    : VLUnitMixWrapper(input, ComponentDescription(), 1.0), frequency1_(frequency1), frequency2_(frequency2),
-      balance_(balance), mix_(mix) {
+    : VLUnitMixWrapper(input, ComponentDescription(), 1.0, +P::finalMix, "mix", mix), frequency1_(frequency1),
+      frequency2_(frequency2), balance_(balance) {
     au().setParameter(+P::ringModMix, 100.0);
     au().setParameter(+P::ringModFreq1, frequency1_);
     au().setParameter(+P::ringModFreq2, frequency2_);
     au().setPercentParameter(+P::ringModBalance, balance_);
-    au().setPercentParameter(+P::finalMix, mix_);
+    writeUnitMix();
 }
 
 void VLRingModulator::setFrequency1(double value) {
@@ -28,5 +28,3 @@ void VLRingModulator::setFrequency2(double value) {
 void VLRingModulator::setBalance(double value) {
     au().setClamped(balance_, value, 0.0, 1.0, +P::ringModBalance, "balance", true);
 }
-
-void VLRingModulator::setMix(double value) { au().setClamped(mix_, value, 0.0, 1.0, +P::finalMix, "mix", true); }

@@ -21,16 +21,11 @@ public:
     void setFrequency2(double value);
     double balance() const { return balance_; }
     void setBalance(double value);
-    double mix() const { return mix_; }
-    void setMix(double value);
-
-protected:
-    double toggledMix() const override { return mix_; }
-    void setToggledMix(double value) override { setMix(value); }
+    double mix() const { return unitMix(); }
+    void setMix(double value) { setUnitMix(value); }
 
 private:
     double frequency1_;
     double frequency2_;
     double balance_;
-    double mix_;
 };

@@ -6,8 +6,8 @@
 // A compressor over the compression controls of the platform's dynamics processor, with a
 // dry/wet mix made by the wrapper's mixers. Properties (clamped by the setters, written by
 // id; the initialiser writes them unclamped, ids 0, 1, 4, 5, 6 in order): threshold -40 to
-// 20 dB, headRoom 0.1 to 40 dB, attackDuration 0.0001 to 0.2 s, releaseDuration 0.01 to 3 s,
-// masterGain -40 to 40 dB. The expansion controls keep the unit's own values. Control thread.
+// 20 dB, headRoom 0.1 to 40 dB, attackDuration 0.0001 to 0.2 s, and the frame's release and
+// master gain. The expansion controls keep the unit's own values. Control thread.
 class VLCompressor : public VLDynamicsUnitWrapper, public AUEffect<VLCompressor> {
 public:
     static AudioComponentDescription ComponentDescription() { return dynamicsProcessorDescription(); }
@@ -20,17 +20,8 @@ public:
     void setThreshold(double value);
     double headRoom() const { return headRoom_; }
     void setHeadRoom(double value);
-    double attackDuration() const { return attackDuration_; }
-    void setAttackDuration(double value);
-    double releaseDuration() const { return releaseDuration_; }
-    void setReleaseDuration(double value);
-    double masterGain() const { return masterGain_; }
-    void setMasterGain(double value);
 
 private:
     double threshold_;
     double headRoom_;
-    double attackDuration_;
-    double releaseDuration_;
-    double masterGain_;
 };

@@ -7,7 +7,7 @@
 // made by the wrapper's mixers. Properties (clamped by the setters, written by id; the
 // initialiser writes them unclamped, ids 0 to 6 in order): threshold -100 to 20 dB, headRoom
 // 0.1 to 40 dB, expansionRatio 1 to 50, expansionThreshold -120 to 0 dB, attackDuration
-// 0.001 to 0.3 s, releaseDuration 0.01 to 3 s, masterGain -40 to 40 dB.
+// 0.001 to 0.3 s, and the frame's release and master gain.
 //
 // The initialiser's `compressionAmount`, `inputAmplitude` and `outputAmplitude` are accepted
 // and unused. Control thread.
@@ -29,15 +29,9 @@ public:
     void setExpansionRatio(double value) { set(expansionRatioId, value); }
     double expansionThreshold() const { return values_[expansionThresholdId]; }
     void setExpansionThreshold(double value) { set(expansionThresholdId, value); }
-    double attackDuration() const { return values_[attackTimeId]; }
-    void setAttackDuration(double value) { set(attackTimeId, value); }
-    double releaseDuration() const { return values_[releaseTimeId]; }
-    void setReleaseDuration(double value) { set(releaseTimeId, value); }
-    double masterGain() const { return values_[masterGainId]; }
-    void setMasterGain(double value) { set(masterGainId, value); }
 
 private:
     void set(Parameter id, double value);
 
-    double values_[7];
+    double values_[4]; // ids 0 to 3
 };

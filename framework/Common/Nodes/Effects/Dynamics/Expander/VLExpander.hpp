@@ -6,8 +6,8 @@
 // An expander over the expansion controls of the platform's dynamics processor, with a
 // dry/wet mix made by the wrapper's mixers. Properties (clamped by the setters, written by
 // id; the initialiser writes them unclamped, ids 2 to 6 in order): expansionRatio 1 to 50,
-// expansionThreshold -120 to 0 dB, attackDuration 0.0001 to 0.2 s, releaseDuration 0.01 to
-// 3 s, masterGain -40 to 40 dB. The compression controls keep the unit's own values.
+// expansionThreshold -120 to 0 dB, attackDuration 0.0001 to 0.2 s, and the frame's release
+// and master gain. The compression controls keep the unit's own values.
 //
 // The initialiser's `threshold`, `headRoom`, `compressionAmount`, `inputAmplitude` and
 // `outputAmplitude` are accepted and unused. Control thread.
@@ -24,17 +24,8 @@ public:
     void setExpansionRatio(double value);
     double expansionThreshold() const { return expansionThreshold_; }
     void setExpansionThreshold(double value);
-    double attackDuration() const { return attackDuration_; }
-    void setAttackDuration(double value);
-    double releaseDuration() const { return releaseDuration_; }
-    void setReleaseDuration(double value);
-    double masterGain() const { return masterGain_; }
-    void setMasterGain(double value);
 
 private:
     double expansionRatio_;
     double expansionThreshold_;
-    double attackDuration_;
-    double releaseDuration_;
-    double masterGain_;
 };
