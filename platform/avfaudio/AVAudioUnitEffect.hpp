@@ -20,4 +20,9 @@ public:
     void setBypass(bool bypass) { auAudioUnit()->setShouldBypassEffect(bypass); }
 
     std::string description() const override { return "AVAudioUnitEffect"; }
+
+protected:
+    // A new unit of a built-in effect's description, for the effect classes' plain
+    // initialisers; null when no unit class answers. Control thread.
+    static std::shared_ptr<AUAudioUnit> makeUnit(const AudioComponentDescription& description);
 };

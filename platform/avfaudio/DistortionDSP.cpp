@@ -1,0 +1,94 @@
+#include "platform/avfaudio/DistortionDSP.hpp"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+
+namespace platform {
+
+namespace {
+
+constexpr double kTwoPi = 6.283185307179586;
+
+} // namespace
+
+void DistortionDSP::prepare(int channelCount, double sampleRate, std::uint32_t) {
+    channels_ = std::max(channelCount, 1);
+    sampleRate_ = sampleRate > 0 ? sampleRate : 44100.0;
+    const auto longest = static_cast<std::uint32_t>(std::ceil(0.5 * sampleRate_)) + 4;
+    mask_ = std::bit_ceil(longest) - 1;
+    echoes_.assign(std::size_t{mask_ + 1} * static_cast<std::size_t>(channels_), 0.0f);
+    state_.assign(static_cast<std::size_t>(channels_), Channel{});
+    reset();
+}
+
+void DistortionDSP::reset() noexcept {
+    std::fill(echoes_.begin(), echoes_.end(), 0.0f);
+    std::fill(state_.begin(), state_.end(), Channel{});
+    write_ = 0;
+    holdPhase_ = 1.0;
+    ringPhase1_ = ringPhase2_ = 0.0;
+}
+
+void DistortionDSP::process(std::span<float> v, const float* const* input, float* const* output,
+                            std::uint32_t frames) noexcept {
+    if (echoes_.empty()) return;
+    const float delayWet = v[delayMix] * 0.01f;
+    const float decimationWet = v[decimationMix] * 0.01f;
+    const float polynomialWet = v[polynomialMix] * 0.01f;
+    const float ringWet = v[ringModMix] * 0.01f;
+    const float finalWet = v[finalMix] * 0.01f;
+    const float a = v[linearTerm] * 0.01f, b = v[squaredTerm] * 0.01f, c3 = v[cubicTerm] * 0.01f;
+    const float balance = v[ringModBalance] * 0.01f;
+    const float drive = std::pow(10.0f, v[softClipGain] / 20.0f);
+    const float echoGain = std::pow(10.0f, -3.0f / std::max(v[decay], 0.1f));
+    const double delayFrames = std::clamp(v[delayTime] * 0.001 * sampleRate_, 1.0, static_cast<double>(mask_ - 2));
+    const auto whole = static_cast<std::uint32_t>(delayFrames);
+    const auto fraction = static_cast<float>(delayFrames - whole);
+    const double holdStep = 1.0 - 0.99 * v[decimation] * 0.01;
+    const bool rounds = v[rounding] > 0.0f;
+    const float levels = std::exp2(23.0f - 23.0f * v[rounding] * 0.01f); // quantisation steps per unit
+    const double ringStep1 = v[ringModFreq1] / sampleRate_, ringStep2 = v[ringModFreq2] / sampleRate_;
+    const std::uint32_t size = mask_ + 1;
+
+    for (std::uint32_t f = 0; f < frames; ++f) {
+        holdPhase_ += holdStep;
+        const bool sample = holdPhase_ >= 1.0;
+        if (sample) holdPhase_ -= 1.0;
+        const float ring = ringWet > 0.0f ? static_cast<float>((1.0f - balance) * std::sin(kTwoPi * ringPhase1_) +
+                                                               balance * std::sin(kTwoPi * ringPhase2_))
+                                          : 0.0f;
+        ringPhase1_ += ringStep1;
+        ringPhase2_ += ringStep2;
+        ringPhase1_ -= std::floor(ringPhase1_);
+        ringPhase2_ -= std::floor(ringPhase2_);
+
+        for (int ch = 0; ch < channels_; ++ch) {
+            const float x = input[ch][f];
+            float* line = echoes_.data() + std::size_t{static_cast<std::uint32_t>(ch)} * size;
+            Channel& s = state_[static_cast<std::size_t>(ch)];
+
+            // Echo line e[n] = x[n - D] + g·e[n - D], read between two samples.
+            const float older = line[(write_ - whole - 1) & mask_];
+            const float newer = line[(write_ - whole) & mask_];
+            const float echo = newer + (older - newer) * fraction;
+            float y = x;
+            float stored = x + echoGain * echo;
+            if (std::fabs(stored) < 1.0e-20f) stored = 0.0f; // no denormal tail in the loop
+            line[write_ & mask_] = stored;
+            // The stored sample joins the line one delay later; the stage output is the delayed echo.
+            if (delayWet > 0.0f) y = (1.0f - delayWet) * y + delayWet * echo;
+
+            if (sample) s.held = rounds ? std::nearbyint(y * levels) / levels : y;
+            if (decimationWet > 0.0f) y = (1.0f - decimationWet) * y + decimationWet * s.held;
+
+            if (polynomialWet > 0.0f) y = (1.0f - polynomialWet) * y + polynomialWet * (y * (a + y * (b + y * c3)));
+            if (ringWet > 0.0f) y = (1.0f - ringWet) * y + ringWet * (y * ring);
+            y = std::tanh(drive * y);
+            output[ch][f] = (1.0f - finalWet) * x + finalWet * y;
+        }
+        ++write_;
+    }
+}
+
+} // namespace platform

@@ -1,0 +1,119 @@
+#include "platform/avfaudio/DistortionDSP.hpp"
+
+#include "platform/avfaudio/EffectRendering.hpp"
+#include "platform/soundpipe/Spectrum.hpp"
+#include "support/BuiltInEffectKernel.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+namespace {
+
+using platform::DistortionDSP;
+using namespace effecttest;
+
+// Every stage off, the soft clip at 0 dB, the final mix fully processed.
+std::vector<float> neutral() {
+    std::vector<float> v;
+    for (const auto& p : DistortionDSP::kParameters) v.push_back(p.initial);
+    v[DistortionDSP::delayMix] = v[DistortionDSP::decimationMix] = v[DistortionDSP::polynomialMix] = 0;
+    v[DistortionDSP::ringModMix] = 0;
+    v[DistortionDSP::softClipGain] = 0;
+    v[DistortionDSP::finalMix] = 100;
+    return v;
+}
+
+std::vector<float> render(const std::vector<float>& values, const std::vector<float>& signal) {
+    DistortionDSP dsp;
+    dsp.prepare(2, kRate, 256);
+    return renderThrough(dsp, values, signal);
+}
+
+// The level of the spectrum near `hz` against its level near `reference`, in dB.
+double relativeDb(const std::vector<float>& y, double hz, double reference) {
+    const auto mags = sptest::magnitudes(y);
+    const double binHz = kRate / static_cast<double>(y.size());
+    auto near = [&](double f) {
+        const auto k = static_cast<std::size_t>(std::lround(f / binHz));
+        double m = 0;
+        for (std::size_t i = k - 3; i <= k + 3; ++i) m = std::max(m, mags[i]);
+        return m;
+    };
+    return 20.0 * std::log10(near(hz) / near(reference));
+}
+
+TEST(DistortionDSP, PassesTheKernelKitChecks) {
+    auto options = testkit::builtInEffectOptions<DistortionDSP>("distortion");
+    options.silenceGivesSilence = true;
+    testkit::runKernelChecks(options);
+}
+
+TEST(DistortionDSP, FinalMixZeroIsTheInputAndEachStageAtMixZeroPassesExactly) {
+    const auto x = sine(440, 2048);
+    auto dry = neutral();
+    dry[DistortionDSP::finalMix] = 0;
+    dry[DistortionDSP::delayMix] = dry[DistortionDSP::polynomialMix] = 80;
+    EXPECT_EQ(render(dry, x), x);
+    const auto y = render(neutral(), x);
+    for (std::size_t i = 0; i < x.size(); ++i) ASSERT_FLOAT_EQ(y[i], std::tanh(x[i])) << i;
+}
+
+TEST(DistortionDSP, DecimationFoldsTheSpectrum) {
+    const auto x = sine(5000, 8192, 0.1f);
+    auto v = neutral();
+    v[DistortionDSP::decimationMix] = 100;
+    v[DistortionDSP::decimation] = 0;
+    EXPECT_LT(relativeDb(render(v, x), 17270, 5000), -80.0);
+    v[DistortionDSP::decimation] = 50; // held at 0.505 of the rate: an image near 22270 - 5000 Hz
+    EXPECT_GT(relativeDb(render(v, x), 0.505 * kRate - 5000, 5000), -20.0);
+}
+
+TEST(DistortionDSP, RoundingQuantisesToFewerBits) {
+    auto v = neutral();
+    v[DistortionDSP::decimationMix] = 100;
+    v[DistortionDSP::decimation] = 0;
+    v[DistortionDSP::rounding] = 100 * 20.0f / 23.0f; // 8 steps per unit
+    v[DistortionDSP::softClipGain] = -80;               // tanh(g·x) ≈ g·x
+    const auto y = render(v, sine(100, 1024, 0.9f));
+    const float g = std::pow(10.0f, -4.0f);
+    for (float s : y) ASSERT_NEAR(std::fmod(std::fabs(s / g) * 8.0f + 1e-3f, 1.0f), 0.0f, 2e-3f);
+}
+
+TEST(DistortionDSP, DelayEchoesAtItsTimeAndFallsSixtyDecibelsOverDecayRepeats) {
+    auto v = neutral();
+    v[DistortionDSP::delayMix] = 100;
+    v[DistortionDSP::delayTime] = 10; // 441 frames
+    v[DistortionDSP::decay] = 3;
+    v[DistortionDSP::softClipGain] = -80;
+    const auto y = render(v, impulse(4096));
+    EXPECT_EQ(loudest(y), 441u);
+    EXPECT_NEAR(y[4 * 441] / y[441], 1.0e-3f, 1e-6f); // three repeats after the first echo
+}
+
+TEST(DistortionDSP, PolynomialAndRingModulatorFollowTheirFormulas) {
+    const auto x = sine(220, 1024, 0.8f);
+    auto v = neutral();
+    v[DistortionDSP::polynomialMix] = 100;
+    v[DistortionDSP::linearTerm] = 20;
+    v[DistortionDSP::squaredTerm] = 30;
+    v[DistortionDSP::cubicTerm] = 40;
+    const auto p = render(v, x);
+    for (std::size_t i = 0; i < x.size(); ++i)
+        ASSERT_NEAR(p[i], std::tanh(0.2f * x[i] + 0.3f * x[i] * x[i] + 0.4f * x[i] * x[i] * x[i]), 1e-5f) << i;
+
+    v = neutral();
+    v[DistortionDSP::ringModMix] = 100;
+    v[DistortionDSP::ringModFreq1] = 100;
+    v[DistortionDSP::ringModFreq2] = 300;
+    v[DistortionDSP::ringModBalance] = 25;
+    const auto r = render(v, x);
+    for (std::size_t i = 0; i < x.size(); ++i) {
+        const double t = static_cast<double>(i) / kRate;
+        const double ring = 0.75 * std::sin(2 * M_PI * 100 * t) + 0.25 * std::sin(2 * M_PI * 300 * t);
+        ASSERT_NEAR(r[i], std::tanh(x[i] * ring), 1e-4) << i;
+    }
+}
+
+} // namespace
