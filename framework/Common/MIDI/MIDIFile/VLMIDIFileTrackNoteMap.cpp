@@ -66,23 +66,22 @@ std::vector<VLMIDINoteDuration> VLMIDIFileTrackNoteMap::noteList() const {
     return notes;
 }
 
-int VLMIDIFileTrackNoteMap::loNote() const {
+std::pair<int, int> VLMIDIFileTrackNoteMap::noteBounds() const {
     auto notes = noteList();
-    if (notes.empty()) return 0;
-    return std::min_element(notes.begin(), notes.end(), [](const auto& a, const auto& b) {
-               return a.noteNum < b.noteNum;
-           })->noteNum;
+    if (notes.empty()) return {0, 0};
+    auto [lowest, highest] = std::minmax_element(
+        notes.begin(), notes.end(), [](const auto& a, const auto& b) { return a.noteNum < b.noteNum; });
+    return {lowest->noteNum, highest->noteNum};
 }
 
-int VLMIDIFileTrackNoteMap::hiNote() const {
-    auto notes = noteList();
-    if (notes.empty()) return 0;
-    return std::max_element(notes.begin(), notes.end(), [](const auto& a, const auto& b) {
-               return a.noteNum < b.noteNum;
-           })->noteNum;
-}
+int VLMIDIFileTrackNoteMap::loNote() const { return noteBounds().first; }
 
-int VLMIDIFileTrackNoteMap::noteRange() const { return hiNote() - loNote() + 1; }
+int VLMIDIFileTrackNoteMap::hiNote() const { return noteBounds().second; }
+
+int VLMIDIFileTrackNoteMap::noteRange() const {
+    auto [lowest, highest] = noteBounds();
+    return highest - lowest + 1;
+}
 
 double VLMIDIFileTrackNoteMap::currentTempo() const {
     if (auto tempoTrack = midiFile_.tempoTrack())

@@ -10,6 +10,7 @@
 #include "framework/Common/MIDI/MIDIFile/VLMIDINoteDuration.hpp"
 
 #include <optional>
+#include <utility>
 #include <vector>
 
 class VLMIDIFileTrackNoteMap {
@@ -39,6 +40,9 @@ public:
     std::vector<VLMIDINoteDuration> noteList() const;
 
 private:
+    // The lowest and highest note number of `noteList`; 0 and 0 without notes.
+    std::pair<int, int> noteBounds() const;
+
     VLMIDIFile midiFile_;
     std::optional<VLMIDIFileTrack> midiTrack_;
     std::optional<int> trackNum_;

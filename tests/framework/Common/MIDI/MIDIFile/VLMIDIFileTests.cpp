@@ -9,11 +9,7 @@
 
 namespace {
 
-using midifiletest::Bytes;
-using midifiletest::chunk;
-using midifiletest::fileOf;
-using midifiletest::header;
-using midifiletest::joined;
+using namespace midifiletest;
 
 const Bytes kTrack = chunk("MTrk", {0x00, 0x90, 0x3C, 0x64, 0x00, 0xFF, 0x2F, 0x00});
 

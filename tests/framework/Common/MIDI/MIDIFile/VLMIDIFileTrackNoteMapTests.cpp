@@ -6,12 +6,7 @@
 
 namespace {
 
-using midifiletest::Bytes;
-using midifiletest::chunk;
-using midifiletest::fileOf;
-using midifiletest::header;
-using midifiletest::joined;
-using midifiletest::singleTrack;
+using namespace midifiletest;
 
 struct Note {
     double begin, end;

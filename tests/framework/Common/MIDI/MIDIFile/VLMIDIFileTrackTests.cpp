@@ -5,12 +5,7 @@
 
 namespace {
 
-using midifiletest::Bytes;
-using midifiletest::chunk;
-using midifiletest::fileOf;
-using midifiletest::header;
-using midifiletest::joined;
-using midifiletest::singleTrack;
+using namespace midifiletest;
 
 VLMIDIFileTrack onlyTrack(const Bytes& payload, std::uint16_t division = 480) {
     auto tracks = singleTrack(payload, division).tracks();
