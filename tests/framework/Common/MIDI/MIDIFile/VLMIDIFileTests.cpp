@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <sys/stat.h>
 
 namespace {
 
@@ -126,6 +127,12 @@ protected:
                                                     static_cast<std::streamsize>(bytes.size()));
         return path.string();
     }
+
+    std::string fifo(const std::string& name) {
+        const auto path = scratch.path / name;
+        EXPECT_EQ(mkfifo(path.c_str(), 0600), 0);
+        return path.string();
+    }
 };
 
 TEST_F(VLMIDIFileOnDisk, ReadsAFileByItsPath) {
@@ -144,6 +151,7 @@ TEST_F(VLMIDIFileOnDisk, GivesNoChunksForWhatCannotBeRead) {
         {"missing", (scratch.path / "missing.mid").string(), "missing.mid"},
         {"empty", write("empty.mid", {}), "empty.mid"},
         {"a folder", scratch.path.string(), scratch.path.filename().string()},
+        {"a pipe no one writes to", fifo("pipe.mid"), "pipe.mid"},
     };
     for (const auto& c : cases) {
         VLMIDIFile file(c.path);
