@@ -10,7 +10,7 @@ std::optional<VLMIDIMetaEvent> VLMIDIMetaEvent::fromData(std::span<const std::ui
     auto quantity = VLMIDIVariableLengthQuantity::read(bytes.subspan(2));
     VLMIDIMetaEvent event;
     event.type = *type;
-    event.length = static_cast<int>(quantity.value);
+    event.length = static_cast<std::int64_t>(quantity.value);
     const std::size_t wanted = 2 + quantity.byteCount + quantity.value;
     const std::size_t taken = wanted < bytes.size() ? wanted : bytes.size();
     event.data.assign(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(taken));

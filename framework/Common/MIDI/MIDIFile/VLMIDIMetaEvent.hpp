@@ -15,7 +15,7 @@ struct VLMIDIMetaEvent {
     std::optional<double> positionInBeats;
     std::vector<std::uint8_t> data; // the whole event
     VLMIDIMetaEventType type = VLMIDIMetaEventType::textEvent;
-    int length = 0;                 // the payload length as stated
+    std::int64_t length = 0;        // the payload length as stated
 
     // The meta event the bytes start with; none when they start with none. Any thread.
     static std::optional<VLMIDIMetaEvent> fromData(std::span<const std::uint8_t> bytes);

@@ -11,6 +11,7 @@ struct VLMIDIVariableLengthQuantity {
     std::uint32_t value = 0;
     std::size_t byteCount = 0; // bytes the quantity takes (0 when there are none to read)
 
-    // Reads at most four bytes, stopping at the end of `bytes`. Any thread.
+    // Reads while the continuation bit is set, with no limit on the byte count,
+    // stopping at the end of `bytes`; bits shifted past bit 31 are lost. Any thread.
     static VLMIDIVariableLengthQuantity read(std::span<const std::uint8_t> bytes);
 };
