@@ -12,6 +12,7 @@
 #include "framework/Common/Nodes/Effects/Distortion/BitCrusher/VLBitCrusherDSP.hpp"
 #include "framework/Common/Nodes/Effects/Distortion/Clipper/VLClipperDSP.hpp"
 #include "framework/Common/Nodes/Effects/Dynamics/DynamicRangeCompressor/VLDynamicRangeCompressorDSP.hpp"
+#include "framework/Common/Nodes/Effects/Dynamics/VexmorCompressor/VLVexmorCompressorDSPKernel.hpp"
 #include "framework/Common/Nodes/Effects/Modulation/AutoPanner/VLAutoPannerDSP.hpp"
 #include "framework/Common/Nodes/Effects/Modulation/AutoWah/VLAutoWahDSP.hpp"
 #include "framework/Common/Nodes/Effects/Modulation/Tremolo/VLTremoloDSP.hpp"
@@ -270,6 +271,51 @@ void BM_PlainClipLoop(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kFrames);
 }
 BENCHMARK(BM_PlainClipLoop);
+
+// The tube compressor's kernel with steady values, and a plain loop of its arithmetic: the two
+// arctangent stages, the low-pass, the detector and the gain computer per channel sample.
+void BM_VexmorCompressor(benchmark::State& state) {
+    VLVexmorCompressorDSPKernel kernel;
+    kernel.init(2, 44100.0);
+    kernel.setRatio(4.0f);
+    kernel.setThreshold(-12.0f);
+    kernel.setVorsk(3.0f);
+    kernel.reset();
+    StereoBuffers b;
+    fillSines(b);
+    kernel.setBuffers(&b.in, &b.out);
+    AudioTimeStamp t{};
+    for (auto _ : state) {
+        kernel.processWithEvents(&t, kFrames, nullptr);
+        t.mSampleTime += kFrames;
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * kFrames);
+}
+BENCHMARK(BM_VexmorCompressor)->Name("VexmorCompressor");
+
+void BM_PlainVexmorLoop(benchmark::State& state) {
+    StereoBuffers b;
+    fillSines(b);
+    VorskProcessor stages[2] = {VorskProcessor(44100), VorskProcessor(44100)};
+    CEnvelopeDetector detectors[2];
+    for (CEnvelopeDetector& d : detectors) d.init(44100.0f, 20.0f, 20.0f, false, 2, true);
+    for (auto _ : state) {
+        for (std::uint32_t f = 0; f < kFrames; ++f) {
+            const float* in[2] = {b.inL.data(), b.inR.data()};
+            float* out[2] = {b.outL.data(), b.outR.data()};
+            for (int c = 0; c < 2; ++c) {
+                const float y = stages[c].doVorsk(in[c][f], 3.0f, 3.0f);
+                const float level = detectors[c].detect(y);
+                out[c][f] = y * Compressor::calcCompressorGain(level, -12.0f, 4.0f, 1.0f, false);
+            }
+        }
+        benchmark::DoNotOptimize(b.outL.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * kFrames);
+}
+BENCHMARK(BM_PlainVexmorLoop);
 
 // One voice's envelope through its unit: the unit pulls its input and renders the kernel.
 void BM_AmplitudeEnvelopeUnit(benchmark::State& state) {
