@@ -11,6 +11,7 @@
 #include "framework/Common/Nodes/Effects/Delay/VariableDelay/VLVariableDelayDSP.hpp"
 #include "framework/Common/Nodes/Effects/Distortion/BitCrusher/VLBitCrusherDSP.hpp"
 #include "framework/Common/Nodes/Effects/Distortion/Clipper/VLClipperDSP.hpp"
+#include "framework/Common/Nodes/Effects/Distortion/GuitarProcessor/VLBrontalGuitarProcessorDSPKernel.hpp"
 #include "framework/Common/Nodes/Effects/Dynamics/DynamicRangeCompressor/VLDynamicRangeCompressorDSP.hpp"
 #include "framework/Common/Nodes/Effects/Dynamics/VexmorCompressor/VLVexmorCompressorDSPKernel.hpp"
 #include "framework/Common/Nodes/Effects/Modulation/AutoPanner/VLAutoPannerDSP.hpp"
@@ -274,13 +275,9 @@ BENCHMARK(BM_PlainClipLoop);
 
 // The tube compressor's kernel with steady values, and a plain loop of its arithmetic: the two
 // arctangent stages, the low-pass, the detector and the gain computer per channel sample.
-void BM_VexmorCompressor(benchmark::State& state) {
-    VLVexmorCompressorDSPKernel kernel;
-    kernel.init(2, 44100.0);
-    kernel.setRatio(4.0f);
-    kernel.setThreshold(-12.0f);
-    kernel.setVorsk(3.0f);
-    kernel.reset();
+// A first-generation kernel through its own event loop over the two sines.
+template <class Kernel>
+void runFirstGeneration(benchmark::State& state, Kernel& kernel) {
     StereoBuffers b;
     fillSines(b);
     kernel.setBuffers(&b.in, &b.out);
@@ -292,7 +289,57 @@ void BM_VexmorCompressor(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * kFrames);
 }
+
+void BM_VexmorCompressor(benchmark::State& state) {
+    VLVexmorCompressorDSPKernel kernel;
+    kernel.init(2, 44100.0);
+    kernel.setRatio(4.0f);
+    kernel.setThreshold(-12.0f);
+    kernel.setVorsk(3.0f);
+    kernel.reset();
+    runFirstGeneration(state, kernel);
+}
 BENCHMARK(BM_VexmorCompressor)->Name("VexmorCompressor");
+
+// The guitar processor's kernel with steady values, and a plain loop of its saturation, three
+// filters and output scaling.
+void BM_GuitarProcessor(benchmark::State& state) {
+    VLBrontalGuitarProcessorDSPKernel kernel;
+    kernel.init(2, 44100.0);
+    kernel.setLowGain(0.5f);
+    kernel.setHighGain(-0.5f);
+    kernel.setDistortion(4.0f);
+    kernel.reset();
+    runFirstGeneration(state, kernel);
+}
+BENCHMARK(BM_GuitarProcessor)->Name("GuitarProcessor");
+
+void BM_PlainGuitarLoop(benchmark::State& state) {
+    StereoBuffers b;
+    fillSines(b);
+    VorskProcessor stages[2] = {VorskProcessor(44100), VorskProcessor(44100)};
+    Equalisator bands[2][3];
+    for (auto& channel : bands) {
+        channel[0].calc_filter_coeffs(8, 6100.0, 44100.0, 1.6, -7.5, false);
+        channel[1].calc_filter_coeffs(6, 2450.0, 44100.0, 1.7, 0.0, true);
+        channel[2].calc_filter_coeffs(7, 120.0, 44100.0, 0.75, 1.0, false);
+    }
+    for (auto _ : state) {
+        for (std::uint32_t f = 0; f < kFrames; ++f) {
+            const float* in[2] = {b.inL.data(), b.inR.data()};
+            float* out[2] = {b.outL.data(), b.outR.data()};
+            for (int c = 0; c < 2; ++c) {
+                const float t = stages[c].doVorsk(in[c][f] * 5.0f, 8.0f, 8.0f);
+                const float h = bands[c][2].filter(bands[c][1].filter(bands[c][0].filter(t)));
+                out[c][f] = static_cast<float>(0.7 * (static_cast<double>(h) * (1.0 / 3.2)));
+            }
+        }
+        benchmark::DoNotOptimize(b.outL.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * kFrames);
+}
+BENCHMARK(BM_PlainGuitarLoop);
 
 void BM_PlainVexmorLoop(benchmark::State& state) {
     StereoBuffers b;
