@@ -16,15 +16,7 @@
 // A revtime of 0 or less (or not a number) gives g = 0: the input delayed by one loop.
 // Reference: M. R. Schroeder, B. F. Logan, "Colorless Artificial Reverberation", J. Audio Eng.
 // Soc. 9(3), 1961.
-struct sp_allpass {
-    SPFLOAT revtime = 3.5f;
-
-    std::vector<SPFLOAT> line;
-    std::uint32_t position = 0;
-    double loopSeconds = 0.1;
-    float cachedRevtime = -1.0f;
-    float gain = 0.0f;
-};
+struct sp_allpass : platform::soundpipe::LoopLine {};
 
 namespace platform::soundpipe {
 

@@ -18,7 +18,11 @@
 // nothing (g = 0), so the output is the input delayed by one loop.
 // Reference: M. R. Schroeder, "Natural Sounding Artificial Reverberation", J. Audio Eng. Soc.
 // 10(3), 1962 (the recirculating comb filter and its decay time).
-struct sp_comb {
+namespace platform::soundpipe {
+
+// The state the comb and all-pass modules share: the reverberation time, the loop line and the
+// loop gain derived from them.
+struct LoopLine {
     SPFLOAT revtime = 3.5f;
 
     std::vector<SPFLOAT> line;
@@ -28,6 +32,10 @@ struct sp_comb {
     float cachedRevtime = -1.0f;
     float gain = 0.0f;
 };
+
+} // namespace platform::soundpipe
+
+struct sp_comb : platform::soundpipe::LoopLine {};
 
 namespace platform::soundpipe {
 

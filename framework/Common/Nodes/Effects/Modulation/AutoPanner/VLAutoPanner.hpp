@@ -2,7 +2,7 @@
 
 #include "framework/Common/Internals/VLTable.hpp"
 #include "framework/Common/Nodes/Effects/Modulation/AutoPanner/VLAutoPannerAudioUnit.hpp"
-#include "framework/core/VLEffectNode.hpp"
+#include "framework/Common/Nodes/Effects/Modulation/VLTableModulationNode.hpp"
 
 #include <memory>
 
@@ -11,9 +11,7 @@
 // and 1 swings it between -depth and +depth). The node keeps the table given at construction;
 // it reaches the kernel in the instantiation's completion and the oscillator at the unit's
 // next allocation of render resources. Changes glide over `rampDuration`. Control thread.
-class VLAutoPanner : public VLEffectNode<VLAutoPanner, VLAutoPannerAudioUnit> {
-    using Row = VLAutoPannerParameters;
-
+class VLAutoPanner : public VLTableModulationNode<VLAutoPanner, VLAutoPannerAudioUnit> {
 public:
     static constexpr const char* kClassName = "VLAutoPanner";
 
@@ -27,18 +25,9 @@ public:
     // The table given at construction.
     const std::shared_ptr<VLTable>& waveform() const noexcept { return waveform_; }
 
-    const std::shared_ptr<AUParameter>& frequencyParameter() const noexcept { return parameter(Row::frequency); }
-    const std::shared_ptr<AUParameter>& depthParameter() const noexcept { return parameter(Row::depth); }
-
-    // Hertz.
-    double frequency() const noexcept { return value(Row::frequency); }
-    void setFrequency(double v) { setValue(Row::frequency, v); }
-    double depth() const noexcept { return value(Row::depth); }
-    void setDepth(double v) { setValue(Row::depth, v); }
-
 private:
     friend class VLEffectNode<VLAutoPanner, VLAutoPannerAudioUnit>;
-    using VLEffectNode::VLEffectNode;
+    using VLTableModulationNode::VLTableModulationNode;
 
     std::shared_ptr<VLTable> waveform_;
 };

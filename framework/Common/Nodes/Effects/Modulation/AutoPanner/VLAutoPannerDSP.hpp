@@ -1,20 +1,14 @@
 #pragma once
 
+#include "framework/Common/Nodes/Effects/Modulation/Tremolo/VLTremoloDSP.hpp"
 #include "framework/core/VLTableEffectDSP.hpp"
 #include "platform/soundpipe/sp_panst.hpp"
 
 #include <cstdint>
 
-// The auto-panner's parameters, handed on without clamping; address 2 is the ramp duration in
-// seconds (not in the tree).
-//   frequency  0 to 100 Hz, 10      depth  0 to 1, 1
-struct VLAutoPannerParameters {
-    enum Address : AUParameterAddress { frequency = 0, depth = 1, rampDuration = 2 };
-    static constexpr VLNodeParameter table[] = {
-        {"frequency", "Frequency (Hz)", frequency, 0.0f, 100.0f, AudioUnitParameterUnit::Hertz, 10.0f},
-        {"depth", "Depth", depth, 0.0f, 1.0f, AudioUnitParameterUnit::Generic, 1.0f},
-    };
-};
+// The auto-panner's parameters are the tremolo's: frequency 0 to 100 Hz (10) and depth 0 to 1
+// (1), handed on without clamping; address 2 is the ramp duration in seconds.
+using VLAutoPannerParameters = VLTremoloParameters;
 
 // The auto-panner's kernel: a table oscillator at `frequency` with amplitude 1 gives v once per
 // frame, and the stereo panner places channels 0 and 1 at (2v - 1) x depth, held to -1...1.

@@ -1,6 +1,5 @@
 #include "framework/Common/Nodes/Effects/Modulation/Tremolo/VLTremolo.hpp"
 
-#include "framework/core/VLWaveformUpload.hpp"
 
 const AudioComponentDescription& VLTremolo::ComponentDescription() {
     static const AudioComponentDescription description = effectComponentDescription("trem");
@@ -9,7 +8,5 @@ const AudioComponentDescription& VLTremolo::ComponentDescription() {
 
 std::shared_ptr<VLTremolo> VLTremolo::create(const std::shared_ptr<VLOutput>& input, double frequency, double depth,
                                              const std::shared_ptr<VLTable>& waveform) {
-    return build(input, {frequency, depth}, [&waveform](VLTremoloAudioUnit& unit) {
-        if (waveform) sendWaveform(unit, *waveform);
-    });
+    return buildWithWaveform(input, frequency, depth, waveform);
 }

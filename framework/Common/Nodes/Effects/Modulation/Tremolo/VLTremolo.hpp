@@ -2,7 +2,7 @@
 
 #include "framework/Common/Internals/VLTable.hpp"
 #include "framework/Common/Nodes/Effects/Modulation/Tremolo/VLTremoloAudioUnit.hpp"
-#include "framework/core/VLEffectNode.hpp"
+#include "framework/Common/Nodes/Effects/Modulation/VLTableModulationNode.hpp"
 
 #include <memory>
 
@@ -11,7 +11,7 @@
 // The table given at construction reaches the kernel in the instantiation's completion (the
 // node does not keep it) and the oscillator at the unit's next allocation of render resources.
 // Values are handed on unclamped. Changes glide over `rampDuration`. Control thread.
-class VLTremolo : public VLEffectNode<VLTremolo, VLTremoloAudioUnit> {
+class VLTremolo : public VLTableModulationNode<VLTremolo, VLTremoloAudioUnit> {
     using Row = VLTremoloParameters;
 
 public:
@@ -29,16 +29,7 @@ public:
     static std::shared_ptr<VLTremolo> create(const std::shared_ptr<VLOutput>& input, double frequency, double depth,
                                              const std::shared_ptr<VLTable>& waveform);
 
-    const std::shared_ptr<AUParameter>& frequencyParameter() const noexcept { return parameter(Row::frequency); }
-    const std::shared_ptr<AUParameter>& depthParameter() const noexcept { return parameter(Row::depth); }
-
-    // Hertz.
-    double frequency() const noexcept { return value(Row::frequency); }
-    void setFrequency(double v) { setValue(Row::frequency, v); }
-    double depth() const noexcept { return value(Row::depth); }
-    void setDepth(double v) { setValue(Row::depth, v); }
-
 private:
     friend class VLEffectNode<VLTremolo, VLTremoloAudioUnit>;
-    using VLEffectNode::VLEffectNode;
+    using VLTableModulationNode::VLTableModulationNode;
 };
