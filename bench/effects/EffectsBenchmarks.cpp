@@ -21,6 +21,7 @@
 #include "framework/Common/Nodes/Effects/Reverb/ChowningReverb/VLChowningReverbDSP.hpp"
 #include "framework/Common/Nodes/Effects/Reverb/CombFilterReverb/VLCombFilterReverbDSP.hpp"
 #include "framework/Common/Nodes/Effects/Reverb/FlatFrequencyResponseReverb/VLFlatFrequencyResponseReverbDSP.hpp"
+#include "framework/Common/Nodes/Effects/Reverb/ZitaReverb/VLZitaReverbDSP.hpp"
 #include "framework/core/VLModulatedDelayDSP.hpp"
 
 #include "bench/KernelBench.hpp"
@@ -155,6 +156,10 @@ BENCHMARK(BM_KernelGliding<createCombFilterReverbDSP, VLCombFilterReverbParamete
                            VLCombFilterReverbParameters::rampDuration, 50, 300>)
     ->Name("CombFilterReverbGliding");
 BENCHMARK(BM_Kernel<createFlatFrequencyResponseReverbDSP>)->Name("FlatFrequencyResponseReverb");
+BENCHMARK(BM_Kernel<createZitaReverbDSP>)->Name("ZitaReverb");
+BENCHMARK(BM_KernelGliding<createZitaReverbDSP, VLZitaReverbParameters::dampingFrequency,
+                           VLZitaReverbParameters::rampDuration, 200000, 800000>)
+    ->Name("ZitaReverbGliding");
 
 // The same arithmetic as plain loops: postgain x tanh(pregain x) per channel sample, and one
 // envelope level per frame times both channels.

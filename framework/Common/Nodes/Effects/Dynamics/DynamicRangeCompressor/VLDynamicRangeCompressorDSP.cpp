@@ -1,6 +1,15 @@
 #include "framework/Common/Nodes/Effects/Dynamics/DynamicRangeCompressor/VLDynamicRangeCompressorDSP.hpp"
 
+#include "platform/soundpipe/sp_module.hpp"
+
 #include <algorithm>
+
+int createMeteredCompressor(VLMeteredCompressor** p) { return platform::soundpipe::createModule(p); }
+int destroyMeteredCompressor(VLMeteredCompressor** p) { return platform::soundpipe::destroyModule(p); }
+int initMeteredCompressor(sp_data* sp, VLMeteredCompressor* p) {
+    p->change = 0.0;
+    return sp_compressor_init(sp, &p->module);
+}
 
 void VLDynamicRangeCompressorDSP::init(int channelCount, double sampleRate) noexcept {
     Paired::init(channelCount, sampleRate);

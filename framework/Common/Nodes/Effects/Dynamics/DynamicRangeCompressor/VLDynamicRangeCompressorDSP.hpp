@@ -2,7 +2,6 @@
 
 #include "framework/core/VLPairedModuleDSP.hpp"
 #include "platform/soundpipe/sp_compressor.hpp"
-#include "platform/soundpipe/sp_module.hpp"
 
 #include <atomic>
 #include <cstdint>
@@ -37,12 +36,10 @@ struct VLMeteredCompressor {
     double change = 0.0;
 };
 
-inline int createMeteredCompressor(VLMeteredCompressor** p) { return platform::soundpipe::createModule(p); }
-inline int destroyMeteredCompressor(VLMeteredCompressor** p) { return platform::soundpipe::destroyModule(p); }
-inline int initMeteredCompressor(sp_data* sp, VLMeteredCompressor* p) {
-    p->change = 0.0;
-    return sp_compressor_init(sp, &p->module);
-}
+// The module steps of a metered instance. Control thread.
+int createMeteredCompressor(VLMeteredCompressor** p);
+int destroyMeteredCompressor(VLMeteredCompressor** p);
+int initMeteredCompressor(sp_data* sp, VLMeteredCompressor* p);
 
 // The compressor's kernel: the compressor module as a paired-module kernel, its four inputs fed
 // from the ramps unchanged. After every `process` call with frames and channels the compression
