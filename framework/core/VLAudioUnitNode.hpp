@@ -34,31 +34,46 @@ struct VLNodeLogSite {
 // bus (the input keeps its other connections) and run `prepare(unit)` on a unit of
 // `UnitType` (a generator's table upload). "Error: self is nil" is written at `site`.
 // Returns the unit when it is a `UnitType`, else null. Control thread.
+//
+// A completion that runs after this call has returned (a platform that delivers later)
+// finds the node gone ("Error: self is nil") or sets its unit and connects its input; it
+// runs no `prepare`, whose state belonged to the call, and the node's call has already
+// answered without a unit.
 template <class UnitType, class Prepare>
 std::shared_ptr<UnitType> instantiateNodeUnit(const std::shared_ptr<VLNode>& node,
                                               const AudioComponentDescription& description,
                                               const std::shared_ptr<VLOutput>& input, Prepare&& prepare,
                                               const VLNodeLogSite& site = {}) {
+    struct Call {
+        bool returned = false;
+        std::shared_ptr<UnitType> unit;
+    };
+    const auto call = std::make_shared<Call>();
+    auto* const prepareStep = &prepare;
+    const VLNodeLogSite logSite = site;
     std::weak_ptr<VLNode> weakNode = node;
-    std::shared_ptr<UnitType> internalAU;
-    AVAudioUnit::instantiate(description, 0, [&](std::shared_ptr<AVAudioUnit> avUnit, std::optional<Error>) {
+    AVAudioUnit::instantiate(description, 0, [call, prepareStep, logSite, weakNode, input](
+                                                 std::shared_ptr<AVAudioUnit> avUnit, std::optional<Error>) {
         if (!avUnit) return;
         VLManager::engine()->attach(avUnit);
         auto self = weakNode.lock();
         if (!self) {
-            VLNodeLog(site, "Error: self is nil");
+            VLNodeLog(logSite, "Error: self is nil");
             return;
         }
         self->setAvAudioUnit(avUnit);
         self->setAvAudioNode(avUnit);
-        internalAU = std::dynamic_pointer_cast<UnitType>(avUnit->auAudioUnit());
+        auto internalAU = std::dynamic_pointer_cast<UnitType>(avUnit->auAudioUnit());
         if (input) {
             if (auto destination = std::dynamic_pointer_cast<VLInput>(self))
                 input->connect(destination, destination->nextInputBus());
         }
-        if (internalAU) prepare(*internalAU);
+        if (call->returned) return;
+        call->unit = internalAU;
+        if (internalAU) (*prepareStep)(*internalAU);
     });
-    return internalAU;
+    call->returned = true;
+    return call->unit;
 }
 
 // The step above with nothing to prepare. Control thread.

@@ -8,6 +8,7 @@
 #include <initializer_list>
 #include <memory>
 #include <string>
+#include <utility>
 
 // The double a table's single-precision value stands for: the nearest double to the shortest
 // decimal of at most 7 significant digits that the float rounds from (0.6f gives 0.6).
@@ -56,8 +57,15 @@ protected:
     // connected; logs "Parameter Tree Failed" when there is no unit or no tree. `Self`
     // befriends this frame to be built here.
     static std::shared_ptr<Self> build(const std::shared_ptr<VLOutput>& input, std::initializer_list<double> initial) {
+        return build(input, initial, [](Unit&) {});
+    }
+    // The same, with `prepare(unit)` run in the completion, after the input is connected and
+    // before the values are set (a member that sends its wave table there).
+    template <class Prepare>
+    static std::shared_ptr<Self> build(const std::shared_ptr<VLOutput>& input, std::initializer_list<double> initial,
+                                       Prepare&& prepare) {
         std::shared_ptr<Self> node(new Self(initial));
-        if (!node->instantiate(input)) VLLog(std::string("Parameter Tree Failed"));
+        if (!node->instantiate(input, std::forward<Prepare>(prepare))) VLLog(std::string("Parameter Tree Failed"));
         return node;
     }
 

@@ -4,6 +4,7 @@
 #include "framework/Common/Internals/VLLog.hpp"
 #include "framework/Common/Internals/VLTable.hpp"
 #include "framework/core/VLNodeKit.hpp"
+#include "framework/core/VLWaveformUpload.hpp"
 
 #include <cstdint>
 #include <memory>
@@ -35,10 +36,7 @@ protected:
     // its size first, then every point in order.
     bool instantiateWithWaveform(const VLNodeLogSite& site, const std::shared_ptr<VLTable>& waveform) {
         return instantiateGenerator(site, [&waveform](Unit& unit) {
-            if (!waveform) return;
-            unit.setupWaveform(static_cast<std::uint32_t>(waveform->count()));
-            for (int i = 0; i < waveform->count(); ++i)
-                unit.setWaveformValue((*waveform)[i], static_cast<std::uint32_t>(i));
+            if (waveform) sendWaveform(unit, *waveform);
         });
     }
 

@@ -119,7 +119,9 @@ protected:
     // The row defaults, the first of them replaced by `initial` in address order.
     VLParameterNode(std::initializer_list<double> initial = {}) {
         for (std::size_t i = 0; i < kParameterCount; ++i) values_[i] = Parameters::table[i].defaultValue;
-        std::copy_n(initial.begin(), std::min(initial.size(), kParameterCount), values_.begin());
+        // A table without rows (a member without parameters) has nothing to copy.
+        if constexpr (kParameterCount > 0)
+            std::copy_n(initial.begin(), std::min(initial.size(), kParameterCount), values_.begin());
     }
 
     // Registers the unit class and instantiates the unit (connecting `input` when given).

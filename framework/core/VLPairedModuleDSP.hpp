@@ -12,7 +12,8 @@
 //
 // `Module` is the module's struct, `Create`, `Destroy` and `Init` its functions. The kernel
 // `Self` supplies `void load(Module&)` (ramp values into the module's inputs) and
-// `static float compute(Module&, float)` (one sample).
+// `static float compute(Module&, float)` (one sample), and may supply `int initModule(Module*)`
+// to initialise an instance in place of `Init`.
 template <class Self, class Parameters, class Module, int (*Create)(Module**), int (*Destroy)(Module**),
           int (*Init)(sp_data*, Module*)>
 class VLPairedModuleDSP : public VLEffectDSP<Parameters> {
@@ -27,8 +28,8 @@ public:
         Frame::init(channelCount, sampleRate);
         release();
         if (Create(&first_) != SP_OK || Create(&second_) != SP_OK) return release();
-        Init(this->sp, first_);
-        Init(this->sp, second_);
+        initInstance(first_);
+        initInstance(second_);
         loadBoth();
     }
 
@@ -38,8 +39,8 @@ public:
     // Both instances back to their initial state. Control thread, not rendering.
     void reset() noexcept override {
         if (first_ == nullptr) return;
-        Init(this->sp, first_);
-        Init(this->sp, second_);
+        initInstance(first_);
+        initInstance(second_);
         loadBoth();
     }
 
@@ -72,6 +73,12 @@ protected:
     Module* second() noexcept { return second_; }
 
 private:
+    // `Init`, or the kernel's `int initModule(Module*)` where it has one (a module initialised
+    // with a setting of the kernel's, such as a loop length).
+    void initInstance(Module* module) noexcept {
+        if constexpr (requires(Self& self) { self.initModule(module); }) static_cast<Self*>(this)->initModule(module);
+        else Init(this->sp, module);
+    }
     void loadBoth() noexcept {
         static_cast<Self*>(this)->load(*first_);
         static_cast<Self*>(this)->load(*second_);

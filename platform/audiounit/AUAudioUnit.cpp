@@ -28,6 +28,7 @@ struct Registry {
     std::mutex mutex;
     std::map<DescriptionKey, Entry> entries;
     std::map<DescriptionKey, AUInstantiationFault> faults;
+    std::vector<std::function<void()>> deferred;
 };
 
 Registry& registry() {
@@ -109,7 +110,25 @@ void AUAudioUnit::instantiate(
         return;
     }
     if (fault == AUInstantiationFault::noParameterTree) (*unit)->parameterTree_.reset();
+    if (fault == AUInstantiationFault::deferred) {
+        auto& r = registry();
+        std::lock_guard lock(r.mutex);
+        r.deferred.push_back([completion, made = *unit] { completion(made, std::nullopt); });
+        return;
+    }
     completion(*unit, std::nullopt);
+}
+
+std::size_t AUAudioUnit::runDeferredInstantiations() {
+    std::vector<std::function<void()>> held;
+    {
+        auto& r = registry();
+        std::lock_guard lock(r.mutex);
+        held.swap(r.deferred);
+    }
+    // Outside the lock: a completion may instantiate in turn.
+    for (auto& completion : held) completion();
+    return held.size();
 }
 
 std::expected<void, Error> AUAudioUnit::setMaximumFramesToRender(AUAudioFrameCount frames) {

@@ -45,8 +45,10 @@ struct AUComponentRegistration {
     std::uint64_t timesRegistered = 0;
 };
 
-// How instantiation of a description misbehaves, for tests of failure paths.
-enum class AUInstantiationFault { none, fail, noParameterTree };
+// How instantiation of a description misbehaves, for tests of failure paths. `deferred` makes
+// the unit at once but holds its completion until `runDeferredInstantiations`, as a platform
+// that delivers units later does.
+enum class AUInstantiationFault { none, fail, noParameterTree, deferred };
 
 // The base of every Audio Unit: buses, parameter tree, render resources, bypass,
 // scheduled render events and the render wrapper around the subclass's internal
@@ -92,6 +94,10 @@ public:
 
     // Makes later instantiations of a description misbehave (tests). Control thread.
     static void setInstantiationFault(const AudioComponentDescription& description, AUInstantiationFault fault);
+
+    // Runs the completions held by `deferred` instantiations, in the order they were held, and
+    // answers how many ran. Control thread.
+    static std::size_t runDeferredInstantiations();
 
     const AudioComponentDescription& componentDescription() const noexcept { return description_; }
 

@@ -7,13 +7,15 @@
 void AVAudioUnit::instantiate(
     const AudioComponentDescription& description, AudioComponentInstantiationOptions options,
     const std::function<void(std::shared_ptr<AVAudioUnit>, std::optional<Error>)>& completion) {
+    // The completion may run after this call returns (a deferred instantiation): it holds copies.
+    const bool instrument = description.componentType == platform::fourCharCode("aumu");
     AUAudioUnit::instantiate(description, options,
-                             [&](std::shared_ptr<AUAudioUnit> unit, std::optional<Error> error) {
+                             [completion, instrument](std::shared_ptr<AUAudioUnit> unit, std::optional<Error> error) {
                                  if (!unit) {
                                      completion(nullptr, std::move(error));
                                      return;
                                  }
-                                 if (description.componentType == platform::fourCharCode("aumu"))
+                                 if (instrument)
                                      completion(std::make_shared<AVAudioUnitMIDIInstrument>(std::move(unit)),
                                                 std::nullopt);
                                  else

@@ -121,6 +121,30 @@ TEST(AUAudioUnit, InstantiationFailsForUnknownDescriptionsAndInjectedFaults) {
     }
 }
 
+// A deferred instantiation holds its completion, with the unit already made, until the held
+// completions are run; each runs once, in the order held.
+TEST(AUAudioUnit, DeferredInstantiationHoldsItsCompletionUntilRun) {
+    const auto d = testDescription("df01");
+    AUAudioUnit::registerSubclass(&AUAudioUnit::make<EventCountingUnit>, d, "T", 1);
+    AUAudioUnit::setInstantiationFault(d, AUInstantiationFault::deferred);
+    std::vector<int> order;
+    std::vector<std::shared_ptr<AUAudioUnit>> made;
+    for (int i = 0; i < 2; ++i)
+        AUAudioUnit::instantiate(d, 0, [&order, &made, i](auto unit, auto error) {
+            EXPECT_FALSE(error.has_value());
+            order.push_back(i);
+            made.push_back(unit);
+        });
+    AUAudioUnit::setInstantiationFault(d, AUInstantiationFault::none);
+    EXPECT_TRUE(order.empty());
+    EXPECT_EQ(AUAudioUnit::runDeferredInstantiations(), 2u);
+    EXPECT_EQ(order, (std::vector<int>{0, 1}));
+    ASSERT_EQ(made.size(), 2u);
+    EXPECT_NE(made[0], nullptr);
+    EXPECT_NE(made[0], made[1]);
+    EXPECT_EQ(AUAudioUnit::runDeferredInstantiations(), 0u);
+}
+
 TEST(AUAudioUnit, RenderIsRefusedWithoutResourcesOrWithTooManyFrames) {
     auto unit = makeUnit("rf01");
     Buffers buffers;

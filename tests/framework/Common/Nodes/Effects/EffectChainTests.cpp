@@ -1,9 +1,11 @@
 #include "framework/Common/Nodes/Effects/Delay/StereoDelay/VLStereoDelay.hpp"
 #include "framework/Common/Nodes/Effects/Distortion/TanhDistortion/VLTanhDistortion.hpp"
 #include "framework/Common/Nodes/Effects/Envelopes/AmplitudeEnvelope/VLAmplitudeEnvelope.hpp"
+#include "framework/Common/Nodes/Effects/Modulation/AutoPanner/VLAutoPanner.hpp"
 #include "framework/Common/Nodes/Effects/Modulation/Chorus/VLChorus.hpp"
 #include "framework/Common/Nodes/Effects/Modulation/Flanger/VLFlanger.hpp"
 #include "framework/Common/Nodes/Effects/Modulation/Phaser/VLPhaser.hpp"
+#include "framework/Common/Nodes/Effects/Modulation/Tremolo/VLTremolo.hpp"
 #include "framework/Common/Nodes/Effects/Reverb/CostelloReverb/VLCostelloReverb.hpp"
 
 #include "support/AllocationCounter.hpp"
@@ -12,7 +14,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <numbers>
+#include <vector>
 
 namespace {
 
@@ -32,9 +36,17 @@ private:
     std::int64_t frame_ = 0;
 };
 
+// One cycle of a sine between 0 and 1 in 4096 points, as the instrument's modulation tables.
+std::shared_ptr<VLTable> unipolarSine() {
+    std::vector<float> points(4096);
+    for (std::size_t i = 0; i < points.size(); ++i)
+        points[i] = static_cast<float>(0.5 + 0.5 * std::sin(2.0 * std::numbers::pi * static_cast<double>(i) / 4096.0));
+    return std::make_shared<VLTable>(std::move(points));
+}
+
 using EffectChain = testkit::NodeGraph;
 
-// The instrument's stages in a row on the engine, each stopped and started again while the
+// The instrument's stages and the auto-panner in a row on the engine, each stopped and started again while the
 // chain renders: the output stays finite, bounded and without a step larger than the signal's.
 TEST_F(EffectChain, EveryStageStopsAndStartsWhileTheChainRendersWithoutAllocating) {
     auto sine = std::make_shared<VLNode>(std::make_shared<SineSource>(), true);
@@ -45,10 +57,13 @@ TEST_F(EffectChain, EveryStageStopsAndStartsWhileTheChainRendersWithoutAllocatin
     auto distortion = VLTanhDistortion::create(flanger);
     auto delay = VLStereoDelay::create(distortion, 2, 0.05, 0.5, 0.5, true);
     auto reverb = VLCostelloReverb::create(delay);
-    play(reverb->outputNode());
+    auto tremolo = VLTremolo::create(reverb, 10.0, 1.0, unipolarSine());
+    auto panner = VLAutoPanner::create(tremolo, 10.0, 1.0, unipolarSine());
+    play(panner->outputNode());
     envelope->start();
     std::vector<VLToggleable*> stages = {envelope.get(), phaser.get(), chorus.get(),  flanger.get(),
-                                         distortion.get(), delay.get(), reverb.get()};
+                                         distortion.get(), delay.get(), reverb.get(), tremolo.get(),
+                                         panner.get()};
     testkit::RenderAllocationWatch watch;
     float previous[2] = {0.0f, 0.0f};
     float peak = 0.0f;

@@ -1,0 +1,5 @@
+#include "framework/Common/Nodes/Effects/Distortion/Clipper/VLClipperDSP.hpp"
+
+VLDSPBase* createClipperDSP(int channelCount, double sampleRate) {
+    return makeNodeDSP<VLClipperDSP>(channelCount, sampleRate);
+}
