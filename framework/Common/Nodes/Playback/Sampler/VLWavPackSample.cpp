@@ -4,6 +4,7 @@
 
 #include <wavpack/wavpack.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -53,11 +54,18 @@ std::optional<VLWavPackSample> VLWavPackSample::decode(const char* path) {
 
     const auto values = static_cast<std::size_t>(frames) * static_cast<std::size_t>(channels);
     std::vector<std::int32_t> raw(values, 0);
+    // The library clears and fills a block of the file's full channel count, even when it delivers only the
+    // reduced channels: unpack through a block of that size and keep the reduced frames.
+    const int fileChannels = std::max(WavpackGetNumChannels(wpc), channels);
+    constexpr std::uint32_t kBlockFrames = 4096;
+    std::vector<std::int32_t> block(static_cast<std::size_t>(kBlockFrames) * static_cast<std::size_t>(fileChannels));
     std::uint32_t unpacked = 0;
     while (unpacked < static_cast<std::uint32_t>(frames)) {
-        const std::uint32_t got = WavpackUnpackSamples(wpc, raw.data() + static_cast<std::size_t>(unpacked) * channels,
-                                                       static_cast<std::uint32_t>(frames) - unpacked);
+        const std::uint32_t wanted = std::min(kBlockFrames, static_cast<std::uint32_t>(frames) - unpacked);
+        const std::uint32_t got = std::min(WavpackUnpackSamples(wpc, block.data(), wanted), wanted);
         if (got == 0) break;
+        std::copy_n(block.data(), static_cast<std::size_t>(got) * channels,
+                    raw.data() + static_cast<std::size_t>(unpacked) * channels);
         unpacked += got;
     }
     if (unpacked == 0) {
