@@ -2,6 +2,7 @@
 
 #include "framework/Common/Nodes/Playback/Sampler/SFZTesting.hpp"
 #include "platform/foundation/OSLog.hpp"
+#include "support/AllocationCounter.hpp"
 
 #include <gtest/gtest.h>
 
@@ -241,4 +242,26 @@ TEST_F(SFZInstrumentLoader, BothLoadersReadAnInstrumentOfGroupAndRegionLinesAlik
         EXPECT_EQ(seen[0][i].level, seen[1][i].level);
     }
     EXPECT_EQ(seen[0][2].level, 0.125f) << "the compressed sibling of High.wav";
+}
+
+TEST_F(SFZInstrumentLoader, TheRenderThreadStaysFreeOfAllocationsWhileNotesPlayAndASoundLoads) {
+    writeWav("a.wav", 0.5f);
+    writeWv("b.wv", 0.25f);
+    const auto first = writeText("first.sfz", "loop_mode=loop_continuous sample=a.wav\n");
+    const auto second = writeText("second.sfz", "loop_mode=loop_continuous sample=b.wv\n");
+    loadSFZAndFixBackslash(*sampler, first);
+    play(sampler->avAudioNode());
+    for (std::uint8_t note : {60, 64, 67}) sampler->play(note, 100, 0, 0.0);
+    render(256);
+    testkit::RenderAllocationWatch watch;
+    for (int i = 0; i < 6; ++i) {
+        loadSFZAndFixBackslash(*sampler, i % 2 == 0 ? second : first);
+        sampler->play(static_cast<std::uint8_t>(70 + i), 100, 0, 0.0);
+        render(256);
+        render(256);
+    }
+    EXPECT_EQ(watch.allocations(), 0u);
+    EXPECT_EQ(watch.releases(), 0u);
+    auto buffer = render(256);
+    EXPECT_NE(buffer->floatChannelData()[0][100], 0.0f) << "the last notes sound from the new sound";
 }
