@@ -27,27 +27,16 @@ constexpr std::string_view kFunction = "loadSFZAndFixBackslash(url:)";
 } // namespace
 
 VLSFZLoadResult loadSFZAndFixBackslash(VLSampler& sampler, const std::filesystem::path& url) {
-    VLSFZLoadResult result;
-    sampler.stopAllVoices();
-    sampler.unloadAllSamples();
     const std::filesystem::path base = url.parent_path();
-    std::string text;
-    std::string error;
-    if (!VLSFZReader::readText(url, text, error)) {
-        VLLogWrite(__FILE__, kFunction, __LINE__, VLLogCategory::general(), OSLogType::info, error);
-    } else {
-        result.fileRead = true;
-        VLSFZReader::State state;
-        for (const std::string_view raw : VLSFZReader::lines(text)) {
-            const std::string_view line = VLSFZReader::trim(raw);
-            if (VLSFZReader::isSkipped(line)) continue;
+    return VLSFZReader::load(
+        sampler, url,
+        [](const std::string& reason) {
+            VLLogWrite(__FILE__, kFunction, __LINE__, VLLogCategory::general(), OSLogType::info, reason);
+        },
+        [&](std::string_view line, VLSFZReader::State& state, VLSFZLoadResult& result) {
             VLSFZReader::apply(state, VLSFZReader::tokens(line), line, kRules, kDialect);
-            if (state.samplePath.empty()) continue;
+            if (state.samplePath.empty()) return;
             VLSFZReader::loadSample(sampler, base, state, result, kFunction);
             state.samplePath.clear();
-        }
-    }
-    sampler.buildKeyMap();
-    sampler.restartVoices();
-    return result;
+        });
 }

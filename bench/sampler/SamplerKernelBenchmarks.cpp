@@ -3,6 +3,7 @@
 // on; reported as time per voice-sample, beside the core's own figures in this program. Then the cost of
 // decoding a WavPack sample with its conversion to floats, against the library's unpacking alone, per sample.
 
+#include "bench/sampler/SamplerBench.hpp"
 #include "framework/Common/Nodes/Playback/Sampler/VLSamplerBridge.hpp"
 #include "framework/Common/Nodes/Playback/Sampler/VLSamplerDSP.hpp"
 #include "framework/Common/Nodes/Playback/Sampler/VLWavPackSample.hpp"
@@ -18,38 +19,16 @@
 
 namespace {
 
-constexpr double kRate = 48000.0;
+using samplerbench::kRate;
 constexpr std::uint32_t kFrames = 256;
-constexpr int kSampleFrames = 48000;
 using P = VLSamplerParameters;
-
-std::vector<float> stereoSample() {
-    std::vector<float> planar(2 * kSampleFrames);
-    for (int i = 0; i < kSampleFrames; ++i) {
-        const double t = i / kRate;
-        planar[i] = static_cast<float>(0.5 * std::sin(2 * std::numbers::pi * 220.0 * t));
-        planar[i + kSampleFrames] = static_cast<float>(0.5 * std::sin(2 * std::numbers::pi * 221.0 * t));
-    }
-    return planar;
-}
 
 void kernelVoices(benchmark::State& state, bool filter) {
     const auto voiceCount = static_cast<unsigned>(state.range(0));
-    const std::vector<float> audio = stereoSample();
+    const std::vector<float> audio = samplerbench::stereoSample();
     VLSamplerDSP kernel(kRate);
     kernel.init(2, kRate);
-    VLSampleDataDescriptor d;
-    d.sampleDescriptor.noteNumber = 57;
-    d.sampleDescriptor.noteFrequency = 220.0f;
-    d.sampleDescriptor.maximumNoteNumber = 127;
-    d.sampleDescriptor.isLooping = true;
-    d.sampleDescriptor.loopStartPoint = 4800.0f;
-    d.sampleDescriptor.loopEndPoint = 43200.0f;
-    d.sampleRate = static_cast<float>(kRate);
-    d.channelCount = 2;
-    d.sampleCount = kSampleFrames;
-    d.data = audio.data();
-    doVLSamplerLoadData(&kernel, d);
+    doVLSamplerLoadData(&kernel, samplerbench::describeStereo(audio));
     doVLSamplerBuildKeyMap(&kernel);
     kernel.setParameter(P::attackDuration, 0.05f, false);
     kernel.setParameter(P::decayDuration, 2.0f, false);

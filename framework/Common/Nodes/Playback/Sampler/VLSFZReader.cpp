@@ -109,6 +109,29 @@ void logAt(std::string_view function, OSLogType type, const std::string& message
 
 } // namespace
 
+VLSFZLoadResult VLSFZReader::load(VLSampler& sampler, const std::filesystem::path& url,
+                                  const std::function<void(const std::string& reason)>& logFailure,
+                                  const LineReader& readLine) {
+    VLSFZLoadResult result;
+    sampler.stopAllVoices();
+    sampler.unloadAllSamples();
+    std::string text;
+    std::string error;
+    if (!readText(url, text, error)) {
+        logFailure(error);
+    } else {
+        result.fileRead = true;
+        State state;
+        for (const std::string_view raw : lines(text)) {
+            const std::string_view line = trim(raw);
+            if (!isSkipped(line)) readLine(line, state, result);
+        }
+    }
+    sampler.buildKeyMap();
+    sampler.restartVoices();
+    return result;
+}
+
 bool VLSFZReader::readText(const std::filesystem::path& url, std::string& text, std::string& error) {
     std::error_code code;
     if (!std::filesystem::is_regular_file(url, code)) {

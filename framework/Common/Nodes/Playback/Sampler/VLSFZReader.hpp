@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -46,6 +47,15 @@ public:
         float loopEnd = 0.0f;
         std::string samplePath;
     };
+
+    using LineReader = std::function<void(std::string_view line, State& state, VLSFZLoadResult& result)>;
+
+    // One load into `sampler`: stops its voices and unloads its samples, reads the file and hands each trimmed
+    // line that is not skipped to `readLine` with the state of the load, then rebuilds the key map and restarts
+    // the voices, on every path. A file that cannot be read goes to `logFailure` with the reason.
+    static VLSFZLoadResult load(VLSampler& sampler, const std::filesystem::path& url,
+                                const std::function<void(const std::string& reason)>& logFailure,
+                                const LineReader& readLine);
 
     // The whole file as text, or the reason it cannot be read (missing, unreadable, not UTF-8).
     static bool readText(const std::filesystem::path& url, std::string& text, std::string& error);

@@ -28,43 +28,34 @@ constexpr VLSFZReader::Dialect kDialect = {0, 255, false};
 
 constexpr std::string_view kGroup = "<group>";
 constexpr std::string_view kRegion = "<region>";
+constexpr std::string_view kFunction = "loadSFZ(url:)";
+
+void logInfo(int line, const std::string& message) {
+    VLLogWrite(__FILE__, kFunction, line, VLLogCategory::general(), OSLogType::info, message);
+}
 
 } // namespace
 
 VLSFZLoadResult VLSampler::loadSFZ(const std::filesystem::path& url) {
-    VLSFZLoadResult result;
-    stopAllVoices();
-    unloadAllSamples();
     const std::filesystem::path base = url.parent_path();
-    std::string text;
-    std::string error;
-    if (!VLSFZReader::readText(url, text, error)) {
-        VLLog("Could not load SFZ: " + error);
-    } else {
-        result.fileRead = true;
-        VLSFZReader::State state;
-        for (const std::string_view raw : VLSFZReader::lines(text)) {
-            const std::string_view line = VLSFZReader::trim(raw);
-            if (VLSFZReader::isSkipped(line)) continue;
+    return VLSFZReader::load(
+        *this, url, [](const std::string& reason) { logInfo(__LINE__, "Could not load SFZ: " + reason); },
+        [&](std::string_view line, VLSFZReader::State& state, VLSFZLoadResult& result) {
             if (line.starts_with(kGroup)) {
-                const auto tokens = VLSFZReader::tokens(line.substr(kGroup.size()));
-                VLSFZReader::apply(state, tokens, line, kGroupRules, kDialect);
-            } else if (line.starts_with(kRegion)) {
-                const auto tokens = VLSFZReader::tokens(line.substr(kRegion.size()));
-                VLSFZReader::apply(state, tokens, line, kRegionRules, kDialect);
-                if (state.samplePath.empty()) continue;
-                const VLSampleDescriptor d = VLSFZReader::descriptor(state);
-                VLLog("load " + std::to_string(d.noteNumber) + " " + platform::describeFloat(d.noteFrequency) +
-                      " NN range " + std::to_string(d.minimumNoteNumber) + "-" + std::to_string(d.maximumNoteNumber) +
-                      " vel " + std::to_string(d.minimumVelocity) + "-" + std::to_string(d.maximumVelocity) + " " +
-                      state.samplePath);
-                VLSFZReader::loadSample(*this, base, state, result, __func__);
+                VLSFZReader::apply(state, VLSFZReader::tokens(line.substr(kGroup.size())), line, kGroupRules, kDialect);
+                return;
             }
-        }
-    }
-    buildKeyMap();
-    restartVoices();
-    return result;
+            if (!line.starts_with(kRegion)) return;
+            VLSFZReader::apply(state, VLSFZReader::tokens(line.substr(kRegion.size())), line, kRegionRules, kDialect);
+            // The sample path stays: a region without one loads the last region's file again.
+            if (state.samplePath.empty()) return;
+            const VLSampleDescriptor d = VLSFZReader::descriptor(state);
+            logInfo(__LINE__, "load " + std::to_string(d.noteNumber) + " " + platform::describeFloat(d.noteFrequency) +
+                                  " NN range " + std::to_string(d.minimumNoteNumber) + "-" +
+                                  std::to_string(d.maximumNoteNumber) + " vel " + std::to_string(d.minimumVelocity) +
+                                  "-" + std::to_string(d.maximumVelocity) + " " + state.samplePath);
+            VLSFZReader::loadSample(*this, base, state, result, kFunction);
+        });
 }
 
 VLSFZLoadResult VLSampler::loadSFZ(const std::filesystem::path& path, const std::string& fileName) {
