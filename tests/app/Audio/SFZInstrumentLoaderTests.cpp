@@ -181,16 +181,25 @@ TEST_F(SFZInstrumentLoader, ABrokenSampleIsLoggedAtErrorLevelAndSkipped) {
     writeText("broken.wav", "RIFF....WAVEfmt garbage");
     writeWav("good.wav");
     writeText("broken2.wv", "wvpk not really");
+    {
+        SF_INFO info{};
+        info.samplerate = 44100;
+        info.channels = 1;
+        info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+        sf_close(sf_open((dir / "empty.wav").c_str(), SFM_WRITE, &info));
+    }
     platform::CapturedLog log;
     ::testing::internal::CaptureStdout();
     const auto result = loadSFZAndFixBackslash(
-        *sampler, writeText("i.sfz", "key=10 sample=broken.wav\nkey=11 sample=broken2.wv\nkey=20 sample=good.wav\n"));
+        *sampler, writeText("i.sfz", "key=10 sample=broken.wav\nkey=11 sample=broken2.wv\nkey=12 sample=empty.wav\n"
+                                     "key=20 sample=good.wav\n"));
     ::testing::internal::GetCapturedStdout();
-    EXPECT_EQ(names(result.failed), (std::vector<std::string>{"broken.wav", "broken2.wv"}));
+    EXPECT_EQ(names(result.failed), (std::vector<std::string>{"broken.wav", "broken2.wv", "empty.wav"}));
     EXPECT_EQ(names(result.loaded), std::vector<std::string>{"good.wav"});
     int errors = 0;
-    for (const auto& e : log.entries()) errors += e.type == OSLogType::error && e.message.find("broken") != std::string::npos;
-    EXPECT_GE(errors, 2);
+    for (const auto& e : log.entries())
+        errors += e.type == OSLogType::error && e.message.find("Could not load sample") != std::string::npos;
+    EXPECT_EQ(errors, 3) << "one error line per failed sample";
 }
 
 TEST_F(SFZInstrumentLoader, LoadedNotesPlayAtTheirPitchThroughTheEngine) {

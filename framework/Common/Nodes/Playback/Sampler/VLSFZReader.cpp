@@ -325,6 +325,10 @@ void VLSFZReader::loadSample(VLSampler& sampler, const std::filesystem::path& ba
         result.failed.push_back(file);
         return;
     }
-    if (sampler.loadVLAudioFile(descriptor, **audioFile)) result.loaded.push_back(file);
-    else result.failed.push_back(file);
+    if (sampler.loadVLAudioFile(descriptor, **audioFile)) {
+        result.loaded.push_back(file);
+        return;
+    }
+    logAt(function, OSLogType::error, "Could not load sample " + file.string() + ": it holds no usable audio");
+    result.failed.push_back(file);
 }
