@@ -3,6 +3,7 @@
 // vibrato. Reported as time per voice-sample and as the number
 // of voices one core renders in real time at 48 kHz.
 
+#include "bench/sampler/SamplerBench.hpp"
 #include "framework/core/Sampler/VLCoreSampler.hpp"
 
 #include <benchmark/benchmark.h>
@@ -14,36 +15,13 @@
 
 namespace {
 
-constexpr double kRate = 48000.0;
+using samplerbench::kRate;
 constexpr unsigned kFrames = 256;
-constexpr int kSampleFrames = 48000;
-
-std::vector<float> stereoSample() {
-    std::vector<float> planar(2 * kSampleFrames);
-    for (int i = 0; i < kSampleFrames; ++i) {
-        const double t = i / kRate;
-        planar[i] = static_cast<float>(0.5 * std::sin(2 * std::numbers::pi * 220.0 * t));
-        planar[i + kSampleFrames] = static_cast<float>(0.5 * std::sin(2 * std::numbers::pi * 221.0 * t));
-    }
-    return planar;
-}
 
 std::unique_ptr<VLCoreSampler> makeCore(const std::vector<float>& audio, bool filter, bool vibrato, unsigned voices) {
     auto core = std::make_unique<VLCoreSampler>();
     core->init(kRate);
-    VLSampleDataDescriptor d;
-    d.sampleDescriptor.noteNumber = 57;
-    d.sampleDescriptor.noteFrequency = 220.0f;
-    d.sampleDescriptor.minimumNoteNumber = 0;
-    d.sampleDescriptor.maximumNoteNumber = 127;
-    d.sampleDescriptor.isLooping = true;
-    d.sampleDescriptor.loopStartPoint = 4800.0f;
-    d.sampleDescriptor.loopEndPoint = 43200.0f;
-    d.sampleRate = static_cast<float>(kRate);
-    d.channelCount = 2;
-    d.sampleCount = kSampleFrames;
-    d.data = audio.data();
-    core->loadSampleData(d);
+    core->loadSampleData(samplerbench::describeStereo(audio));
     core->buildKeyMap();
     core->setADSRAttackDurationSeconds(0.05f);
     core->setADSRDecayDurationSeconds(2.0f);
@@ -62,7 +40,7 @@ std::unique_ptr<VLCoreSampler> makeCore(const std::vector<float>& audio, bool fi
 
 void voices(benchmark::State& state, bool filter, bool vibrato = false) {
     const auto voiceCount = static_cast<unsigned>(state.range(0));
-    const auto audio = stereoSample();
+    const auto audio = samplerbench::stereoSample();
     std::vector<std::unique_ptr<VLCoreSampler>> cores;
     for (unsigned left = voiceCount; left > 0;) {
         const unsigned n = std::min(left, VLCoreSampler::kMaxVoices);

@@ -19,6 +19,7 @@ struct SamplerCommand {
         setNoteFrequency,
         setEnvelopeValue,
         setSetting,
+        releaseAllVoices,
     };
 
     Type type = Type::playNote;

@@ -3,6 +3,7 @@
 
 #include "framework/core/Sampler/VLCoreSampler.hpp"
 
+#include "framework/core/Sampler/SaturatingConversion.hpp"
 #include "framework/core/Sampler/VLCoreSamplerData.hpp"
 
 #include <algorithm>
@@ -44,13 +45,6 @@ float sanitizedEnvelopeValue(unsigned which, float value) {
         return 0.0f;
     }
     return isSustain(which) ? std::clamp(value, 0.0f, 1.0f) : std::max(value, 0.0f);
-}
-
-std::uint32_t toUnsigned(double value) {
-    if (!(value > 0.0)) {
-        return 0;
-    }
-    return value >= 4294967295.0 ? 4294967295u : static_cast<std::uint32_t>(value);
 }
 
 } // namespace
@@ -263,6 +257,7 @@ void VLCoreSampler::apply(const SamplerCommand& c) noexcept {
     case Type::setNoteFrequency: data_->noteFrequencies[c.note % kNoteCount] = static_cast<float>(c.value); break;
     case Type::setEnvelopeValue: applyEnvelopeValue(c.note, static_cast<float>(c.value)); break;
     case Type::setSetting: applySetting(static_cast<Setting>(c.note), c.value); break;
+    case Type::releaseAllVoices: releaseAllVoicesNow(); break;
     }
 }
 
@@ -308,6 +303,12 @@ void VLCoreSampler::restartVoices() {
     submit(c);
 }
 
+void VLCoreSampler::releaseAllVoices() {
+    SamplerCommand c;
+    c.type = SamplerCommand::Type::releaseAllVoices;
+    submit(c);
+}
+
 void VLCoreSampler::restartGlobalVibratoLFO() {
     SamplerCommand c;
     c.type = SamplerCommand::Type::restartGlobalVibratoLFO;
@@ -338,14 +339,14 @@ void VLCoreSampler::applySetting(Setting setting, double value) noexcept {
     case Setting::isMonophonic: isMonophonic = flag; break;
     case Setting::isLegato: isLegato = flag; break;
     case Setting::isOSC: isOSC = flag; break;
-    case Setting::oscWidth: oscWidth = toUnsigned(value); break;
+    case Setting::oscWidth: oscWidth = VeloraCore::saturatingUnsigned(value); break;
     case Setting::isVintageFilterADSR: isVintageFilterADSR = flag; break;
     case Setting::isJunoFilter: isJunoFilter = flag; break;
     case Setting::isGlideOn: isGlideOn = flag; break;
-    case Setting::userCutoff: userCutoff = toUnsigned(value); break;
-    case Setting::keyATuning: keyATuning = toUnsigned(value); break;
+    case Setting::userCutoff: userCutoff = VeloraCore::saturatingUnsigned(value); break;
+    case Setting::keyATuning: keyATuning = VeloraCore::saturatingUnsigned(value); break;
     case Setting::numberOfVoices: {
-        numberOfVoices = std::clamp(toUnsigned(value), 1u, kMaxVoices);
+        numberOfVoices = std::clamp(VeloraCore::saturatingUnsigned(value), 1u, kMaxVoices);
         // Voices beyond the new count would otherwise hang, unrendered, until the count grows again.
         for (unsigned i = numberOfVoices; i < kMaxVoices; ++i) {
             data_->voices[i].stop();

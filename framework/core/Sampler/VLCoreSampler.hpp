@@ -108,6 +108,9 @@ public:
     void stopAllVoices();
     // Ends the mute. Any thread.
     void restartVoices();
+    // Releases every sounding voice, as a note-off the sustain pedal does not hold, and forgets which keys
+    // are down; the sampler stays playable. Any thread.
+    void releaseAllVoices();
     // Resets the global vibrato phase. Any thread.
     void restartGlobalVibratoLFO();
     // Sets one of the public values below from any thread. Any thread.
@@ -208,6 +211,7 @@ private:
     void playNoteNow(unsigned noteNumber, unsigned velocity, double perNoteAdjustment) noexcept;
     void stopNoteNow(unsigned noteNumber, bool immediate) noexcept;
     void sustainPedalNow(bool down) noexcept;
+    void releaseAllVoicesNow() noexcept;
     unsigned voiceLimit() const noexcept;
 
     std::unique_ptr<Data> data_;

@@ -53,6 +53,17 @@ void VLCoreSampler::sustainPedalNow(bool down) noexcept {
     d.pedalLogic.pedalUp();
 }
 
+void VLCoreSampler::releaseAllVoicesNow() noexcept {
+    Data& d = *data_;
+    d.pedalLogic.keyHeld.fill(false);
+    d.pedalLogic.noteActive.fill(false);
+    for (SamplerVoice& v : d.voices) {
+        if (v.noteNumber >= 0) {
+            v.release(loopThruRelease);
+        }
+    }
+}
+
 void VLCoreSampler::play(unsigned noteNumber, unsigned velocity, bool anotherKeyWasDown,
                          double perNoteAdjustment) noexcept {
     Data& d = *data_;

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <filesystem>
+#include <vector>
+
+// What one SFZ load did: whether the instrument file could be read, the sample files loaded and those that
+// could not be, in file order.
+struct VLSFZLoadResult {
+    bool fileRead = false;
+    std::vector<std::filesystem::path> loaded;
+    std::vector<std::filesystem::path> failed;
+
+    // The file was read and every sample it named loaded.
+    bool succeeded() const noexcept { return fileRead && failed.empty(); }
+};
