@@ -9,9 +9,11 @@
 
 #include <fftw3.h>
 
+#include <atomic>
 #include <cmath>
 #include <complex>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -67,20 +69,30 @@ void BM_PlainFFTWPerBuffer(benchmark::State& state) {
 }
 BENCHMARK(BM_PlainFFTWPerBuffer)->Arg(512)->Arg(1024)->Arg(4096);
 
-// The render thread's side of a node tap for one stereo cycle.
+// The render thread's side of a node tap for one stereo cycle. Every 16 cycles the
+// clock stops until the tap thread has delivered them, so each timed cycle is copied.
 void BM_NodeTapFeedPerCycle(benchmark::State& state) {
     const auto frames = static_cast<AVAudioFrameCount>(state.range(0));
-    auto tap = platform::NodeTap::start(*AVAudioFormat::standardFormat(44100, 2), 1024, 4096,
-                                        [](const std::shared_ptr<AVAudioPCMBuffer>&, const AVAudioTime&) {});
+    std::atomic<std::uint64_t> delivered{0};
+    auto tap = platform::NodeTap::start(*AVAudioFormat::standardFormat(44100, 2), frames, 4096,
+                                        [&](const std::shared_ptr<AVAudioPCMBuffer>& buffer, const AVAudioTime&) {
+                                            delivered.fetch_add(buffer->frameLength());
+                                        });
     std::vector<float> left(frames, 0.25f), right(frames, -0.25f);
     AudioBufferList list;
     list.mNumberBuffers = 2;
     list.mBuffers[0] = {1, frames * 4, left.data()};
     list.mBuffers[1] = {1, frames * 4, right.data()};
     AVAudioFramePosition time = 0;
+    std::uint64_t pushed = 0;
     for (auto _ : state) {
         tap->push(list, frames, time, 0);
         time += frames;
+        if (++pushed % 16 == 0) {
+            state.PauseTiming();
+            while (delivered.load() < pushed * frames) std::this_thread::yield();
+            state.ResumeTiming();
+        }
     }
     tap->stop();
     state.SetItemsProcessed(state.iterations() * frames);
