@@ -3,9 +3,13 @@
 #include "platform/audiounit/AudioUnitProperties.hpp"
 #include "platform/audiounit/ComponentInstanceRecord.hpp"
 
+#include "platform/foundation/RenderThread.hpp"
+
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <thread>
 #include <tuple>
 
 namespace {
@@ -170,19 +174,26 @@ OSStatus AUAudioUnit::render(AudioUnitRenderActionFlags* actionFlags, const Audi
     if (!renderResourcesAllocated()) return AUStatus::uninitialized;
     if (frameCount > maximumFramesToRender_) return AUStatus::tooManyFramesToProcess;
     if (outputData == nullptr || timestamp == nullptr) return AUStatus::paramErr;
-    const ObserverList* observers = observers_.load(std::memory_order_acquire);
+    // Announce the list held before reading it again, so a removal that replaced it
+    // meanwhile either is seen here or waits for this call to finish.
+    const ObserverList* observers = observers_.load(std::memory_order_seq_cst);
+    for (;;) {
+        observersInUse_.store(observers, std::memory_order_seq_cst);
+        const ObserverList* again = observers_.load(std::memory_order_seq_cst);
+        if (again == observers) break;
+        observers = again;
+    }
     AudioUnitRenderActionFlags flags = actionFlags ? *actionFlags : 0;
-    if (observers)
-        for (const auto& [token, observer] : *observers)
-            observer(flags | kAudioUnitRenderAction_PreRender, *timestamp, frameCount, outputBusNumber);
+    notifyObservers(observers, flags | kAudioUnitRenderAction_PreRender, *timestamp, frameCount, outputBusNumber,
+                    outputData);
     const AURenderEvent* events =
         schedule_.beginCycle(static_cast<AUEventSampleTime>(timestamp->mSampleTime), frameCount);
     const OSStatus status = internalRender(actionFlags, timestamp, frameCount, outputBusNumber, outputData, events,
                                            pullInputBlock);
     flags = actionFlags ? *actionFlags : 0;
-    if (observers)
-        for (const auto& [token, observer] : *observers)
-            observer(flags | kAudioUnitRenderAction_PostRender, *timestamp, frameCount, outputBusNumber);
+    notifyObservers(observers, flags | kAudioUnitRenderAction_PostRender, *timestamp, frameCount, outputBusNumber,
+                    outputData);
+    observersInUse_.store(nullptr, std::memory_order_seq_cst);
     return status;
 }
 
@@ -217,6 +228,26 @@ AUScheduleMIDIEventBlock AUAudioUnit::scheduleMIDIEventBlock() {
     };
 }
 
+void AUAudioUnit::notifyObservers(const ObserverList* observers, AudioUnitRenderActionFlags flags,
+                                  const AudioTimeStamp& timestamp, AUAudioFrameCount frameCount, std::int64_t bus,
+                                  AudioBufferList* outputData) noexcept {
+    if (!observers) return;
+    for (const Observer& entry : *observers) {
+        if (entry.proc) {
+            AudioUnitRenderActionFlags notifyFlags = flags;
+            entry.proc(entry.userData, &notifyFlags, &timestamp, static_cast<std::uint32_t>(bus), frameCount,
+                       outputData);
+        } else {
+            entry.observer(flags, timestamp, frameCount, bus);
+        }
+    }
+}
+
+void AUAudioUnit::waitUntilObserversLeave(const ObserverList* retired) const noexcept {
+    if (!retired || platform::isRenderThread()) return;
+    while (observersInUse_.load(std::memory_order_seq_cst) == retired) std::this_thread::yield();
+}
+
 void AUAudioUnit::publishObservers(std::unique_ptr<ObserverList> list) {
     observers_.store(list.get(), std::memory_order_release);
     observerLists_.push_back(std::move(list));
@@ -227,7 +258,7 @@ std::int64_t AUAudioUnit::tokenByAddingRenderObserver(AURenderObserver observer)
     const ObserverList* current = observers_.load();
     auto list = std::make_unique<ObserverList>(current ? *current : ObserverList{});
     const std::int64_t token = nextObserverToken_++;
-    list->emplace_back(token, std::move(observer));
+    list->push_back(Observer{token, std::move(observer), nullptr, nullptr});
     publishObservers(std::move(list));
     return token;
 }
@@ -236,8 +267,33 @@ void AUAudioUnit::removeRenderObserver(std::int64_t token) {
     const ObserverList* current = observers_.load();
     if (!current) return;
     auto list = std::make_unique<ObserverList>(*current);
-    std::erase_if(*list, [token](const auto& entry) { return entry.first == token; });
+    std::erase_if(*list, [token](const Observer& entry) { return entry.token == token; });
     publishObservers(std::move(list));
+    waitUntilObserversLeave(current);
+}
+
+OSStatus AUAudioUnit::addRenderNotify(AURenderCallback proc, void* userData) {
+    if (!proc) return AUStatus::paramErr;
+    const ObserverList* current = observers_.load();
+    auto list = std::make_unique<ObserverList>(current ? *current : ObserverList{});
+    const bool present = std::ranges::any_of(
+        *list, [&](const Observer& entry) { return entry.proc == proc && entry.userData == userData; });
+    if (present) return noErr;
+    list->push_back(Observer{nextObserverToken_++, {}, proc, userData});
+    publishObservers(std::move(list));
+    return noErr;
+}
+
+OSStatus AUAudioUnit::removeRenderNotify(AURenderCallback proc, void* userData) {
+    const ObserverList* current = observers_.load();
+    if (!current || !proc) return AUStatus::paramErr;
+    auto list = std::make_unique<ObserverList>(*current);
+    const auto removed = std::erase_if(
+        *list, [&](const Observer& entry) { return entry.proc == proc && entry.userData == userData; });
+    if (removed == 0) return AUStatus::paramErr;
+    publishObservers(std::move(list));
+    waitUntilObserversLeave(current);
+    return noErr;
 }
 
 OSStatus AUAudioUnit::getPropertyInfo(AudioUnitPropertyID id, AudioUnitScope scope, AudioUnitElement element,

@@ -29,6 +29,12 @@ using AUAudioUnitFactory = std::function<std::expected<std::shared_ptr<class AUA
 using AURenderObserver =
     std::function<void(AudioUnitRenderActionFlags, const AudioTimeStamp&, AUAudioFrameCount, std::int64_t)>;
 
+// Told before and after each render call with the unit's output list (a render notify,
+// in the low-level C shape). Render thread.
+using AURenderCallback = OSStatus (*)(void* inRefCon, AudioUnitRenderActionFlags* ioActionFlags,
+                                      const AudioTimeStamp* inTimeStamp, std::uint32_t inBusNumber,
+                                      std::uint32_t inNumberFrames, AudioBufferList* ioData);
+
 // Schedules a parameter or ramp event: (event time, ramp frames, address, value). Any thread.
 using AUScheduleParameterBlock =
     std::function<void(AUEventSampleTime, AUAudioFrameCount, AUParameterAddress, AUValue)>;
@@ -144,8 +150,15 @@ public:
 
     // Adds an observer of each render call; returns its token. Control thread.
     std::int64_t tokenByAddingRenderObserver(AURenderObserver observer);
-    // Removes the observer; an unknown token is ignored. Control thread.
+    // Removes the observer; an unknown token is ignored. Off the render thread it returns
+    // once no render call can reach the observer any more. Control thread.
     void removeRenderObserver(std::int64_t token);
+
+    // Adds a render notify; the same procedure and context twice are added once. Control thread.
+    OSStatus addRenderNotify(AURenderCallback proc, void* userData);
+    // Removes the render notify with this procedure and context (-50 when there is none);
+    // off the render thread it returns once no render call can reach it. Control thread.
+    OSStatus removeRenderNotify(AURenderCallback proc, void* userData);
 
     // The low-level handle of this unit, for the property calls. Any thread.
     AudioUnit audioUnit() const noexcept { return handle_.get(); }
@@ -196,9 +209,19 @@ protected:
 
 private:
     friend struct ComponentInstanceRecord;
-    using ObserverList = std::vector<std::pair<std::int64_t, AURenderObserver>>;
+    struct Observer {
+        std::int64_t token = 0;
+        AURenderObserver observer; // empty for a render notify
+        AURenderCallback proc = nullptr;
+        void* userData = nullptr;
+    };
+    using ObserverList = std::vector<Observer>;
 
     void publishObservers(std::unique_ptr<ObserverList> list);
+    void waitUntilObserversLeave(const ObserverList* retired) const noexcept;
+    static void notifyObservers(const ObserverList* observers, AudioUnitRenderActionFlags flags,
+                                const AudioTimeStamp& timestamp, AUAudioFrameCount frameCount, std::int64_t bus,
+                                AudioBufferList* outputData) noexcept;
     void freeRetiredObserverLists();
 
     AudioComponentDescription description_;
@@ -209,6 +232,7 @@ private:
     std::atomic<bool> bypass_{false};
     platform::RenderEventSchedule schedule_;
     std::atomic<ObserverList*> observers_{nullptr};
+    std::atomic<const ObserverList*> observersInUse_{nullptr}; // the list a render call holds
     std::vector<std::unique_ptr<ObserverList>> observerLists_; // current and retired; freed while not rendering
     std::int64_t nextObserverToken_ = 1;
     std::unique_ptr<ComponentInstanceRecord> handle_;

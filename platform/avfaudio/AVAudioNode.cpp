@@ -1,6 +1,16 @@
 #include "platform/avfaudio/AVAudioNode.hpp"
 
 #include "platform/avfaudio/AVAudioEngine.hpp"
+#include "platform/foundation/OSLog.hpp"
+
+#include <thread>
+
+namespace {
+const OSLog& tapLog() {
+    static const OSLog log("org.velora.platform", "tap");
+    return log;
+}
+} // namespace
 
 bool AVAudioNode::RenderCycle::pullInput(AVAudioNodeBus bus, AudioBufferList& destination) const noexcept {
     const AudioBufferList* source = input(bus);
@@ -29,7 +39,59 @@ bool AVAudioNode::RenderCycle::pullInput(AVAudioNodeBus bus, AudioBufferList& de
 
 AVAudioNode::AVAudioNode() = default;
 
-AVAudioNode::~AVAudioNode() = default;
+AVAudioNode::~AVAudioNode() { removeTap(0); }
+
+void AVAudioNode::installTap(AVAudioNodeBus bus, AVAudioFrameCount bufferSize, std::optional<AVAudioFormat> format,
+                             AVAudioNodeTapBlock block) {
+    auto e = engine();
+    if (!e) {
+        os_log_with_type(tapLog(), OSLogType::error, "%s: cannot install a tap on a node that is not attached to an engine",
+                         description().c_str());
+        return;
+    }
+    if (bus != 0 || bus >= numberOfOutputs()) {
+        os_log_with_type(tapLog(), OSLogType::error, "%s: cannot install a tap on output bus %u", description().c_str(),
+                         unsigned(bus));
+        return;
+    }
+    if (tapOwner_) {
+        os_log_with_type(tapLog(), OSLogType::error, "%s: a tap is already installed on bus %u", description().c_str(),
+                         unsigned(bus));
+        return;
+    }
+    if (!block) {
+        os_log_with_type(tapLog(), OSLogType::error, "%s: a tap needs a block", description().c_str());
+        return;
+    }
+    if (bufferSize == 0) {
+        os_log_with_type(tapLog(), OSLogType::error, "%s: a tap needs a buffer size above 0", description().c_str());
+        return;
+    }
+    if (bufferSize > kMaximumTapBufferFrames) {
+        os_log_with_type(tapLog(), OSLogType::error, "%s: tap buffer size %u clamped to %u", description().c_str(),
+                         unsigned(bufferSize), unsigned(kMaximumTapBufferFrames));
+        bufferSize = kMaximumTapBufferFrames;
+    }
+    const auto busFormat = outputFormatForBus(bus);
+    if (!format) format = busFormat;
+    if (!format || (busFormat && busFormat->sampleRate() != format->sampleRate()) ||
+        !AVAudioPCMBuffer::create(format, 1)) {
+        os_log_with_type(tapLog(), OSLogType::error, "%s: a tap cannot deliver the format %s", description().c_str(),
+                         format ? format->description().c_str() : "(none)");
+        return;
+    }
+    tapOwner_ = platform::NodeTap::start(*format, bufferSize, e->maximumFramesToRender(), std::move(block));
+    tap_.store(tapOwner_.get(), std::memory_order_seq_cst);
+}
+
+void AVAudioNode::removeTap(AVAudioNodeBus bus) {
+    if (bus != 0 || !tapOwner_) return;
+    tap_.store(nullptr, std::memory_order_seq_cst);
+    while (tapUsers_.load(std::memory_order_seq_cst) != 0) std::this_thread::yield();
+    auto tap = std::move(tapOwner_);
+    tapOwner_.reset();
+    tap->stop();
+}
 
 std::optional<AVAudioFormat> AVAudioNode::inputFormatForBus(AVAudioNodeBus bus) const {
     auto e = engine();

@@ -35,12 +35,20 @@
 //   not join the plan: the engine's start reports the failure; on a graph
 //   change the node renders silence.
 //
+// Taps
+//   `installTap(onBus:...)` watches what the node renders on bus 0 without changing
+//   it: every cycle is queued on the render thread and delivered, in buffers of the
+//   asked size, on a tap thread (see platform::NodeTap). One tap per bus.
+//
 // Threads: graph properties (buses, formats, engine) are read and changed on the
 // control thread; `render` runs on the render thread and must not allocate,
 // free, lock, log, throw or wait.
 
+#include "platform/avfaudio/AVAudioNodeTap.hpp"
 #include "platform/avfaudio/AVAudioTypes.hpp"
 #include "platform/avfaudio/AudioBufferList.hpp"
+
+#include <atomic>
 
 #include <cstdint>
 #include <memory>
@@ -136,6 +144,39 @@ public:
     // True between a successful allocation and the next deallocation. Control thread.
     bool renderResourcesAllocated() const noexcept { return allocated_; }
 
+    // Taps output `bus` (0): `block` receives `bufferSize` frames at a time in `format`
+    // (absent: the bus's output format; its sample rate must be the bus's). A node in no
+    // engine, a bus other than 0, a second tap, an empty block, a buffer size of 0 or a
+    // format the tap cannot deliver is a logged error that installs nothing; a buffer
+    // size above `kMaximumTapBufferFrames` is clamped and logged. Control thread.
+    void installTap(AVAudioNodeBus bus, AVAudioFrameCount bufferSize, std::optional<AVAudioFormat> format,
+                    AVAudioNodeTapBlock block);
+
+    // Removes the tap on `bus`; returns once no render cycle feeds it and a block in
+    // progress has finished (from inside the block it returns at once and the block is
+    // the last). Nothing happens without a tap. Any thread but the render thread.
+    void removeTap(AVAudioNodeBus bus);
+
+    // Whether a tap is installed on `bus`. Control thread.
+    bool hasTap(AVAudioNodeBus bus) const noexcept { return bus == 0 && tapOwner_ != nullptr; }
+
+    // Cycles the tap on `bus` dropped because its queue was full (0 without a tap). Control thread.
+    std::uint64_t droppedTapCycleCount(AVAudioNodeBus bus) const noexcept {
+        return hasTap(bus) ? tapOwner_->droppedCycleCount() : 0;
+    }
+
+    // Hands the cycle's output to the tap, when there is one. Called by the engine after
+    // `render`. Render thread.
+    void feedTap(const RenderCycle& cycle, const AudioBufferList& output) noexcept {
+        if (!tap_.load(std::memory_order_relaxed)) return;
+        tapUsers_.fetch_add(1, std::memory_order_seq_cst);
+        if (platform::NodeTap* tap = tap_.load(std::memory_order_seq_cst))
+            tap->push(output, cycle.frameCount, cycle.sampleTime, cycle.hostTime);
+        tapUsers_.fetch_sub(1, std::memory_order_seq_cst);
+    }
+
+    static constexpr AVAudioFrameCount kMaximumTapBufferFrames = 1u << 22;
+
 protected:
     // The format the node produces when its output is not connected (a source's
     // own format); absent lets the engine choose. Control thread.
@@ -147,4 +188,7 @@ private:
     AVAudioEngine* engineIdentity_ = nullptr;
     bool allocated_ = false;
     RenderSetup allocatedSetup_;
+    std::shared_ptr<platform::NodeTap> tapOwner_;
+    std::atomic<platform::NodeTap*> tap_{nullptr};
+    std::atomic<int> tapUsers_{0};
 };

@@ -22,6 +22,7 @@ void RenderPlan::render(AVAudioFrameCount frames, AVAudioFramePosition sampleTim
         cycle.inputs_ = inputBase + step.inputOffset;
         cycle.inputCount_ = step.inputCount;
         step.node->render(cycle, out);
+        step.node->feedTap(cycle, out);
     }
     if (finalSource) copyAudioBufferList(*finalSource, output, frames);
     else output.clear(frames);

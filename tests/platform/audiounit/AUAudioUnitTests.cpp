@@ -1,12 +1,16 @@
 #include "platform/audiounit/AUAudioUnit.hpp"
 #include "platform/audiounit/AudioUnitProperties.hpp"
+#include "platform/audiounit/AudioUnitRenderNotify.hpp"
 
 #include "platform/foundation/RenderThread.hpp"
 #include "support/AllocationCounter.hpp"
+#include "support/Waiting.hpp"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -220,3 +224,97 @@ TEST(AUAudioUnit, BusFormatsChangeOnlyWithinLimitsAndWhileNotAllocated) {
 }
 
 } // namespace
+
+namespace {
+
+// Counts the render notifies it receives and keeps the first output sample of each post-render.
+struct NotifyRecord {
+    std::atomic<int> pre{0};
+    std::atomic<int> post{0};
+    std::atomic<float> postSample{-1.0f};
+    std::atomic<bool> outputGiven{true};
+    std::atomic<bool>* holdPreRender = nullptr; // when set, pre-render waits until it turns false
+    std::atomic<bool> inPreRender{false};
+
+    static OSStatus callback(void* context, AudioUnitRenderActionFlags* flags, const AudioTimeStamp*, std::uint32_t,
+                             std::uint32_t frames, AudioBufferList* data) {
+        auto* self = static_cast<NotifyRecord*>(context);
+        if (!data || data->mNumberBuffers == 0 || frames == 0) self->outputGiven.store(false);
+        if (*flags & kAudioUnitRenderAction_PreRender) {
+            self->pre.fetch_add(1);
+            if (self->holdPreRender) {
+                self->inPreRender.store(true);
+                while (self->holdPreRender->load()) std::this_thread::yield();
+            }
+        }
+        if (*flags & kAudioUnitRenderAction_PostRender) {
+            self->postSample.store(data->channel(0)[0]);
+            self->post.fetch_add(1);
+        }
+        return noErr;
+    }
+};
+
+} // namespace
+
+TEST(AudioUnitRenderNotify, ANotifyBracketsEachRenderWithTheOutputListAndAllocatesNothing) {
+    auto unit = makeUnit("rn01");
+    ASSERT_TRUE(unit->allocateRenderResources());
+    NotifyRecord record;
+    ASSERT_EQ(AudioUnitAddRenderNotify(unit->audioUnit(), &NotifyRecord::callback, &record), noErr);
+    ASSERT_EQ(AudioUnitAddRenderNotify(unit->audioUnit(), &NotifyRecord::callback, &record), noErr);
+    unit->scheduleParameter(AUEventSampleTimeImmediate, 0, 1, 0.5f);
+    Buffers buffers;
+    {
+        testkit::RenderAllocationWatch watch;
+        ASSERT_EQ(renderAt(*unit, 0, 64, buffers.list), noErr);
+        ASSERT_EQ(renderAt(*unit, 64, 64, buffers.list), noErr);
+        EXPECT_EQ(watch.allocations(), 0u);
+    }
+    EXPECT_EQ(record.pre.load(), 2) << "the same procedure and context are added once";
+    EXPECT_EQ(record.post.load(), 2);
+    EXPECT_TRUE(record.outputGiven.load());
+    EXPECT_EQ(record.postSample.load(), 0.0f) << "post-render sees the second cycle's output (no events)";
+    ASSERT_EQ(AudioUnitRemoveRenderNotify(unit->audioUnit(), &NotifyRecord::callback, &record), noErr);
+    ASSERT_EQ(renderAt(*unit, 128, 64, buffers.list), noErr);
+    EXPECT_EQ(record.pre.load(), 2);
+    unit->deallocateRenderResources();
+}
+
+TEST(AudioUnitRenderNotify, BadArgumentsAndUnknownNotifiesAreRefused) {
+    auto unit = makeUnit("rn02");
+    NotifyRecord record;
+    NotifyRecord other;
+    ASSERT_EQ(AudioUnitAddRenderNotify(unit->audioUnit(), &NotifyRecord::callback, &record), noErr);
+    EXPECT_EQ(AudioUnitAddRenderNotify(nullptr, &NotifyRecord::callback, &record), AUStatus::paramErr);
+    EXPECT_EQ(AudioUnitAddRenderNotify(unit->audioUnit(), nullptr, &record), AUStatus::paramErr);
+    EXPECT_EQ(AudioUnitRemoveRenderNotify(nullptr, &NotifyRecord::callback, &record), AUStatus::paramErr);
+    EXPECT_EQ(AudioUnitRemoveRenderNotify(unit->audioUnit(), &NotifyRecord::callback, &other), AUStatus::paramErr)
+        << "another context is another notify";
+    EXPECT_EQ(AudioUnitRemoveRenderNotify(unit->audioUnit(), &NotifyRecord::callback, &record), noErr);
+    EXPECT_EQ(AudioUnitRemoveRenderNotify(unit->audioUnit(), &NotifyRecord::callback, &record), AUStatus::paramErr);
+}
+
+TEST(AudioUnitRenderNotify, RemovalReturnsOnlyOnceTheCycleInProgressHasLeftTheNotify) {
+    auto unit = makeUnit("rn03");
+    ASSERT_TRUE(unit->allocateRenderResources());
+    std::atomic<bool> hold{true};
+    NotifyRecord record;
+    record.holdPreRender = &hold;
+    ASSERT_EQ(AudioUnitAddRenderNotify(unit->audioUnit(), &NotifyRecord::callback, &record), noErr);
+    std::thread renderer([&] {
+        Buffers buffers;
+        renderAt(*unit, 0, 64, buffers.list);
+    });
+    ASSERT_TRUE(testkit::waitUntil([&] { return record.inPreRender.load(); }));
+    std::atomic<int> postWhenRemoved{-1};
+    std::thread remover([&] {
+        AudioUnitRemoveRenderNotify(unit->audioUnit(), &NotifyRecord::callback, &record);
+        postWhenRemoved.store(record.post.load());
+    });
+    hold.store(false);
+    remover.join();
+    renderer.join();
+    EXPECT_EQ(postWhenRemoved.load(), 1) << "the cycle's post-render ran before removal returned";
+    unit->deallocateRenderResources();
+}

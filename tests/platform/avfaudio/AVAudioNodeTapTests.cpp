@@ -1,0 +1,249 @@
+#include "EngineTestNodes.hpp"
+
+#include "platform/foundation/OSLog.hpp"
+#include "support/AllocationCounter.hpp"
+#include "support/Waiting.hpp"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <mutex>
+#include <thread>
+
+using namespace enginetest;
+
+namespace {
+
+// What a tap block received: each buffer's first sample time, length and left-channel samples.
+struct Received {
+    std::mutex mutex;
+    std::vector<AVAudioFramePosition> sampleTimes;
+    std::vector<AVAudioFrameCount> lengths;
+    std::vector<float> samples;
+    std::atomic<std::size_t> count{0};
+
+    AVAudioNodeTapBlock block() {
+        return [this](const std::shared_ptr<AVAudioPCMBuffer>& buffer, const AVAudioTime& when) {
+            {
+                std::lock_guard lock(mutex);
+                sampleTimes.push_back(when.sampleTime());
+                lengths.push_back(buffer->frameLength());
+                const float* left = buffer->floatChannelData()[0];
+                samples.insert(samples.end(), left, left + buffer->frameLength());
+            }
+            count.fetch_add(1);
+        };
+    }
+};
+
+struct TappedGraph {
+    std::shared_ptr<AVAudioEngine> engine = offlineEngine();
+    std::shared_ptr<RampSource> source = std::make_shared<RampSource>();
+    std::shared_ptr<AVAudioPCMBuffer> output;
+
+    TappedGraph() {
+        engine->attach(source);
+        engine->connect(source, engine->outputNode(), std::nullopt);
+        EXPECT_TRUE(engine->start().has_value());
+        output = AVAudioPCMBuffer::create(engine->manualRenderingFormat(), 512);
+    }
+    void render(int cycles, AVAudioFrameCount frames = 64) {
+        for (int i = 0; i < cycles; ++i) ASSERT_TRUE(engine->renderOffline(frames, *output).has_value());
+    }
+};
+
+float rampValue(AVAudioFramePosition frame) { return static_cast<float>(frame % 1000) / 1000.0f; }
+
+} // namespace
+
+TEST(AVAudioNodeTap, DeliversBuffersOfTheAskedSizeWithTheTimeOfTheirFirstFrame) {
+    TappedGraph graph;
+    Received received;
+    graph.source->installTap(0, 100, std::nullopt, received.block());
+    ASSERT_TRUE(graph.source->hasTap(0));
+    {
+        testkit::RenderAllocationWatch watch;
+        graph.render(25); // 1600 frames in cycles of 64: 16 buffers of 100
+        EXPECT_EQ(watch.allocations(), 0u);
+        EXPECT_EQ(watch.releases(), 0u);
+    }
+    ASSERT_TRUE(testkit::waitUntil([&] { return received.count.load() == 16; }));
+    graph.source->removeTap(0);
+    std::lock_guard lock(received.mutex);
+    for (std::size_t i = 0; i < received.sampleTimes.size(); ++i) {
+        EXPECT_EQ(received.sampleTimes[i], AVAudioFramePosition(i * 100)) << "buffer " << i;
+        EXPECT_EQ(received.lengths[i], 100u) << "buffer " << i;
+    }
+    for (std::size_t f = 0; f < received.samples.size(); ++f)
+        ASSERT_FLOAT_EQ(received.samples[f], rampValue(AVAudioFramePosition(f))) << "frame " << f;
+    EXPECT_EQ(graph.source->droppedTapCycleCount(0), 0u);
+}
+
+TEST(AVAudioNodeTap, AMonoTapOfAStereoNodeTakesTheFirstChannel) {
+    TappedGraph graph;
+    Received received;
+    graph.source->installTap(0, 64, mono(), received.block());
+    graph.render(2);
+    ASSERT_TRUE(testkit::waitUntil([&] { return received.count.load() == 2; }));
+    graph.source->removeTap(0);
+    std::lock_guard lock(received.mutex);
+    for (std::size_t f = 0; f < received.samples.size(); ++f)
+        ASSERT_FLOAT_EQ(received.samples[f], rampValue(AVAudioFramePosition(f)));
+}
+
+TEST(AVAudioNodeTap, AFullQueueDropsWholeCyclesAndCountsThem) {
+    TappedGraph graph;
+    std::atomic<bool> entered{false};
+    std::atomic<bool> release{false};
+    std::atomic<std::uint64_t> framesDelivered{0};
+    std::vector<AVAudioFramePosition> times;
+    graph.source->installTap(0, 64, std::nullopt,
+                             [&](const std::shared_ptr<AVAudioPCMBuffer>& buffer, const AVAudioTime& when) {
+                                 times.push_back(when.sampleTime());
+                                 entered.store(true);
+                                 testkit::waitUntil([&] { return release.load(); });
+                                 framesDelivered.fetch_add(buffer->frameLength());
+                             });
+    graph.render(1);
+    ASSERT_TRUE(testkit::waitUntil([&] { return entered.load(); }));
+    const int more = 2000; // far more than the queue holds while the block is held
+    graph.render(more);
+    const std::uint64_t dropped = graph.source->droppedTapCycleCount(0);
+    EXPECT_GT(dropped, 0u);
+    release.store(true);
+    const std::uint64_t expectedFrames = (1 + more - dropped) * 64;
+    ASSERT_TRUE(testkit::waitUntil([&] { return framesDelivered.load() == expectedFrames; }));
+    graph.source->removeTap(0);
+    for (std::size_t i = 1; i < times.size(); ++i) EXPECT_GT(times[i], times[i - 1]);
+}
+
+TEST(AVAudioNodeTap, RefusedTapsAreLoggedErrorsThatInstallNothing) {
+    struct Case {
+        const char* name;
+        AVAudioNodeBus bus;
+        AVAudioFrameCount bufferSize;
+        std::optional<AVAudioFormat> format;
+        bool emptyBlock;
+        const char* logged;
+    };
+    const Case cases[] = {
+        {"bus 1", 1, 256, std::nullopt, false, "cannot install a tap on output bus 1"},
+        {"buffer size 0", 0, 0, std::nullopt, false, "buffer size above 0"},
+        {"empty block", 0, 256, std::nullopt, true, "a tap needs a block"},
+        {"other sample rate", 0, 256, stereo(48000), false, "cannot deliver the format"},
+    };
+    for (const Case& c : cases) {
+        TappedGraph graph;
+        platform::CapturedLog log;
+        Received received;
+        graph.source->installTap(c.bus, c.bufferSize, c.format,
+                                 c.emptyBlock ? AVAudioNodeTapBlock{} : received.block());
+        EXPECT_FALSE(graph.source->hasTap(0)) << c.name;
+        EXPECT_TRUE(testkit::waitForLogLine(log, c.logged, std::chrono::milliseconds(0))) << c.name;
+    }
+}
+
+TEST(AVAudioNodeTap, ATapOnAnUnattachedNodeIsALoggedError) {
+    platform::CapturedLog log;
+    auto node = std::make_shared<RampSource>();
+    Received received;
+    node->installTap(0, 256, std::nullopt, received.block());
+    EXPECT_FALSE(node->hasTap(0));
+    EXPECT_TRUE(testkit::waitForLogLine(log, "not attached to an engine", std::chrono::milliseconds(0)));
+}
+
+TEST(AVAudioNodeTap, ASecondTapOnTheBusIsRefusedAndTheFirstKeepsDelivering) {
+    TappedGraph graph;
+    platform::CapturedLog log;
+    Received first;
+    Received second;
+    graph.source->installTap(0, 64, std::nullopt, first.block());
+    graph.source->installTap(0, 64, std::nullopt, second.block());
+    EXPECT_TRUE(testkit::waitForLogLine(log, "a tap is already installed", std::chrono::milliseconds(0)));
+    graph.render(3);
+    ASSERT_TRUE(testkit::waitUntil([&] { return first.count.load() == 3; }));
+    graph.source->removeTap(0);
+    EXPECT_EQ(second.count.load(), 0u);
+}
+
+TEST(AVAudioNodeTap, RemovalReturnsAfterTheBlockInProgressAndNoBlockFollows) {
+    TappedGraph graph;
+    std::atomic<bool> entered{false};
+    std::atomic<bool> release{false};
+    std::atomic<bool> finished{false};
+    std::atomic<int> calls{0};
+    graph.source->installTap(0, 64, std::nullopt, [&](const std::shared_ptr<AVAudioPCMBuffer>&, const AVAudioTime&) {
+        calls.fetch_add(1);
+        entered.store(true);
+        testkit::waitUntil([&] { return release.load(); });
+        finished.store(true);
+    });
+    graph.render(4);
+    ASSERT_TRUE(testkit::waitUntil([&] { return entered.load(); }));
+    std::atomic<bool> finishedWhenRemoved{false};
+    std::thread remover([&] {
+        graph.source->removeTap(0);
+        finishedWhenRemoved.store(finished.load());
+    });
+    release.store(true);
+    remover.join();
+    EXPECT_TRUE(finishedWhenRemoved.load());
+    const int callsAtRemoval = calls.load();
+    graph.render(4);
+    EXPECT_FALSE(graph.source->hasTap(0));
+    EXPECT_EQ(calls.load(), callsAtRemoval);
+}
+
+TEST(AVAudioNodeTap, ABlockThatRemovesItsTapIsTheLast) {
+    TappedGraph graph;
+    std::atomic<int> calls{0};
+    std::atomic<bool> removed{false};
+    auto source = graph.source;
+    source->installTap(0, 64, std::nullopt, [&, source](const std::shared_ptr<AVAudioPCMBuffer>&, const AVAudioTime&) {
+        calls.fetch_add(1);
+        source->removeTap(0);
+        removed.store(true);
+    });
+    graph.render(8);
+    ASSERT_TRUE(testkit::waitUntil([&] { return removed.load(); }));
+    graph.render(8);
+    EXPECT_EQ(calls.load(), 1);
+}
+
+TEST(AVAudioNodeTap, RemovalWhileADeviceRendersStopsTheBlocks) {
+    auto engine = std::make_shared<AVAudioEngine>();
+    engine->setDevice(AVAudioEngineDevice::null);
+    auto source = std::make_shared<RampSource>();
+    engine->attach(source);
+    engine->connect(source, engine->outputNode(), std::nullopt);
+    ASSERT_TRUE(engine->start().has_value());
+    Received received;
+    testkit::RenderAllocationWatch watch;
+    source->installTap(0, 256, std::nullopt, received.block());
+    ASSERT_TRUE(testkit::waitUntil([&] { return received.count.load() >= 4; }));
+    source->removeTap(0);
+    const std::size_t atRemoval = received.count.load();
+    // The device renders on until the stop; no block may follow the removal.
+    const std::size_t sourceCycles = received.count.load() * 256;
+    ASSERT_TRUE(testkit::waitUntil([&] { return engine->manualRenderingSampleTime() > AVAudioFramePosition(sourceCycles + 1024); }));
+    engine->stop();
+    EXPECT_EQ(received.count.load(), atRemoval);
+    EXPECT_EQ(watch.allocations(), 0u);
+    std::lock_guard lock(received.mutex);
+    for (std::size_t i = 1; i < received.sampleTimes.size(); ++i)
+        EXPECT_EQ(received.sampleTimes[i] - received.sampleTimes[i - 1], 256) << "buffer " << i;
+}
+
+TEST(AVAudioNodeTap, DestroyingATappedNodeEndsItsTap) {
+    std::weak_ptr<RampSource> weak;
+    Received received;
+    {
+        TappedGraph graph;
+        graph.source->installTap(0, 64, std::nullopt, received.block());
+        graph.render(2);
+        ASSERT_TRUE(testkit::waitUntil([&] { return received.count.load() == 2; }));
+        weak = graph.source;
+        graph.engine->detach(graph.source);
+    }
+    EXPECT_TRUE(weak.expired());
+}
