@@ -3,6 +3,7 @@
 #include "framework/Common/Internals/RandomNumbers.hpp"
 #include "framework/Common/Internals/Taper.hpp"
 #include "framework/Common/Internals/VLLog.hpp"
+#include "framework/UserInterface/VLKitArchive.hpp"
 
 #include <cmath>
 
@@ -99,11 +100,7 @@ bool VLPropertyControl::setArchivedValue(const std::string& key, const NSCoderVa
         return true;
     }
     if (key == "fontSize") return platform::archivedNumber(value, fontSize_);
-    if (key == "property" || key == "format") {
-        const std::string* text = platform::archivedValue<std::string>(value);
-        if (!text) return false;
-        (key == "property" ? property_ : format_) = *text;
-        return true;
-    }
+    if (key == "property") return vlkit::archivedText(value, property_);
+    if (key == "format") return vlkit::archivedText(value, format_);
     return UIView::setArchivedValue(key, value);
 }

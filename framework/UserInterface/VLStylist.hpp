@@ -34,6 +34,12 @@ public:
     // The position of the colour handed out last.
     int counter() const noexcept { return counter_; }
 
+    // The opaque grey a control draws with when it has no colour of its own: white
+    // level `midnightWhite` under `midnight`, `basicWhite` under `basic`, read now.
+    UIColor themeGrey(CGFloat midnightWhite, CGFloat basicWhite) const {
+        return UIColor::white(theme_ == VLTheme::midnight ? midnightWhite : basicWhite);
+    }
+
     static UIColor colorForTrueValue() { return UIColor(35 / 255.0, 206 / 255.0, 92 / 255.0); }
     static UIColor colorForFalseValue() { return UIColor(1, 22 / 255.0, 22 / 255.0); }
 
