@@ -46,6 +46,17 @@ public:
     }
 };
 
+// Clears its whole bounds, then fills its left half.
+class ClearingView : public UIView {
+public:
+    void draw(const CGRect& rect) override {
+        CGContext& c = *UIGraphicsGetCurrentContext();
+        c.clear(rect);
+        c.setFillColor(UIColor::red());
+        c.fill(CGRect(0, 0, rect.size.width / 2, rect.size.height));
+    }
+};
+
 } // namespace
 
 TEST(CGContext, ThereIsNoCurrentContextOutsideADrawPassOrImageRender) {
@@ -248,4 +259,16 @@ TEST(Snapshot, ADifferingImageFailsAndLeavesActualAndDifferenceImages) {
     const std::filesystem::path dir = uikit_test::snapshotOutputDirectory();
     EXPECT_TRUE(std::filesystem::exists(dir / "composed_view.actual.png"));
     EXPECT_TRUE(std::filesystem::exists(dir / "composed_view.diff.png"));
+}
+
+TEST(CALayer, AClearInADrawPassErasesOnlyTheLayersOwnDrawing) {
+    auto window = UIWindow::headless(CGRect(0, 0, 40, 20));
+    window->setBackgroundColor(UIColor::blue());
+    auto view = UIView::create<ClearingView>(CGRect(0, 0, 40, 20));
+    view->setOpaque(false);
+    window->addSubview(view);
+    auto image = window->snapshot();
+    ASSERT_NE(image, nullptr);
+    EXPECT_NEAR(image->pixel(10, 10).red, 1, 0.01) << "the view's own fill";
+    EXPECT_NEAR(image->pixel(30, 10).blue, 1, 0.01) << "the window shows through the cleared half";
 }
