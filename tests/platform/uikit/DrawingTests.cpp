@@ -46,6 +46,13 @@ public:
     }
 };
 
+// Keeps the rectangles its draw passes are given.
+class RectLog : public UIView {
+public:
+    std::vector<CGRect> rects;
+    void draw(const CGRect& rect) override { rects.push_back(rect); }
+};
+
 // Clears its whole bounds, then fills its left half.
 class ClearingView : public UIView {
 public:
@@ -271,4 +278,12 @@ TEST(CALayer, AClearInADrawPassErasesOnlyTheLayersOwnDrawing) {
     ASSERT_NE(image, nullptr);
     EXPECT_NEAR(image->pixel(10, 10).red, 1, 0.01) << "the view's own fill";
     EXPECT_NEAR(image->pixel(30, 10).blue, 1, 0.01) << "the window shows through the cleared half";
+}
+
+TEST(UIView, TheDrawnRectangleNeverExceedsTheBoundsAfterTheyShrink) {
+    auto view = UIView::create<RectLog>(CGRect(0, 0, 150, 40));
+    view->setFrame(CGRect(0, 0, 75, 40));
+    view->layer().display();
+    ASSERT_EQ(view->rects.size(), 1u);
+    EXPECT_EQ(view->rects[0], CGRect(0, 0, 75, 40));
 }
