@@ -156,21 +156,20 @@ bool VLCoarseFineSlider::rangeIsFormed(double minimum, double maximum) const {
     return false;
 }
 
-bool VLCoarseFineSlider::setMinimum(double minimum) {
-    if (!rangeIsFormed(minimum, maximum_)) return false;
-    minimum_ = minimum;
-    if (slider_) slider_->setRange({minimum_, maximum_});
-    for (const auto& stepper : {coarseStepper_, fineStepper_})
-        if (stepper) stepper->setMinimum(minimum_);
-    return true;
-}
+bool VLCoarseFineSlider::setMinimum(double minimum) { return applyRange(minimum, maximum_); }
 
-bool VLCoarseFineSlider::setMaximum(double maximum) {
-    if (!rangeIsFormed(minimum_, maximum)) return false;
+bool VLCoarseFineSlider::setMaximum(double maximum) { return applyRange(minimum_, maximum); }
+
+bool VLCoarseFineSlider::applyRange(double minimum, double maximum) {
+    if (!rangeIsFormed(minimum, maximum)) return false;
+    minimum_ = minimum;
     maximum_ = maximum;
     if (slider_) slider_->setRange({minimum_, maximum_});
-    for (const auto& stepper : {coarseStepper_, fineStepper_})
-        if (stepper) stepper->setMaximum(maximum_);
+    for (const auto& stepper : {coarseStepper_, fineStepper_}) {
+        if (!stepper) continue;
+        stepper->setMinimum(minimum_);
+        stepper->setMaximum(maximum_);
+    }
     return true;
 }
 

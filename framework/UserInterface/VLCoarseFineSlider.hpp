@@ -122,6 +122,8 @@ private:
     // The initial callback: logs "Course fine slider: " and the value.
     static void logValue(double value);
     bool rangeIsFormed(double minimum, double maximum) const;
+    // Takes both ends when they form a range, into the slider and both steppers.
+    bool applyRange(double minimum, double maximum);
 
     std::string name_ = "CoarseFineSlider";
     std::optional<UIFont> titleFont_ = UIFont::systemFont(UIFont::systemFontSize());

@@ -8,10 +8,7 @@
 std::shared_ptr<VLNudger> VLNudger::create(const std::string& text, double value, double minimum, double maximum,
                                            double increment, const CGRect& frame, bool showsValue,
                                            Callback callback) {
-    platform::uikitRequireMainThread("VLNudger::create");
-    auto nudger = platform::makeUIObject<VLNudger>();
-    nudger->initWithText(text, value, minimum, maximum, increment, frame, showsValue, std::move(callback));
-    return nudger;
+    return make<VLNudger>(text, value, minimum, maximum, increment, frame, showsValue, std::move(callback));
 }
 
 VLNudger::~VLNudger() {

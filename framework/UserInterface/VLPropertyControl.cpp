@@ -34,6 +34,12 @@ void VLPropertyControl::initWithProperty(const std::string& property, double val
     setNeedsDisplay();
 }
 
+void VLPropertyControl::prepareArchivedControl() {
+    setBackgroundColor(UIColor::clear());
+    setUserInteractionEnabled(true);
+    layer().setNeedsDisplayOnBoundsChange(true);
+}
+
 bool VLPropertyControl::isValidRange(ClosedRange<double> range) noexcept {
     return std::isfinite(range.lowerBound) && std::isfinite(range.upperBound) && range.lowerBound <= range.upperBound;
 }

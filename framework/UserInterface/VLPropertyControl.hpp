@@ -64,6 +64,23 @@ public:
     void touchesEnded(const UITouchSet& touches, const UIEvent* event) override;
 
 protected:
+    // Makes a `T`, lets `prepare` set its own fields, runs the designated initialiser
+    // and clears the background: the coloured initialisers of the subclasses.
+    template <class T, class Prepare>
+    static std::shared_ptr<T> makeControl(const std::string& property, double value, ClosedRange<double> range,
+                                          double taper, const std::string& format, const CGRect& frame,
+                                          Callback callback, Prepare prepare) {
+        platform::uikitRequireMainThread("VLPropertyControl::create");
+        auto control = platform::makeUIObject<T>();
+        prepare(*control);
+        static_cast<VLPropertyControl&>(*control).initWithProperty(property, value, range, taper, format, frame,
+                                                                   std::move(callback));
+        control->setBackgroundColor(UIColor::clear());
+        return control;
+    }
+    // What the archive initialisers of the subclasses add: clear background, interaction
+    // on, a redraw on bounds changes.
+    void prepareArchivedControl();
     // The designated initialiser subclasses call once their own fields are set.
     void initWithProperty(const std::string& property, double value, ClosedRange<double> range, double taper,
                           const std::string& format, const CGRect& frame, Callback callback);

@@ -26,19 +26,13 @@ double valueAngle(double position) { return (1.5 * position + 0.75) * kPi; }
 std::shared_ptr<VLRotaryKnob> VLRotaryKnob::create(const std::string& property, double value,
                                                    ClosedRange<double> range, double taper, const std::string& format,
                                                    const UIColor& color, const CGRect& frame, Callback callback) {
-    platform::uikitRequireMainThread("VLRotaryKnob::create");
-    auto knob = platform::makeUIObject<VLRotaryKnob>();
-    knob->knobColor_ = color;
-    knob->initWithProperty(property, value, range, taper, format, frame, std::move(callback));
-    knob->setBackgroundColor(UIColor::clear());
-    return knob;
+    return makeControl<VLRotaryKnob>(property, value, range, taper, format, frame, std::move(callback),
+                           [&color](VLRotaryKnob& made) { made.knobColor_ = color; });
 }
 
 bool VLRotaryKnob::initWithCoder(const NSCoder& coder) {
     if (!VLPropertyControl::initWithCoder(coder)) return false;
-    setBackgroundColor(UIColor::clear());
-    setUserInteractionEnabled(true);
-    layer().setNeedsDisplayOnBoundsChange(true);
+    prepareArchivedControl();
     return true;
 }
 

@@ -12,19 +12,13 @@
 std::shared_ptr<VLSlider> VLSlider::create(const std::string& property, double value, ClosedRange<double> range,
                                            double taper, const std::string& format, const UIColor& color,
                                            const CGRect& frame, Callback callback) {
-    platform::uikitRequireMainThread("VLSlider::create");
-    auto slider = platform::makeUIObject<VLSlider>();
-    slider->color_ = color;
-    slider->initWithProperty(property, value, range, taper, format, frame, std::move(callback));
-    slider->setBackgroundColor(UIColor::clear());
-    return slider;
+    return makeControl<VLSlider>(property, value, range, taper, format, frame, std::move(callback),
+                           [&color](VLSlider& made) { made.color_ = color; });
 }
 
 bool VLSlider::initWithCoder(const NSCoder& coder) {
     if (!VLPropertyControl::initWithCoder(coder)) return false;
-    setBackgroundColor(UIColor::clear());
-    setUserInteractionEnabled(true);
-    layer().setNeedsDisplayOnBoundsChange(true);
+    prepareArchivedControl();
     return true;
 }
 

@@ -11,10 +11,7 @@
 std::shared_ptr<VLStepper> VLStepper::create(const std::string& text, double value, double minimum, double maximum,
                                              double increment, const CGRect& frame, bool showsValue,
                                              Callback callback) {
-    platform::uikitRequireMainThread("VLStepper::create");
-    auto stepper = platform::makeUIObject<VLStepper>();
-    stepper->initWithText(text, value, minimum, maximum, increment, frame, showsValue, std::move(callback));
-    return stepper;
+    return make<VLStepper>(text, value, minimum, maximum, increment, frame, showsValue, std::move(callback));
 }
 
 void VLStepper::logValue(double value) { VLLog("VLStepper callback:", value); }

@@ -88,6 +88,16 @@ public:
     void draw(const CGRect& rect) override;
 
 protected:
+    // Makes a `T` and runs the designated initialiser on it.
+    template <class T>
+    static std::shared_ptr<T> make(const std::string& text, double value, double minimum, double maximum,
+                                   double increment, const CGRect& frame, bool showsValue, Callback callback) {
+        platform::uikitRequireMainThread("VLStepper::create");
+        auto stepper = platform::makeUIObject<T>();
+        static_cast<VLStepper&>(*stepper).initWithText(text, value, minimum, maximum, increment, frame, showsValue,
+                                                       std::move(callback));
+        return stepper;
+    }
     // The designated initialiser; the nudger's overrides run inside it.
     void initWithText(const std::string& text, double value, double minimum, double maximum, double increment,
                       const CGRect& frame, bool showsValue, Callback callback);

@@ -14,6 +14,9 @@
 // tests/fixtures/userinterface and a headless window with a touch injector.
 namespace ui_test {
 
+// Pins the fonts before anything asks fontconfig for one.
+inline const bool kFontsPinned = (testkit::pinTestFonts(), true);
+
 inline std::filesystem::path fixturesDirectory() {
     testkit::pinTestFonts();
     return std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "fixtures" / "userinterface";
