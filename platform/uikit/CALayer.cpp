@@ -284,7 +284,12 @@ CGPath CALayer::bodyPath() const {
 }
 
 void CALayer::renderContents(CGContext& context) const {
+    // A clear step erases the layer's own drawing only, as a backing store of its own
+    // would, never what lies beneath the layer: such contents are drawn in a group.
+    const bool clears = !contents_.itemsOfKind(CGDisplayItem::Kind::clear).empty();
+    if (clears) context.canvas().beginTransparencyLayer(1);
     contents_.replay(context.canvas(), context.ctm());
+    if (clears) context.canvas().endTransparencyLayer();
 }
 
 void CALayer::render(CGContext& context, const CGRect& visibleRect) const {

@@ -213,7 +213,9 @@ void UIView::setNeedsDisplayInRect(const CGRect& rect) {
 void UIView::draw(const CGRect&) {}
 
 void UIView::drawLayer(CALayer& layer, CGContext&) {
-    draw(layer.dirtyRect().isNull() ? bounds() : layer.dirtyRect());
+    // Areas marked before the bounds shrank are cut to the bounds the view now has.
+    const CGRect dirty = layer.dirtyRect().intersection(bounds());
+    draw(dirty.isNull() ? bounds() : dirty);
 }
 
 void UIView::layoutSublayersOfLayer(CALayer&) {

@@ -46,6 +46,24 @@ public:
     }
 };
 
+// Keeps the rectangles its draw passes are given.
+class RectLog : public UIView {
+public:
+    std::vector<CGRect> rects;
+    void draw(const CGRect& rect) override { rects.push_back(rect); }
+};
+
+// Clears its whole bounds, then fills its left half.
+class ClearingView : public UIView {
+public:
+    void draw(const CGRect& rect) override {
+        CGContext& c = *UIGraphicsGetCurrentContext();
+        c.clear(rect);
+        c.setFillColor(UIColor::red());
+        c.fill(CGRect(0, 0, rect.size.width / 2, rect.size.height));
+    }
+};
+
 } // namespace
 
 TEST(CGContext, ThereIsNoCurrentContextOutsideADrawPassOrImageRender) {
@@ -248,4 +266,24 @@ TEST(Snapshot, ADifferingImageFailsAndLeavesActualAndDifferenceImages) {
     const std::filesystem::path dir = uikit_test::snapshotOutputDirectory();
     EXPECT_TRUE(std::filesystem::exists(dir / "composed_view.actual.png"));
     EXPECT_TRUE(std::filesystem::exists(dir / "composed_view.diff.png"));
+}
+
+TEST(CALayer, AClearInADrawPassErasesOnlyTheLayersOwnDrawing) {
+    auto window = UIWindow::headless(CGRect(0, 0, 40, 20));
+    window->setBackgroundColor(UIColor::blue());
+    auto view = UIView::create<ClearingView>(CGRect(0, 0, 40, 20));
+    view->setOpaque(false);
+    window->addSubview(view);
+    auto image = window->snapshot();
+    ASSERT_NE(image, nullptr);
+    EXPECT_NEAR(image->pixel(10, 10).red, 1, 0.01) << "the view's own fill";
+    EXPECT_NEAR(image->pixel(30, 10).blue, 1, 0.01) << "the window shows through the cleared half";
+}
+
+TEST(UIView, TheDrawnRectangleNeverExceedsTheBoundsAfterTheyShrink) {
+    auto view = UIView::create<RectLog>(CGRect(0, 0, 150, 40));
+    view->setFrame(CGRect(0, 0, 75, 40));
+    view->layer().display();
+    ASSERT_EQ(view->rects.size(), 1u);
+    EXPECT_EQ(view->rects[0], CGRect(0, 0, 75, 40));
 }
