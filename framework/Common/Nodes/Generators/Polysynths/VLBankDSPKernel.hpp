@@ -121,19 +121,18 @@ public:
             adsr.rel = v[VLBankParameters::releaseDuration];
             const float gain = velocityAmplitude_;
             const float* const vibrato = k.vibrato();
+            float* const levels = kernel->scratch(0);
+            platform::soundpipe::adsrBlock(adsr, internalGate, levels, static_cast<int>(frameCount));
             if (vibrato == nullptr) {
                 oscillator.setFrequency(bent);
-                for (std::uint32_t i = 0; i < frameCount; ++i) {
-                    amp = platform::soundpipe::adsrFrame(adsr, internalGate);
-                    out[i] += amp * gain * oscillator.sample();
-                }
+                for (std::uint32_t i = 0; i < frameCount; ++i) out[i] += levels[i] * gain * oscillator.sample();
             } else {
                 for (std::uint32_t i = 0; i < frameCount; ++i) {
                     oscillator.setFrequency(bent * vibrato[i]);
-                    amp = platform::soundpipe::adsrFrame(adsr, internalGate);
-                    out[i] += amp * gain * oscillator.sample();
+                    out[i] += levels[i] * gain * oscillator.sample();
                 }
             }
+            amp = frameCount > 0 ? levels[frameCount - 1] : amp;
             finishRun();
         }
 

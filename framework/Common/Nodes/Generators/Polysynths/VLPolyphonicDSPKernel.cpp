@@ -58,6 +58,7 @@ void VLPolyphonicDSPKernel::NoteState::finishRun() noexcept {
 
 VLPolyphonicDSPKernel::VLPolyphonicDSPKernel(std::span<const VLPolyphonicParameter> table)
     : table_(table), mix_(kMaximumStretch, 0.0f) {
+    for (auto& scratch : scratch_) scratch.assign(kMaximumStretch, 0.0f);
     for (const VLPolyphonicParameter& row : table_) {
         if (row.tree.address >= kPolyphonicAddressCount) continue;
         const float initial = row.clamp(row.tree.defaultValue);

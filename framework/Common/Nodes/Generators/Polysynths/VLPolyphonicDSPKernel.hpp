@@ -140,6 +140,9 @@ public:
     // The rate given to `init` (the modules' and the modulations' rate).
     double renderRate() const noexcept { return renderRate_; }
 
+    // Scratch of `kMaximumStretch` frames for the voice that runs (0 and 1). Render thread.
+    float* scratch(int i) noexcept { return scratch_[static_cast<std::size_t>(i)].data(); }
+
     VLWaveTableSlots& tables() noexcept { return tables_; }
     const VLWaveTableSlots& tables() const noexcept { return tables_; }
 
@@ -168,6 +171,7 @@ private:
     std::array<float, kPolyphonicAddressCount> values_{};
     std::array<std::unique_ptr<NoteState>, kNoteCount> noteStates_;
     std::vector<float> mix_;
+    std::array<std::vector<float>, 2> scratch_;
     VeloraCore::SamplerCommandQueue queue_;
     VLWaveTableSlots tables_;
     double renderRate_ = 44100.0;

@@ -91,7 +91,7 @@ protected:
     template <class Prepare>
     void instantiate(Prepare&& prepare) {
         const VLNodeLogSite site{Self::kClassName, Self::kInitialiser, __LINE__};
-        VLComponent<Self, Unit>::registerComponent();
+        Self::registerComponent();
         std::weak_ptr<VLPolyphonicInstrumentNode> weak =
             std::shared_ptr<VLPolyphonicInstrumentNode>(this->shared_from_this(), this);
         bool foreign = false;

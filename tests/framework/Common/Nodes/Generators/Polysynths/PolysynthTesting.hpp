@@ -8,6 +8,8 @@
 #include <cmath>
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <string_view>
 #include <vector>
 
 namespace polytest {
@@ -83,6 +85,15 @@ void fillTables(Unit& unit, std::uint32_t size = 4096, float level = 0.0f) {
     }
 }
 
+// Every member of either family sounding a plain sine: its tables one sine cycle, an FM
+// member's modulation index 0.
+template <class Unit>
+void prepareSine(Unit& unit) {
+    fillTables(unit);
+    for (const VLPolyphonicParameter& row : Unit::KernelType::table)
+        if (std::string_view(row.tree.identifier) == "modulationIndex") unit.setValue(row.tree.address, 0.0f);
+}
+
 // The frequency of a periodic signal from its rising zero crossings over [from, to).
 inline double crossingFrequency(const std::vector<float>& x, double rate, std::size_t from, std::size_t to) {
     double first = -1.0, last = -1.0;
@@ -97,6 +108,43 @@ inline double crossingFrequency(const std::vector<float>& x, double rate, std::s
         }
     }
     return crossings < 2 ? 0.0 : (crossings - 1) * rate / (last - first);
+}
+
+// Plays notes on a fresh unit of either family (attack 0, addresses 0 and 4 common to both)
+// and measures their pitch under the bend.
+template <class Unit>
+void checkPitchAndBend(const char* name) {
+    struct Case {
+        const char* what;
+        int note;
+        float bend;
+        bool twoArgument;
+        double expected;
+    };
+    const Case cases[] = {
+        {"note 69", 69, 0, false, 440.0},
+        {"note 60 by its number", 60, 0, true, 261.626},
+        {"an octave of bend", 69, 12, false, 880.0},
+        {"an octave down", 69, -12, false, 220.0},
+        {"bend held at 22050 Hz before the vibrato", 120, 48, false, 22050.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(name) + ": " + c.what);
+        UnitRig<Unit> rig;
+        prepareSine(*rig.unit);
+        rig.unit->setValue(0, 0.0f);       // attack
+        rig.unit->setValue(4, c.bend);     // bend
+        if (c.twoArgument) rig.unit->startNote(static_cast<std::uint8_t>(c.note), 127);
+        else rig.unit->startNote(static_cast<std::uint8_t>(c.note), 127, 440.0f * std::exp2((c.note - 69) / 12.0f));
+        rig.render(44100);
+        EXPECT_EQ(rig.channel(0), rig.channel(1));
+        if (c.expected >= 22050.0) {
+            // At the Nyquist frequency the voice stays finite and bounded.
+            for (float x : rig.channel(0)) ASSERT_TRUE(std::isfinite(x) && std::fabs(x) <= 1.0f);
+            continue;
+        }
+        EXPECT_NEAR(crossingFrequency(rig.channel(0), 44100.0, 2000, 44100), c.expected, 0.0005 * c.expected);
+    }
 }
 
 // A three-byte MIDI event for `DSPKernel::handleMIDIEvent`.

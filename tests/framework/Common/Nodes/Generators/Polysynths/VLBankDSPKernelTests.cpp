@@ -19,49 +19,7 @@ using polytest::UnitRig;
 using B = VLBankParameters;
 constexpr double kRate = 44100.0;
 
-// Every member sounding a plain sine (FM with index 0, phase distortion 0, pulse as is).
-template <class Unit>
-void prepareSine(Unit& unit) {
-    polytest::fillTables(unit);
-    if constexpr (std::is_same_v<Unit, VLFMOscillatorBankAudioUnit>)
-        unit.setValue(VLFMOscillatorBankMember::modulationIndex, 0.0f);
-}
-
-template <class Unit>
-void checkPitchAndBend(const char* name) {
-    struct Case {
-        const char* what;
-        int note;
-        float bend;
-        bool twoArgument;
-        double expected;
-    };
-    const Case cases[] = {
-        {"note 69", 69, 0, false, 440.0},
-        {"note 60 by its number", 60, 0, true, 261.626},
-        {"an octave of bend", 69, 12, false, 880.0},
-        {"an octave down", 69, -12, false, 220.0},
-        {"bend held at 22050 Hz before the vibrato", 120, 48, false, 22050.0},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(name) + ": " + c.what);
-        UnitRig<Unit> rig;
-        prepareSine(*rig.unit);
-        rig.unit->setValue(B::attackDuration, 0.0f);
-        rig.unit->setValue(B::pitchBend, c.bend);
-        if (c.twoArgument) rig.unit->startNote(static_cast<std::uint8_t>(c.note), 127);
-        else rig.unit->startNote(static_cast<std::uint8_t>(c.note), 127, 440.0f * std::exp2((c.note - 69) / 12.0f));
-        rig.render(44100);
-        EXPECT_EQ(rig.channel(0), rig.channel(1));
-        if (c.expected >= 22050.0) {
-            // At the Nyquist frequency the voice stays finite and bounded.
-            for (float x : rig.channel(0)) ASSERT_TRUE(std::isfinite(x) && std::fabs(x) <= 1.0f);
-            continue;
-        }
-        EXPECT_NEAR(polytest::crossingFrequency(rig.channel(0), kRate, 2000, 44100), c.expected, 0.05 * c.expected / 100)
-            << "within 0.05 %";
-    }
-}
+using polytest::checkPitchAndBend;
 
 TEST(VLBankDSPKernel, EveryMemberSoundsTheNoteAtItsPitchUnderTheBend) {
     checkPitchAndBend<VLPWMOscillatorBankAudioUnit>("pulse width");
