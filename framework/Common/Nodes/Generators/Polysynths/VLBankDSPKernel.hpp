@@ -43,10 +43,7 @@ struct VLBankParameters {
 // The common table followed by a member's own rows, as one table. Any thread.
 template <std::size_t N>
 constexpr std::array<VLPolyphonicParameter, 8 + N> bankTable(const std::array<VLPolyphonicParameter, N>& own) {
-    std::array<VLPolyphonicParameter, 8 + N> table{};
-    std::copy(VLBankParameters::common.begin(), VLBankParameters::common.end(), table.begin());
-    std::copy(own.begin(), own.end(), table.begin() + 8);
-    return table;
+    return joinPolyphonicTables(VLBankParameters::common, own);
 }
 
 // The kernel base of the oscillator banks: every voice runs one oscillator through its

@@ -2,6 +2,7 @@
 
 #include "framework/core/VLNodeParameter.hpp"
 
+#include <array>
 #include <cstddef>
 #include <span>
 
@@ -38,6 +39,16 @@ struct VLPolyphonicParameter {
 
 // The largest parameter address any family uses, plus one.
 inline constexpr std::size_t kPolyphonicAddressCount = 32;
+
+// A family's common rows followed by a member's own, as one table. Any thread.
+template <std::size_t C, std::size_t N>
+constexpr std::array<VLPolyphonicParameter, C + N> joinPolyphonicTables(const std::array<VLPolyphonicParameter, C>& common,
+                                                                        const std::array<VLPolyphonicParameter, N>& own) {
+    std::array<VLPolyphonicParameter, C + N> table{};
+    for (std::size_t i = 0; i < C; ++i) table[i] = common[i];
+    for (std::size_t i = 0; i < N; ++i) table[C + i] = own[i];
+    return table;
+}
 
 // The row of `address` in `table`, or null. Any thread.
 constexpr const VLPolyphonicParameter* findPolyphonicRow(std::span<const VLPolyphonicParameter> table,

@@ -12,7 +12,8 @@
     void set##Name(double v) { this->setValue(address, v); }                                            \
     const std::shared_ptr<AUParameter>& name##Parameter() const noexcept { return this->parameter(address); }
 
-// The seven properties every oscillator bank node has, over `Base` (a polyphonic node form).
+// The seven properties every oscillator bank and filter synth node has, over `Base` (a
+// polyphonic node form); both families give them the addresses 0 to 6.
 template <class Base>
 class VLBankProperties : public Base {
     using A = VLBankParameters;
@@ -41,17 +42,11 @@ protected:
 // The properties a filter synth node may have beyond a member's own, over `Base`. Which of
 // them a member's constructor takes, and which its voices hear, is the member's.
 template <class Base>
-class VLFilterSynthProperties : public Base {
+class VLFilterSynthProperties : public VLBankProperties<Base> {
     using A = VLFilterSynthParameters;
+    static_assert(int{A::vibratoRate} == int{VLBankParameters::vibratoRate} && int{A::attackDuration} == 0);
 
 public:
-    VL_POLYPHONIC_PROPERTY(attackDuration, AttackDuration, A::attackDuration)
-    VL_POLYPHONIC_PROPERTY(decayDuration, DecayDuration, A::decayDuration)
-    VL_POLYPHONIC_PROPERTY(sustainLevel, SustainLevel, A::sustainLevel)
-    VL_POLYPHONIC_PROPERTY(releaseDuration, ReleaseDuration, A::releaseDuration)
-    VL_POLYPHONIC_PROPERTY(pitchBend, PitchBend, A::pitchBend)
-    VL_POLYPHONIC_PROPERTY(vibratoDepth, VibratoDepth, A::vibratoDepth)
-    VL_POLYPHONIC_PROPERTY(vibratoRate, VibratoRate, A::vibratoRate)
     VL_POLYPHONIC_PROPERTY(filterCutoffFrequency, FilterCutoffFrequency, A::filterCutoffFrequency)
     VL_POLYPHONIC_PROPERTY(filterResonance, FilterResonance, A::filterResonance)
     VL_POLYPHONIC_PROPERTY(filterAttackDuration, FilterAttackDuration, A::filterAttackDuration)
@@ -63,7 +58,7 @@ public:
     VL_POLYPHONIC_PROPERTY(filterLFORate, FilterLFORate, A::filterLFORate)
 
 protected:
-    using Base::Base;
+    using VLBankProperties<Base>::VLBankProperties;
 };
 
 // Key tracking, filter velocity, the pitch envelope and the monophonic and legato values,

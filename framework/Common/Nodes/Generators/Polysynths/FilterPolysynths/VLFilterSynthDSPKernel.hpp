@@ -85,10 +85,7 @@ struct VLFilterSynthParameters {
 template <std::size_t N>
 constexpr std::array<VLPolyphonicParameter, 25 + N> filterSynthTable(
     const std::array<VLPolyphonicParameter, N>& own) {
-    std::array<VLPolyphonicParameter, 25 + N> table{};
-    std::copy(VLFilterSynthParameters::common.begin(), VLFilterSynthParameters::common.end(), table.begin());
-    std::copy(own.begin(), own.end(), table.begin() + 25);
-    return table;
+    return joinPolyphonicTables(VLFilterSynthParameters::common, own);
 }
 
 // The kernel base of the filter synths: every voice runs an oscillator into a four-pole

@@ -2,10 +2,12 @@
 
 #include "framework/Common/Nodes/Generators/Polysynths/VLPolyphonicAudioUnit.hpp"
 #include "platform/foundation/RenderThread.hpp"
+#include "support/KernelTestKit.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -145,6 +147,37 @@ void checkPitchAndBend(const char* name) {
         }
         EXPECT_NEAR(crossingFrequency(rig.channel(0), 44100.0, 2000, 44100), c.expected, 0.0005 * c.expected);
     }
+}
+
+// The kit's options for a member kernel: tables of 512 points from `sample(i)`, the settings
+// of `configure`, then notes 60 and `secondNote` held. Reset silences the voices and rewinds
+// the modulations, so the kit's reset plays the two notes again.
+template <class Kernel>
+testkit::KernelKitOptions kitOptions(const char* name, std::function<float(std::uint32_t)> sample,
+                                     std::function<void(Kernel&)> configure, int secondNote) {
+    const auto play = [secondNote](Kernel& kernel) {
+        kernel.startNote(60, 100);
+        kernel.startNote(secondNote, secondNote == 67 ? 80 : 70);
+    };
+    testkit::FirstGenerationHooks<Kernel> hooks;
+    hooks.rampFrames = 1024;
+    hooks.reset = [play](Kernel& kernel) {
+        kernel.reset();
+        play(kernel);
+    };
+    auto options = testkit::firstGenerationOptions<Kernel>(name, hooks);
+    options.hasInput = false;
+    options.silenceGivesSilence = false;
+    options.configure = [play, sample, configure](VLDSPBase& adapter) {
+        auto& kernel = testkit::firstGenerationKernel<Kernel>(adapter);
+        for (std::uint32_t t = 0; t < Kernel::kTableCount; ++t) {
+            kernel.tables().setup(t, 512);
+            for (std::uint32_t i = 0; i < 512; ++i) kernel.tables().write(t, i, sample(i));
+        }
+        configure(kernel);
+        play(kernel);
+    };
+    return options;
 }
 
 // A three-byte MIDI event for `DSPKernel::handleMIDIEvent`.

@@ -311,37 +311,19 @@ TEST(VLBankDSPKernel, NotesFromAnotherThreadWhileRenderingAllocateNothingOnTheRe
     EXPECT_EQ(rig.kernel().playingNotesCount, 0) << "every note was released and fell silent";
 }
 
-// Tables of a constant 1, two held notes, a vibrato. Reset silences the voices and rewinds the
-// vibrato, so the kit's reset plays the two notes again.
+// Tables of a constant 1, two held notes, a vibrato.
 template <class Kernel>
 testkit::KernelKitOptions kitOptions(const char* name) {
-    const auto play = [](Kernel& kernel) {
-        kernel.startNote(60, 100);
-        kernel.startNote(67, 80);
-    };
-    testkit::FirstGenerationHooks<Kernel> hooks;
-    hooks.rampFrames = 1024;
-    hooks.reset = [play](Kernel& kernel) {
-        kernel.reset();
-        play(kernel);
-    };
-    auto options = testkit::firstGenerationOptions<Kernel>(name, hooks);
-    options.hasInput = false;
-    options.silenceGivesSilence = false;
-    options.configure = [play](VLDSPBase& adapter) {
-        auto& kernel = testkit::firstGenerationKernel<Kernel>(adapter);
-        for (std::uint32_t t = 0; t < Kernel::kTableCount; ++t) {
-            kernel.tables().setup(t, 512);
-            for (std::uint32_t i = 0; i < 512; ++i) kernel.tables().write(t, i, 1.0f);
-        }
-        kernel.setDirectly(B::attackDuration, 0.001f);
-        kernel.setDirectly(B::decayDuration, 0.0f);
-        kernel.setDirectly(B::sustainLevel, 0.5f);
-        kernel.setDirectly(B::vibratoDepth, 0.5f);
-        kernel.setDirectly(B::vibratoRate, 3.0f);
-        play(kernel);
-    };
-    return options;
+    return polytest::kitOptions<Kernel>(
+        name, [](std::uint32_t) { return 1.0f; },
+        [](Kernel& kernel) {
+            kernel.setDirectly(B::attackDuration, 0.001f);
+            kernel.setDirectly(B::decayDuration, 0.0f);
+            kernel.setDirectly(B::sustainLevel, 0.5f);
+            kernel.setDirectly(B::vibratoDepth, 0.5f);
+            kernel.setDirectly(B::vibratoRate, 3.0f);
+        },
+        67);
 }
 
 TEST(VLBankDSPKernel, EveryMemberPassesTheKernelKit) {

@@ -189,40 +189,24 @@ TEST(VLFilterSynthDSPKernel, AnOwnTreeValueSetBeforeAllocationSoundsFromTheAlloc
     EXPECT_EQ(rig.kernel().value(27), 5.0f);
 }
 
+// Square tables, two held notes, every modulation on.
 template <class Kernel>
 testkit::KernelKitOptions kitOptions(const char* name) {
-    const auto play = [](Kernel& kernel) {
-        kernel.startNote(60, 100);
-        kernel.startNote(64, 70);
-    };
-    testkit::FirstGenerationHooks<Kernel> hooks;
-    hooks.rampFrames = 1024;
-    hooks.reset = [play](Kernel& kernel) {
-        kernel.reset();
-        play(kernel);
-    };
-    auto options = testkit::firstGenerationOptions<Kernel>(name, hooks);
-    options.hasInput = false;
-    options.silenceGivesSilence = false;
-    options.configure = [play](VLDSPBase& adapter) {
-        auto& kernel = testkit::firstGenerationKernel<Kernel>(adapter);
-        for (std::uint32_t t = 0; t < Kernel::kTableCount; ++t) {
-            kernel.tables().setup(t, 512);
-            for (std::uint32_t i = 0; i < 512; ++i) kernel.tables().write(t, i, i < 256 ? 1.0f : -1.0f);
-        }
-        kernel.setDirectly(F::attackDuration, 0.001f);
-        kernel.setDirectly(F::filterCutoffFrequency, 3000.0f);
-        kernel.setDirectly(F::filterResonance, 0.7f);
-        kernel.setDirectly(F::filterEnvelopeStrength, 0.5f);
-        kernel.setDirectly(F::filterLFODepth, 0.5f);
-        kernel.setDirectly(F::filterLFORate, 2.0f);
-        kernel.setDirectly(F::vibratoDepth, 0.5f);
-        kernel.setDirectly(F::vibratoRate, 3.0f);
-        kernel.setDirectly(F::pitchADSRSemitones, 3.0f);
-        kernel.setDirectly(F::filterKeyTracking, 0.5f);
-        play(kernel);
-    };
-    return options;
+    return polytest::kitOptions<Kernel>(
+        name, [](std::uint32_t i) { return i < 256 ? 1.0f : -1.0f; },
+        [](Kernel& kernel) {
+            kernel.setDirectly(F::attackDuration, 0.001f);
+            kernel.setDirectly(F::filterCutoffFrequency, 3000.0f);
+            kernel.setDirectly(F::filterResonance, 0.7f);
+            kernel.setDirectly(F::filterEnvelopeStrength, 0.5f);
+            kernel.setDirectly(F::filterLFODepth, 0.5f);
+            kernel.setDirectly(F::filterLFORate, 2.0f);
+            kernel.setDirectly(F::vibratoDepth, 0.5f);
+            kernel.setDirectly(F::vibratoRate, 3.0f);
+            kernel.setDirectly(F::pitchADSRSemitones, 3.0f);
+            kernel.setDirectly(F::filterKeyTracking, 0.5f);
+        },
+        64);
 }
 
 TEST(VLFilterSynthDSPKernel, EveryMemberPassesTheKernelKit) {
