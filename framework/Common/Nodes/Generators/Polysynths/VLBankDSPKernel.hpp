@@ -107,15 +107,7 @@ public:
         void run(std::uint32_t frameCount, float* out) noexcept override {
             const auto& k = static_cast<const VLBankDSPKernel&>(*kernel);
             const float* const v = k.values();
-            float own[std::size(Member::own) + 1] = {};
-            for (std::size_t i = 0; i < std::size(Member::own); ++i) own[i] = v[Member::own[i]];
-            oscillator.configure(own);
-            const float bent =
-                std::clamp(frequency_ * std::exp2(v[VLBankParameters::pitchBend] / 12.0f), 0.0f, 22050.0f);
-            adsr.atk = v[VLBankParameters::attackDuration];
-            adsr.dec = v[VLBankParameters::decayDuration];
-            adsr.sus = v[VLBankParameters::sustainLevel];
-            adsr.rel = v[VLBankParameters::releaseDuration];
+            const float bent = prepareRun<Member>(oscillator, v, frequency_);
             const float gain = velocityAmplitude_;
             const float* const vibrato = k.vibrato();
             float* const levels = kernel->scratch(0);

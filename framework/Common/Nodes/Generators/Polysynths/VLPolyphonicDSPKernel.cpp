@@ -140,8 +140,20 @@ void VLPolyphonicDSPKernel::stopNote(int note) noexcept {
 void VLPolyphonicDSPKernel::requestReset() noexcept { submit({Type::stopAllVoices, 0, 0, 0.0}); }
 
 void VLPolyphonicDSPKernel::submit(const Command& command) noexcept {
-    if (live_.load(std::memory_order_acquire)) queue_.push(command);
-    else apply(command);
+    if (!live_.load(std::memory_order_acquire)) return apply(command);
+    if (queue_.push(command)) return;
+    if (command.type == Type::stopNote) releasePending_[command.note].store(true, std::memory_order_release);
+    else if (command.type == Type::stopAllVoices) resetPending_.store(true, std::memory_order_release);
+}
+
+void VLPolyphonicDSPKernel::drain() noexcept {
+    Command command;
+    while (queue_.pop(command)) apply(command);
+    if (resetPending_.exchange(false, std::memory_order_acq_rel)) reset();
+    for (int note = 0; note < kNoteCount; ++note)
+        if (releasePending_[note].load(std::memory_order_relaxed) &&
+            releasePending_[note].exchange(false, std::memory_order_acq_rel))
+            noteState(note).noteOn(note, 0);
 }
 
 void VLPolyphonicDSPKernel::apply(const Command& command) noexcept {
@@ -167,10 +179,7 @@ void VLPolyphonicDSPKernel::setLive(bool live) noexcept {
     live_.store(live, std::memory_order_release);
     tables_.setLive(live);
     // Calls queued while the last render cycles ran act now.
-    if (!live) {
-        Command command;
-        while (queue_.pop(command)) apply(command);
-    }
+    if (!live) drain();
 }
 
 void VLPolyphonicDSPKernel::allNotesOff() noexcept {
@@ -201,8 +210,7 @@ void VLPolyphonicDSPKernel::handleMIDIEvent(const AUMIDIEvent& event) noexcept {
 
 void VLPolyphonicDSPKernel::renderCycle(const AudioTimeStamp* timestamp, std::uint32_t frameCount,
                                         const AURenderEvent* events) noexcept {
-    Command command;
-    while (queue_.pop(command)) apply(command);
+    drain();
     processWithEvents(timestamp, frameCount, events);
     tables_.cycleFinished();
 }

@@ -8,7 +8,10 @@
 #include "platform/avfaudio/AudioBufferList.hpp"
 #include "platform/soundpipe/sp_adsr.hpp"
 
+#include <algorithm>
 #include <array>
+#include <cmath>
+#include <iterator>
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -32,7 +35,8 @@ constexpr double squaredVelocityAmplitude(int velocity) noexcept {
 // Threads: note calls and direct setters come from any thread. While the kernel is live
 // (its unit has render resources) they travel through one bounded lock-free queue that the
 // render thread drains at the start of each cycle (`renderCycle`); otherwise they act at
-// once. A full queue drops the call. Note numbers above 127 are ignored everywhere;
+// once. A full queue drops a note on or a setter call; a release or reset that does not fit
+// is kept in a flag of its own and acts at the next cycle, so no note is left hanging. Note numbers above 127 are ignored everywhere;
 // velocities above 127 count as 127.
 //
 // Render: ramps advance by the frames rendered; the voices sum one mono signal, and half of
@@ -81,6 +85,20 @@ public:
         sp_adsr adsr;
 
     protected:
+        // Once per run, in both families (whose addresses 0 to 4 are the attack, decay,
+        // sustain, release and bend): the member's own values into `oscillator`, the envelope's
+        // times and level into `adsr`; returns `frequency` bent, held to 0 ... 22050 Hz.
+        template <class Member, class Oscillator>
+        float prepareRun(Oscillator& oscillator, const float* values, float frequency) noexcept {
+            float own[std::size(Member::own) + 1] = {};
+            for (std::size_t i = 0; i < std::size(Member::own); ++i) own[i] = values[Member::own[i]];
+            oscillator.configure(own);
+            adsr.atk = values[0];
+            adsr.dec = values[1];
+            adsr.sus = values[2];
+            adsr.rel = values[3];
+            return std::clamp(frequency * std::exp2(values[4] / 12.0f), 0.0f, 22050.0f);
+        }
         // After a run: a released voice whose envelope has fallen silent leaves the list.
         void finishRun() noexcept;
     };
@@ -163,6 +181,7 @@ private:
     void submit(const Command& command) noexcept;
     void applyDirect(AUParameterAddress address, float value) noexcept;
     void allNotesOff() noexcept;
+    void drain() noexcept;
     void stepRamps(std::uint32_t frameCount) noexcept;
 
     std::span<const VLPolyphonicParameter> table_;
@@ -173,6 +192,8 @@ private:
     std::vector<float> mix_;
     std::array<std::vector<float>, 2> scratch_;
     VeloraCore::SamplerCommandQueue queue_;
+    std::array<std::atomic<bool>, kNoteCount> releasePending_{};
+    std::atomic<bool> resetPending_{false};
     VLWaveTableSlots tables_;
     double renderRate_ = 44100.0;
     std::atomic<bool> live_{false};

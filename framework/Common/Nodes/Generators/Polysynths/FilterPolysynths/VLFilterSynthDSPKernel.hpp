@@ -201,14 +201,7 @@ void VLFilterSynthMemberDSPKernel<Member>::Voice::run(std::uint32_t frameCount, 
     using platform::soundpipe::moogladderStep;
     auto& k = static_cast<VLFilterSynthDSPKernel&>(*kernel);
     const float* const v = k.values();
-    float own[std::size(Member::own) + 1] = {};
-    for (std::size_t i = 0; i < std::size(Member::own); ++i) own[i] = v[Member::own[i]];
-    oscillator.configure(own);
-    const float bent = std::clamp(frequency_ * std::exp2(v[A::pitchBend] / 12.0f), 0.0f, 22050.0f);
-    adsr.atk = v[A::attackDuration];
-    adsr.dec = v[A::decayDuration];
-    adsr.sus = v[A::sustainLevel];
-    adsr.rel = v[A::releaseDuration];
+    const float bent = prepareRun<Member>(oscillator, v, frequency_);
     fadsr.atk = v[A::filterAttackDuration];
     fadsr.dec = v[A::filterDecayDuration];
     fadsr.sus = v[A::filterSustainLevel];

@@ -288,6 +288,20 @@ TEST(VLBankDSPKernel, TablesAreCheckedKeptAliveWhileBoundAndNotesBeforeThemAreSi
     EXPECT_EQ(morph.kernel().tables().tablesAlive(), 0u);
 }
 
+TEST(VLBankDSPKernel, AReleaseThatFindsTheQueueFullStillArrives) {
+    UnitRig<VLPWMOscillatorBankAudioUnit> rig;
+    rig.unit->setValue(B::releaseDuration, 0.001f);
+    rig.render(64);
+    for (int i = 0; i < 1500; ++i) {
+        rig.unit->startNote(60, 100);
+        rig.unit->stopNote(60);
+    }
+    rig.render(64);
+    EXPECT_EQ(rig.kernel().noteState(60).stage, 2) << "released, though the queue held only the first calls";
+    rig.render(4096);
+    EXPECT_EQ(rig.kernel().playingNotesCount, 0);
+}
+
 TEST(VLBankDSPKernel, NotesFromAnotherThreadWhileRenderingAllocateNothingOnTheRenderThread) {
     UnitRig<VLPWMOscillatorBankAudioUnit> rig;
     rig.unit->setValue(B::releaseDuration, 0.001f);
