@@ -292,12 +292,14 @@ TEST(VLBankDSPKernel, AReleaseThatFindsTheQueueFullStillArrives) {
     UnitRig<VLPWMOscillatorBankAudioUnit> rig;
     rig.unit->setValue(B::releaseDuration, 0.001f);
     rig.render(64);
+    rig.unit->startNote(61, 100); // so that the last call the queue takes is a note on
     for (int i = 0; i < 1500; ++i) {
         rig.unit->startNote(60, 100);
         rig.unit->stopNote(60);
     }
     rig.render(64);
     EXPECT_NE(rig.kernel().noteState(60).stage, 1) << "released, though the queue held only the first calls";
+    rig.unit->stopNote(61);
     rig.render(4096);
     EXPECT_EQ(rig.kernel().playingNotesCount, 0);
 }
