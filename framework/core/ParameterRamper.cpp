@@ -104,4 +104,11 @@ float ParameterRamper::getAndStep() noexcept {
     return value;
 }
 
+float ParameterRamper::getAndStep(std::uint32_t frames) noexcept {
+    if (data->samplesRemaining == 0) return data->goal;
+    const float value = get();
+    data->samplesRemaining -= frames < data->samplesRemaining ? frames : data->samplesRemaining;
+    return value;
+}
+
 std::uint32_t ParameterRamper::framesRemaining() const noexcept { return data->samplesRemaining; }

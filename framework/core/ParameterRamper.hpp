@@ -43,6 +43,8 @@ public:
     float get() const noexcept;
     // The value, then one frame on. Render thread.
     float getAndStep() noexcept;
+    // The value, then `frames` frames on (a stretch of frames rendered at one value). Render thread.
+    float getAndStep(std::uint32_t frames) noexcept;
     // Frames left to count down; at 0 `getAndStep` gives the goal and moves nothing. Render thread.
     std::uint32_t framesRemaining() const noexcept;
 

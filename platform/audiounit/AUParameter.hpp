@@ -42,6 +42,7 @@ enum class AudioUnitParameterUnit : std::uint32_t {
 
 // Flag bits of a parameter.
 using AudioUnitParameterOptions = std::uint32_t;
+inline constexpr AudioUnitParameterOptions kAudioUnitParameterFlag_DisplayLogarithmic = 1u << 22;
 inline constexpr AudioUnitParameterOptions kAudioUnitParameterFlag_CanRamp = 1u << 25;
 inline constexpr AudioUnitParameterOptions kAudioUnitParameterFlag_IsWritable = 1u << 30;
 inline constexpr AudioUnitParameterOptions kAudioUnitParameterFlag_IsReadable = 1u << 31;

@@ -68,23 +68,33 @@ float adsrFrame(sp_adsr& p, float gate) noexcept {
     switch (p.stage) {
     case Stage::idle:
         return 0.0f;
-    case Stage::attack:
+    case Stage::attack: {
+        double l = static_cast<float>(p.exactLevel) == p.level ? p.exactLevel : static_cast<double>(p.level);
         // A stage ends on the frame that comes within half a step of its target.
-        if (p.attackStep == 0.0f || p.level + 1.5f * p.attackStep >= 1.0f) {
+        if (p.attackStep == 0.0f || l + 1.5 * p.attackStep >= 1.0) {
             p.level = std::max(p.level, 1.0f);
+            p.exactLevel = p.level;
             p.stage = Stage::decay;
         } else {
-            p.level += p.attackStep;
+            l += p.attackStep;
+            p.exactLevel = l;
+            p.level = static_cast<float>(l);
         }
         return p.level;
+    }
     case Stage::decay: {
-        const float distance = sustain - p.level;
-        const float step = std::max(std::fabs(1.0f - sustain), std::fabs(distance)) * p.decayPerFrame;
-        if (p.decayPerFrame == 0.0f || std::fabs(distance) <= 1.5f * step) {
+        double l = static_cast<float>(p.exactLevel) == p.level ? p.exactLevel : static_cast<double>(p.level);
+        const double distance = static_cast<double>(sustain) - l;
+        const double step =
+            std::max(std::fabs(1.0 - static_cast<double>(sustain)), std::fabs(distance)) * p.decayPerFrame;
+        if (p.decayPerFrame == 0.0f || std::fabs(distance) <= 1.5 * step) {
             p.level = sustain;
+            p.exactLevel = sustain;
             p.stage = Stage::sustain;
         } else {
-            p.level += distance > 0.0f ? step : -step;
+            l += distance > 0.0 ? step : -step;
+            p.exactLevel = l;
+            p.level = static_cast<float>(l);
         }
         return p.level;
     }

@@ -39,6 +39,10 @@ struct sp_adsr {
     Stage stage = Stage::idle;
     bool gateOpen = false;
     float level = 0.0f;
+    // The attack's and decay's level in double precision, so steps far below a float's
+    // resolution (long times at high rates) still add up; resynchronised whenever `level`
+    // was set elsewhere.
+    double exactLevel = 0.0;
     float releaseStep = 0.0f;
     std::int64_t releaseElapsed = 0;   // frames since the gate fell
     std::int64_t releaseRemaining = 0; // frames until the level is 0

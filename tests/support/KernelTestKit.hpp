@@ -180,7 +180,11 @@ public:
     void handleMIDIEvent(const AUMIDIEvent& event) noexcept override { kernel_->handleMIDIEvent(event); }
     void renderWrapped(const AudioTimeStamp* timestamp, std::uint32_t frameCount,
                        const AURenderEvent* events) noexcept override {
-        kernel_->processWithEvents(timestamp, frameCount, events);
+        // A kernel with a cycle of its own (queued calls first) renders through it.
+        if constexpr (requires(Kernel& k) { k.renderCycle(timestamp, frameCount, events); })
+            kernel_->renderCycle(timestamp, frameCount, events);
+        else
+            kernel_->processWithEvents(timestamp, frameCount, events);
     }
 
 private:

@@ -102,6 +102,32 @@ TEST(SpAdsr, ZeroTimesJumpAndNegativeValuesCountAsZero) {
     }
 }
 
+TEST(SpAdsr, TimesUpTo99SecondsAtEveryRateReachTheirLevelsAndReleaseToZero) {
+    struct Case { const char* name; double rate; float time; float sus; };
+    const Case cases[] = {
+        {"99 s at 192 kHz, sustain near 1", 192000, 99.0f, 0.99f}, {"99 s at 22050 Hz", 22050, 99.0f, 0.25f},
+        {"zero times at 192 kHz", 192000, 0.0f, 0.5f}, {"one frame at 22050 Hz", 22050, 1.0f / 22050, 0.5f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        sp_data data;
+        data.sr = static_cast<int>(c.rate);
+        sp_adsr p;
+        sp_adsr_init(&data, &p);
+        p.atk = p.dec = p.rel = c.time;
+        p.sus = c.sus;
+        const auto stageFrames = static_cast<std::int64_t>(std::ceil(c.time * c.rate)) + 2;
+        float v = 0.0f;
+        for (std::int64_t n = 0; n < 2 * stageFrames + 2; ++n) {
+            v = adsrFrame(p, 1.0f);
+            ASSERT_TRUE(std::isfinite(v) && v >= 0.0f && v <= 1.0f) << n;
+        }
+        EXPECT_EQ(v, c.sus) << "attack and decay end within their times";
+        std::int64_t n = 0;
+        while (adsrFrame(p, 0.0f) >= 0.00001f) ASSERT_LT(++n, stageFrames) << "the release ends in its time";
+    }
+}
+
 TEST(SpAdsr, InitReturnsItToIdleAndTheLifecycleHoldsNoSurprises) {
     sp_adsr* p = nullptr;
     sp_data data;

@@ -1,0 +1,12 @@
+#include "framework/Common/Nodes/Generators/Polysynths/FilterPolysynths/PWMOscillatorFilterSynth/VLPWMOscillatorFilterSynth.hpp"
+
+const AudioComponentDescription& VLPWMOscillatorFilterSynth::ComponentDescription() {
+    static const AudioComponentDescription description = instrumentComponentDescription("pwmb");
+    return description;
+}
+
+std::shared_ptr<VLPWMOscillatorFilterSynth> VLPWMOscillatorFilterSynth::create(std::initializer_list<double> values) {
+    std::shared_ptr<VLPWMOscillatorFilterSynth> node(new VLPWMOscillatorFilterSynth(values));
+    node->instantiate();
+    return node;
+}

@@ -1,0 +1,10 @@
+#pragma once
+
+#include "framework/Common/Nodes/Generators/Polysynths/FilterPolysynths/PWMOscillatorFilterSynth/VLPWMOscillatorFilterSynthDSPKernel.hpp"
+#include "framework/Common/Nodes/Generators/Polysynths/VLPolyphonicAudioUnit.hpp"
+
+// The unit of VLPWMOscillatorFilterSynth: the 25 common filter-synth parameters and the member's own.
+class VLPWMOscillatorFilterSynthAudioUnit final : public VLPolyphonicInstrumentUnit<VLPWMOscillatorFilterSynthDSPKernel> {
+    friend class AUAudioUnit;
+    using VLPolyphonicInstrumentUnit::VLPolyphonicInstrumentUnit;
+};

@@ -1,0 +1,251 @@
+#pragma once
+
+#include "framework/Common/Nodes/Generators/Polysynths/VLPolyphonicDSPKernel.hpp"
+#include "framework/Common/Nodes/Generators/Polysynths/VLPolyphonicModulation.hpp"
+#include "framework/Common/Nodes/Generators/Polysynths/VLVoiceOscillators.hpp"
+#include "platform/soundpipe/sp_moogladder.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <iterator>
+
+// The common parameters of the filter synths: addresses 0 to 17 and 19 to 25; members use 18
+// and, past the common ones, 26 and 27. Durations in seconds, levels as fractions,
+// `pitchBend`, `vibratoDepth` and `pitchADSRSemitones` in semitones, `filterLFODepth` in
+// octaves, the rates and the cutoff in hertz. `isMonophonic` and `isLegato` are kept, not heard.
+struct VLFilterSynthParameters {
+    enum Address : AUParameterAddress {
+        attackDuration = 0,
+        decayDuration,
+        sustainLevel,
+        releaseDuration,
+        pitchBend,
+        vibratoDepth,
+        vibratoRate,
+        filterCutoffFrequency,
+        filterResonance,
+        filterAttackDuration,
+        filterDecayDuration,
+        filterSustainLevel,
+        filterReleaseDuration,
+        filterEnvelopeStrength,
+        filterKeyTracking,
+        filterVelocity,
+        filterLFODepth,
+        filterLFORate,
+        firstMemberAddress,
+        pitchADSRSemitones = 19,
+        pitchAttackDuration,
+        pitchDecayDuration,
+        pitchSustainLevel,
+        pitchReleaseDuration,
+        isMonophonic,
+        isLegato,
+        afterCommonAddresses,
+    };
+    using P = VLPolyphonicParameter;
+    using U = AudioUnitParameterUnit;
+    static constexpr auto E = P::kEnvelopeFlags;
+    static constexpr std::array<VLPolyphonicParameter, 25> common = {{
+        P::row("attackDuration", "Attack", attackDuration, 0, 1, U::Seconds, 0.1f, 0, 99, E),
+        P::row("decayDuration", "Decay", decayDuration, 0, 1, U::Seconds, 0.1f, 0, 99, E),
+        P::row("sustainLevel", "Sustain Level", sustainLevel, 0, 1, U::Generic, 1, 0, 99, E),
+        P::row("releaseDuration", "Release", releaseDuration, 0, 1, U::Seconds, 0.1f, 0, 99, E),
+        P::row("pitchBend", "Pitch Bend", pitchBend, -48, 48, U::RelativeSemiTones, 0, -127, 127),
+        P::row("vibratoDepth", "Vibrato Depth", vibratoDepth, 0, 24, U::RelativeSemiTones, 0, 0, 24),
+        P::row("vibratoRate", "Vibrato Rate", vibratoRate, 0, 600, U::Hertz, 0, 0, 600),
+        P::row("filterCutoffFrequency", "Filter Cutoff Frequency", filterCutoffFrequency, 0, 22050, U::Generic, 0.1f,
+               0, 22050),
+        P::row("filterResonance", "Filter Resonance", filterResonance, 0, 0.99f, U::Generic, 0, 0, 0.99f),
+        P::row("filterAttackDuration", "Filter Attack Duration", filterAttackDuration, 0, 1, U::Generic, 0.1f, 0, 99),
+        P::row("filterDecayDuration", "Filter Decay Duration", filterDecayDuration, 0, 1, U::Generic, 0.1f, 0, 99),
+        P::row("filterSustainLevel", "Filter Sustain Level", filterSustainLevel, 0, 1, U::Generic, 1, 0, 99),
+        P::row("filterReleaseDuration", "Filter Release Duration", filterReleaseDuration, 0, 1, U::Generic, 0.1f, 0,
+               99),
+        P::row("filterEnvelopeStrength", "Filter Envelope Strength", filterEnvelopeStrength, 0, 1, U::Generic, 0, 0,
+               1),
+        P::row("filterKeyTracking", "Filter Key Tracking", filterKeyTracking, 0, 1, U::Generic, 0, 0, 1),
+        P::row("filterVelocity", "Filter Velocity", filterVelocity, 0, 1, U::Generic, 0, 0, 2),
+        P::row("filterLFODepth", "Filter LFO Depth", filterLFODepth, 0, 1, U::Generic, 0, 0, 1),
+        P::row("filterLFORate", "Filter LFO Rate", filterLFORate, 0, 600, U::Generic, 0, 0, 600),
+        P::row("pitchADSRSemitones", "Pitch ADSR Semitones", pitchADSRSemitones, -100, 100, U::Generic, 0, -100, 100),
+        P::row("pitchAttackDuration", "Pitch Attack Duration", pitchAttackDuration, 0, 1, U::Generic, 0.002f, 0, 99),
+        P::row("pitchDecayDuration", "Pitch Decay Duration", pitchDecayDuration, 0, 1, U::Generic, 0.002f, 0, 99),
+        P::row("pitchSustainLevel", "Pitch Sustain Level", pitchSustainLevel, 0, 1, U::Generic, 0, 0, 99),
+        P::row("pitchReleaseDuration", "Pitch Release Duration", pitchReleaseDuration, 0, 1, U::Generic, 0.002f, 0,
+               99),
+        P::row("isMonophonic", "Is Monophonic", isMonophonic, 0, 1, U::Generic, 0, 0, 1),
+        P::row("isLegato", "Is Legato", isLegato, 0, 1, U::Generic, 0, 0, 1),
+    }};
+};
+
+// The common table followed by a member's own rows, as one table. Any thread.
+template <std::size_t N>
+constexpr std::array<VLPolyphonicParameter, 25 + N> filterSynthTable(
+    const std::array<VLPolyphonicParameter, N>& own) {
+    return joinPolyphonicTables(VLFilterSynthParameters::common, own);
+}
+
+// The kernel base of the filter synths: every voice runs an oscillator into a four-pole
+// ladder low-pass and scales it by its amplitude envelope. The cutoff moves with the filter
+// envelope, the filter LFO (`filterLFODepth` octaves at `filterLFORate` hertz) and, in some
+// members, the note and its velocity; the pitch follows the bend, the vibrato and, in some
+// members, a pitch envelope. The vibrato and LFO phases run on continuously at the rate
+// given to `init`.
+class VLFilterSynthDSPKernel : public VLPolyphonicDSPKernel {
+public:
+    // `vibratoSpeed`: the vibrato runs at that many times `vibratoRate`. Control thread.
+    VLFilterSynthDSPKernel(std::span<const VLPolyphonicParameter> table, float vibratoSpeed)
+        : VLPolyphonicDSPKernel(table), vibratoSpeed_(vibratoSpeed) {}
+
+    // The base's reset, and the vibrato and LFO back to phase 0.
+    void reset() noexcept override {
+        VLPolyphonicDSPKernel::reset();
+        vibrato_.rewind();
+        lfo_.rewind();
+    }
+
+    // Per-frame factors of the present stretch, or null without modulation. Render thread.
+    const float* vibrato() const noexcept { return vibrato_.factors(); }
+    const float* lfo() const noexcept { return lfo_.factors(); }
+
+protected:
+    void prepareStretch(std::uint32_t frameCount) noexcept override {
+        using A = VLFilterSynthParameters;
+        vibrato_.prepare(frameCount, value(A::vibratoDepth) / 12.0f, vibratoSpeed_ * value(A::vibratoRate),
+                         renderRate());
+        lfo_.prepare(frameCount, value(A::filterLFODepth), value(A::filterLFORate), renderRate());
+    }
+
+private:
+    VLPolyphonicModulation vibrato_;
+    VLPolyphonicModulation lfo_;
+    float vibratoSpeed_;
+};
+
+// The offset that key tracking adds to the cutoff of a voice at `bent` hertz. Any thread.
+inline float keyTrackingOffset(float bent, float cutoff, float tracking) noexcept {
+    const float r = bent / 130.81f;
+    const float e = std::max(1.0f / (12.0f - std::log2(r)), 1.0f / 24.0f);
+    return (22050.0f - cutoff) / 3.33f * (std::pow(r, e) - 1.0f) * tracking;
+}
+
+// A filter synth member's kernel: `Member` names `Oscillator`, `table`, `own` (its own
+// addresses in the oscillator's order), `kPitchEnvelope`, `kKeyTracking`, `kFilterVelocity`,
+// `kLinearVelocity` (velocity / 127 instead of its square), `kVibratoSpeed`, `kUnitResets`
+// and `kResetsAtConstruction`.
+template <class Member>
+class VLFilterSynthMemberDSPKernel final : public VLFilterSynthDSPKernel {
+public:
+    using Oscillator = typename Member::Oscillator;
+    using A = VLFilterSynthParameters;
+    static constexpr auto& table = Member::table;
+    static constexpr std::uint32_t kTableCount = Oscillator::kTableCount;
+    static constexpr bool kUnitResets = Member::kUnitResets;
+
+    class Voice final : public NoteState {
+    public:
+        using NoteState::NoteState;
+
+        bool init() noexcept override {
+            if (!oscillator.start(kernel->sp, kernel->tables())) return false;
+            sp_adsr_init(kernel->sp, &adsr);
+            sp_adsr_init(kernel->sp, &fadsr);
+            sp_moogladder_init(kernel->sp, &loPass);
+            loPass.freq = 22050.0f;
+            loPass.res = 0.0f;
+            if constexpr (Member::kPitchEnvelope) sp_adsr_init(kernel->sp, &pitchAdsr);
+            return true;
+        }
+        void clear() noexcept override {
+            oscillator.stop();
+            NoteState::clear();
+            filter = 0.0f;
+        }
+        void start(float frequency, int velocity) noexcept override {
+            frequency_ = frequency;
+            velocityAmplitude_ = Member::kLinearVelocity ? static_cast<float>(velocity) / 127.0f
+                                                         : static_cast<float>(squaredVelocityAmplitude(velocity));
+        }
+        void run(std::uint32_t frameCount, float* out) noexcept override;
+
+        Oscillator oscillator;
+        sp_adsr fadsr;
+        sp_adsr pitchAdsr;
+        sp_moogladder loPass;
+        float filter = 0.0f;
+
+    private:
+        float frequency_ = 0.0f;
+        float velocityAmplitude_ = 0.0f;
+    };
+
+    // Control thread.
+    VLFilterSynthMemberDSPKernel() : VLFilterSynthDSPKernel(table, Member::kVibratoSpeed) {
+        makeVoices<Voice>(*this);
+        if constexpr (Member::kResetsAtConstruction) reset();
+    }
+
+    void init(int channelCount, double sampleRate) noexcept override {
+        VLFilterSynthDSPKernel::init(channelCount, sampleRate);
+        for (int note = 0; note < kNoteCount; ++note) static_cast<Voice&>(noteState(note)).oscillator.prepare(sp);
+    }
+};
+
+template <class Member>
+void VLFilterSynthMemberDSPKernel<Member>::Voice::run(std::uint32_t frameCount, float* out) noexcept {
+    using platform::soundpipe::adsrBlock;
+    using platform::soundpipe::adsrFrame;
+    using platform::soundpipe::moogladderStep;
+    auto& k = static_cast<VLFilterSynthDSPKernel&>(*kernel);
+    const float* const v = k.values();
+    const float bent = prepareRun<Member>(oscillator, v, frequency_);
+    fadsr.atk = v[A::filterAttackDuration];
+    fadsr.dec = v[A::filterDecayDuration];
+    fadsr.sus = v[A::filterSustainLevel];
+    fadsr.rel = v[A::filterReleaseDuration];
+    loPass.res = v[A::filterResonance];
+    const float cutoff = v[A::filterCutoffFrequency];
+    const float strength = v[A::filterEnvelopeStrength];
+    float keyOffset = 0.0f;
+    if constexpr (Member::kKeyTracking)
+        if (bent > 130.81f) keyOffset = keyTrackingOffset(bent, cutoff, v[A::filterKeyTracking]);
+    float velocityFactor = 1.0f;
+    if constexpr (Member::kFilterVelocity)
+        velocityFactor = v[A::filterVelocity] * velocityAmplitude_ + (1.0f - v[A::filterVelocity]);
+    const float semitones = Member::kPitchEnvelope ? v[A::pitchADSRSemitones] : 0.0f;
+    if constexpr (Member::kPitchEnvelope) {
+        pitchAdsr.atk = v[A::pitchAttackDuration];
+        pitchAdsr.dec = v[A::pitchDecayDuration];
+        pitchAdsr.sus = v[A::pitchSustainLevel];
+        pitchAdsr.rel = v[A::pitchReleaseDuration];
+    }
+    const float* const vibrato = k.vibrato();
+    const float* const lfo = k.lfo();
+    float* const levels = kernel->scratch(0);
+    float* const filterLevels = kernel->scratch(1);
+    adsrBlock(adsr, internalGate, levels, static_cast<int>(frameCount));
+    adsrBlock(fadsr, internalGate, filterLevels, static_cast<int>(frameCount));
+    if (vibrato == nullptr && semitones == 0.0f) oscillator.setFrequency(bent);
+    for (std::uint32_t i = 0; i < frameCount; ++i) {
+        if (vibrato != nullptr || semitones != 0.0f) {
+            float hz = vibrato != nullptr ? bent * vibrato[i] : bent;
+            if (semitones != 0.0f) hz *= std::exp2(semitones * adsrFrame(pitchAdsr, internalGate) / 12.0f);
+            oscillator.setFrequency(hz);
+        }
+        const float x = velocityAmplitude_ * oscillator.sample();
+        float c = std::clamp(lfo != nullptr ? cutoff * lfo[i] : cutoff, 0.0f, 22050.0f);
+        const float envelope = filterLevels[i] * strength;
+        c += (22050.0f - c) * envelope * velocityFactor;
+        if constexpr (Member::kKeyTracking) c += keyOffset;
+        loPass.freq = std::clamp(c, 0.0f, 22050.0f);
+        out[i] += levels[i] * moogladderStep(loPass, x);
+    }
+    if (frameCount > 0) {
+        amp = levels[frameCount - 1];
+        filter = filterLevels[frameCount - 1] * strength;
+    }
+    finishRun();
+}

@@ -1,0 +1,11 @@
+#pragma once
+
+#include "framework/Common/Nodes/Generators/Polysynths/MorphingOscillatorBank/VLMorphingOscillatorBankDSPKernel.hpp"
+#include "framework/Common/Nodes/Generators/Polysynths/VLPolyphonicAudioUnit.hpp"
+
+// The morphing oscillator bank's unit: the eight common parameters and `index`; four numbered tables of one
+// length; set up from its construction; `reset` silences every voice.
+class VLMorphingOscillatorBankAudioUnit final : public VLPolyphonicInstrumentUnit<VLMorphingOscillatorBankDSPKernel> {
+    friend class AUAudioUnit;
+    using VLPolyphonicInstrumentUnit::VLPolyphonicInstrumentUnit;
+};

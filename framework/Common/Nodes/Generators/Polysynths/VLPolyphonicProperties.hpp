@@ -1,0 +1,78 @@
+#pragma once
+
+#include "framework/Common/Nodes/Generators/Polysynths/FilterPolysynths/VLFilterSynthDSPKernel.hpp"
+#include "framework/Common/Nodes/Generators/Polysynths/VLBankDSPKernel.hpp"
+
+#include <memory>
+
+// A node property of a polyphonic instrument: its getter, its setter (the property rule)
+// and its tree parameter, over the unit parameter at `address`.
+#define VL_POLYPHONIC_PROPERTY(name, Name, address)                                                     \
+    double name() const noexcept { return this->value(address); }                                       \
+    void set##Name(double v) { this->setValue(address, v); }                                            \
+    const std::shared_ptr<AUParameter>& name##Parameter() const noexcept { return this->parameter(address); }
+
+// The seven properties every oscillator bank and filter synth node has, over `Base` (a
+// polyphonic node form); both families give them the addresses 0 to 6.
+template <class Base>
+class VLBankProperties : public Base {
+    using A = VLBankParameters;
+
+public:
+    VL_POLYPHONIC_PROPERTY(attackDuration, AttackDuration, A::attackDuration)
+    VL_POLYPHONIC_PROPERTY(decayDuration, DecayDuration, A::decayDuration)
+    VL_POLYPHONIC_PROPERTY(sustainLevel, SustainLevel, A::sustainLevel)
+    VL_POLYPHONIC_PROPERTY(releaseDuration, ReleaseDuration, A::releaseDuration)
+    VL_POLYPHONIC_PROPERTY(pitchBend, PitchBend, A::pitchBend)
+    VL_POLYPHONIC_PROPERTY(vibratoDepth, VibratoDepth, A::vibratoDepth)
+    VL_POLYPHONIC_PROPERTY(vibratoRate, VibratoRate, A::vibratoRate)
+
+protected:
+    using Base::Base;
+};
+
+// The common properties of the bank nodes in constructor order, with their argument-less
+// values, after a member's own.
+#define VL_BANK_COMMON_PROPERTIES                                                                        \
+    {VLBankParameters::attackDuration, 0.1}, {VLBankParameters::decayDuration, 0.1},                     \
+        {VLBankParameters::sustainLevel, 1.0}, {VLBankParameters::releaseDuration, 0.1},                 \
+        {VLBankParameters::pitchBend, 0.0}, {VLBankParameters::vibratoDepth, 0.0},                       \
+        {VLBankParameters::vibratoRate, 0.0}
+
+// The properties a filter synth node may have beyond a member's own, over `Base`. Which of
+// them a member's constructor takes, and which its voices hear, is the member's.
+template <class Base>
+class VLFilterSynthProperties : public VLBankProperties<Base> {
+    using A = VLFilterSynthParameters;
+    static_assert(int{A::vibratoRate} == int{VLBankParameters::vibratoRate} && int{A::attackDuration} == 0);
+
+public:
+    VL_POLYPHONIC_PROPERTY(filterCutoffFrequency, FilterCutoffFrequency, A::filterCutoffFrequency)
+    VL_POLYPHONIC_PROPERTY(filterResonance, FilterResonance, A::filterResonance)
+    VL_POLYPHONIC_PROPERTY(filterAttackDuration, FilterAttackDuration, A::filterAttackDuration)
+    VL_POLYPHONIC_PROPERTY(filterDecayDuration, FilterDecayDuration, A::filterDecayDuration)
+    VL_POLYPHONIC_PROPERTY(filterSustainLevel, FilterSustainLevel, A::filterSustainLevel)
+    VL_POLYPHONIC_PROPERTY(filterReleaseDuration, FilterReleaseDuration, A::filterReleaseDuration)
+    VL_POLYPHONIC_PROPERTY(filterEnvelopeStrength, FilterEnvelopeStrength, A::filterEnvelopeStrength)
+    VL_POLYPHONIC_PROPERTY(filterLFODepth, FilterLFODepth, A::filterLFODepth)
+    VL_POLYPHONIC_PROPERTY(filterLFORate, FilterLFORate, A::filterLFORate)
+
+protected:
+    using VLBankProperties<Base>::VLBankProperties;
+};
+
+// Key tracking, filter velocity, the pitch envelope and the monophonic and legato values,
+// for the members whose nodes have them.
+#define VL_FILTER_SYNTH_KEY_TRACKING_PROPERTY \
+    VL_POLYPHONIC_PROPERTY(filterKeyTracking, FilterKeyTracking, VLFilterSynthParameters::filterKeyTracking)
+#define VL_FILTER_SYNTH_VELOCITY_PROPERTY \
+    VL_POLYPHONIC_PROPERTY(filterVelocity, FilterVelocity, VLFilterSynthParameters::filterVelocity)
+#define VL_FILTER_SYNTH_PITCH_ENVELOPE_PROPERTIES                                                                   \
+    VL_POLYPHONIC_PROPERTY(pitchADSRSemitones, PitchADSRSemitones, VLFilterSynthParameters::pitchADSRSemitones)    \
+    VL_POLYPHONIC_PROPERTY(pitchAttackDuration, PitchAttackDuration, VLFilterSynthParameters::pitchAttackDuration) \
+    VL_POLYPHONIC_PROPERTY(pitchDecayDuration, PitchDecayDuration, VLFilterSynthParameters::pitchDecayDuration)    \
+    VL_POLYPHONIC_PROPERTY(pitchSustainLevel, PitchSustainLevel, VLFilterSynthParameters::pitchSustainLevel)       \
+    VL_POLYPHONIC_PROPERTY(pitchReleaseDuration, PitchReleaseDuration, VLFilterSynthParameters::pitchReleaseDuration)
+#define VL_FILTER_SYNTH_PLAY_MODE_PROPERTIES                                                \
+    VL_POLYPHONIC_PROPERTY(isMonophonic, IsMonophonic, VLFilterSynthParameters::isMonophonic) \
+    VL_POLYPHONIC_PROPERTY(isLegato, IsLegato, VLFilterSynthParameters::isLegato)
