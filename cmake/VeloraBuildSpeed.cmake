@@ -6,6 +6,24 @@
 # file-local helpers under the same names, which clash once batched together.
 
 option(VELORA_CCACHE "Compile through ccache when it is installed" ON)
+
+# Debug information of RelWithDebInfo builds: "full" (-g) or "lines" (-g1: function names
+# and line tables, enough for backtraces and sanitizer reports, but no variables for a
+# debugger). Line tables cost about a third less compiler time per file and make objects,
+# libraries and programs several times smaller, so links read and write far less; .ci/run
+# builds with them. The default comes from the environment variable of the same name.
+if(DEFINED ENV{VELORA_DEBUG_INFO})
+  set(velora_debug_info_default "$ENV{VELORA_DEBUG_INFO}")
+else()
+  set(velora_debug_info_default "full")
+endif()
+set(VELORA_DEBUG_INFO "${velora_debug_info_default}" CACHE STRING "Debug information of RelWithDebInfo builds: full or lines")
+set_property(CACHE VELORA_DEBUG_INFO PROPERTY STRINGS full lines)
+if(VELORA_DEBUG_INFO STREQUAL "lines")
+  add_compile_options($<$<CONFIG:RelWithDebInfo>:-g1>)
+elseif(NOT VELORA_DEBUG_INFO STREQUAL "full")
+  message(FATAL_ERROR "VELORA_DEBUG_INFO is \"${VELORA_DEBUG_INFO}\"; it takes full or lines")
+endif()
 option(VELORA_PCH "Precompile the standard library and GoogleTest headers" OFF)
 option(VELORA_UNITY "Compile the platform layer in unity batches" OFF)
 
