@@ -20,9 +20,9 @@ endfunction()
 
 # Debug information of RelWithDebInfo builds: "full" (-g) or "lines" (-g1: function names
 # and line tables, enough for backtraces and sanitizer reports, but no variables for a
-# debugger). Line tables cost about a third less compiler time per file and make objects,
-# libraries and programs several times smaller, so links read and write far less; .ci/run
-# builds with them. The default comes from the environment variable of the same name.
+# debugger). Line tables cost about a sixth less compiler time (most of it in test files)
+# and make objects, libraries and programs several times smaller, so links read and write
+# far less; .ci/run builds with them. The default comes from the environment variable of the same name.
 velora_env_default(velora_debug_info_default VELORA_DEBUG_INFO full)
 set(VELORA_DEBUG_INFO "${velora_debug_info_default}" CACHE STRING "Debug information of RelWithDebInfo builds: full or lines")
 set_property(CACHE VELORA_DEBUG_INFO PROPERTY STRINGS full lines)
