@@ -9,18 +9,39 @@ option(VELORA_CCACHE "Compile through ccache when it is installed" ON)
 option(VELORA_PCH "Precompile the standard library and GoogleTest headers" OFF)
 option(VELORA_UNITY "Compile the platform layer in unity batches" OFF)
 
+# OUT: the environment variable ENV when it is set, else FALLBACK.
+function(velora_env_default out env fallback)
+  if(DEFINED ENV{${env}})
+    set(${out} "$ENV{${env}}" PARENT_SCOPE)
+  else()
+    set(${out} "${fallback}" PARENT_SCOPE)
+  endif()
+endfunction()
+
+# Debug information of RelWithDebInfo builds: "full" (-g) or "lines" (-g1: function names
+# and line tables, enough for backtraces and sanitizer reports, but no variables for a
+# debugger). Line tables cost about a sixth less compiler time (most of it in test files)
+# and make objects, libraries and programs several times smaller, so links read and write
+# far less; .ci/run builds with them. The default comes from the environment variable of the same name.
+velora_env_default(velora_debug_info_default VELORA_DEBUG_INFO full)
+set(VELORA_DEBUG_INFO "${velora_debug_info_default}" CACHE STRING "Debug information of RelWithDebInfo builds: full or lines")
+set_property(CACHE VELORA_DEBUG_INFO PROPERTY STRINGS full lines)
+if(VELORA_DEBUG_INFO STREQUAL "lines")
+  add_compile_options($<$<CONFIG:RelWithDebInfo>:-g1>)
+elseif(NOT VELORA_DEBUG_INFO STREQUAL "full")
+  message(FATAL_ERROR "VELORA_DEBUG_INFO is \"${VELORA_DEBUG_INFO}\"; it takes full or lines")
+endif()
+
 # ccache keeps its objects in one folder per user that every checkout on the machine
 # shares (a fresh clone starts warm); paths below the source folder are hashed relative
 # to it, so clones in different folders hit the same entries.
 if(VELORA_CCACHE AND NOT CMAKE_CXX_COMPILER_LAUNCHER)
   find_program(VELORA_CCACHE_PROGRAM ccache)
   if(VELORA_CCACHE_PROGRAM)
-    if(DEFINED ENV{CCACHE_DIR})
-      set(velora_ccache_default "$ENV{CCACHE_DIR}")
-    elseif(DEFINED ENV{HOME})
-      set(velora_ccache_default "$ENV{HOME}/.cache/velora-ccache")
+    if(DEFINED ENV{HOME})
+      velora_env_default(velora_ccache_default CCACHE_DIR "$ENV{HOME}/.cache/velora-ccache")
     else()
-      set(velora_ccache_default "/var/cache/velora-ccache")
+      velora_env_default(velora_ccache_default CCACHE_DIR /var/cache/velora-ccache)
     endif()
     set(VELORA_CCACHE_DIR "${velora_ccache_default}" CACHE PATH "Folder of the compiler cache")
     set(velora_launcher

@@ -262,6 +262,9 @@ private:
                 }
             } else {
                 jack_midi_clear_buffer(buffer);
+                // A connection's events wait until the server's graph carries the connection:
+                // written before, they would reach no one.
+                if (!slot.isVirtual && jack_port_connected(slot.port) <= 0) continue;
                 OutgoingHeader header;
                 jack_nframes_t lastFrame = 0;
                 while (jack_ringbuffer_read_space(slot.outgoing) >= sizeof(header)) {

@@ -75,7 +75,7 @@ MIDIEndpointRef createExternal(bool isSource, const std::string& name, MIDIUniqu
 std::unique_ptr<MIDIBackend> makeInProcessMIDIBackend() { return std::make_unique<InProcessMIDIBackend>(); }
 
 void MIDIInProcessBus::activate() {
-    MIDIServer::shared().useBackend(MIDIBackendKind::inProcess);
+    MIDIServer::useBackend(MIDIBackendKind::inProcess);
     clearSent();
 }
 

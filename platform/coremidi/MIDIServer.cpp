@@ -42,16 +42,26 @@ const char* midiBackendName(MIDIBackendKind kind) noexcept {
     return "inprocess";
 }
 
-MIDIServer& MIDIServer::shared() {
+MIDIServer& MIDIServer::instance() {
     static MIDIServer server;
     return server;
 }
 
-MIDIServer::MIDIServer() {
+MIDIServer& MIDIServer::shared() {
+    MIDIServer& server = instance();
+    if (!server.backendChosen_.load(std::memory_order_acquire)) server.startDefaultBackend();
+    return server;
+}
+
+MIDIServer::MIDIServer() { receiveThread_ = std::thread([this] { receiveLoop(); }); }
+
+void MIDIServer::startDefaultBackend() {
+    std::lock_guard choosing(choosingMutex_);
+    if (backendChosen_.load()) return;
     std::optional<MIDIBackendKind> wanted;
     if (const char* env = std::getenv("VELORA_MIDI_BACKEND")) wanted = kindFromName(env);
     startBackendLocked(wanted);
-    receiveThread_ = std::thread([this] { receiveLoop(); });
+    backendChosen_.store(true, std::memory_order_release);
 }
 
 MIDIServer::~MIDIServer() {
@@ -87,7 +97,10 @@ void MIDIServer::startBackendLocked(std::optional<MIDIBackendKind> kind) {
     backend_ = std::move(bus);
 }
 
-bool MIDIServer::useBackend(MIDIBackendKind kind) {
+bool MIDIServer::useBackend(MIDIBackendKind kind) { return instance().switchBackend(kind); }
+
+bool MIDIServer::switchBackend(MIDIBackendKind kind) {
+    std::lock_guard choosing(choosingMutex_);
     disposeEverything();
     std::unique_ptr<MIDIBackend> old;
     {
@@ -110,6 +123,7 @@ bool MIDIServer::useBackend(MIDIBackendKind kind) {
         sourceConnectionCounts_.clear();
     }
     startBackendLocked(kind);
+    backendChosen_.store(true, std::memory_order_release);
     return backendKind() == kind;
 }
 

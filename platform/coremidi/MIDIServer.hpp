@@ -11,6 +11,7 @@
 #include "platform/coremidi/MIDIBackend.hpp"
 #include "platform/coremidi/MIDIServices.hpp"
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -28,14 +29,17 @@ namespace platform {
 
 class MIDIServer {
 public:
-    // The server of the process; starts the backend chosen by
-    // VELORA_MIDI_BACKEND ("inprocess", "alsa", "jack") or, without it, the
-    // first of ALSA sequencer, JACK server and in-process bus that is there. Any thread.
+    // The server of the process. Unless `useBackend` chose one before, the first
+    // call starts the backend named by VELORA_MIDI_BACKEND ("inprocess", "alsa",
+    // "jack") or, without it, the first of ALSA sequencer, JACK server and
+    // in-process bus that is there. Any thread.
     static MIDIServer& shared();
 
     // Disposes of every object and switches to the given backend; false (and
-    // the in-process bus in its place) when that backend cannot start. Control thread.
-    bool useBackend(MIDIBackendKind kind);
+    // the in-process bus in its place) when that backend cannot start. Called
+    // first, it is the only backend the process starts: no other is opened and
+    // closed again on the way. Control thread.
+    static bool useBackend(MIDIBackendKind kind);
     MIDIBackendKind backendKind() const;
     MIDIBackend& backend();
 
@@ -115,6 +119,9 @@ private:
     MIDIServer();
     ~MIDIServer();
 
+    static MIDIServer& instance(); // constructed, no backend chosen yet
+    void startDefaultBackend();
+    bool switchBackend(MIDIBackendKind kind);
     void startBackendLocked(std::optional<MIDIBackendKind> kind);
     void disposeEverything();
     MIDIObjectRef nextRef();
@@ -138,6 +145,8 @@ private:
     void receiveLoop();
     void waitWhileDeliveringTo(std::unique_lock<std::mutex>& lock, MIDIObjectRef target);
 
+    std::mutex choosingMutex_; // held while a backend is chosen and started; taken before mutex_
+    std::atomic<bool> backendChosen_{false};
     mutable std::mutex mutex_;
     std::condition_variable wake_;
     std::condition_variable idle_;

@@ -28,7 +28,7 @@ public:
 
 TEST(ALSAMIDI, NotesFromAnotherSequencerClientReachTheListeners) {
     if (access("/dev/snd/seq", R_OK | W_OK) != 0) GTEST_SKIP() << "no ALSA sequencer (/dev/snd/seq) on this machine";
-    ASSERT_TRUE(platform::MIDIServer::shared().useBackend(platform::MIDIBackendKind::alsa));
+    ASSERT_TRUE(platform::MIDIServer::useBackend(platform::MIDIBackendKind::alsa));
 
     snd_seq_t* peer = nullptr;
     ASSERT_GE(snd_seq_open(&peer, "default", SND_SEQ_OPEN_DUPLEX, 0), 0);

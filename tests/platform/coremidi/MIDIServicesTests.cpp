@@ -241,7 +241,8 @@ TEST_F(MIDIServices, TellsClientsOfChangedSetUpsAndProperties) {
     auto source = MIDIInProcessBus::createSource("Keys");
     MIDIObjectSetStringProperty(source, kMIDIPropertyModel, "K-2");
     ASSERT_TRUE(MIDIInProcessBus::waitUntilDelivered(testkit::kHungTestTimeout));
-    std::lock_guard lock(mutex);
+    // The watcher goes before the block's mutex and list do.
+    EXPECT_EQ(MIDIClientDispose(watcher), noErr);
     EXPECT_EQ(notes, (std::vector<std::pair<int, std::string>>{
                          {kMIDIMsgObjectAdded, ""}, {kMIDIMsgSetupChanged, ""}, {kMIDIMsgPropertyChanged, "model"}}));
 }
