@@ -1,14 +1,13 @@
 #pragma once
 
 #include "platform/soundpipe/sp_data.hpp"
+#include "platform/soundpipe/sp_module.hpp"
 
 #include <cmath>
-#include <memory>
-#include <new>
 #include <numbers>
 
 // Small pieces the filter modules share: frequency limits, a saturator, denormal flushing
-// and a biquad section.
+// and a biquad section (their create and destroy steps are those of every module).
 
 namespace platform::soundpipe {
 
@@ -68,23 +67,6 @@ struct Biquad {
         return y;
     }
 };
-
-// The create and destroy calls of every filter module: a new value-initialised module into
-// *p (SP_OK on success); the module at *p destroyed and *p set to null (null ignored).
-// Control thread.
-template <class Module>
-int createModule(Module** p) {
-    if (p == nullptr) return SP_NOT_OK;
-    *p = new (std::nothrow) Module();
-    return *p != nullptr ? SP_OK : SP_NOT_OK;
-}
-template <class Module>
-int destroyModule(Module** p) {
-    if (p == nullptr || *p == nullptr) return SP_OK;
-    std::unique_ptr<Module> owned(*p);
-    *p = nullptr;
-    return SP_OK;
-}
 
 // 2 pi f / rate. Any thread.
 inline double angularFrequency(double hz, double rate) noexcept { return 2.0 * std::numbers::pi * hz / rate; }
