@@ -46,6 +46,7 @@ struct OutgoingHeader {
 // One MIDI port of our client.
 struct Slot {
     std::atomic<bool> active{false};
+    bool inUse = false;             // a connection or virtual endpoint holds it; else a spare port
     jack_port_t* port = nullptr;
     bool isInput = false;
     MIDIEndpointRef endpoint = 0;   // the external source it reads, or our virtual endpoint
@@ -104,6 +105,7 @@ public:
         jack_deactivate(client_);
         for (auto& slot : slots_) {
             slot.active = false;
+            slot.inUse = false;
             if (slot.outgoing) jack_ringbuffer_free(slot.outgoing);
             slot.outgoing = nullptr;
             slot.port = nullptr;
@@ -133,7 +135,7 @@ public:
     OSStatus disconnectSource(const std::string& sourceKey) override {
         std::lock_guard lock(mutex_);
         for (auto& slot : slots_)
-            if (slot.port && slot.isInput && !slot.isVirtual && slot.peer == sourceKey) closeSlot(slot);
+            if (slot.inUse && slot.isInput && !slot.isVirtual && slot.peer == sourceKey) closeSlot(slot);
         return 0;
     }
 
@@ -142,7 +144,7 @@ public:
         {
             std::lock_guard lock(mutex_);
             for (auto& candidate : slots_)
-                if (candidate.port && !candidate.isInput && !candidate.isVirtual && candidate.peer == destinationKey)
+                if (candidate.inUse && !candidate.isInput && !candidate.isVirtual && candidate.peer == destinationKey)
                     slot = &candidate;
             if (!slot) {
                 slot = openSlot(false, "out_" + std::to_string(++portCounter_), 0, false);
@@ -170,7 +172,7 @@ public:
     void disposeVirtualEndpoint(MIDIEndpointRef endpoint) override {
         std::lock_guard lock(mutex_);
         for (auto& slot : slots_)
-            if (slot.port && slot.isVirtual && slot.endpoint == endpoint) closeSlot(slot);
+            if (slot.inUse && slot.isVirtual && slot.endpoint == endpoint) closeSlot(slot);
     }
 
     OSStatus publish(MIDIEndpointRef source, const MIDIPacketList* list) override {
@@ -178,38 +180,56 @@ public:
         {
             std::lock_guard lock(mutex_);
             for (auto& candidate : slots_)
-                if (candidate.port && candidate.isVirtual && !candidate.isInput && candidate.endpoint == source)
+                if (candidate.inUse && candidate.isVirtual && !candidate.isInput && candidate.endpoint == source)
                     slot = &candidate;
         }
         return slot ? queueOutgoing(*slot, list) : kMIDIUnknownEndpoint;
     }
 
 private:
-    // mutex_ held.
+    // mutex_ held. A spare port of the same direction is renamed and reused before a new one is
+    // registered: libjack walks its client's port list on its notification thread without a lock,
+    // so a port unregistered while the client runs can free a node under that walk.
     Slot* openSlot(bool isInput, const std::string& name, MIDIEndpointRef endpoint, bool isVirtual) {
-        for (auto& slot : slots_) {
-            if (slot.port) continue;
-            slot.port = jack_port_register(client_, name.c_str(), JACK_DEFAULT_MIDI_TYPE,
-                                           isInput ? JackPortIsInput : JackPortIsOutput, 0);
-            if (!slot.port) return nullptr;
-            slot.isInput = isInput;
-            slot.endpoint = endpoint;
-            slot.isVirtual = isVirtual;
-            slot.peer.clear();
-            if (!isInput && !slot.outgoing) slot.outgoing = jack_ringbuffer_create(kOutgoingBytes);
-            if (slot.outgoing) jack_ringbuffer_reset(slot.outgoing);
-            slot.active = true;
-            return &slot;
+        Slot* chosen = nullptr;
+        for (auto& slot : slots_)
+            if (!slot.inUse && slot.port && slot.isInput == isInput &&
+                jack_port_rename(client_, slot.port, name.c_str()) == 0) {
+                chosen = &slot;
+                break;
+            }
+        if (!chosen) {
+            for (auto& slot : slots_) {
+                if (slot.port) continue;
+                slot.port = jack_port_register(client_, name.c_str(), JACK_DEFAULT_MIDI_TYPE,
+                                               isInput ? JackPortIsInput : JackPortIsOutput, 0);
+                if (!slot.port) return nullptr;
+                chosen = &slot;
+                break;
+            }
         }
-        return nullptr;
+        if (!chosen) return nullptr;
+        Slot& slot = *chosen;
+        slot.inUse = true;
+        slot.isInput = isInput;
+        slot.endpoint = endpoint;
+        slot.isVirtual = isVirtual;
+        slot.peer.clear();
+        if (!isInput && !slot.outgoing) slot.outgoing = jack_ringbuffer_create(kOutgoingBytes);
+        if (slot.outgoing) jack_ringbuffer_reset(slot.outgoing);
+        slot.active = true;
+        return &slot;
     }
 
-    // mutex_ held. The process callback stops using the slot before its port goes.
+    // mutex_ held. The process callback stops using the slot before its port is disconnected and
+    // renamed as a spare; the port itself stays registered until the client closes.
     void closeSlot(Slot& slot) {
         slot.active = false;
         waitForCycles(2);
-        jack_port_unregister(client_, slot.port);
-        slot.port = nullptr;
+        jack_port_disconnect(client_, slot.port);
+        jack_port_rename(client_, slot.port, (std::string(slot.isInput ? "spare_in_" : "spare_out_") +
+                                              std::to_string(++spareCounter_)).c_str());
+        slot.inUse = false;
         slot.peer.clear();
         slot.endpoint = 0;
     }
@@ -387,6 +407,7 @@ private:
     std::int64_t clockOffsetNs_ = 0;
     std::atomic<jack_nframes_t> sampleRate_{48000};
     unsigned portCounter_ = 0;
+    unsigned spareCounter_ = 0;
     std::set<std::string> known_;
 };
 

@@ -4,6 +4,7 @@
 #include "framework/Common/MIDI/VLMIDI.hpp"
 #include "platform/coremidi/MIDIInProcessBus.hpp"
 #include "platform/coremidi/MIDIServer.hpp"
+#include "support/CommandOutput.hpp"
 #include "support/ProcessPeer.hpp"
 #include "support/Waiting.hpp"
 
@@ -192,6 +193,37 @@ TEST_F(JACKMIDI, OtherClientsPlayIntoTheVirtualInput) {
     Peer({"jack_connect", from, ours}, "/dev/null").wait();
     EXPECT_TRUE(testkit::waitUntil([&] { return holdWholeRun(recorder->notes(), {"on 64", "off 64"}, 8); }))
         << "no 8 notes in a row of the loop among " << joined(recorder->notes());
+}
+
+// Endpoints come and go many times in a session (an instrument's destination is made and then
+// hidden at once). Their ports are kept and renamed as spares rather than unregistered, so the
+// client's port count stays bounded and a peer sees only the endpoints that exist.
+TEST_F(JACKMIDI, DisposedVirtualEndpointsLeaveRenamedSparePortsThatAreReused) {
+    MIDIClientRef client = 0;
+    ASSERT_EQ(MIDIClientCreateWithBlock("churn", &client, nullptr), 0);
+    std::string ourClient;
+    const auto spareInputs = [&] {
+        std::istringstream lines(testkit::commandOutput("jack_lsp 2>/dev/null"));
+        int count = 0;
+        for (std::string line; std::getline(lines, line);)
+            if (line.starts_with(ourClient + "spare_in_")) ++count;
+        return count;
+    };
+    int sparesAfterFirstRound = 0;
+    for (int round = 0; round < 6; ++round) {
+        const std::string name = "Velora Churn " + tag_ + " " + std::to_string(round);
+        MIDIEndpointRef destination = 0;
+        ASSERT_EQ(MIDIDestinationCreateWithBlock(client, name, &destination, [](const MIDIPacketList*, void*) {}), 0);
+        std::string full;
+        ASSERT_TRUE(testkit::waitUntil([&] { return !(full = testkit::jackPortNamed(name)).empty(); })) << name;
+        ourClient = full.substr(0, full.find(':') + 1);
+        ASSERT_EQ(MIDIEndpointDispose(destination), 0);
+        ASSERT_TRUE(testkit::waitUntil([&] { return testkit::jackPortNamed(name).empty(); })) << name;
+        if (round == 0) sparesAfterFirstRound = spareInputs();
+    }
+    EXPECT_GE(sparesAfterFirstRound, 1);
+    EXPECT_EQ(spareInputs(), sparesAfterFirstRound) << "the rounds after the first reuse its port";
+    MIDIClientDispose(client);
 }
 
 } // namespace
