@@ -243,12 +243,7 @@ void VLCoreSynth::sustainPedalNow(bool down) noexcept {
         d.pedalLogic.pedalDown();
         return;
     }
-    for (unsigned note = 0; note < kNoteCount; ++note) {
-        if (d.pedalLogic.isNoteSustaining(note)) {
-            stop(note, false);
-        }
-    }
-    d.pedalLogic.pedalUp();
+    d.pedalLogic.pedalUpReleasing([this](unsigned note) { stop(note, false); });
 }
 
 void VLCoreSynth::play(unsigned noteNumber, unsigned velocity, float noteFrequency) noexcept {

@@ -181,6 +181,22 @@ TEST(VLCoreSynth, ARestartFadesForTenMillisecondsThenTakesUpTheNewNote) {
     EXPECT_NE(v.ampEnvelope.currentSegment(), kFade);
 }
 
+TEST(VLCoreSynth, AVoiceWhoseEnvelopeEndsFreesItselfAndNotAnotherVoiceOfTheSameNote) {
+    SynthRig rig;
+    rig.core->setAmpReleaseDurationSeconds(0.001f);
+    fillVoices(rig);
+    rig.play(100); // voice 0 fades out of note 40 and takes over 100 when the fade ends
+    rig.core->stopNote(71, true);
+    rig.play(100); // no voice holds 100 yet: the freed voice 31 starts it
+    ASSERT_EQ(rig.voiceOf(100), 31);
+    rig.core->stopNote(100, false); // releases voice 31, the only one holding 100
+    rig.blocks(40);
+    EXPECT_EQ(rig.voiceOf(100), 0) << "the note voice 0 took over keeps sounding";
+    EXPECT_EQ(rig.segmentOf(100), kSustain);
+    EXPECT_EQ(rig.core->voice(31).noteNumber, -1);
+    EXPECT_EQ(rig.core->activeVoiceCount(), 31u);
+}
+
 TEST(VLCoreSynth, AReleasedVoiceIsFreedOnceItsEnvelopeEnds) {
     SynthRig rig;
     rig.core->setAmpReleaseDurationSeconds(0.01f);

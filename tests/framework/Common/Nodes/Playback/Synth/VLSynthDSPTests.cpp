@@ -125,6 +125,16 @@ TEST(VLSynthDSP, WithoutARampTimeAChangeTakesEffectAtTheNextBlockAndAShortLastBl
     EXPECT_NEAR(ramped.kernel->synth.masterVolume, 1.0f - 32.0f / 4410.0f, 1e-6f);
 }
 
+TEST(VLSynthDSP, BlocksAfterARenderEventStepTheRampsAtTheirOwnSampleTimes) {
+    KernelRig rig;
+    rig.kernel->setParameter(P::rampDuration, 0.1f, false);
+    rig.kernel->setParameter(P::masterVolume, 0.0f, false);
+    // An event at frame 100 splits the cycle: blocks start at 0 … 96, then at 100 … 244.
+    AUMIDIEvent split = noteOn(100, 60);
+    rig.render(256, reinterpret_cast<const AURenderEvent*>(&split));
+    EXPECT_NEAR(rig.kernel->synth.masterVolume, 1.0f - 244.0f / 4410.0f, 1e-6f);
+}
+
 TEST(VLSynthDSP, ResonanceInDecibelsReachesTheCoreAsDamping) {
     struct Case { float dB; float damping; };
     for (const Case c : {Case{20.0f, 0.1f}, Case{-20.0f, 10.0f}, Case{0.0f, 1.0f}, Case{6.0f, 0.501187f}}) {
