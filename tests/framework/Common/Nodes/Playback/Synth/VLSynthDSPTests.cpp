@@ -65,6 +65,8 @@ TEST(VLSynthDSP, PassesTheKernelChecks) {
         // Past the attack, so that every check starts from the same steady sound.
         testkit::KernelBuffers settle(2, 2048);
         testkit::renderCycle(k, nullptr, settle.output(), 2048, -4096);
+        EXPECT_EQ(static_cast<VLSynthDSP&>(k).synth.activeVoiceCount(), 2u);
+        EXPECT_NE(settle.outputChannel(1)[2047], 0.0f) << "the notes sound";
     };
     // A reset leaves the voices sounding with their oscillators where they were, so it is not compared with a
     // fresh kernel here; every other check holds for a sounding synth.
