@@ -24,6 +24,17 @@ public:
     void pedalDown() noexcept { pedalPressed = true; }
     // Render thread.
     void pedalUp() noexcept { pedalPressed = false; }
+    // Lifts the pedal after calling `release(note)` for every note that sounds only because the pedal holds
+    // it, in note order. Render thread.
+    template <class Release>
+    void pedalUpReleasing(Release&& release) noexcept {
+        for (unsigned note = 0; note < kNoteCount; ++note) {
+            if (isNoteSustaining(note)) {
+                release(note);
+            }
+        }
+        pedalUp();
+    }
 
     // The note sounds only because the pedal holds it. Render thread.
     bool isNoteSustaining(unsigned note) const noexcept;

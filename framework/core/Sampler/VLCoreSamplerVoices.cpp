@@ -45,12 +45,7 @@ void VLCoreSampler::sustainPedalNow(bool down) noexcept {
         d.pedalLogic.pedalDown();
         return;
     }
-    for (unsigned note = 0; note < kNoteCount; ++note) {
-        if (d.pedalLogic.isNoteSustaining(note)) {
-            stop(note, false);
-        }
-    }
-    d.pedalLogic.pedalUp();
+    d.pedalLogic.pedalUpReleasing([this](unsigned note) { stop(note, false); });
 }
 
 void VLCoreSampler::releaseAllVoicesNow() noexcept {
