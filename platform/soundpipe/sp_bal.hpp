@@ -3,8 +3,6 @@
 #include "platform/soundpipe/sp_data.hpp"
 #include "platform/soundpipe/sp_powerfollower.hpp"
 
-#include <cmath>
-
 // Balance follower module: scales a signal so that its short-term power follows the power
 // of a comparator signal.
 //
@@ -43,7 +41,7 @@ inline float balStep(sp_bal& bal, float in, float comparator) noexcept
     const float out = static_cast<float>(x * bal.gain);
     bal.q = followPower(bal.c1, bal.c2, bal.q, x);
     bal.r = followPower(bal.c1, bal.c2, bal.r, static_cast<double>(comparator));
-    bal.gain = bal.q == 0.0 ? std::sqrt(bal.r) : std::sqrt(bal.r / bal.q);
+    bal.gain = bal.q == 0.0 ? powerRoot(bal.r) : powerRoot(bal.r / bal.q);
     return out;
 }
 

@@ -4,6 +4,10 @@
 #include <cmath>
 #include <numbers>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 // The one-pole follower of a signal's short-term power that the balance and RMS modules
 // share. A half-power point hp at rate sr gives b = 2 - cos(2 pi hp / sr),
 // c2 = b - sqrt(b^2 - 1), c1 = 1 - c2, and each sample x moves the power p to
@@ -23,10 +27,22 @@ inline void powerFollowerWeights(double halfPowerPoint, double sampleRate, doubl
     c1 = 1.0 - c2;
 }
 
-// The power after sample `x`. Render thread.
+// The power after sample `x`: 0 when it falls below the flush level or is not a number, so a
+// NaN sample clears the follower instead of sticking in it. Render thread.
 inline double followPower(double c1, double c2, double power, double x) noexcept {
     const double next = c1 * x * x + c2 * power;
-    return next < kPowerFlush ? 0.0 : next;
+    return next >= kPowerFlush ? next : 0.0;
+}
+
+// The square root of a power (0 or more): one instruction where SSE2 exists, without the C
+// library's error path, whose call would keep a follower's power in memory between samples.
+// Render thread.
+inline double powerRoot(double power) noexcept {
+#if defined(__SSE2__)
+    return _mm_cvtsd_f64(_mm_sqrt_sd(_mm_setzero_pd(), _mm_set_sd(power)));
+#else
+    return std::sqrt(power);
+#endif
 }
 
 } // namespace platform::soundpipe

@@ -16,5 +16,4 @@ int sp_rms_init(sp_data* sp, sp_rms* p) {
 void platform::soundpipe::rmsRetune(const sp_data* sp, sp_rms& rms) noexcept {
     const double rate = sp != nullptr ? static_cast<double>(sp->sr) : 0.0;
     powerFollowerWeights(static_cast<double>(rms.ihp), rate, rms.c1, rms.c2);
-    rms.prevhp = rms.ihp;
 }

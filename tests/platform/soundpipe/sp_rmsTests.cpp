@@ -101,10 +101,12 @@ TEST(SpRms, ASineSettlesAtItsAmplitudeOverTheSquareRootOfTwo) {
     }
 }
 
-TEST(SpRms, AChangedHalfPowerPointRetunesAtTheNextSampleAndKeepsTheLevel) {
+TEST(SpRms, ARetunedHalfPowerPointTakesEffectAtTheNextSampleAndKeepsTheLevel) {
     Rig rig(48000);
     for (int n = 0; n < 48000; ++n) rig.step(0.5f);
     rig.rms->ihp = 100.0f;
+    EXPECT_DOUBLE_EQ(rig.rms->c2, feedbackWeight(10.0, 48000.0)) << "a new point waits for the retune";
+    platform::soundpipe::rmsRetune(rig.sp, *rig.rms);
     EXPECT_NEAR(rig.step(0.5f), 0.5f, 1e-5f);
     EXPECT_DOUBLE_EQ(rig.rms->c2, feedbackWeight(100.0, 48000.0));
     EXPECT_DOUBLE_EQ(rig.rms->c1, 1.0 - rig.rms->c2);
@@ -134,6 +136,15 @@ TEST(SpRms, HalfPowerPointsOutsideTheBandStayFinite) {
             ASSERT_LE(out, 1.0f + 1e-6f) << ihp;
         }
     }
+}
+
+TEST(SpRms, ANaNSampleClearsTheFollowerInsteadOfStickingInIt) {
+    Rig rig(44100);
+    for (int n = 0; n < 4410; ++n) rig.step(0.5f);
+    EXPECT_EQ(rig.step(std::numeric_limits<float>::quiet_NaN()), 0.0f);
+    float out = 0.0f;
+    for (int n = 0; n < 44100; ++n) out = rig.step(0.5f);
+    EXPECT_NEAR(out, 0.5f, 1e-3f);
 }
 
 TEST(SpRms, SharesTheBalanceModulesWeightsAndRefusesMissingRecords) {

@@ -72,8 +72,11 @@ void VLAmplitudeTrackerDSPKernel::process(std::uint32_t frameCount, std::uint32_
     const auto trackingMode = amplitudeTrackingModeFromRawValue(mode.load(std::memory_order_relaxed));
     const float hz = halfPowerPoint.load(std::memory_order_relaxed);
     sp_rms* const followers[2] = {leftRMS, rightRMS};
-    for (sp_rms* follower : followers)
-        if (follower != nullptr) follower->ihp = hz;
+    for (sp_rms* follower : followers) {
+        if (follower == nullptr || follower->ihp == hz) continue;
+        follower->ihp = hz;
+        platform::soundpipe::rmsRetune(sp, *follower);
+    }
 
     for (std::uint32_t c = 0; c < channelCount; ++c) {
         const float* src = in->channel(c) + bufferOffset;

@@ -187,24 +187,30 @@ TEST(VLAmplitudeTrackerDSPKernel, NewSettingsApplyFromTheNextBuffer) {
     rig.renderConstant(64, 0.5f, 0.5f);
     EXPECT_EQ(rises, 1);
 
-    // A new half-power point retunes the followers and keeps their power.
+    // A new half-power point retunes the followers and keeps their power: the level then
+    // decays at the faster rate.
     Rig rms;
-    std::vector<float> signal(8192, 0.5f);
+    std::vector<float> signal(4096 + 1024, 0.0f);
+    std::fill(signal.begin(), signal.begin() + 4096, 0.5f);
     rms.renderConstant(4096, 0.5f, 0.5f);
     rms.kernel.setHalfPowerPoint(50.0f);
-    rms.renderConstant(4096, 0.5f, 0.5f);
+    rms.renderConstant(1024, 0.0f, 0.0f);
     sp_data* sp = nullptr;
     sp_create(&sp);
     sp_rms* reference = nullptr;
     sp_rms_create(&reference);
     sp_rms_init(sp, reference);
     float expected = 0.0f;
-    for (int f = 0; f < 8192; ++f) {
-        if (f == 4096) reference->ihp = 50.0f;
+    for (std::size_t f = 0; f < signal.size(); ++f) {
+        if (f == 4096) {
+            reference->ihp = 50.0f;
+            platform::soundpipe::rmsRetune(sp, *reference);
+        }
         sp_rms_compute(sp, reference, &signal[f], &expected);
     }
     sp_rms_destroy(&reference);
     sp_destroy(&sp);
+    EXPECT_LT(expected, 0.05f) << "the slow follower would still read about 0.24";
     EXPECT_FLOAT_EQ(rms.kernel.leftAmplitude.load(), expected);
 }
 
