@@ -3,6 +3,7 @@
 #include "framework/Common/Internals/VLLog.hpp"
 #include "framework/Common/Internals/VLSettings.hpp"
 #include "framework/Common/Nodes/Analysis/AmplitudeTracker/AmplitudeTrackingMode.hpp"
+#include "framework/core/VLKernelUnitSteps.hpp"
 #include "framework/core/VLParameterFactory.hpp"
 
 #include <cmath>
@@ -52,25 +53,17 @@ void VLAmplitudeTrackerAudioUnit::setShouldBypassEffect(bool bypass) {
 }
 
 std::expected<void, Error> VLAmplitudeTrackerAudioUnit::allocateRenderResources() {
-    constexpr OSStatus kFailedInitialization = -10875;
-    if ((*outputBusses())[0]->format().channelCount() != (*inputBusses())[0]->format().channelCount())
-        return std::unexpected(Error::withStatus(kFailedInitialization));
-    if (auto base = BufferedAudioUnit::allocateRenderResources(); !base) return base;
-    const auto& format = (*outputBusses())[0]->format();
-    kernel_->init(static_cast<int>(format.channelCount()), format.sampleRate());
-    return {};
+    auto allocated = allocateWithMatchingChannels(*this, *kernel_);
+    kernel_->resetted.store(allocated.has_value(), std::memory_order_relaxed);
+    return allocated;
 }
 
 void VLAmplitudeTrackerAudioUnit::deallocateRenderResources() {
     BufferedAudioUnit::deallocateRenderResources();
+    kernel_->resetted.store(false, std::memory_order_relaxed);
     kernel_->destroyFollowers();
 }
 
 VLProcessEventsBlock VLAmplitudeTrackerAudioUnit::processEventsBlock(const AVAudioFormat&) {
-    VLAmplitudeTrackerDSPKernel* kernel = kernel_.get();
-    return [kernel](AudioBufferList* in, AudioBufferList* out, const AudioTimeStamp* timestamp,
-                    AUAudioFrameCount frameCount, const AURenderEvent* events) {
-        kernel->setBuffers(in, out);
-        kernel->processWithEvents(timestamp, frameCount, events);
-    };
+    return kernelProcessEventsBlock(kernel_.get());
 }

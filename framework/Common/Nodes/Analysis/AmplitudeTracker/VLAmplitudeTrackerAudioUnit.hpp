@@ -29,7 +29,8 @@ public:
     void start() noexcept { kernel_->start(); }
     void stop() noexcept { kernel_->stop(); }
     bool isPlaying() const noexcept { return kernel_->started.load(std::memory_order_relaxed); }
-    bool isSetUp() const noexcept { return kernel_->resetted; }
+    // True while render resources are allocated. Any thread.
+    bool isSetUp() const noexcept { return kernel_->resetted.load(std::memory_order_relaxed); }
     // Bypass stops the measuring, no bypass starts it; audio passes either way. Any thread.
     void setShouldBypassEffect(bool bypass) override;
 

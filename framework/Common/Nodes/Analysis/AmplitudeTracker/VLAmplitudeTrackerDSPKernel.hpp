@@ -65,7 +65,8 @@ public:
     std::atomic<float> threshold{1.0f};
     std::atomic<float> halfPowerPoint{10.0f};
     std::atomic<bool> started{true};
-    bool resetted = false;
+    // Set up for rendering: true from an allocation of render resources to the next release.
+    std::atomic<bool> resetted{false};
     std::atomic<float> leftAmplitude{0.0f};
     std::atomic<float> rightAmplitude{0.0f};
     // Render thread.

@@ -55,6 +55,7 @@ TEST_F(AmplitudeTrackerGraph, PassesItsInputUnchangedAndReportsEachChannelAndThe
     testkit::RenderAllocationWatch watch;
     const auto buffer = render(256);
     EXPECT_EQ(watch.allocations(), 0u);
+    EXPECT_TRUE(tracker->internalAU()->isSetUp());
     EXPECT_EQ(buffer->floatChannelData()[0][200], 1.0f);
     EXPECT_EQ(buffer->floatChannelData()[1][200], 0.5f);
     EXPECT_EQ(tracker->leftAmplitude(), 1.0f);
@@ -152,4 +153,5 @@ TEST_F(AmplitudeTrackerGraph, TheUnitRefusesRenderResourcesWhenInputAndOutputCha
     ASSERT_FALSE(allocated.has_value());
     EXPECT_EQ(allocated.error().code, -10875);
     EXPECT_FALSE(unit->renderResourcesAllocated());
+    EXPECT_FALSE(std::static_pointer_cast<VLAmplitudeTrackerAudioUnit>(unit)->isSetUp());
 }
