@@ -1,20 +1,16 @@
 #pragma once
 
 #include "platform/soundpipe/sp_data.hpp"
-
-#include <cmath>
-#include <numbers>
+#include "platform/soundpipe/sp_powerfollower.hpp"
 
 // Balance follower module: scales a signal so that its short-term power follows the power
 // of a comparator signal.
 //
-// Both powers are smoothed by the same one-pole low-pass with a half-power point `ihp`
-// (10 Hz after init): b = 2 - cos(2 pi ihp / sr), c2 = b - sqrt(b^2 - 1), c1 = 1 - c2;
-// q <- c1 in^2 + c2 q and r <- c1 comp^2 + c2 r. The gain is sqrt(r / q) (sqrt(r) while q
-// is 0). Each input sample is scaled by the gain of the previous sample; the gain before the
-// first sample is 0, so the module fades in from silence instead of passing one unmeasured
-// sample. Smoothed powers that decay below 1e-30 are flushed to 0 (no denormal stall on
-// silence).
+// Both powers are smoothed by the layer's one-pole power follower (sp_powerfollower.hpp)
+// with a half-power point `ihp` (10 Hz after init): q follows in^2 and r follows comp^2. The
+// gain is sqrt(r / q) (sqrt(r) while q is 0). Each input sample is scaled by the gain of the
+// previous sample; the gain before the first sample is 0, so the module fades in from silence instead of passing one unmeasured
+// sample.
 // Reference: the classic "balance" unit generator of the Music N family (one-pole RMS
 // followers on signal and comparator).
 struct sp_bal {
@@ -28,16 +24,11 @@ struct sp_bal {
 
 namespace platform::soundpipe {
 
-inline constexpr double kBalanceFlush = 1e-30;
-
-// Sets the smoothing coefficients of `ihp` at `sampleRate` and zeroes the powers and the
-// gain. Control thread.
+// Sets the smoothing weights of `ihp` at `sampleRate` and zeroes the powers and the gain.
+// Control thread.
 inline void balInitRate(sp_bal& bal, double sampleRate) noexcept
 {
-    const double rate = sampleRate > 0.0 ? sampleRate : 44100.0;
-    const double b = 2.0 - std::cos(2.0 * std::numbers::pi * static_cast<double>(bal.ihp) / rate);
-    bal.c2 = b - std::sqrt(b * b - 1.0);
-    bal.c1 = 1.0 - bal.c2;
+    powerFollowerWeights(static_cast<double>(bal.ihp), sampleRate, bal.c1, bal.c2);
     bal.q = 0.0;
     bal.r = 0.0;
     bal.gain = 0.0;
@@ -47,13 +38,10 @@ inline void balInitRate(sp_bal& bal, double sampleRate) noexcept
 inline float balStep(sp_bal& bal, float in, float comparator) noexcept
 {
     const double x = static_cast<double>(in);
-    const double c = static_cast<double>(comparator);
     const float out = static_cast<float>(x * bal.gain);
-    bal.q = bal.c1 * x * x + bal.c2 * bal.q;
-    bal.r = bal.c1 * c * c + bal.c2 * bal.r;
-    if (bal.q < kBalanceFlush) bal.q = 0.0;
-    if (bal.r < kBalanceFlush) bal.r = 0.0;
-    bal.gain = bal.q == 0.0 ? std::sqrt(bal.r) : std::sqrt(bal.r / bal.q);
+    bal.q = followPower(bal.c1, bal.c2, bal.q, x);
+    bal.r = followPower(bal.c1, bal.c2, bal.r, static_cast<double>(comparator));
+    bal.gain = bal.q == 0.0 ? powerRoot(bal.r) : powerRoot(bal.r / bal.q);
     return out;
 }
 

@@ -2,6 +2,7 @@
 
 #include "framework/Common/Internals/VLLog.hpp"
 #include "framework/Common/Internals/VLSettings.hpp"
+#include "framework/core/VLKernelUnitSteps.hpp"
 #include "framework/core/VLParameterFactory.hpp"
 
 std::expected<void, Error> VLTesterAudioUnit::initWithComponentDescription()
@@ -24,13 +25,7 @@ void VLTesterAudioUnit::setSamples(std::int32_t count)
 
 std::expected<void, Error> VLTesterAudioUnit::allocateRenderResources()
 {
-    constexpr OSStatus kFailedInitialization = -10875;
-    if ((*outputBusses())[0]->format().channelCount() != (*inputBusses())[0]->format().channelCount())
-        return std::unexpected(Error::withStatus(kFailedInitialization));
-    if (auto base = BufferedAudioUnit::allocateRenderResources(); !base) return base;
-    const auto& format = (*outputBusses())[0]->format();
-    kernel_->init(static_cast<int>(format.channelCount()), format.sampleRate());
-    return {};
+    return allocateWithMatchingChannels(*this, *kernel_);
 }
 
 void VLTesterAudioUnit::deallocateRenderResources()
@@ -42,10 +37,5 @@ void VLTesterAudioUnit::deallocateRenderResources()
 
 VLProcessEventsBlock VLTesterAudioUnit::processEventsBlock(const AVAudioFormat&)
 {
-    VLTesterDSPKernel* kernel = kernel_.get();
-    return [kernel](AudioBufferList* in, AudioBufferList* out, const AudioTimeStamp* timestamp,
-                    AUAudioFrameCount frameCount, const AURenderEvent* events) {
-        kernel->setBuffers(in, out);
-        kernel->processWithEvents(timestamp, frameCount, events);
-    };
+    return kernelProcessEventsBlock(kernel_.get());
 }

@@ -1,0 +1,98 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+// A list of note numbers in the order they were added, held inline: adding, removing and
+// copying never allocate, so the one owner of the note lists may change them on the render
+// thread. A note may appear more than once.
+class NoteList {
+public:
+    static constexpr std::size_t kCapacity = 256;
+
+    // Appends `note`; false (and the list unchanged) when the list is full.
+    bool push_back(std::uint8_t note) noexcept {
+        if (count_ == kCapacity) return false;
+        notes_[count_++] = note;
+        return true;
+    }
+
+    // Removes every occurrence of `note`, keeping the order of the rest; returns how many.
+    std::size_t removeAll(std::uint8_t note) noexcept;
+
+    void clear() noexcept { count_ = 0; }
+    std::size_t size() const noexcept { return count_; }
+    bool empty() const noexcept { return count_ == 0; }
+
+    std::uint8_t operator[](std::size_t index) const noexcept { return notes_[index]; }
+    const std::uint8_t* begin() const noexcept { return notes_.data(); }
+    const std::uint8_t* end() const noexcept { return notes_.data() + count_; }
+
+    bool operator==(const NoteList& other) const noexcept;
+
+private:
+    std::array<std::uint8_t, kCapacity> notes_{};
+    std::size_t count_ = 0;
+};
+
+// The step sequencer's record: a pattern of up to 16 steps, each on or off and with a
+// transposition in semitones, the clock positions in quarter-note beats, and the keys held
+// now. A plain record: its one owner reads and writes the fields directly, one event at a
+// time; copying it (the set-aside pattern) copies everything and allocates nothing.
+class OrbelSequencer {
+public:
+    static constexpr std::size_t kStepCount = 16;
+
+    // Tempo in beats (quarter notes) per minute.
+    double tempo = 120.0;
+    // The enable switch as shown, 0 or 1.
+    double isEnabledButtonOn = 0.0;
+    // The sequencer plays when above 0.
+    double isRunning = 0.0;
+    // Pattern length in steps, 1 to 16.
+    double steps = 16.0;
+    // Part of a step during which its notes sound, 0 to 1.
+    double gate = 0.99;
+    // Step-length selector, 0 to 1; 1 is the shortest step.
+    double division = 0.5;
+    // Layers that play the steps: 0 both, 1 layer 1, 2 layer 2.
+    double destination = 0.0;
+    // Velocity of every note the sequencer plays.
+    std::uint8_t velocity = 90;
+    // A step sounds when its entry is at least 1.
+    std::array<double, kStepCount> isStepOn = filled(1.0);
+    // Transposition of each step in semitones, -24 to 24.
+    std::array<double, kStepCount> stepOffset = filled(0.0);
+    // Index of the next step to sound.
+    std::int64_t currentStepIndex = 0;
+    // Beat position at which the next step sounds.
+    double nextStepPosition = 0.0;
+    // Beat position at which the sounding notes end.
+    double nextGateEndPosition = 0.0;
+    // Beat position of the step that sounded last.
+    double previousStepPosition = 0.0;
+    // Beat position of the last advance while running.
+    double previousBeatPosition = 0.0;
+    // Keys held now, in the order they were pressed; a key pressed twice is held twice.
+    NoteList heldNotes;
+    // Notes the sequencer started and has not yet ended.
+    NoteList sequencerNotes;
+    // True: the pattern returns to step 0 whenever no key is held; false: free running.
+    bool resetSequencerIfNotHoldingNotes = true;
+
+    // The layer selector of `destination`: its integer part when it lies in 0...2, otherwise 0
+    // (0 both layers, 1 layer 1, 2 layer 2). Any thread; pure.
+    int destinationLayerIndex() const noexcept;
+
+    // Restarts the pattern at `beat`: step 0 next, every clock position at `beat`. Called by
+    // the sequencer's owner, render thread included.
+    void reposition(double beat) noexcept;
+
+private:
+    static constexpr std::array<double, kStepCount> filled(double value) noexcept {
+        std::array<double, kStepCount> values{};
+        values.fill(value);
+        return values;
+    }
+};

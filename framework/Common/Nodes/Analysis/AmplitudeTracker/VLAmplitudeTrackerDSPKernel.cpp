@@ -1,0 +1,105 @@
+#include "framework/Common/Nodes/Analysis/AmplitudeTracker/VLAmplitudeTrackerDSPKernel.hpp"
+
+#include "framework/Common/Nodes/Analysis/AmplitudeTracker/AmplitudeTrackingMode.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+VLAmplitudeTrackerDSPKernel::~VLAmplitudeTrackerDSPKernel() {
+    destroyFollowers();
+    sp_destroy(&sp);
+}
+
+void VLAmplitudeTrackerDSPKernel::init(int channelCount, double rate) noexcept {
+    VLDSPKernel::init(channelCount, rate);
+    sampleRate = static_cast<float>(rate);
+    if (sp == nullptr && sp_create(&sp) != SP_OK) return;
+    sp->sr = static_cast<int>(rate);
+    sp->nchan = std::clamp(channelCount, 1, SP_MAX_CHANNELS);
+    destroyFollowers();
+    const float hz = halfPowerPoint.load(std::memory_order_relaxed);
+    for (sp_rms** follower : {&leftRMS, &rightRMS}) {
+        if (sp_rms_create(follower) != SP_OK) continue;
+        (*follower)->ihp = hz;
+        sp_rms_init(sp, *follower);
+    }
+}
+
+void VLAmplitudeTrackerDSPKernel::destroyFollowers() noexcept {
+    sp_rms_destroy(&leftRMS);
+    sp_rms_destroy(&rightRMS);
+}
+
+void VLAmplitudeTrackerDSPKernel::setThresholdCallback(ThresholdCallback callback) {
+    const ThresholdCallback* published = nullptr;
+    if (callback) {
+        callbacks_.push_back(std::make_unique<const ThresholdCallback>(std::move(callback)));
+        published = callbacks_.back().get();
+    }
+    thresholdCallback.store(published, std::memory_order_release);
+}
+
+namespace {
+
+// The level of one channel's stretch in `mode`, the follower (when measured) run on every
+// sample.
+float measure(sp_data* sp, sp_rms* follower, const float* in, std::uint32_t frameCount,
+              AmplitudeTrackingMode mode) noexcept {
+    float level = 0.0f;
+    if (mode == AmplitudeTrackingMode::peak) {
+        for (std::uint32_t i = 0; i < frameCount; ++i) level = std::max(level, std::abs(in[i]));
+        return level;
+    }
+    if (follower == nullptr) return level;
+    float r = 0.0f;
+    for (std::uint32_t i = 0; i < frameCount; ++i) {
+        sp_rms_compute(sp, follower, &in[i], &r);
+        if (mode == AmplitudeTrackingMode::rms || r > level) level = r;
+    }
+    return level;
+}
+
+} // namespace
+
+void VLAmplitudeTrackerDSPKernel::process(std::uint32_t frameCount, std::uint32_t bufferOffset) noexcept {
+    AudioBufferList* const out = outBufferListPtr;
+    const AudioBufferList* const in = inBufferListPtr;
+    if (frameCount == 0 || out == nullptr || in == nullptr) return;
+    const std::uint32_t channelCount =
+        std::min({static_cast<std::uint32_t>(std::max(channels, 0)), in->mNumberBuffers, out->mNumberBuffers});
+    const bool measuring = started.load(std::memory_order_relaxed);
+    const auto trackingMode = amplitudeTrackingModeFromRawValue(mode.load(std::memory_order_relaxed));
+    const float hz = halfPowerPoint.load(std::memory_order_relaxed);
+    sp_rms* const followers[2] = {leftRMS, rightRMS};
+    for (sp_rms* follower : followers) {
+        if (follower == nullptr || follower->ihp == hz) continue;
+        follower->ihp = hz;
+        platform::soundpipe::rmsRetune(sp, *follower);
+    }
+
+    for (std::uint32_t c = 0; c < channelCount; ++c) {
+        const float* src = in->channel(c) + bufferOffset;
+        float* dst = out->channel(c) + bufferOffset;
+        if (c < 2) {
+            const float level =
+                measuring && trackingMode ? measure(sp, followers[c], src, frameCount, *trackingMode) : 0.0f;
+            (c == 0 ? leftAmplitude : rightAmplitude).store(level, std::memory_order_relaxed);
+        }
+        // The signal passes unchanged in every mode, measured or not.
+        if (dst != src) std::memcpy(dst, src, frameCount * sizeof(float));
+    }
+
+    const float mean =
+        (leftAmplitude.load(std::memory_order_relaxed) + rightAmplitude.load(std::memory_order_relaxed)) / 2.0f;
+    const float limit = threshold.load(std::memory_order_relaxed);
+    const bool wasAbove = isAboveThreshold;
+    const ThresholdCallback* callback = thresholdCallback.load(std::memory_order_acquire);
+    if (mean > limit * 1.05f && !wasAbove) {
+        isAboveThreshold = true;
+        if (callback != nullptr) (*callback)(true);
+    } else if (wasAbove && mean < limit * 0.95f) {
+        isAboveThreshold = false;
+        if (callback != nullptr) (*callback)(false);
+    }
+}
