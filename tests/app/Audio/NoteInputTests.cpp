@@ -141,6 +141,31 @@ TEST_P(NoteInput, ARunningSequencerOnBothLayersOnlyHoldsTheKey) {
     EXPECT_EQ(conductor->instrument->seq.currentStepIndex, plugIn() ? 0 : 5);
 }
 
+// The standalone program's tempo-session engine as a record of what it was told.
+class TempoEngineRecord : public TempoSessionEngine {
+public:
+    void setIsPlaying(bool playing) override { calls.push_back(playing); }
+    bool isLinkEnabled() const override { return linkEnabled; }
+    std::vector<bool> calls;
+    bool linkEnabled = false;
+};
+
+TEST_P(NoteInput, OnlyTheStandaloneProgramStartsAndStopsItsTempoEngineWithTheFirstAndLastKey) {
+    auto tempo = std::make_shared<TempoEngineRecord>();
+    conductor->setSequencerAU(tempo);
+    conductor->instrument->seq.isRunning = 1;
+    conductor->playKeyboardNote(60, 100, 0, 0);
+    conductor->playKeyboardNote(64, 100, 0, 0);
+    conductor->receivedMIDINoteOff(60, 0, 0, std::nullopt, 0);
+    conductor->receivedMIDINoteOff(64, 0, 0, std::nullopt, 0);
+    EXPECT_EQ(tempo->calls, plugIn() ? std::vector<bool>{} : (std::vector<bool>{true, false}));
+    tempo->calls.clear();
+    tempo->linkEnabled = true; // a shared tempo session keeps playing
+    conductor->playKeyboardNote(60, 100, 0, 0);
+    conductor->receivedMIDINoteOff(60, 0, 0, std::nullopt, 0);
+    EXPECT_EQ(tempo->calls, plugIn() ? std::vector<bool>{} : std::vector<bool>{true});
+}
+
 TEST_P(NoteInput, HostMIDIOnTheRenderThreadAllocatesNothingAndIsAnnouncedFromTheMainQueue) {
     std::uint64_t allocations = 0;
     {
