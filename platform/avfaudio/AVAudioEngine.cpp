@@ -272,6 +272,13 @@ void AVAudioEngine::graphChanged() {
     if (plan) publish(std::move(*plan));
 }
 
+void AVAudioEngine::setPreRenderStep(AVAudioEngineRenderStep step, void* context) {
+    preRenderStep_ = step;
+    preRenderContext_ = context;
+    // A running engine takes a new plan; publishing waits until the render thread has left the old one.
+    graphChanged();
+}
+
 // --- Running -----------------------------------------------------------------
 
 void AVAudioEngine::prepare() { outputNode(); }

@@ -42,6 +42,10 @@ enum class AVAudioEngineManualRenderingStatus {
 using AVAudioEngineManualRenderingBlock = std::function<AVAudioEngineManualRenderingStatus(
     AVAudioFrameCount frameCount, AudioBufferList* outputData, std::int32_t* outError)>;
 
+// A step the engine runs at the start of every render cycle, before any node renders, with
+// the cycle's frame count. It runs on the render thread: it must not allocate, lock or wait.
+using AVAudioEngineRenderStep = void (*)(void* context, AVAudioFrameCount frames) noexcept;
+
 // Where a started engine sends its output outside manual rendering mode.
 enum class AVAudioEngineDevice {
     automatic, // VELORA_AUDIO_DEVICE when set ("null", "jack", "alsa", "pulse"), else the default device, else null
@@ -171,6 +175,10 @@ public:
     // device's. Control thread.
     std::optional<AVAudioFormat> outputFormat() const;
 
+    // Installs the pre-render step (null removes it). Once this returns, no cycle calls the
+    // step that was installed before. Control thread.
+    void setPreRenderStep(AVAudioEngineRenderStep step, void* context);
+
     // Count of cycles whose rendering found another render in progress. Any thread.
     std::uint64_t refusedCycleCount() const noexcept { return refusedCycles_.load(std::memory_order_relaxed); }
 
@@ -232,6 +240,8 @@ private:
     std::atomic<platform::RenderPlan*> currentPlan_{nullptr};
     std::atomic<platform::RenderPlan*> planInUse_{nullptr};
     std::vector<platform::RenderPlan*> retiredPlans_;
+    AVAudioEngineRenderStep preRenderStep_ = nullptr;
+    void* preRenderContext_ = nullptr;
     std::vector<std::shared_ptr<AVAudioNode>> detachedAwaitingRelease_;
     std::atomic_flag rendering_ = ATOMIC_FLAG_INIT;
     std::atomic<AVAudioFramePosition> sampleTime_{0};

@@ -23,6 +23,8 @@ std::expected<std::unique_ptr<platform::RenderPlan>, Error> AVAudioEngine::build
     const auto outFormat = defaultFormat();
     plan->sampleRate = platform::sampleRateOf(outFormat);
     plan->maximumFrames = maximumFramesToRender();
+    plan->preRenderStep = preRenderStep_;
+    plan->preRenderContext = preRenderContext_;
     outputNode();
 
     // Source of each input bus, looked up once.

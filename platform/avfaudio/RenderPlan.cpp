@@ -4,6 +4,7 @@ namespace platform {
 
 void RenderPlan::render(AVAudioFrameCount frames, AVAudioFramePosition sampleTime, std::uint64_t hostTime,
                         const AudioBufferList& output) const noexcept {
+    if (preRenderStep) preRenderStep(preRenderContext, frames);
     AVAudioNode::RenderCycle cycle;
     cycle.frameCount = frames;
     cycle.sampleTime = sampleTime;

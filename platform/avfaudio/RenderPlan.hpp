@@ -33,6 +33,8 @@ public:
     std::vector<float> silence;
     std::vector<std::shared_ptr<AVAudioNode>> nodes; // keeps every planned node alive
     AVAudioFrameCount maximumFrames = 0;
+    void (*preRenderStep)(void* context, AVAudioFrameCount frames) noexcept = nullptr;
+    void* preRenderContext = nullptr;
     double sampleRate = 0;
 };
 

@@ -1,0 +1,167 @@
+#pragma once
+
+#include "app/Audio/ConductorClock.hpp"
+#include "app/Audio/DvxInstrument.hpp"
+#include "app/Audio/MIDIInput.hpp"
+#include "app/Audio/NotePath.hpp"
+#include "app/Audio/NotificationRelay.hpp"
+#include "app/Audio/OrbelSequencer.hpp"
+#include "app/Audio/TempoSessionEngine.hpp"
+#include "app/presets/ModwheelDestination.hpp"
+#include "app/presets/PresetsManager.hpp"
+
+#include "framework/Common/MIDI/VLMIDI.hpp"
+#include "framework/Common/MIDI/VLMIDIListener.hpp"
+#include "platform/audiounit/AUParameterTree.hpp"
+#include "platform/foundation/DispatchQueue.hpp"
+#include "platform/foundation/NotificationCenter.hpp"
+#include "platform/foundation/Timer.hpp"
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+// Which program the engine owner serves; the few differences between the two follow it.
+enum class Deliverable { standalone, plugIn };
+
+// The one object that owns a running instrument: the graph, the MIDI object, the queues, the
+// clock timer (plug-in only), the note input and the sleep and wake switches. Construction,
+// timers, sleep, wake and the session handlers run on the main thread; the MIDI entry points
+// run on the MIDI thread, the main thread or (plug-in) the host's render thread, and touch the
+// note state only through the note path. Flags the render thread writes are atomics.
+class Conductor : public VLMIDIListener, public std::enable_shared_from_this<Conductor>, private NoteEventTarget {
+public:
+    static constexpr double kClockTimerPeriodSeconds = 0.0125;
+    static constexpr const char* kInterruptionTypeKey = "AVAudioSessionInterruptionTypeKey";
+
+    // Builds the instrument and the owner's state, prints "deboog: inited conductor <uid>" and
+    // schedules the delayed start-up steps. Main thread.
+    static std::shared_ptr<Conductor> create(Deliverable deliverable);
+    ~Conductor() override;
+
+    const Deliverable deliverable;
+    const std::string uid;
+    std::shared_ptr<DvxInstrument> instrument;
+    std::shared_ptr<VLMIDI> midi;
+    std::shared_ptr<DispatchQueue> audioQueue;
+    std::shared_ptr<AUParameterTree> parameterTree;
+    float pitchBendUpperSemitones = 2.0f;
+    float pitchBendLowerSemitones = 2.0f;
+    std::atomic<bool> omniMode{true};
+    std::atomic<std::uint8_t> midiChannelIn{0};
+    std::vector<MIDIInput> midiInputs; // main thread
+    std::shared_ptr<PresetsManager> presetsList;
+    std::atomic<bool> holdMode{false};
+    bool lockSequence = false;
+    OrbelSequencer oldSeq;
+    double currentLFOTime = 0;
+    std::atomic<bool> lfoRetrigger{true};
+    std::atomic<bool> lfoNewNote{false};
+    bool isLFO1CycleComplete = false, isLFO2CycleComplete = false;
+    double lastBeatPosition = 0;
+    std::chrono::system_clock::time_point lastBeatTriggerTime;
+    std::atomic<bool> isAUv3RenderingOffline{false};
+    std::shared_ptr<Timer> lfoTimer;
+    bool backgroundAudioEnabled = false;
+    bool isSleeping = false;
+    bool isFullyLoaded = false;
+    std::atomic<bool> isPresetLoaded{false};
+    std::atomic<double> internalBeatPosition{0};
+    bool isHeroAnimation = true;
+    std::atomic<bool> isRecordingArmed{false};
+    std::shared_ptr<DispatchQueue> midiProcessingQueue;
+    std::atomic<bool> isTransportRunning{false};
+    // The tempo-session output engine (standalone only; none at construction). Main thread.
+    const std::shared_ptr<TempoSessionEngine>& sequencerAU() const noexcept { return sequencerAU_; }
+    void setSequencerAU(std::shared_ptr<TempoSessionEngine> engine);
+    std::atomic<ModwheelDestination> modwheelDest{ModwheelDestination::layerMix};
+    std::atomic<std::uint8_t> modValue{0};
+
+    // The LFO and beat-clock section the tick and the note input drive; none until installed. Main thread.
+    void setClock(std::shared_ptr<ConductorClock> clock) { clock_ = std::move(clock); }
+
+    // The taper of the MIDI velocity curve. A taper of 0 or less (or not finite) is refused with
+    // a logged line and the taper unchanged. Main thread.
+    double velocityTaper() const noexcept { return velocityTaper_.load(std::memory_order_relaxed); }
+    bool setVelocityTaper(double taper);
+    // (v / 127)^(1 / taper) x 127, truncated. Any thread.
+    std::uint8_t mappedVelocity(std::uint8_t velocity) const noexcept;
+
+    // --- Clock and transport ---
+    // One tick of the clock timer. Main thread.
+    void fireLFOTimer() { lfoTimerTick(); }
+    void lfoTimerTick();
+    // Posts "TransportStarted" or "TransportStopped" (the plug-in first copies the sequencer's
+    // previous beat position into the free-running clock). Main or render thread.
+    void postTransportState();
+
+    // --- Sleep and wake (main thread) ---
+    void sleepIfNeeded() { sleepEngine(); }
+    void wakeIfNeeded() { wakeEngine(); }
+    void sleepEngine();
+    // A failed engine start is logged and leaves `isSleeping` set, so the next wake retries.
+    void wakeEngine();
+
+    // --- Audio session (the posting thread) ---
+    void handleRouteChange(const Notification& notification);
+    void handleInterruption(const Notification& notification);
+
+    // --- Note input ---
+    void receivedMIDINoteOn(std::uint8_t noteNumber, std::uint8_t velocity, std::uint8_t channel,
+                            std::optional<MIDIUniqueID> portID, std::uint64_t offset) override;
+    void receivedMIDINoteOff(std::uint8_t noteNumber, std::uint8_t velocity, std::uint8_t channel,
+                             std::optional<MIDIUniqueID> portID, std::uint64_t offset) override;
+    void receivedMIDIController(std::uint8_t controller, std::uint8_t value, std::uint8_t channel,
+                                std::optional<MIDIUniqueID> portID, std::uint64_t offset) override;
+    void receivedMIDIPitchWheel(std::uint16_t pitchWheelValue, std::uint8_t channel,
+                                std::optional<MIDIUniqueID> portID, std::uint64_t offset) override;
+    // Opens each new MIDI source once, on the main queue. Any thread.
+    void receivedMIDISetupChange() override;
+    using VLMIDIListener::receivedMIDINoteOn;
+
+    // The on-screen keyboard's note-on. Main thread.
+    void playKeyboardNote(std::uint8_t noteNumber, std::uint8_t velocity, std::uint8_t channel, std::uint64_t offset);
+    // The common note-on. Any thread.
+    void startNote(std::uint8_t noteNumber, std::uint8_t velocity, std::uint8_t channel, std::uint64_t offset);
+    // Position 0...1 (0.5 at rest) to semitones on the sound source. Not the render thread.
+    void applyPitchBend(float position);
+    // The wheel's value. Not the render thread.
+    void applyModWheel(std::uint8_t value);
+    // Both samplers' sustain pedal. Any thread.
+    void setSustainPedal(bool down);
+
+    // The sequencer's held keys (a copy; read while the note path is idle). Any thread.
+    NoteList heldNotes() const { return instrument->seq.heldNotes; }
+
+    // Notes dropped because the note path's queue was full.
+    std::uint64_t droppedNoteEventCount() const { return instrument->core->notePath().droppedCount(); }
+
+private:
+    enum Kind : std::uint8_t { kStartNote, kStopNote };
+    enum NameIndex : std::uint8_t {
+        kKeyPressed, kKeyReleased, kRecordingNoteStarted, kPitchBend, kModWheel, kTransportStarted, kTransportStopped
+    };
+
+    explicit Conductor(Deliverable deliverable);
+    void scheduleStartUpSteps();
+    bool passesChannelFilter(std::uint8_t channel, const char* entry) const;
+    void noteOff(std::uint8_t noteNumber, std::uint8_t channel);
+    void notifyRecordingStart(std::uint8_t noteNumber);
+    void postOnLocalCenter(const std::string& name);
+    void runRelayedWork(const NotificationRelay::Entry& entry);
+
+    // Note-path consumer.
+    void applyNoteEvent(const NoteEvent& event) override;
+    void applyStartNote(const NoteEvent& event);
+    void applyStopNote(const NoteEvent& event);
+    int sequencerDestination() const noexcept;
+
+    std::atomic<double> velocityTaper_{1.0};
+    std::shared_ptr<TempoSessionEngine> sequencerAU_;
+    std::atomic<TempoSessionEngine*> sequencerAUForNotes_{nullptr};
+    std::shared_ptr<ConductorClock> clock_;
+    std::unique_ptr<NotificationRelay> relay_;
+};

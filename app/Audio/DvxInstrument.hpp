@@ -1,0 +1,79 @@
+#pragma once
+
+#include "app/Audio/BalanceMixer.hpp"
+#include "app/Audio/CoreGeneratorBank.hpp"
+#include "app/Audio/LFOData.hpp"
+#include "app/Audio/LFOMode.hpp"
+#include "app/Audio/OrbelSequencer.hpp"
+#include "app/Audio/SmashLimiterNoParameter.hpp"
+#include "app/Audio/TempoEffects.hpp"
+
+#include "framework/Common/Nodes/Analysis/AmplitudeTracker/VLAmplitudeTracker.hpp"
+#include "framework/Common/Nodes/Effects/Dynamics/PeakLimiter/VLPeakLimiter.hpp"
+#include "framework/Common/Nodes/Effects/Reverb/CostelloReverb/VLCostelloReverb.hpp"
+#include "framework/Common/Nodes/Filters/DCBlock/VLDCBlock.hpp"
+#include "framework/Common/Nodes/Filters/HighPassFilter/VLHighPassFilter.hpp"
+#include "framework/Common/Nodes/Filters/MoogLadder/VLMoogLadder.hpp"
+#include "framework/Common/Nodes/Mixing/Booster/VLBooster.hpp"
+#include "framework/Common/Nodes/VLMixer.hpp"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+// The instrument's sound graph: the two-layer sound source, then tremolo, bit crusher, the
+// distortion stage, the Moog-ladder filter with a 2x booster, the phaser stage, the auto-panner,
+// the delay stage, the reverb section summed with the dry signal, the end limiter, the master
+// attenuator, the amplitude tracker, the master gain and the final DC block. Built, wired and
+// given its starting values once, on the control thread; `finalDCBlock` is its output.
+class DvxInstrument {
+public:
+    DvxInstrument();
+    ~DvxInstrument();
+    DvxInstrument(const DvxInstrument&) = delete;
+    DvxInstrument& operator=(const DvxInstrument&) = delete;
+
+    const std::string uid;
+    std::shared_ptr<CoreGeneratorBank> core;
+    std::shared_ptr<TempoTremolo> tremolo;
+    std::shared_ptr<BitCrusher> crusher;
+    std::shared_ptr<TempoAutoPanner> autopan;
+    std::shared_ptr<TempoPhaser> phaser;
+    std::shared_ptr<BalanceMixer> phaserMixer;
+    std::shared_ptr<VLBooster> crusherBooster;
+    std::shared_ptr<DistortionAmp> distortion;
+    std::shared_ptr<BalanceMixer> distortionMixer;
+    std::shared_ptr<VLMoogLadder> filter;
+    std::shared_ptr<VLBooster> filterBooster;
+    std::shared_ptr<TempoDelay> delay;
+    std::shared_ptr<VLMixer> reverbInputBypass;
+    std::shared_ptr<VLMixer> reverbOutputAmplifier;
+    std::shared_ptr<VLCostelloReverb> reverb;
+    std::shared_ptr<VLHighPassFilter> reverbHiPass;
+    std::shared_ptr<VLMixer> reverbMixer;
+    std::shared_ptr<VLPeakLimiter> verbLimiter;
+    std::shared_ptr<BalanceMixer> delayMixer;
+    OrbelSequencer seq;
+    std::shared_ptr<VLAmplitudeTracker> ampTracker;
+    std::shared_ptr<SmashLimiterNoParameter> limiter;
+    std::shared_ptr<VLMixer> masterAttenuator;
+    std::shared_ptr<VLBooster> masterAmplifier;
+    std::shared_ptr<VLDCBlock> finalDCBlock;
+    double vibratoSemitones = 0.25;
+    double isADSRLinkEnabled = 0;
+    LFOData lfoData;
+    bool isLFOSnapbackEnabled = false;
+    float lfo1Dest1BaseValue = 0.5f, lfo1Dest2BaseValue = 0.5f;
+    float lfo2Dest1BaseValue = 0.5f, lfo2Dest2BaseValue = 0.0f;
+    float lfo1Dest1Index = 0, lfo1Dest2Index = 0, lfo2Dest1Index = 0, lfo2Dest2Index = 0;
+    LFOMode lfo1Mode = LFOMode::Loop, lfo2Mode = LFOMode::Loop;
+
+    // Wires the signal path, connection by connection. Control thread (construction).
+    void connectNodes();
+    // The nodes' starting values. Control thread (construction).
+    void setInitialValues();
+
+    // Plays the note on both layers (each checks its own key range and mode) and holds it,
+    // replacing an earlier entry of the same note. Any thread.
+    void playNote(std::uint8_t note, std::uint8_t velocity, std::uint8_t channel, std::uint64_t offset);
+};

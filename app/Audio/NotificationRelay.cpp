@@ -1,0 +1,48 @@
+#include "app/Audio/NotificationRelay.hpp"
+
+#include "platform/foundation/RenderThread.hpp"
+#include "platform/foundation/RunLoop.hpp"
+
+NotificationRelay::NotificationRelay(std::shared_ptr<NotificationCenter> center, std::any object,
+                                     std::vector<std::string> names, std::function<void(const Entry&)> work)
+    : center_(std::move(center)), object_(std::move(object)), names_(std::move(names)), work_(std::move(work)) {
+    // The timer's block reaches the relay through this raw pointer only while the timer is
+    // valid; the destructor invalidates it first.
+    timer_ = Timer::make(kPumpIntervalSeconds, true, [this](Timer&) { pump(); });
+    RunLoop::main().addTimer(timer_);
+}
+
+NotificationRelay::~NotificationRelay() {
+    if (timer_) timer_->invalidate();
+}
+
+void NotificationRelay::post(std::uint8_t nameIndex, Payload payload, std::uint8_t byte, float number) {
+    const Entry entry{Work::post, nameIndex, payload, byte, number};
+    if (platform::isRenderThread()) queue_.push(entry);
+    else deliver(entry);
+}
+
+void NotificationRelay::perform(const Entry& entry) {
+    if (platform::isRenderThread()) queue_.push(entry);
+    else deliver(entry);
+}
+
+void NotificationRelay::pump() {
+    while (auto entry = queue_.pop()) deliver(*entry);
+}
+
+void NotificationRelay::deliver(const Entry& entry) {
+    if (entry.work != Work::post) {
+        if (work_) work_(entry);
+        return;
+    }
+    if (entry.nameIndex >= names_.size()) return;
+    NotificationUserInfo info;
+    switch (entry.payload) {
+    case Payload::none: break;
+    case Payload::key: info["key"] = entry.byte; break;
+    case Payload::pitchBend: info["pitchBend"] = entry.number; break;
+    case Payload::modwheel: info["modwheel"] = entry.byte; break;
+    }
+    center_->post(names_[entry.nameIndex], object_, std::move(info));
+}

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "app/Audio/BoundedEventQueue.hpp"
+
+#include "platform/foundation/NotificationCenter.hpp"
+#include "platform/foundation/Timer.hpp"
+
+#include <any>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+// Carries what the render thread may not do itself to the main queue: notifications (same
+// names, object, user info and order) and the MIDI processing queue's work. The render thread
+// fills a bounded lock-free queue; a repeating timer on the main run loop drains it. Off the
+// render thread everything happens at once on the calling thread.
+class NotificationRelay {
+public:
+    // The user-info shapes the engine posts.
+    enum class Payload : std::uint8_t { none, key, pitchBend, modwheel };
+    // Main-queue work besides posting.
+    enum class Work : std::uint8_t { post, modWheel, pitchBend };
+
+    struct Entry {
+        Work work = Work::post;
+        std::uint8_t nameIndex = 0;
+        Payload payload = Payload::none;
+        std::uint8_t byte = 0;
+        float number = 0;
+    };
+
+    static constexpr double kPumpIntervalSeconds = 0.005;
+
+    // `names` are the notification names by index; `work` runs an entry's non-posting work on
+    // the main thread. Control thread.
+    NotificationRelay(std::shared_ptr<NotificationCenter> center, std::any object, std::vector<std::string> names,
+                      std::function<void(const Entry&)> work);
+    ~NotificationRelay();
+
+    // Posts `names[nameIndex]` with the payload, now or (render thread) through the queue.
+    void post(std::uint8_t nameIndex, Payload payload = Payload::none, std::uint8_t byte = 0, float number = 0);
+    // Runs non-posting work now, or (render thread) through the queue.
+    void perform(const Entry& entry);
+
+    // Posts and runs everything queued, in order. Main thread.
+    void pump();
+
+    std::uint64_t droppedCount() const noexcept { return queue_.droppedCount(); }
+
+private:
+    void deliver(const Entry& entry);
+
+    std::shared_ptr<NotificationCenter> center_;
+    std::any object_;
+    std::vector<std::string> names_;
+    std::function<void(const Entry&)> work_;
+    BoundedEventQueue<Entry, 256> queue_;
+    std::shared_ptr<Timer> timer_;
+};

@@ -1,0 +1,107 @@
+// The whole instrument rendered offline at 48 kHz in 256-frame cycles on the default sounds:
+// 16 notes held on both layers (32 sampler voices), every effect node in the graph. Counter
+// "x_real_time" is seconds of audio rendered per second of work. The variants split the cost:
+// the source alone (voices and engine), the instrument without notes (effects and engine) and
+// the source without notes (engine and idle voices), and the same with every stage switched on.
+
+#include "app/Audio/DvxInstrument.hpp"
+#include "app/Audio/LayerSounds.hpp"
+
+#include "framework/Common/Internals/VLManager.hpp"
+#include "framework/Common/Internals/VLSettings.hpp"
+#include "platform/avfaudio/AVAudioEngine.hpp"
+#include "platform/avfaudio/AVAudioPCMBuffer.hpp"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+
+namespace {
+
+constexpr double kRate = 48000;
+constexpr AVAudioFrameCount kCycle = 256;
+
+enum class Output { wholeInstrument, sourceOnly };
+
+struct Rig {
+    std::shared_ptr<AVAudioEngine> engine;
+    std::shared_ptr<DvxInstrument> instrument;
+    std::shared_ptr<AVAudioPCMBuffer> buffer;
+    bool notes = false;
+    std::uint64_t cycles = 0;
+
+    Rig(Output output, bool withNotes, bool everyStageOn) : notes(withNotes) {
+        if (!std::getenv("VELORA_RESOURCE_DIR")) {
+            // Run from the build folder: the generated bundle sits in its assets folder.
+            setenv("VELORA_RESOURCE_DIR", (std::filesystem::current_path() / "assets").c_str(), 0);
+        }
+        const auto format = *AVAudioFormat::standardFormat(kRate, 2);
+        VLSettings::setAudioFormat(format);
+        VLManager::setEngine(std::make_shared<AVAudioEngine>());
+        engine = VLManager::engine();
+        (void)engine->enableManualRenderingMode(AVAudioEngineManualRenderingMode::offline, format, kCycle);
+        instrument = std::make_shared<DvxInstrument>();
+        loadLayerSounds(*instrument, kDefaultLayer1Sound, kDefaultLayer2Sound);
+        if (everyStageOn) switchEveryStageOn();
+        const auto last = output == Output::wholeInstrument ? instrument->finalDCBlock->avAudioUnitOrNode()
+                                                            : instrument->core->avAudioUnitOrNode();
+        engine->connect(last, engine->outputNode(), format);
+        (void)engine->start();
+        buffer = AVAudioPCMBuffer::create(engine->manualRenderingFormat(), kCycle);
+        strike();
+    }
+    ~Rig() {
+        instrument.reset();
+        engine->stop();
+    }
+    void switchEveryStageOn() {
+        auto& i = *instrument;
+        i.tremolo->effect()->setDepth(0.5);
+        i.crusher->effect()->setMix(0.5);
+        i.distortionMixer->setBalance(0.5);
+        i.phaserMixer->setBalance(0.5);
+        i.autopan->effect()->setDepth(0.5);
+        i.delayMixer->setBalance(0.5);
+        i.filter->setCutoffFrequency(3000);
+    }
+    // 16 notes on both layers, struck again every two seconds so every voice keeps sounding.
+    void strike() {
+        if (!notes) return;
+        for (std::uint8_t n = 0; n < 16; ++n) instrument->playNote(static_cast<std::uint8_t>(40 + 2 * n), 100, 0, 0);
+    }
+    void cycle() {
+        if (++cycles % 375 == 0) strike();
+        (void)engine->renderOffline(kCycle, *buffer);
+    }
+};
+
+void run(benchmark::State& state, Output output, bool notes, bool everyStageOn) {
+    Rig rig(output, notes, everyStageOn);
+    for (int i = 0; i < 20; ++i) rig.cycle();
+    for (auto _ : state) {
+        rig.cycle();
+        benchmark::DoNotOptimize(rig.buffer->floatChannelData()[0][0]);
+    }
+    const double audioSeconds = static_cast<double>(state.iterations()) * kCycle / kRate;
+    state.counters["x_real_time"] = benchmark::Counter(audioSeconds, benchmark::Counter::kIsRate);
+    state.counters["ns_per_frame"] = benchmark::Counter(static_cast<double>(state.iterations()) * kCycle,
+                                                        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+void BM_WholeInstrument16NotesBothLayers(benchmark::State& s) { run(s, Output::wholeInstrument, true, false); }
+void BM_WholeInstrument16NotesEveryStageOn(benchmark::State& s) { run(s, Output::wholeInstrument, true, true); }
+void BM_WholeInstrumentNoNotes(benchmark::State& s) { run(s, Output::wholeInstrument, false, false); }
+void BM_WholeInstrumentNoNotesEveryStageOn(benchmark::State& s) { run(s, Output::wholeInstrument, false, true); }
+void BM_SourceOnly16NotesBothLayers(benchmark::State& s) { run(s, Output::sourceOnly, true, false); }
+void BM_SourceOnlyNoNotes(benchmark::State& s) { run(s, Output::sourceOnly, false, false); }
+
+BENCHMARK(BM_WholeInstrument16NotesBothLayers)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_WholeInstrument16NotesEveryStageOn)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_WholeInstrumentNoNotes)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_WholeInstrumentNoNotesEveryStageOn)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SourceOnly16NotesBothLayers)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SourceOnlyNoNotes)->Unit(benchmark::kMicrosecond);
+
+} // namespace

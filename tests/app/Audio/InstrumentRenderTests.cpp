@@ -1,0 +1,90 @@
+#include "InstrumentFixture.hpp"
+
+#include "app/Audio/LayerSounds.hpp"
+
+#include "support/AllocationCounter.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+
+namespace {
+
+// The whole instrument on the generated sounds, every stage in the path.
+class InstrumentRender : public InstrumentFixture {
+protected:
+    void SetUp() override {
+        const char* binary = std::getenv("VELORA_BINARY_DIR");
+        setenv("VELORA_RESOURCE_DIR", (std::filesystem::absolute(binary ? binary : ".") / "assets").c_str(), 1);
+        InstrumentFixture::SetUp();
+    }
+    void TearDown() override {
+        InstrumentFixture::TearDown();
+        unsetenv("VELORA_RESOURCE_DIR");
+    }
+    // Renders `cycles` cycles of 256 frames under the allocation watch; returns the peak and
+    // counts render-thread allocations into `allocations`.
+    float renderCycles(int cycles) {
+        float peak = 0;
+        for (int c = 0; c < cycles; ++c) {
+            auto buffer = AVAudioPCMBuffer::create(engine->manualRenderingFormat(), 4096);
+            testkit::RenderAllocationWatch watch;
+            auto status = engine->renderOffline(256, *buffer);
+            allocations += watch.allocations() + watch.releases();
+            EXPECT_TRUE(status.has_value());
+            for (std::uint32_t ch = 0; ch < 2; ++ch)
+                for (std::uint32_t f = 0; f < buffer->frameLength(); ++f) {
+                    const float s = buffer->floatChannelData()[ch][f];
+                    EXPECT_TRUE(std::isfinite(s));
+                    peak = std::max(peak, std::fabs(s));
+                }
+        }
+        return peak;
+    }
+    void switchEveryStageOn() {
+        auto& i = *instrument;
+        i.tremolo->effect()->setDepth(0.5);
+        i.crusher->effect()->setMix(0.5);
+        i.distortionMixer->setBalance(0.5);
+        i.filter->setCutoffFrequency(2000);
+        i.delayMixer->setBalance(0.5);
+        i.autopan->effect()->setDepth(0.5);
+    }
+
+    std::uint64_t allocations = 0;
+};
+
+TEST_F(InstrumentRender, NotesStartHoldAndReleaseThroughEveryStageWithoutAllocating) {
+    ASSERT_EQ(loadLayerSounds(*instrument, kDefaultLayer1Sound, kDefaultLayer2Sound), 2);
+    switchEveryStageOn();
+    startRendering();
+    renderCycles(2);
+    for (std::uint8_t note : {48, 55, 60, 64, 67}) instrument->playNote(note, 100, 0, 300);
+    const float held = renderCycles(40);
+    for (std::uint8_t note : {48, 55, 60, 64, 67}) instrument->core->stopNoteOnBothLayers(note, 0);
+    renderCycles(40);
+    EXPECT_GT(held, 1e-3f) << "both layers sound";
+    EXPECT_GT(instrument->ampTracker->amplitude(), 0.0f) << "the tracker hears the chain";
+    EXPECT_EQ(allocations, 0u);
+}
+
+TEST_F(InstrumentRender, OscillatorLayersPlayReleaseAndStealWithoutAllocating) {
+    auto& core = *instrument->core;
+    core.layer1OscMode = true;
+    core.layer2OscMode = true;
+    core.layer2PWMMode = true;
+    startRendering();
+    for (std::uint8_t note = 48; note < 62; ++note) instrument->playNote(note, 100, 0, 0); // 14 on 12 voices
+    const float held = renderCycles(20);
+    for (std::uint8_t note = 48; note < 62; ++note) instrument->core->stopNoteOnBothLayers(note, 0);
+    renderCycles(60); // past every fade and stop
+    EXPECT_GT(held, 1e-3f);
+    EXPECT_EQ(allocations, 0u);
+    for (const auto& oscillator : core.realOsc1->oscillators) EXPECT_FALSE(oscillator->isStarted());
+    for (const auto& oscillator : core.pwmOsc2->oscillators) EXPECT_FALSE(oscillator->isStarted());
+    EXPECT_EQ(instrument->core->notePath().droppedCount(), 0u);
+}
+
+} // namespace

@@ -1,0 +1,114 @@
+#include "app/Audio/BoundedEventQueue.hpp"
+#include "app/Audio/FrameDeadlines.hpp"
+#include "app/Audio/NotePath.hpp"
+
+#include "support/NodeGraph.hpp"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+#include <vector>
+
+namespace {
+
+struct Stamp {
+    int producer = 0;
+    int sequence = 0;
+};
+
+TEST(BoundedEventQueue, KeepsEachProducersOrderAcrossThreadsAndCountsWhatAFullQueueDrops) {
+    BoundedEventQueue<Stamp, 1024> queue;
+    constexpr int kProducers = 4, kEach = 200;
+    std::vector<std::thread> producers;
+    for (int p = 0; p < kProducers; ++p)
+        producers.emplace_back([&queue, p] {
+            for (int i = 0; i < kEach; ++i) ASSERT_TRUE(queue.push({p, i}));
+        });
+    for (auto& t : producers) t.join();
+    std::vector<int> next(kProducers, 0);
+    int received = 0;
+    while (auto stamp = queue.pop()) {
+        EXPECT_EQ(stamp->sequence, next[stamp->producer]++) << "producer " << stamp->producer;
+        ++received;
+    }
+    EXPECT_EQ(received, kProducers * kEach);
+
+    BoundedEventQueue<Stamp, 4> small;
+    for (int i = 0; i < 6; ++i) small.push({0, i});
+    EXPECT_EQ(small.droppedCount(), 2u);
+    EXPECT_EQ(small.pop()->sequence, 0);
+    EXPECT_TRUE(small.push({0, 9})) << "a popped cell is free again";
+}
+
+TEST(FrameDeadlines, FireOnceTheirFrameIsReachedEarliestFirst) {
+    FrameDeadlines<int, 4> deadlines;
+    std::vector<int> fired;
+    auto fire = [&](int v) { fired.push_back(v); };
+    deadlines.schedule(10, 1);
+    deadlines.schedule(5, 2);
+    deadlines.schedule(5, 3);
+    deadlines.advance(4);
+    deadlines.fireDue(fire);
+    EXPECT_TRUE(fired.empty());
+    deadlines.advance(6);
+    deadlines.fireDue(fire);
+    EXPECT_EQ(fired, (std::vector<int>{2, 3, 1}));
+    for (int i = 0; i < 4; ++i) EXPECT_TRUE(deadlines.schedule(1, i));
+    EXPECT_FALSE(deadlines.schedule(1, 9)) << "every slot taken";
+}
+
+// A target recording what the path applied, and on which cycle.
+class Recorder : public NoteEventTarget {
+public:
+    void applyNoteEvent(const NoteEvent& event) override { applied.push_back({event.note, frames}); }
+    void advanceFrames(std::uint32_t n) override { frames += n; }
+    struct Applied {
+        int note;
+        std::uint64_t atFrame;
+        bool operator==(const Applied&) const = default;
+    };
+    std::vector<Applied> applied;
+    std::uint64_t frames = 0;
+};
+
+using NotePathOnEngine = testkit::NodeGraph;
+
+TEST_F(NotePathOnEngine, AppliesAtOnceWhileNothingRendersAndAtTheNextCycleWhileTheEngineRuns) {
+    Recorder recorder;
+    NotePath path;
+    path.setTarget(NoteEvent::Target::source, &recorder);
+    path.attach(engine);
+    NoteEvent event;
+    event.note = 1;
+    path.submit(event);
+    EXPECT_EQ(recorder.applied, (std::vector<Recorder::Applied>{{1, 0}}));
+
+    play(source->avAudioNode());
+    render(256);
+    event.note = 2;
+    path.submit(event);
+    EXPECT_EQ(recorder.applied.size(), 1u) << "waits for the cycle";
+    render(128);
+    EXPECT_EQ(recorder.applied, (std::vector<Recorder::Applied>{{1, 0}, {2, 256}}));
+    EXPECT_EQ(recorder.frames, 256u + 128u);
+
+    path.detach();
+    event.note = 3;
+    path.submit(event);
+    EXPECT_EQ(recorder.applied.size(), 3u) << "a detached path applies at once";
+}
+
+TEST_F(NotePathOnEngine, AFullQueueDropsAndCountsTheRestOfACycle) {
+    Recorder recorder;
+    NotePath path;
+    path.setTarget(NoteEvent::Target::source, &recorder);
+    play(source->avAudioNode());
+    path.attach(engine);
+    for (std::size_t i = 0; i < NotePath::kCapacity + 3; ++i) path.submit(NoteEvent{});
+    EXPECT_EQ(path.droppedCount(), 3u);
+    render(64);
+    EXPECT_EQ(recorder.applied.size(), NotePath::kCapacity);
+    path.detach();
+}
+
+} // namespace
