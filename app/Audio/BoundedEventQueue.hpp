@@ -48,13 +48,22 @@ public:
 
     // The oldest event, or none when the queue is empty. The one consumer only.
     std::optional<Event> pop() noexcept {
-        Cell& cell = cells_[head_ & (Capacity - 1)];
+        const std::size_t head = head_.load(std::memory_order_relaxed);
+        Cell& cell = cells_[head & (Capacity - 1)];
         const std::size_t sequence = cell.sequence.load(std::memory_order_acquire);
-        if (static_cast<std::ptrdiff_t>(sequence) - static_cast<std::ptrdiff_t>(head_ + 1) < 0) return std::nullopt;
+        if (static_cast<std::ptrdiff_t>(sequence) - static_cast<std::ptrdiff_t>(head + 1) < 0) return std::nullopt;
         Event event = cell.event;
-        cell.sequence.store(head_ + Capacity, std::memory_order_release);
-        ++head_;
+        cell.sequence.store(head + Capacity, std::memory_order_release);
+        head_.store(head + 1, std::memory_order_release);
         return event;
+    }
+
+    // Whether the oldest cell holds a published event. Any thread; exact only for the consumer,
+    // elsewhere a hint that may say yes once too often.
+    bool hasEvent() const noexcept {
+        const std::size_t head = head_.load(std::memory_order_acquire);
+        const std::size_t sequence = cells_[head & (Capacity - 1)].sequence.load(std::memory_order_acquire);
+        return static_cast<std::ptrdiff_t>(sequence) - static_cast<std::ptrdiff_t>(head + 1) >= 0;
     }
 
     // Events refused because the queue was full. Any thread.
@@ -69,6 +78,6 @@ private:
     };
     std::array<Cell, Capacity> cells_;
     alignas(64) std::atomic<std::size_t> tail_{0};
-    alignas(64) std::size_t head_ = 0;
+    alignas(64) std::atomic<std::size_t> head_{0};
     std::atomic<std::uint64_t> dropped_{0};
 };

@@ -34,21 +34,28 @@ bool NotePath::engineRenders() const noexcept {
 }
 
 void NotePath::drain(std::uint32_t frames) noexcept {
-    if (consuming_.exchange(true, std::memory_order_acquire)) return;
-    for (NoteEventTarget* applier : {targets_[0].load(std::memory_order_acquire),
-                                     targets_[1].load(std::memory_order_acquire)})
-        if (applier) applier->fireDueActions();
-    while (auto event = queue_.pop()) {
-        if (NoteEventTarget* applier = targets_[static_cast<std::size_t>(event->target)].load(std::memory_order_acquire))
-            applier->applyNoteEvent(*event);
+    for (;;) {
+        if (consuming_.exchange(true, std::memory_order_acquire)) return;
+        for (NoteEventTarget* applier : {targets_[0].load(std::memory_order_acquire),
+                                         targets_[1].load(std::memory_order_acquire)})
+            if (applier) applier->fireDueActions();
+        while (auto event = queue_.pop()) {
+            if (NoteEventTarget* applier =
+                    targets_[static_cast<std::size_t>(event->target)].load(std::memory_order_acquire))
+                applier->applyNoteEvent(*event);
+        }
+        for (NoteEventTarget* applier : {targets_[0].load(std::memory_order_acquire),
+                                         targets_[1].load(std::memory_order_acquire)}) {
+            if (!applier) continue;
+            applier->fireDueActions();
+            applier->advanceFrames(frames);
+        }
+        consuming_.store(false, std::memory_order_release);
+        // Outside a cycle an event may have arrived after the last pop, while its own submit
+        // found this thread consuming and left it; take it now rather than at the next event.
+        // A cycle leaves it to the next cycle.
+        if (frames != 0 || engineRenders() || !queue_.hasEvent()) return;
     }
-    for (NoteEventTarget* applier : {targets_[0].load(std::memory_order_acquire),
-                                     targets_[1].load(std::memory_order_acquire)}) {
-        if (!applier) continue;
-        applier->fireDueActions();
-        applier->advanceFrames(frames);
-    }
-    consuming_.store(false, std::memory_order_release);
 }
 
 void NotePath::preRenderStep(void* context, AVAudioFrameCount frames) noexcept {

@@ -111,4 +111,34 @@ TEST_F(NotePathOnEngine, AFullQueueDropsAndCountsTheRestOfACycle) {
     path.detach();
 }
 
+// While nothing renders, each submitting thread is the consumer in turn. An event another
+// thread submits while this one consumes, after its last look at the queue, is applied before
+// this one returns rather than waiting for some later event to carry it.
+TEST(NotePath, AnEventArrivingWhileAnotherThreadConsumesIsAppliedWithoutALaterEvent) {
+    class LateSender : public NoteEventTarget {
+    public:
+        void applyNoteEvent(const NoteEvent& event) override { applied.push_back(event.note); }
+        // Runs on the consumer after its last pop: another thread's event arrives now.
+        void advanceFrames(std::uint32_t) override {
+            if (sent || !path) return;
+            sent = true;
+            std::thread([this] {
+                NoteEvent late;
+                late.note = 2;
+                path->submit(late);
+            }).join();
+        }
+        NotePath* path = nullptr;
+        bool sent = false;
+        std::vector<int> applied;
+    } target;
+    NotePath path;
+    target.path = &path;
+    path.setTarget(NoteEvent::Target::source, &target);
+    NoteEvent first;
+    first.note = 1;
+    path.submit(first);
+    EXPECT_EQ(target.applied, (std::vector<int>{1, 2}));
+}
+
 } // namespace
