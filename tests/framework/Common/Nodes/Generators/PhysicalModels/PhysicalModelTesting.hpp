@@ -10,9 +10,9 @@
 
 namespace pmtest {
 
-// The fundamental of a periodic stretch [from, from + length) of `x`: the shortest lag between
-// `minimumHz` and `maximumHz` whose normalised autocorrelation peaks near the highest, refined
-// by the parabola through its neighbours.
+// The fundamental of a periodic stretch [from, from + length) of `x`: the peak of the first run
+// of lags (between `minimumHz` and `maximumHz`) whose normalised autocorrelation comes within
+// 10 % of the highest, refined by the parabola through its neighbours.
 inline double autocorrelationPitch(const std::vector<float>& x, double rate, std::size_t from, std::size_t length,
                                    double minimumHz = 50.0, double maximumHz = 2000.0) {
     const auto shortest = static_cast<std::size_t>(rate / maximumHz);
@@ -32,11 +32,9 @@ inline double autocorrelationPitch(const std::vector<float>& x, double rate, std
     double highest = 0.0;
     for (std::size_t lag = shortest; lag <= longest; ++lag) highest = std::max(highest, r[lag]);
     std::size_t best = shortest;
-    for (std::size_t lag = shortest; lag <= longest; ++lag)
-        if (r[lag] >= 0.9 * highest && r[lag] >= r[lag - 1] && r[lag] >= r[lag + 1]) {
-            best = lag;
-            break;
-        }
+    while (best < longest && r[best] < 0.9 * highest) ++best;
+    for (std::size_t lag = best; lag <= longest && r[lag] >= 0.9 * highest; ++lag)
+        if (r[lag] > r[best]) best = lag;
     const double a = r[best - 1], b = r[best], c = r[best + 1];
     const double shift = (a - 2 * b + c) != 0.0 ? 0.5 * (a - c) / (a - 2 * b + c) : 0.0;
     return rate / (static_cast<double>(best) + shift);
