@@ -52,15 +52,16 @@ public:
     // Render thread.
     void process(std::uint32_t frameCount, std::uint32_t bufferOffset) noexcept override {
         Instrument* const instrument = instrument_.get();
+        float f = 0.0f, a = 0.0f;
+        auto kind = latch_.takeIf(frameCount > 0 && instrument != nullptr && this->started(), f, a);
         this->generate(frameCount, bufferOffset, instrument != nullptr, [&] {
-            float f = 0.0f, a = 0.0f;
-            const auto kind = latch_.take(f, a);
-            if (kind != VLTriggerLatch::Kind::none) {
+            if (kind != VLTriggerLatch::Kind::none) [[unlikely]] {
                 if (kind == VLTriggerLatch::Kind::withValues) {
                     this->ramps()[Parameters::frequency].setTarget(f, true);
                     this->ramps()[Parameters::amplitude].setTarget(a, true);
                 }
                 instrument->noteOn(this->value(Parameters::frequency), this->value(Parameters::amplitude));
+                kind = VLTriggerLatch::Kind::none;
             }
             return static_cast<float>(instrument->tick());
         });

@@ -40,19 +40,20 @@ public:
     // Render thread.
     void process(std::uint32_t frameCount, std::uint32_t bufferOffset) noexcept override {
         Module* const module = module_;
-        this->generate(frameCount, bufferOffset, module != nullptr, [&] {
-            float frequency = 0.0f, amplitude = 0.0f;
-            const auto kind = latch_.take(frequency, amplitude);
-            if constexpr (requires { Derived::kFrequency; }) {
-                if (kind == VLTriggerLatch::Kind::withValues) {
-                    this->ramps()[Derived::kFrequency].setTarget(frequency, true);
-                    this->ramps()[Derived::kAmplitude].setTarget(amplitude, true);
-                }
+        float frequency = 0.0f, amplitude = 0.0f;
+        auto kind = latch_.takeIf(frameCount > 0 && module != nullptr && this->started(), frequency, amplitude);
+        if constexpr (requires { Derived::kFrequency; }) {
+            if (kind == VLTriggerLatch::Kind::withValues) {
+                this->ramps()[Derived::kFrequency].setTarget(frequency, true);
+                this->ramps()[Derived::kAmplitude].setTarget(amplitude, true);
             }
+        }
+        SPFLOAT fire = kind != VLTriggerLatch::Kind::none ? 1.0f : 0.0f;
+        this->generate(frameCount, bufferOffset, module != nullptr, [&] {
             static_cast<Derived*>(this)->write(*module);
-            const SPFLOAT fire = kind != VLTriggerLatch::Kind::none ? 1.0f : 0.0f;
             SPFLOAT out = 0.0f;
             computeModule(this->sp, module, &fire, &out);
+            fire = 0.0f;
             return out;
         });
     }

@@ -30,6 +30,10 @@ public:
         }
         return state == kPlain ? Kind::plain : Kind::none;
     }
+    // The same, only when `computing` (a kernel that renders no frame keeps its trigger).
+    Kind takeIf(bool computing, float& first, float& second) noexcept {
+        return computing ? take(first, second) : Kind::none;
+    }
     bool take() noexcept {
         float a = 0.0f, b = 0.0f;
         return take(a, b) != Kind::none;

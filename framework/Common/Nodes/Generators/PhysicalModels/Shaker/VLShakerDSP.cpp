@@ -2,6 +2,7 @@
 
 #include "framework/Common/Nodes/Generators/PhysicalModels/VLRawWaves.hpp"
 
+#include <algorithm>
 #include <cmath>
 
 VLPreparedShakers::VLPreparedShakers() {
@@ -36,14 +37,24 @@ void VLShakerDSP::handleMIDIEvent(const AUMIDIEvent& event) noexcept {
 }
 
 void VLShakerDSP::process(std::uint32_t frameCount, std::uint32_t bufferOffset) noexcept {
+    AudioBufferList* const out = outBufferListPtr;
+    if (frameCount == 0 || out == nullptr) return;
     VLPreparedShakers* const shakers = shakers_.get();
-    generate(frameCount, bufferOffset, shakers != nullptr, [&] {
-        if (latch_.take()) {
-            const double kind = static_cast<double>(type_.load(std::memory_order_relaxed));
-            shakers->noteOn(440.0 * std::exp2((kind - 69.0) / 12.0), amplitude_.load(std::memory_order_relaxed));
-        }
-        return static_cast<float>(shakers->tick());
-    });
+    const std::uint32_t channels = out->mNumberBuffers;
+    if (shakers == nullptr || !started()) {
+        for (std::uint32_t c = 0; c < channels; ++c)
+            std::fill_n(out->channel(c) + bufferOffset, frameCount, 0.0f);
+        return;
+    }
+    // The kernel has no ramps: the instrument ticks straight into the channels.
+    float unusedFirst = 0.0f, unusedSecond = 0.0f;
+    if (latch_.take(unusedFirst, unusedSecond) != VLTriggerLatch::Kind::none) {
+        const double kind = static_cast<double>(type_.load(std::memory_order_relaxed));
+        shakers->noteOn(440.0 * std::exp2((kind - 69.0) / 12.0), amplitude_.load(std::memory_order_relaxed));
+    }
+    float* const first = out->channel(0) + bufferOffset;
+    for (std::uint32_t f = 0; f < frameCount; ++f) first[f] = static_cast<float>(shakers->tick());
+    for (std::uint32_t c = 1; c < channels; ++c) std::copy_n(first, frameCount, out->channel(c) + bufferOffset);
 }
 
 VLDSPBase* createShakerDSP(int channelCount, double sampleRate) {
