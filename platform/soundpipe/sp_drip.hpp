@@ -13,7 +13,7 @@
 //
 // Init: the de-attack time in seconds. Fields: `num_tubes` (drops per second at full energy),
 // `damp` (0 to 2: the drop sound's decay per sample at 44.1 kHz is 0.996 + 0.002 damp, at most
-// 0.9999), `shake_max` (energy each drop returns to the system, in thousandths), `freq`, `freq1`,
+// 0.9999), `shake_max` (energy each drop returns to the system, in hundredths of a full shake), `freq`, `freq1`,
 // `freq2` (the three resonances, Hz, held below 0.45 times the rate), `amp` (output gain).
 struct sp_drip {
     float num_tubes = 10.0f;
@@ -27,7 +27,7 @@ struct sp_drip {
     struct Resonance {
         float frequency = 0.0f; // current centre, Hz
         float top = 0.0f;       // where the rise ends
-        float c1 = 0.0f, c2 = 0.0f, y1 = 0.0f, y2 = 0.0f;
+        float c1 = 0.0f, c2 = 0.0f, gain = 0.0f, y1 = 0.0f, y2 = 0.0f;
     };
     std::array<Resonance, 3> resonances{};
     float energy = 0.0f;
@@ -37,6 +37,7 @@ struct sp_drip {
     float decayFor = -1.0f; // the `damp` that `soundDecay` was computed for
     float radius = 0.0f;
     float rise = 1.0f;
+    int current = 0; // the resonance of the last drop
 };
 
 // Creates a water drop module into *p; SP_OK on success. Control thread.
