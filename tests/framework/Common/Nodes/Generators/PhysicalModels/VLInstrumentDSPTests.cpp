@@ -2,6 +2,7 @@
 #include "framework/Common/Nodes/Generators/PhysicalModels/Flute/VLFluteDSP.hpp"
 #include "framework/Common/Nodes/Generators/PhysicalModels/RhodesPiano/VLRhodesPianoDSP.hpp"
 #include "framework/Common/Nodes/Generators/PhysicalModels/TubularBells/VLTubularBellsDSP.hpp"
+#include "framework/Common/Nodes/Generators/PhysicalModels/VLRawWaves.hpp"
 #include "PhysicalModelTesting.hpp"
 
 #include <gtest/gtest.h>
@@ -37,6 +38,24 @@ TEST(VLInstrumentDSP, EveryInstrumentPassesTheSharedKernelChecks) {
             k.setParameter(P::amplitude, 0.7f, true);
         }), [](VLDSPBase& k) { k.trigger(); });
     }
+}
+
+TEST(VLInstrumentDSP, EveryInitSetsStksRateAndPathToTheOneProcessDirectory) {
+    struct Case { const char* name; Factory factory; double rate; };
+    const Case cases[] = {{"electric piano", createRhodesPianoDSP, 48000.0}, {"clarinet", createClarinetDSP, 22050.0},
+                          {"tubular bells", createTubularBellsDSP, 96000.0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto kernel = make(c.factory, 2, c.rate);
+        EXPECT_EQ(stk::Stk::sampleRate(), c.rate);
+        EXPECT_EQ(stk::Stk::rawwavePath(), VLRawWaves::processDirectory().path().string() + "/");
+        kernel->init(2, 44100.0);
+        EXPECT_EQ(stk::Stk::sampleRate(), 44100.0);
+    }
+    std::size_t files = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(VLRawWaves::processDirectory().path()))
+        ++files;
+    EXPECT_LE(files, 15u) << "one directory, each file written once";
 }
 
 TEST(VLInstrumentDSP, StartsWithItsConstructionValuesStartedAndSilentUntilTriggered) {
