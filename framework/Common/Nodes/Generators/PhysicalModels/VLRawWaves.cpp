@@ -6,6 +6,7 @@
 #include <stk/Stk.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <fstream>
 #include <mutex>
 #include <numbers>
@@ -86,6 +87,8 @@ const Directory& processDirectory() {
     static const Directory directory(std::filesystem::path(platform::temporaryDirectory()) / "rawwaves");
     return directory;
 }
+
+void seedNoise() { std::srand(1); }
 
 void prepareRate(double sampleRate) {
     stk::Stk::showWarnings(false);

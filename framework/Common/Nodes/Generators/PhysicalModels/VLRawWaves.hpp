@@ -60,6 +60,11 @@ void prepare(Set set, double sampleRate);
 // Sets STK's process-wide sample rate and silences its warnings (no raw waves).
 void prepareRate(double sampleRate);
 
+// Seeds the C library's random source, which STK's noise reads, with 1: STK seeds it with the
+// clock whenever it makes a noise source, so an instrument made and then seeded renders the same
+// samples every time. Control thread.
+void seedNoise();
+
 // The process's directory (made on first call).
 const Directory& processDirectory();
 

@@ -4,7 +4,9 @@
 
 std::unique_ptr<stk::Clarinet> makeClarinetInstrument(double sampleRate) {
     VLRawWaves::prepareRate(sampleRate);
-    return std::make_unique<stk::Clarinet>(100.0);
+    auto instrument = std::make_unique<stk::Clarinet>(100.0);
+    VLRawWaves::seedNoise();
+    return instrument;
 }
 
 VLDSPBase* createClarinetDSP(int channelCount, double sampleRate) {

@@ -4,7 +4,9 @@
 
 std::unique_ptr<stk::Flute> makeFluteInstrument(double sampleRate) {
     VLRawWaves::prepareRate(sampleRate);
-    return std::make_unique<stk::Flute>(100.0);
+    auto instrument = std::make_unique<stk::Flute>(100.0);
+    VLRawWaves::seedNoise();
+    return instrument;
 }
 
 VLDSPBase* createFluteDSP(int channelCount, double sampleRate) {

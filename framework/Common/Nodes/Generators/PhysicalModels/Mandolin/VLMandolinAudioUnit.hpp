@@ -14,6 +14,9 @@ public:
     // At once, clamped (detune 0 to 10, body size 0 to 3). Any thread.
     void setDetune(float detune) { kernel_.setDetune(detune); }
     void setBodySize(float bodySize) { kernel_.setBodySize(bodySize); }
+    // The values in force (after the queued calls a render cycle takes). Any thread.
+    float detune() const noexcept { return kernel_.detune(); }
+    float bodySize() const noexcept { return kernel_.bodySize(); }
 
     void setFrequency(float frequency, int course);
     // Plucks `course` with strength velocity / 127 at `position` (0 to 1 along the string).

@@ -15,6 +15,7 @@ void VLShakerDSP::init(int channelCount, double sampleRate) noexcept {
     try {
         VLRawWaves::prepareRate(sampleRate);
         shakers_ = std::make_unique<VLPreparedShakers>();
+        VLRawWaves::seedNoise();
     } catch (...) {
         shakers_.reset();
     }

@@ -207,6 +207,10 @@ TEST_F(MandolinGraph, SettersGoToTheUnitBeforeSetUpAndThroughTheTreeAfterAndPres
     auto node = VLMandolin::create(1.996, 1.0);
     const Kernel& kernel = node->internalAU()->kernel();
     EXPECT_FLOAT_EQ(kernel.detune(), 1.996f);
+    EXPECT_FLOAT_EQ(node->internalAU()->detune(), 1.996f);
+    node->internalAU()->setBodySize(-1.0f);
+    EXPECT_EQ(node->internalAU()->bodySize(), 0.0f);
+    node->internalAU()->setBodySize(1.0f);
     auto sent = observe(*node->internalAU());
     node->setBodySize(2.0);
     EXPECT_TRUE(sent->empty());

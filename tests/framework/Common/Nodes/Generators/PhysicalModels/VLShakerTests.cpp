@@ -25,10 +25,10 @@ AURenderEvent midi(std::int64_t time, std::uint8_t status, std::uint8_t data1, s
 }
 
 TEST(VLShakerDSP, PassesTheSharedKernelChecks) {
-    auto options = gentest::generatorOptions("shaker", createShakerDSP, [](VLDSPBase& k) { k.triggerTypeAmplitude(3.0f, 0.8f); });
-    // The shakers' noise comes from the C library's random source, so no two renders agree.
-    options.blockTolerance = 10.0f;
-    testkit::runKernelChecks(options);
+    // Every init seeds the noise the shakers read, so two kernels render the same samples.
+    pmtest::runTriggeredKernelChecks(gentest::generatorOptions("shaker", createShakerDSP, [](VLDSPBase& k) {
+        k.setParameter(VLShakerParameters::type, 3.0f, true);
+    }), [](VLDSPBase& k) { k.trigger(); });
 }
 
 TEST(VLShakerDSP, StoresTypeAndAmplitudeAtOnceAndReadsZero) {
