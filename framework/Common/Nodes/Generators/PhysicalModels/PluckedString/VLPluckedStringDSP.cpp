@@ -1,0 +1,5 @@
+#include "framework/Common/Nodes/Generators/PhysicalModels/PluckedString/VLPluckedStringDSP.hpp"
+
+VLDSPBase* createPluckedStringDSP(int channelCount, double sampleRate) {
+    return makeNodeDSP<VLPluckedStringDSP>(channelCount, sampleRate);
+}
