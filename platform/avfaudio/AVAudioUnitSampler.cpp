@@ -62,6 +62,7 @@ std::expected<void, Error> AVAudioUnitSampler::loadZones(std::vector<platform::S
 }
 
 std::expected<void, Error> AVAudioUnitSampler::loadInstrument(const std::filesystem::path& at) {
+    if (isAudioFile(lowercaseExtension(at))) return loadAudioFiles({at});
     if (lowercaseExtension(at) != ".sf2") return std::unexpected(unsupportedFormat(at));
     return loadSoundBankInstrument(at, 0, platform::SoundFontInstrument::kMelodicBankMSB, 0);
 }

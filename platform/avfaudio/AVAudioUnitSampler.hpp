@@ -15,10 +15,11 @@
 // ('aumu' 'samp' 'appl') that loads sounds and plays them.
 //
 // - `loadAudioFiles(at:)` makes each file (WAV, AIFF, CAF, FLAC) a zone (see
-//   platform::SamplerZone and platform::ZoneInstrument); `loadInstrument(at:)` reads a
-//   SoundFont file (".sf2") and plays its first program, `loadSoundBankInstrument` a chosen
-//   program (bank MSB 121 melodic with the LSB as bank, 120 percussion). ".exs" and
-//   ".aupreset" files, and any other format, give an "unsupported format" error.
+//   platform::SamplerZone and platform::ZoneInstrument). `loadInstrument(at:)` reads one
+//   audio file so, or a SoundFont file (".sf2") and plays program 0 of its melodic bank 0;
+//   `loadSoundBankInstrument` plays a chosen program (bank MSB 121 melodic with the LSB as
+//   bank, 120 percussion). ".exs" and ".aupreset" files, and any other format, give an
+//   "unsupported format" error.
 // - A load builds the new instrument aside and swaps it in; a failed load returns the error
 //   and keeps the previous instrument. A new sampler renders silence.
 // - Notes and controllers (sustain 64, volume 7, pan 10, all notes off 123), pitch bend

@@ -136,6 +136,8 @@ TEST_F(AppleSampler, LoadsFindFilesInTheBundleOrByAbsolutePathAndFailuresKeepThe
     const auto* tone = unit(sampler).instrument();
     ASSERT_NE(tone, nullptr);
     ASSERT_TRUE(sampler.loadWav((resources / "tone").string())) << "an absolute path without its extension";
+    ASSERT_TRUE(sampler.loadPath((resources / "tone.wav").string())) << "an audio file as an instrument";
+    ASSERT_TRUE(sampler.loadInstrument("tone", "wav"));
 
     std::ofstream(resources / "broken.wav") << "RIFF";
     const auto* before = unit(sampler).instrument();
