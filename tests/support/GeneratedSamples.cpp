@@ -7,6 +7,7 @@
 #include <cstring>
 #include <fstream>
 #include <numbers>
+#include <string>
 
 namespace testkit {
 
@@ -38,14 +39,23 @@ bool appendInstrumentChunk(const std::filesystem::path& path, const GeneratedSam
 
 } // namespace
 
-bool writeSampleWav(const std::filesystem::path& path, const GeneratedSample& sample) {
+bool writeSample(const std::filesystem::path& path, const GeneratedSample& sample) {
+    const std::string extension = path.extension().string();
+    const bool wav = extension == ".wav";
+    const int container = wav ? SF_FORMAT_WAV
+                        : extension == ".aiff" ? SF_FORMAT_AIFF
+                        : extension == ".caf"  ? SF_FORMAT_CAF
+                        : extension == ".flac" ? SF_FORMAT_FLAC
+                                               : 0;
+    if (container == 0) return false;
     SF_INFO info{};
     info.samplerate = static_cast<int>(sample.sampleRate);
     info.channels = sample.channels;
-    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+    info.format = container | SF_FORMAT_PCM_16;
     SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
     if (!file) return false;
-    if (sample.instrumentData) {
+    const bool instrumentData = wav && sample.instrumentData;
+    if (instrumentData) {
         SF_INSTRUMENT instrument{};
         instrument.basenote = static_cast<char>(sample.rootKey);
         instrument.key_lo = 0;
@@ -68,7 +78,7 @@ bool writeSampleWav(const std::filesystem::path& path, const GeneratedSample& sa
     const bool written = sf_writef_float(file, frames.data(), sample.frames) == sample.frames;
     sf_close(file);
     if (!written) return false;
-    return !sample.instrumentData || appendInstrumentChunk(path, sample);
+    return !instrumentData || appendInstrumentChunk(path, sample);
 }
 
 double estimateFrequency(const float* samples, std::size_t count, double sampleRate) {

@@ -70,7 +70,7 @@ protected:
 
     std::filesystem::path sample(const char* name, const testkit::GeneratedSample& spec) {
         const auto path = scratch.path / name;
-        EXPECT_TRUE(testkit::writeSampleWav(path, spec)) << name;
+        EXPECT_TRUE(testkit::writeSample(path, spec)) << name;
         return path;
     }
     // Three key zones at their roots and a velocity split in the middle one.
@@ -128,18 +128,21 @@ TEST_F(AVAudioUnitSamplerTest, ANotePlaysTheFirstZoneHoldingItRepitchedAndResamp
     }
 }
 
-TEST_F(AVAudioUnitSamplerTest, AFileWithoutInstrumentDataIsRoot60OverEveryKeyAndVelocity) {
-    SamplerRig rig;
-    ASSERT_TRUE(rig.sampler->loadAudioFiles({sample("plain.wav", {.frequency = 261.6256, .instrumentData = false, .loop = {}})}));
-    for (std::uint8_t key : {0, 60, 127}) {
-        ASSERT_TRUE(rig.sampler->startNote(key, 1, 0));
-        const std::size_t begin = rig.render(0.2);
-        if (key == 60) {
-            EXPECT_NEAR(rig.frequencyFrom(begin, rig.left.size() - begin), 261.6256, 0.5);
+TEST_F(AVAudioUnitSamplerTest, FilesWithoutInstrumentDataAreRoot60OverEveryKeyAndVelocityInEachFormat) {
+    for (const char* name : {"plain.wav", "plain.aiff", "plain.caf", "plain.flac"}) {
+        SCOPED_TRACE(name);
+        SamplerRig rig;
+        ASSERT_TRUE(rig.sampler->loadAudioFiles({sample(name, {.frequency = 261.6256, .instrumentData = false, .loop = {}})}));
+        for (std::uint8_t key : {0, 60, 127}) {
+            ASSERT_TRUE(rig.sampler->startNote(key, 1, 0));
+            const std::size_t begin = rig.render(0.2);
+            if (key == 60) {
+                EXPECT_NEAR(rig.frequencyFrom(begin, rig.left.size() - begin), 261.6256, 0.5);
+            }
+            EXPECT_GT(rig.peakFrom(begin, rig.left.size() - begin), 0.0f) << int(key);
+            ASSERT_TRUE(rig.sampler->stopNote(key, 0));
+            rig.render(0.1);
         }
-        EXPECT_GT(rig.peakFrom(begin, rig.left.size() - begin), 0.0f) << int(key);
-        ASSERT_TRUE(rig.sampler->stopNote(key, 0));
-        rig.render(0.1);
     }
 }
 

@@ -28,7 +28,7 @@ protected:
         resources = std::filesystem::temp_directory_path() / ("apple-sampler-" + std::to_string(getpid()));
         std::filesystem::create_directories(resources);
         setenv("VELORA_RESOURCE_DIR", resources.c_str(), 1);
-        ASSERT_TRUE(testkit::writeSampleWav(resources / "tone.wav", {.frequency = 440, .frames = 88200, .loop = {}}));
+        ASSERT_TRUE(testkit::writeSample(resources / "tone.wav", {.frequency = 440, .frames = 88200, .loop = {}}));
         if (std::filesystem::exists(kSoundFont)) std::filesystem::copy_file(kSoundFont, resources / "bank.sf2");
     }
     void TearDown() override {
@@ -166,7 +166,7 @@ TEST_F(AppleSampler, AudioFileListsAreStoredEvenWhenTheirLoadFails) {
     EXPECT_EQ(sampler.audioFiles(), std::vector{*tone});
 
     std::ofstream(resources / "short.wav") << "x";
-    ASSERT_TRUE(testkit::writeSampleWav(resources / "looped.wav", {.frames = 100, .loop = {{10, 500}}}));
+    ASSERT_TRUE(testkit::writeSample(resources / "looped.wav", {.frames = 100, .loop = {{10, 500}}}));
     auto badLoop = VLAudioFile::forReading(resources / "looped.wav");
     ASSERT_TRUE(badLoop);
     const auto* before = unit(sampler).instrument();
