@@ -68,9 +68,9 @@ class AVAudioUnitSamplerTest : public testing::Test {
 protected:
     avfaudiotest::ScratchFolder scratch{"sampler-unit"};
 
-    std::filesystem::path sample(const char* name, const testkit::GeneratedSample& spec) {
+    std::filesystem::path sample(const char* name, const testkit::GeneratedSample& generated) {
         const auto path = scratch.path / name;
-        EXPECT_TRUE(testkit::writeSample(path, spec)) << name;
+        EXPECT_TRUE(testkit::writeSample(path, generated)) << name;
         return path;
     }
     // Three key zones at their roots and a velocity split in the middle one.
