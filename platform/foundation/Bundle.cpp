@@ -1,9 +1,11 @@
 #include "platform/foundation/Bundle.hpp"
 
+#include "platform/foundation/FileDirectories.hpp"
+
 #include <utility>
 
 Bundle& Bundle::main() {
-    static Bundle bundle;
+    static Bundle bundle{MainTag{}};
     return bundle;
 }
 
@@ -23,4 +25,12 @@ std::optional<std::string> Bundle::bundleIdentifier() const {
     auto it = infoDictionary_->find("CFBundleIdentifier");
     if (it == infoDictionary_->end() || !it->second.string()) return std::nullopt;
     return *it->second.string();
+}
+
+std::optional<std::filesystem::path> Bundle::url(const std::string& forResource,
+                                                 const std::optional<std::string>& withExtension) const {
+    if (!hasResources_) return std::nullopt;
+    std::string name = forResource;
+    if (withExtension && !withExtension->empty()) name += "." + *withExtension;
+    return platform::resourcePath(name);
 }

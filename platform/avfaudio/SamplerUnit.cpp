@@ -1,0 +1,163 @@
+#include "platform/avfaudio/SamplerUnit.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <thread>
+
+namespace platform {
+
+namespace {
+
+float clampedOr(float value, float low, float high, float otherwise) noexcept {
+    return std::isnan(value) ? otherwise : std::clamp(value, low, high);
+}
+
+} // namespace
+
+AudioComponentDescription SamplerUnit::componentDescription() noexcept {
+    return {fourCharCode("aumu"), fourCharCode("samp"), fourCharCode("appl"), 0, 0};
+}
+
+void SamplerUnit::ensureRegistered() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        AUAudioUnit::registerSubclass(&AUAudioUnit::make<SamplerUnit>, componentDescription(), "AUSampler", 1);
+    });
+}
+
+std::expected<void, Error> SamplerUnit::initWithComponentDescription() {
+    auto bus = AUAudioUnitBus::create(*AVAudioFormat::standardFormat(44100, 2));
+    if (!bus) return std::unexpected(bus.error());
+    outputs_ = std::make_shared<AUAudioUnitBusArray>(allocationFlag(), AUAudioUnitBusType::output, std::vector{*bus});
+    return {};
+}
+
+double SamplerUnit::outputSampleRate() const { return (*outputs_)[0]->format().sampleRate(); }
+
+std::expected<void, Error> SamplerUnit::allocateRenderResources() {
+    if (auto base = AUAudioUnit::allocateRenderResources(); !base) return base;
+    const std::size_t frames = maximumFramesToRender();
+    const std::size_t channels = (*outputs_)[0]->format().channelCount();
+    left_.assign(frames, 0.0f);
+    right_.assign(frames, 0.0f);
+    spare_.assign(frames * channels, 0.0f);
+    // An instrument built for another rate is built again for this one; when that fails
+    // the previous one goes on.
+    std::unique_ptr<SamplerInstrument> remade;
+    {
+        std::lock_guard lock(swapMutex_);
+        if (owned_ && owned_->sampleRate() != outputSampleRate()) remade = owned_->remade(outputSampleRate());
+    }
+    if (remade) setInstrument(std::move(remade));
+    return {};
+}
+
+void SamplerUnit::setInstrument(std::unique_ptr<SamplerInstrument> instrument) {
+    std::unique_ptr<SamplerInstrument> retired;
+    {
+        std::lock_guard lock(swapMutex_);
+        retired = std::move(owned_);
+        owned_ = std::move(instrument);
+        current_.store(owned_.get(), std::memory_order_seq_cst);
+    }
+    if (!retired) return;
+    while (inUse_.load(std::memory_order_seq_cst) == retired.get()) std::this_thread::yield();
+}
+
+const SamplerInstrument* SamplerUnit::instrument() const {
+    std::lock_guard lock(swapMutex_);
+    return owned_.get();
+}
+
+void SamplerUnit::setMasterGain(float decibels) noexcept {
+    masterGainDb_.store(clampedOr(decibels, kMinimumGainDb, kMaximumGainDb, masterGain()));
+}
+
+void SamplerUnit::setStereoPan(float pan) noexcept {
+    stereoPan_.store(clampedOr(pan, -kMaximumPan, kMaximumPan, stereoPan()));
+}
+
+void SamplerUnit::setGlobalTuning(float cents) noexcept {
+    globalTuningCents_.store(clampedOr(cents, -kMaximumTuningCents, kMaximumTuningCents, globalTuning()));
+}
+
+SamplerInstrument* SamplerUnit::holdInstrument() noexcept {
+    // Announce the instrument held before reading it again, so a swap meanwhile either is
+    // seen here or waits for this call to finish.
+    SamplerInstrument* held = current_.load(std::memory_order_seq_cst);
+    for (;;) {
+        inUse_.store(held, std::memory_order_seq_cst);
+        SamplerInstrument* again = current_.load(std::memory_order_seq_cst);
+        if (again == held) return held;
+        held = again;
+    }
+}
+
+void SamplerUnit::renderSpan(SamplerInstrument* instrument, std::uint32_t from, std::uint32_t to,
+                             float tuning) noexcept {
+    if (to <= from) return;
+    if (instrument) {
+        instrument->render(left_.data() + from, right_.data() + from, to - from, tuning);
+    } else {
+        std::fill(left_.begin() + from, left_.begin() + to, 0.0f);
+        std::fill(right_.begin() + from, right_.begin() + to, 0.0f);
+    }
+}
+
+OSStatus SamplerUnit::internalRender(AudioUnitRenderActionFlags*, const AudioTimeStamp* timestamp,
+                                     AUAudioFrameCount frameCount, std::int64_t, AudioBufferList* outputData,
+                                     const AURenderEvent* events, AURenderPullInputBlock) noexcept {
+    const std::uint32_t channels = outputData->mNumberBuffers;
+    if (channels == 0 || frameCount > left_.size() || channels * std::size_t{frameCount} > spare_.size())
+        return AUStatus::paramErr;
+    SamplerInstrument* instrument = holdInstrument();
+
+    const std::uint64_t resets = resetRequests_.load(std::memory_order_acquire);
+    if (resets != resetsDone_) {
+        if (instrument) instrument->reset();
+        resetsDone_ = resets;
+    }
+    const float tuning = globalTuning();
+    const auto start = static_cast<AUEventSampleTime>(timestamp->mSampleTime);
+    std::uint32_t frame = 0;
+    for (const AURenderEvent* event = events; event != nullptr; event = event->head.next) {
+        if (event->head.eventType != AURenderEventType::MIDI || event->MIDI.length == 0) continue;
+        const AUEventSampleTime at = std::clamp<AUEventSampleTime>(event->MIDI.eventSampleTime - start, frame,
+                                                                   frameCount);
+        renderSpan(instrument, frame, static_cast<std::uint32_t>(at), tuning);
+        frame = static_cast<std::uint32_t>(at);
+        if (instrument)
+            instrument->handleMIDI(event->MIDI.data[0], event->MIDI.length > 1 ? event->MIDI.data[1] : 0,
+                                   event->MIDI.length > 2 ? event->MIDI.data[2] : 0);
+    }
+    renderSpan(instrument, frame, frameCount, tuning);
+    inUse_.store(nullptr, std::memory_order_seq_cst);
+
+    // Master gain and balance, then the output channels: a mono output takes the mix.
+    const float gain = std::pow(10.0f, masterGain() / 20.0f);
+    const float balance = stereoPan() / kMaximumPan;
+    const float gainLeft = gain * std::min(1.0f, 1.0f - balance);
+    const float gainRight = gain * std::min(1.0f, 1.0f + balance);
+    for (std::uint32_t c = 0; c < channels; ++c) {
+        if (outputData->mBuffers[c].mData == nullptr) {
+            outputData->mBuffers[c].mData = spare_.data() + std::size_t{c} * frameCount;
+            outputData->mBuffers[c].mDataByteSize = frameCount * static_cast<std::uint32_t>(sizeof(float));
+        }
+    }
+    float* out0 = outputData->channel(0);
+    if (channels == 1) {
+        for (std::uint32_t f = 0; f < frameCount; ++f)
+            out0[f] = 0.5f * (left_[f] * gainLeft + right_[f] * gainRight);
+        return noErr;
+    }
+    float* out1 = outputData->channel(1);
+    for (std::uint32_t f = 0; f < frameCount; ++f) {
+        out0[f] = left_[f] * gainLeft;
+        out1[f] = right_[f] * gainRight;
+    }
+    for (std::uint32_t c = 2; c < channels; ++c) std::memset(outputData->channel(c), 0, frameCount * sizeof(float));
+    return noErr;
+}
+
+} // namespace platform
