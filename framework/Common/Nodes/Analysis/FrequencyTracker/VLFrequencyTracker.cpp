@@ -1,6 +1,6 @@
 #include "framework/Common/Nodes/Analysis/FrequencyTracker/VLFrequencyTracker.hpp"
 
-#include "framework/Common/Internals/VLLog.hpp"
+#include "framework/Common/Nodes/Analysis/FrequencyTracker/VLTrackerSettings.hpp"
 #include "framework/core/VLAudioUnitNode.hpp"
 
 const AudioComponentDescription& VLFrequencyTracker::ComponentDescription() {
@@ -14,16 +14,9 @@ std::shared_ptr<VLFrequencyTracker> VLFrequencyTracker::create(const std::shared
     std::shared_ptr<VLFrequencyTracker> node(new VLFrequencyTracker());
     node->internalAU_ = instantiateNodeUnit<VLFrequencyTrackerAudioUnit>(node, ComponentDescription(), input);
     if (!node->internalAU_) return node;
-    const auto check = [](std::int64_t value, std::int64_t low, std::int64_t high, const char* what,
-                          std::uint32_t fallback) {
-        if (value >= low && value <= high) return static_cast<std::uint32_t>(value);
-        VLLogTo(VLLogCategory::general(), OSLogType::error,
-                std::string("VLFrequencyTracker ") + what + " " + std::to_string(value) + " is outside " +
-                    std::to_string(low) + " to " + std::to_string(high) + "; using " + std::to_string(fallback));
-        return fallback;
-    };
-    node->internalAU_->setPeakCount(check(peakCount, 1, sp_ptrack::kMaximumPeaks, "peak count", 20));
-    node->internalAU_->setHopSize(check(hopSize, sp_ptrack::kMinimumHop, sp_ptrack::kMaximumHop, "hop size", 4096));
+    const auto settings = VLTrackerSettings::checked("VLFrequencyTracker", hopSize, peakCount);
+    node->internalAU_->setPeakCount(settings.peakCount);
+    node->internalAU_->setHopSize(settings.hopSize);
     return node;
 }
 

@@ -1,5 +1,7 @@
 #include "framework/Common/Nodes/Analysis/FrequencyTracker/VLFrequencyTrackerDSPKernel.hpp"
 
+#include "framework/Common/Nodes/Analysis/FrequencyTracker/VLTrackerSettings.hpp"
+
 #include <algorithm>
 #include <cstring>
 
@@ -15,18 +17,13 @@ VLFrequencyTrackerDSPKernel::~VLFrequencyTrackerDSPKernel() {
 void VLFrequencyTrackerDSPKernel::init(int channelCount, double rate) noexcept {
     VLDSPKernel::init(channelCount, rate);
     if (!sp) sp_create(&sp);
-    sp_ptrack_destroy(&ptrack);
     trackedAmplitude.store(0.0f);
     trackedFrequency.store(0.0f);
-    if (!sp) return;
-    sp->sr = static_cast<int>(rate);
-    sp->nchan = channelCount;
-    if (sp_ptrack_create(&ptrack) != SP_OK) return;
-    const std::uint32_t hop = hopSize.load(), peaks = peakCount.load();
-    const bool fits = hop <= static_cast<std::uint32_t>(sp_ptrack::kMaximumHop) &&
-                      peaks <= static_cast<std::uint32_t>(sp_ptrack::kMaximumPeaks);
-    if (!fits || sp_ptrack_init(sp, ptrack, static_cast<int>(hop), static_cast<int>(peaks)) != SP_OK)
-        sp_ptrack_destroy(&ptrack);
+    if (sp) {
+        sp->sr = static_cast<int>(rate);
+        sp->nchan = channelCount;
+    }
+    VLTrackerSettings::renewTracker(sp, &ptrack, hopSize.load(), peakCount.load());
 }
 
 void VLFrequencyTrackerDSPKernel::process(std::uint32_t frameCount, std::uint32_t bufferOffset) noexcept {
