@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <cstdint>
 
 // The play and loop points of a kernel that plays a file region forwards or backwards and may
 // loop: the start and end points, the temporary points a play from or to puts in force, and
@@ -18,6 +19,22 @@ struct VLPlayPoints {
     static bool hasPassed(double x, float exit, float entry, double rate) noexcept {
         if (rate == 0.0) return x > 0.0;
         return exit >= entry ? x > static_cast<double>(exit) : x < static_cast<double>(exit);
+    }
+    // How many frames from now, at most `cap`, the test position x = pos + advance + t × step
+    // (t = 0, 1, ...) surely stays short of `exit` coming from `entry`, with a margin of two
+    // frames for rounding. Render thread.
+    static std::uint32_t framesShortOf(double pos, double advance, double step, float exit, float entry,
+                                       std::uint32_t cap) noexcept {
+        const bool upward = exit >= entry;
+        const double x = pos + advance;
+        const double room = upward ? static_cast<double>(exit) - x : x - static_cast<double>(exit);
+        const double approach = upward ? step : -step;
+        if (!(room >= 0.0)) return 0;
+        if (approach <= 0.0) return cap;
+        const double frames = room / approach;
+        if (frames >= static_cast<double>(cap) + 2.0) return cap;
+        const auto whole = static_cast<std::int64_t>(frames);
+        return whole > 1 ? static_cast<std::uint32_t>(whole - 1) : 0;
     }
     // +1 when the region runs upwards (or is empty), else -1. Any thread.
     static double direction(float entry, float exit) noexcept { return exit < entry ? -1.0 : 1.0; }

@@ -53,21 +53,26 @@ std::optional<VLDiskStreamCache::FileInfo> VLDiskStreamCache::open(const std::st
 
 bool VLDiskStreamCache::readFrame(std::uint64_t frame, float* out) const noexcept {
     out[0] = out[1] = 0.0f;
-    const std::uint32_t generation = generation_.load(std::memory_order_acquire);
     if (frame >= frames_.load(std::memory_order_acquire)) return false;
     const std::uint64_t block = frame / kBlockFrames;
-    const Slot& slot = slots_[block % kBlockCount];
-    const std::uint64_t tag = tagOf(generation, block);
-    if (slot.tag.load(std::memory_order_acquire) != tag) return false;
-    const std::atomic<float>* samples = &slot.samples[(frame % kBlockFrames) * kMaxChannels];
+    std::uint64_t tag = 0;
+    const std::atomic<float>* samples = blockSamples(block, tag);
+    if (!samples) return false;
+    samples += (frame % kBlockFrames) * kMaxChannels;
     const float left = samples[0].load(relaxed);
     const float right = samples[1].load(relaxed);
     // The tag unchanged after the reads: the streaming thread did not touch the slot meanwhile.
-    std::atomic_thread_fence(std::memory_order_acquire);
-    if (slot.tag.load(relaxed) != tag) return false;
+    if (!blockUnchanged(block, tag)) return false;
     out[0] = left;
     out[1] = right;
     return true;
+}
+
+const std::atomic<float>* VLDiskStreamCache::blockSamples(std::uint64_t block, std::uint64_t& tag) const noexcept {
+    const Slot& slot = slots_[block % kBlockCount];
+    tag = tagOf(generation_.load(std::memory_order_acquire), block);
+    if (slot.tag.load(std::memory_order_acquire) != tag) return nullptr;
+    return slot.samples.get();
 }
 
 void VLDiskStreamCache::follow(double frame, int direction) noexcept {

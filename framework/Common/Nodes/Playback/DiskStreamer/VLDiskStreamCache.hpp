@@ -56,6 +56,15 @@ public:
     // the frame is outside the file or not in memory (then `out` is 0). Render thread.
     bool readFrame(std::uint64_t frame, float* out) const noexcept;
 
+    // The samples of block `block` (frames kBlockFrames × block on, two samples a frame, a
+    // mono file's twice) with the tag they are read under; null when the block is not in
+    // memory. Reads stand once `blockUnchanged` confirms the tag after them. Render thread.
+    const std::atomic<float>* blockSamples(std::uint64_t block, std::uint64_t& tag) const noexcept;
+    bool blockUnchanged(std::uint64_t block, std::uint64_t tag) const noexcept {
+        std::atomic_thread_fence(std::memory_order_acquire);
+        return slots_[block % kBlockCount].tag.load(std::memory_order_relaxed) == tag;
+    }
+
     // Where reading goes on: the window moves to `frame` and reaches ahead in `direction`
     // (negative: backwards). Wakes the streaming thread when the window must move. Render thread.
     void follow(double frame, int direction) noexcept;

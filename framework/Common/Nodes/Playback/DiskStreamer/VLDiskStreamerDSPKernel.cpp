@@ -5,6 +5,7 @@
 
 namespace {
 constexpr auto relaxed = std::memory_order_relaxed;
+constexpr auto framesShortOf = &VLPlayPoints::framesShortOf;
 float limitVolume(float value) { return std::clamp(value, 0.0f, 10.0f); }
 } // namespace
 
@@ -125,7 +126,20 @@ void VLDiskStreamerDSPKernel::process(std::uint32_t frameCount, std::uint32_t bu
     float lastPos = lastPosition.load(relaxed);
     float gain = volume.load(relaxed);
 
+    // Without a ramp in progress the volume holds for the whole stretch.
+    const bool ramping = volumeRamper.framesRemaining() != 0;
     for (std::uint32_t i = 0; i < frameCount; ++i) {
+        if (!ramping && isStarted && r != 0.0) {
+            // Frames before any exit can be passed need no test: read, advance, and go on.
+            const double step = inLoop ? loopStep : mainStep;
+            std::uint32_t run = framesShortOf(pos, step, step, main.exit, main.entry, frameCount - i);
+            if (looping && inLoop) run = std::min(run, framesShortOf(pos, step, step, loopArea.exit, loopArea.entry, run));
+            gain = volumeRamper.getAndStep(); // at rest: the goal, nothing moves
+            const std::uint32_t done = renderRun(*cache, *out, bufferOffset + i, run, channelCount, pos, step, gain);
+            if (done > 0) lastPos = static_cast<float>(pos - step);
+            i += done;
+            if (i == frameCount) break;
+        }
         gain = volumeRamper.getAndStep();
         if (isStarted) {
             const double next = pos + (inLoop ? loopStep : mainStep);
@@ -177,6 +191,55 @@ void VLDiskStreamerDSPKernel::process(std::uint32_t frameCount, std::uint32_t bu
     inLoopPhase.store(inLoop, relaxed);
     mainPlayComplete.store(mainComplete, relaxed);
     volume.store(gain, relaxed);
+}
+
+std::uint32_t VLDiskStreamerDSPKernel::renderRun(VLDiskStreamCache& cache, AudioBufferList& out, std::uint32_t at,
+                                                 std::uint32_t count, std::uint32_t channelCount, double& pos,
+                                                 double step, float gain) noexcept {
+    constexpr std::uint64_t kBlock = VLDiskStreamCache::kBlockFrames;
+    std::uint32_t done = 0;
+    while (done < count) {
+        const double whole = std::floor(pos);
+        if (!(whole >= 0.0)) break;
+        const auto frame = static_cast<std::uint64_t>(whole);
+        const std::uint64_t block = frame / kBlock;
+        const auto first = static_cast<double>(block * kBlock);
+        // The last frame of the block, or of the file when the block holds its end.
+        const double last = std::min(first + static_cast<double>(kBlock - 1), static_cast<double>(cache.frameCount()) - 1.0);
+        // Frames whose two neighbours stay inside the block, less one for rounding.
+        const double room = step > 0.0 ? (last - pos) / step : (pos - first) / -step;
+        if (!(room >= 2.0)) break;
+        const auto n = static_cast<std::uint32_t>(std::min(room - 1.0, static_cast<double>(count - done)));
+        std::uint64_t tag = 0;
+        const std::atomic<float>* samples = cache.blockSamples(block, tag);
+        if (!samples) break;
+        float* const left = channelCount > 0 ? out.channel(0) + at + done : nullptr;
+        float* const right = channelCount > 1 ? out.channel(1) + at + done : nullptr;
+        const std::uint64_t blockStart = block * kBlock;
+        for (std::uint32_t k = 0; k < n; ++k) {
+            // The position is not negative here: truncation is its floor.
+            const auto w = static_cast<std::uint64_t>(pos);
+            const auto fraction = static_cast<float>(pos - static_cast<double>(w));
+            const std::atomic<float>* here = samples + (w - blockStart) * 2;
+            const float a0 = here[0].load(std::memory_order_relaxed), a1 = here[1].load(std::memory_order_relaxed);
+            const float b0 = here[2].load(std::memory_order_relaxed), b1 = here[3].load(std::memory_order_relaxed);
+            const float valueLeft = (a0 + (b0 - a0) * fraction) * gain;
+            const float valueRight = (a1 + (b1 - a1) * fraction) * gain;
+            if (left) left[k] = valueLeft;
+            if (right) right[k] = valueRight;
+            for (std::uint32_t c = 2; c < channelCount; ++c) out.channel(c)[at + done + k] = valueRight;
+            pos += step;
+        }
+        if (!cache.blockUnchanged(block, tag)) {
+            // The streaming thread replaced the block while it was read: those frames are lost.
+            for (std::uint32_t k = 0; k < n; ++k) {
+                for (std::uint32_t c = 0; c < channelCount; ++c) out.channel(c)[at + done + k] = 0.0f;
+                cache.countUnderrun();
+            }
+        }
+        done += n;
+    }
+    return done;
 }
 
 void VLDiskStreamerDSPKernel::startRamp(AUParameterAddress address, AUValue value, std::uint32_t duration) noexcept {

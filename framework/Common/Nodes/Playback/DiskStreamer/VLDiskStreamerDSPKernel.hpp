@@ -95,6 +95,11 @@ private:
     void applyStart() noexcept;
     void request(Request what) noexcept;
     void applyRequest() noexcept;
+    // Renders up to `count` frames from output frame `at`, none of which reaches an exit, as
+    // long as both frames around the position lie in one block in memory; advances `pos`
+    // and returns the frames rendered. Render thread.
+    std::uint32_t renderRun(VLDiskStreamCache& cache, AudioBufferList& out, std::uint32_t at, std::uint32_t count,
+                            std::uint32_t channelCount, double& pos, double step, float gain) noexcept;
 
     std::unique_ptr<VLDiskStreamCache> cacheOwner_;
     std::atomic<VLDiskStreamCache*> cache_{nullptr};

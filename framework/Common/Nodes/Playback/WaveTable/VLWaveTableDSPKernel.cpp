@@ -11,22 +11,7 @@ using Region = VLPlayPoints::Region;
 constexpr auto hasPassed = &VLPlayPoints::hasPassed;
 constexpr auto direction = &VLPlayPoints::direction;
 
-// How many frames from now, at most `cap`, the test position x = pos + advance + t × step
-// (t = 0, 1, ...) surely stays short of `exit` coming from `entry`, with a margin of two
-// frames for rounding. Render thread.
-inline std::uint32_t framesShortOf(double pos, double advance, double step, float exit, float entry,
-                                   std::uint32_t cap) noexcept {
-    const bool upward = exit >= entry;
-    const double x = pos + advance;
-    const double room = upward ? static_cast<double>(exit) - x : x - static_cast<double>(exit);
-    const double approach = upward ? step : -step;
-    if (!(room >= 0.0)) return 0;
-    if (approach <= 0.0) return cap;
-    const double frames = room / approach;
-    if (frames >= static_cast<double>(cap) + 2.0) return cap;
-    const auto whole = static_cast<std::int64_t>(frames);
-    return whole > 1 ? static_cast<std::uint32_t>(whole - 1) : 0;
-}
+constexpr auto framesShortOf = &VLPlayPoints::framesShortOf;
 
 } // namespace
 

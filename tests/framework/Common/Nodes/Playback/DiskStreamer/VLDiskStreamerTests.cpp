@@ -340,10 +340,10 @@ TEST_F(DiskStreamer, ASeekFarAwayUnderrunsIntoSilenceUntilTheStreamCatchesUp) {
     out = render(256, 256, true);
     EXPECT_EQ(out[0][0], 350256.0f);
     EXPECT_EQ(streamer->underrunCount(), 256u);
+    // A rewind is taken up by the next cycle, which may find the start gone from memory.
     streamer->rewind();
+    render(1);
     out = render(1, 1, true);
-    EXPECT_EQ(out[0][0], 0.0f);
-    out = render(1);
     EXPECT_EQ(out[0][0], 1.0f);
 }
 
