@@ -72,6 +72,15 @@ struct VLPlayPoints {
         const double value = (position - region.entry) / (static_cast<double>(region.exit) - region.entry);
         return rate > 0.0 ? value : 1.0 - value;
     }
+    // Sets a temporary point and puts it in force. Any thread.
+    void setTemporaryStart(float value) noexcept {
+        tempStartPoint.store(value);
+        useTempStartPoint.store(true);
+    }
+    void setTemporaryEnd(float value) noexcept {
+        tempEndPoint.store(value);
+        useTempEndPoint.store(true);
+    }
     // Takes the temporary points out of force. Any thread.
     void clearTemporaryPoints() noexcept {
         useTempStartPoint.store(false, std::memory_order_relaxed);

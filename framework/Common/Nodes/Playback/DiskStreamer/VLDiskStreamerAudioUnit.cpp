@@ -9,16 +9,6 @@ namespace {
 float limitVolume(float value) { return std::clamp(value, 0.0f, 10.0f); }
 } // namespace
 
-void VLDiskStreamerAudioUnit::setTempStartPoint(float value) noexcept {
-    kernel_.tempStartPoint.store(value);
-    kernel_.useTempStartPoint.store(true);
-}
-
-void VLDiskStreamerAudioUnit::setTempEndPoint(float value) noexcept {
-    kernel_.tempEndPoint.store(value);
-    kernel_.useTempEndPoint.store(true);
-}
-
 void VLDiskStreamerAudioUnit::setRate(double rate) noexcept {
     if (std::isfinite(rate)) kernel_.rate.store(rate);
 }

@@ -24,8 +24,8 @@ public:
     float loopStartPoint() const noexcept { return kernel_.loopStartPoint.load(); }
     float loopEndPoint() const noexcept { return kernel_.loopEndPoint.load(); }
     // Each also puts the temporary point in force. Any thread.
-    void setTempStartPoint(float value) noexcept;
-    void setTempEndPoint(float value) noexcept;
+    void setTempStartPoint(float value) noexcept { kernel_.setTemporaryStart(value); }
+    void setTempEndPoint(float value) noexcept { kernel_.setTemporaryEnd(value); }
     void setLoop(bool loop) noexcept { kernel_.loop.store(loop); }
     bool loop() const noexcept { return kernel_.loop.load(); }
     // Any thread; a non-finite rate is ignored.

@@ -7,9 +7,9 @@
 #include "platform/avfaudio/AVAudioFile.hpp"
 #include "platform/avfaudio/AVAudioPCMBuffer.hpp"
 #include "platform/foundation/OSLog.hpp"
-#include "platform/foundation/RenderThread.hpp"
 #include "support/AllocationCounter.hpp"
 #include "support/KernelTestKit.hpp"
+#include "support/UnitRenderer.hpp"
 #include "support/Waiting.hpp"
 
 #include <gtest/gtest.h>
@@ -92,13 +92,13 @@ protected:
     void allocate(double rate = 44100) {
         auto unit = streamer->internalAU();
         ASSERT_TRUE(unit->outputBus()->setFormat(*AVAudioFormat::standardFormat(rate, 2)));
-        ASSERT_TRUE(unit->allocateRenderResources());
+        renderer_ = std::make_unique<testkit::UnitRenderer>(*unit, 2, [](std::uint32_t, std::int64_t) { return 0.0f; });
         allocated_ = true;
     }
     // Renders `frames` frames in cycles of up to `cycle`; returns both channels. With
     // `waitForData`, each cycle waits until the frames it reads are in memory.
     std::vector<std::vector<float>> render(std::uint32_t frames, std::uint32_t cycle = 256, bool waitForData = false) {
-        std::vector<std::vector<float>> out(2, std::vector<float>(frames, 9.0f));
+        const std::size_t start = renderer_->output(0).size();
         for (std::uint32_t done = 0; done < frames;) {
             const std::uint32_t n = std::min(cycle, frames - done);
             if (waitForData) {
@@ -111,18 +111,12 @@ protected:
                            unit->isFrameResident(static_cast<std::uint64_t>(at + reach));
                 }));
             }
-            AudioBufferList list;
-            list.mNumberBuffers = 2;
-            for (std::uint32_t c = 0; c < 2; ++c) list.mBuffers[c] = {1, n * 4, out[c].data() + done};
-            AudioTimeStamp stamp{};
-            stamp.mSampleTime = static_cast<double>(sampleTime_);
-            stamp.mFlags = kAudioTimeStampSampleTimeValid;
-            AudioUnitRenderActionFlags flags = 0;
-            platform::RenderThreadScope scope;
-            EXPECT_EQ(streamer->internalAU()->render(&flags, &stamp, n, 0, &list, {}), noErr);
-            sampleTime_ += n;
+            EXPECT_EQ(renderer_->render(n), noErr);
             done += n;
         }
+        std::vector<std::vector<float>> out;
+        for (std::uint32_t c = 0; c < 2; ++c)
+            out.emplace_back(renderer_->output(c).begin() + static_cast<std::ptrdiff_t>(start), renderer_->output(c).end());
         return out;
     }
     const VLDiskStreamerDSPKernel& kernel() const { return streamer->internalAU()->kernel(); }
@@ -138,8 +132,8 @@ protected:
 
 private:
     std::vector<std::filesystem::path> paths_;
+    std::unique_ptr<testkit::UnitRenderer> renderer_;
     bool allocated_ = false;
-    std::int64_t sampleTime_ = 0;
 };
 
 TEST_F(DiskStreamer, IsAGeneratorUnitWithItsFiveParameters) {
