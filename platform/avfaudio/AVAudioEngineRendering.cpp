@@ -57,6 +57,11 @@ std::expected<std::unique_ptr<platform::RenderPlan>, Error> AVAudioEngine::build
         }
     };
     visit(outputNode_.get());
+    // A tapped input node renders for its tap even when the output does not reach it.
+    if (inputNode_ && inputNode_->hasTap(0) && marks[inputNode_.get()] == Mark::none) {
+        indexOf[inputNode_.get()] = order.size();
+        order.push_back(inputNode_.get());
+    }
 
     // Buffers: one aligned block per output channel of every scheduled node.
     const std::size_t stride = (plan->maximumFrames + kChannelAlignment - 1) / kChannelAlignment * kChannelAlignment;

@@ -82,6 +82,8 @@ void AVAudioNode::installTap(AVAudioNodeBus bus, AVAudioFrameCount bufferSize, s
     }
     tapOwner_ = platform::NodeTap::start(*format, bufferSize, e->maximumFramesToRender(), std::move(block));
     tap_.store(tapOwner_.get(), std::memory_order_seq_cst);
+    // The input node renders while tapped, reached by the output or not.
+    if (e->inputNode_.get() == this) e->graphChanged();
 }
 
 void AVAudioNode::removeTap(AVAudioNodeBus bus) {
@@ -91,6 +93,7 @@ void AVAudioNode::removeTap(AVAudioNodeBus bus) {
     auto tap = std::move(tapOwner_);
     tapOwner_.reset();
     tap->stop();
+    if (auto e = engine(); e && e->inputNode_.get() == this) e->graphChanged();
 }
 
 std::optional<AVAudioFormat> AVAudioNode::inputFormatForBus(AVAudioNodeBus bus) const {

@@ -148,7 +148,9 @@ public:
     // (absent: the bus's output format; its sample rate must be the bus's). A node in no
     // engine, a bus other than 0, a second tap, an empty block, a buffer size of 0 or a
     // format the tap cannot deliver is a logged error that installs nothing; a buffer
-    // size above `kMaximumTapBufferFrames` is clamped and logged. Control thread.
+    // size above `kMaximumTapBufferFrames` is clamped and logged. The engine's input node
+    // renders while tapped, whether the output reaches it or not; its tap is installed and
+    // removed on the control thread. Control thread.
     void installTap(AVAudioNodeBus bus, AVAudioFrameCount bufferSize, std::optional<AVAudioFormat> format,
                     AVAudioNodeTapBlock block);
 

@@ -247,3 +247,29 @@ TEST(AVAudioNodeTap, DestroyingATappedNodeEndsItsTap) {
     }
     EXPECT_TRUE(weak.expired());
 }
+
+TEST(AVAudioNodeTap, ATappedInputNodeRendersForItsTapWhenTheOutputDoesNotReachIt) {
+    TappedGraph graph;
+    auto input = AVAudioPCMBuffer::create(graph.engine->manualRenderingFormat(), 512);
+    for (AVAudioFrameCount f = 0; f < 512; ++f) input->floatChannelData()[0][f] = input->floatChannelData()[1][f] = 0.25f;
+    std::atomic<int> pulls{0};
+    graph.engine->inputNode()->setManualRenderingInputPCMFormat(graph.engine->manualRenderingFormat(),
+                                                                [&](AVAudioFrameCount frames) {
+                                                                    pulls.fetch_add(1);
+                                                                    input->setFrameLength(frames);
+                                                                    return &input->audioBufferList();
+                                                                });
+    graph.render(1);
+    EXPECT_EQ(pulls.load(), 0) << "nothing reaches the input node";
+    Received received;
+    graph.engine->inputNode()->installTap(0, 64, std::nullopt, received.block());
+    graph.render(2);
+    ASSERT_TRUE(testkit::waitUntil([&] { return received.count.load() == 2; }));
+    EXPECT_EQ(pulls.load(), 2);
+    EXPECT_FLOAT_EQ(graph.output->floatChannelData()[0][10], rampValue(138)) << "the output is the graph's as before";
+    graph.engine->inputNode()->removeTap(0);
+    graph.render(1);
+    EXPECT_EQ(pulls.load(), 2) << "untapped, the input node is left out again";
+    std::lock_guard lock(received.mutex);
+    for (float sample : received.samples) ASSERT_FLOAT_EQ(sample, 0.25f);
+}

@@ -11,16 +11,6 @@ float limitRate(float value) { return std::clamp(value, -10.0f, 10.0f); }
 float limitVolume(float value) { return std::clamp(value, 0.0f, 10.0f); }
 } // namespace
 
-void VLWaveTableAudioUnit::setTempStartPoint(float value) noexcept {
-    kernel_.tempStartPoint.store(value);
-    kernel_.useTempStartPoint.store(true);
-}
-
-void VLWaveTableAudioUnit::setTempEndPoint(float value) noexcept {
-    kernel_.tempEndPoint.store(value);
-    kernel_.useTempEndPoint.store(true);
-}
-
 void VLWaveTableAudioUnit::setRate(double rate) noexcept {
     kernel_.rate.store(rate);
     kernel_.rateRamper.setImmediate(static_cast<float>(rate));

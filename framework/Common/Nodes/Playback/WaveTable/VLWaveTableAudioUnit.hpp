@@ -19,8 +19,8 @@ public:
     void setLoopStartPoint(float value) noexcept { kernel_.loopStartPoint.store(value); }
     void setLoopEndPoint(float value) noexcept { kernel_.loopEndPoint.store(value); }
     // Each also puts the temporary point in force. Any thread.
-    void setTempStartPoint(float value) noexcept;
-    void setTempEndPoint(float value) noexcept;
+    void setTempStartPoint(float value) noexcept { kernel_.setTemporaryStart(value); }
+    void setTempEndPoint(float value) noexcept { kernel_.setTemporaryEnd(value); }
     void setLoop(bool loop) noexcept { kernel_.loop.store(loop); }
     // Set at once, without a ramp. Control thread, while not rendering.
     void setRate(double rate) noexcept;

@@ -7,31 +7,11 @@ namespace {
 
 constexpr auto relaxed = std::memory_order_relaxed;
 
-// Whether test position `x` has passed `exit` coming from `entry`; at a rate of exactly 0
-// every position beyond 0 counts as passed.
-inline bool hasPassed(double x, float exit, float entry, double rate) noexcept {
-    if (rate == 0.0) return x > 0.0;
-    return exit >= entry ? x > static_cast<double>(exit) : x < static_cast<double>(exit);
-}
+using Region = VLPlayPoints::Region;
+constexpr auto hasPassed = &VLPlayPoints::hasPassed;
+constexpr auto direction = &VLPlayPoints::direction;
 
-inline double direction(float entry, float exit) noexcept { return exit < entry ? -1.0 : 1.0; }
-
-// How many frames from now, at most `cap`, the test position x = pos + advance + t × step
-// (t = 0, 1, ...) surely stays short of `exit` coming from `entry`, with a margin of two
-// frames for rounding. Render thread.
-inline std::uint32_t framesShortOf(double pos, double advance, double step, float exit, float entry,
-                                   std::uint32_t cap) noexcept {
-    const bool upward = exit >= entry;
-    const double x = pos + advance;
-    const double room = upward ? static_cast<double>(exit) - x : x - static_cast<double>(exit);
-    const double approach = upward ? step : -step;
-    if (!(room >= 0.0)) return 0;
-    if (approach <= 0.0) return cap;
-    const double frames = room / approach;
-    if (frames >= static_cast<double>(cap) + 2.0) return cap;
-    const auto whole = static_cast<std::int64_t>(frames);
-    return whole > 1 ? static_cast<std::uint32_t>(whole - 1) : 0;
-}
+constexpr auto framesShortOf = &VLPlayPoints::framesShortOf;
 
 } // namespace
 
@@ -56,26 +36,6 @@ void VLWaveTableDSPKernel::destroy() noexcept {
     sp_ftbl_destroy(&t2);
 }
 
-VLWaveTableDSPKernel::Region VLWaveTableDSPKernel::playRegion(double r) const noexcept {
-    const bool tempStart = useTempStartPoint.load(relaxed);
-    const bool tempEnd = useTempEndPoint.load(relaxed);
-    if (r > 0.0)
-        return {tempStart ? tempStartPoint.load(relaxed) : startPoint.load(relaxed),
-                tempEnd ? tempEndPoint.load(relaxed) : endPoint.load(relaxed)};
-    if (r < 0.0)
-        return {tempStart && tempEnd ? tempEndPoint.load(relaxed) : endPoint.load(relaxed),
-                tempEnd ? tempStartPoint.load(relaxed) : startPoint.load(relaxed)};
-    return {0.0f, 0.0f};
-}
-
-VLWaveTableDSPKernel::Region VLWaveTableDSPKernel::loopRegion(double r) const noexcept {
-    const float loopStart = loopStartPoint.load(relaxed);
-    const float loopEnd = loopEndPoint.load(relaxed);
-    if (r > 0.0) return {loopStart, loopEnd};
-    if (r < 0.0) return {loopEnd, loopStart};
-    return {0.0f, 0.0f};
-}
-
 void VLWaveTableDSPKernel::applyStart() noexcept {
     const double r = rate.load(relaxed);
     started.store(true, relaxed);
@@ -98,8 +58,7 @@ void VLWaveTableDSPKernel::start() noexcept {
 void VLWaveTableDSPKernel::stop() noexcept {
     startRequested_.store(false);
     started.store(false);
-    useTempStartPoint.store(false);
-    useTempEndPoint.store(false);
+    clearTemporaryPoints();
 }
 
 bool VLWaveTableDSPKernel::setupAudioFileTable(std::uint32_t size) {
@@ -136,11 +95,7 @@ bool VLWaveTableDSPKernel::loadAudioData(const float* const* channelData, std::u
 }
 
 double VLWaveTableDSPKernel::normalizedPosition() const noexcept {
-    const double r = rate.load(relaxed);
-    const Region region = playRegion(r);
-    if (r == 0.0 || region.exit == region.entry) return 0.0;
-    const double value = (position.load(relaxed) - region.entry) / (static_cast<double>(region.exit) - region.entry);
-    return r > 0.0 ? value : 1.0 - value;
+    return VLPlayPoints::normalizedPosition(position.load(relaxed), rate.load(relaxed));
 }
 
 void VLWaveTableDSPKernel::bindReaders() noexcept {
@@ -230,8 +185,7 @@ void VLWaveTableDSPKernel::process(std::uint32_t frameCount, std::uint32_t buffe
             if (!looping && passedMain) {
                 isStarted = false;
                 started.store(false, relaxed);
-                useTempStartPoint.store(false, relaxed);
-                useTempEndPoint.store(false, relaxed);
+                clearTemporaryPoints();
                 completionHandler.call();
             } else {
                 lastPos = static_cast<float>(pos);

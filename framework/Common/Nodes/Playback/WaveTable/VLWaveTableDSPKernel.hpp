@@ -1,5 +1,6 @@
 #pragma once
 
+#include "framework/Common/Nodes/Playback/VLPlayPoints.hpp"
 #include "framework/core/ParameterRamper.hpp"
 #include "framework/core/RenderCallbackSlot.hpp"
 #include "framework/core/VLSoundpipeKernel.hpp"
@@ -23,7 +24,7 @@
 // thread reads. The play position belongs to the render thread once render resources are
 // allocated: a start asked for then is taken up at the next rendered stretch. The tables
 // are made once and live as long as the kernel. Callbacks run on the render thread.
-class VLWaveTableDSPKernel : public VLSoundpipeKernel {
+class VLWaveTableDSPKernel : public VLSoundpipeKernel, public VLPlayPoints {
 public:
     using Callback = RenderCallbackSlot<void()>;
 
@@ -60,14 +61,6 @@ public:
     void destroy() noexcept;
 
     // Control thread writes, render thread reads.
-    std::atomic<float> startPoint{0.0f};
-    std::atomic<float> endPoint{1.0f};
-    std::atomic<float> tempStartPoint{0.0f};
-    std::atomic<float> tempEndPoint{1.0f};
-    std::atomic<bool> useTempStartPoint{false};
-    std::atomic<bool> useTempEndPoint{false};
-    std::atomic<float> loopStartPoint{0.0f};
-    std::atomic<float> loopEndPoint{1.0f};
     std::atomic<bool> loop{false};
     std::atomic<float> sourceSampleRate{0.0f};
     std::atomic<bool> resetted{false};
@@ -89,12 +82,6 @@ public:
     AudioBufferList* outBufferListPtr = nullptr;
 
 private:
-    struct Region {
-        float entry;
-        float exit;
-    };
-    Region playRegion(double rate) const noexcept;
-    Region loopRegion(double rate) const noexcept;
     void applyStart() noexcept;
     void bindReaders() noexcept;
 
