@@ -270,7 +270,9 @@ AVAudioEngineManualRenderingStatus AVAudioEngine::renderCycle(const AudioBufferL
     } else {
         const AVAudioFramePosition t = sampleTime_.load(std::memory_order_relaxed);
         if (plan->inputNode) plan->inputNode->deviceInput_ = deviceInput;
-        plan->render(frames, t, hostTimeNow(), output);
+        const std::uint64_t host = hostTimeNow();
+        plan->render(frames, t, host, output);
+        outputNode_->noteRendered(t, host, plan->sampleRate);
         if (plan->inputNode) plan->inputNode->deviceInput_ = nullptr;
         if (plan->inputNode && plan->inputNode->takeStarved())
             status = AVAudioEngineManualRenderingStatus::insufficientDataFromInputNode;
