@@ -235,6 +235,12 @@ double VLAudioPlayer::getPeakTime() {
 
 // --- Playback ---
 
+void VLAudioPlayer::dropStopAction() {
+    // The pending timer keeps the action alive: invalidating it is what keeps the block from running.
+    if (scheduledStopAction_ && scheduledStopAction_->timer()) scheduledStopAction_->timer()->invalidate();
+    scheduledStopAction_.reset();
+}
+
 void VLAudioPlayer::play(std::optional<AVAudioTime> time) {
     if (playing_) {
         VLLog("VLAudioPlayer Warning: already playing");
@@ -279,7 +285,7 @@ AVAudioTime VLAudioPlayer::secondsToAVAudioTime(std::uint64_t hostTime, double t
 }
 
 void VLAudioPlayer::scheduleBuffer(std::optional<AVAudioTime> time, std::uint32_t options) {
-    scheduledStopAction_.reset();
+    dropStopAction();
     auto buffer = audioFileBuffer();
     if (!buffer) return;
     AVAudioPlayerNodeCompletionHandler done;
@@ -303,7 +309,7 @@ void VLAudioPlayer::internalCompletionHandler() {
 }
 
 void VLAudioPlayer::stop() {
-    scheduledStopAction_.reset();
+    dropStopAction();
     if (!playing_) return;
     lastCurrentTime_ = 0;
     playing_ = false;
@@ -337,6 +343,7 @@ void VLAudioPlayer::setLooping(bool value) {
 void VLAudioPlayer::stopAtNextLoopEnd() {
     if (!playing_) return;
     std::weak_ptr<VLAudioPlayer> weak = std::dynamic_pointer_cast<VLAudioPlayer>(shared_from_this());
+    dropStopAction();
     scheduledStopAction_ = VLScheduledAction::create(endTime() - currentTime(), [weak] {
         auto self = weak.lock();
         if (!self) return;

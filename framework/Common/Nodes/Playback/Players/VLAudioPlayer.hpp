@@ -104,6 +104,7 @@ private:
     VLAudioPlayer(std::shared_ptr<VLAudioFile> file, Callback completionHandler);
     void scheduleBuffer(std::optional<AVAudioTime> time, std::uint32_t options);
     void internalCompletionHandler();
+    void dropStopAction();
     void connectPlayer();
     void resetWindow();
     double fileRate() const;
