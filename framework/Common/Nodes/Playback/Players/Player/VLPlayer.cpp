@@ -20,19 +20,23 @@ std::shared_ptr<VLPlayer> VLPlayer::create() { return std::shared_ptr<VLPlayer>(
 
 std::shared_ptr<VLPlayer> VLPlayer::create(std::shared_ptr<AVAudioFile> audioFile, bool reopenFile) {
     auto player = create();
-    player->audioFile_ = std::move(audioFile);
-    if (reopenFile && player->audioFile_) {
-        if (auto again = AVAudioFile::forReading(player->audioFile_->url())) player->audioFile_ = std::move(*again);
+    player->setUp(std::move(audioFile), reopenFile);
+    return player;
+}
+
+void VLPlayer::setUp(std::shared_ptr<AVAudioFile> audioFile, bool reopenFile) {
+    audioFile_ = std::move(audioFile);
+    if (reopenFile && audioFile_) {
+        if (auto again = AVAudioFile::forReading(audioFile_->url())) audioFile_ = std::move(*again);
     }
-    const auto format = player->processingFormat();
-    if (!player->mixerNode_ && (!format || *format != VLSettings::audioFormat())) {
+    const auto format = processingFormat();
+    if (!mixerNode_ && (!format || *format != VLSettings::audioFormat())) {
         VLLog("⚠️ Warning: This file is a different format than VLSettings. A mixer is being placed in line.");
         VLLog("processingFormat:", format ? format->description() : std::string("nil"), "VLSettings.audioFormat:",
               VLSettings::audioFormat().description());
-        player->mixerNode_ = std::make_shared<AVAudioMixerNode>();
+        mixerNode_ = std::make_shared<AVAudioMixerNode>();
     }
-    player->initialize(false);
-    return player;
+    initialize(false);
 }
 
 std::shared_ptr<VLPlayer> VLPlayer::create(const std::filesystem::path& url) {

@@ -105,6 +105,8 @@ public:
 
 protected:
     VLPlayer();
+    // The steps of construction from a file (after the plain construction).
+    void setUp(std::shared_ptr<AVAudioFile> audioFile, bool reopenFile);
     void attachOrDisconnect(const std::shared_ptr<AVAudioNode>& node);
     void schedule(std::optional<AVAudioTime> at, std::optional<std::uint64_t> hostTime);
     void scheduleSegment(const std::optional<AVAudioTime>& at);
