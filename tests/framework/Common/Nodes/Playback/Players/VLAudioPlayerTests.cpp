@@ -1,7 +1,7 @@
 #include "framework/Common/Nodes/Playback/Players/VLAudioPlayer.hpp"
 #include "platform/avfaudio/AVAudioSettings.hpp"
 #include "platform/foundation/RunLoop.hpp"
-#include "support/NodeGraph.hpp"
+#include "PlayerGraph.hpp"
 #include "support/Waiting.hpp"
 
 #include <gtest/gtest.h>
@@ -13,62 +13,20 @@
 
 namespace {
 
-class VLAudioPlayerTest : public testkit::NodeGraph {
+class VLAudioPlayerTest : public playertest::PlayerGraph {
 protected:
-    void SetUp() override {
-        NodeGraph::SetUp();
-        folder = std::filesystem::temp_directory_path() / ("audio-player-" + std::to_string(getpid()));
-        std::filesystem::create_directories(folder);
-    }
-    void TearDown() override {
-        NodeGraph::TearDown();
-        std::filesystem::remove_all(folder);
-    }
-    // A WAV file of `frames` frames whose channel c, frame i holds `value(c, i)`.
-    std::shared_ptr<VLAudioFile> wav(const std::string& name, double rate, AVAudioChannelCount channels,
-                                     AVAudioFrameCount frames, const std::function<float(int, int)>& value) {
-        const auto path = folder / name;
-        {
-            auto writer = AVAudioFile::forWriting(path, audioSettings(*AVAudioFormat::standardFormat(rate, channels)));
-            EXPECT_TRUE(writer.has_value());
-            if (frames > 0) {
-                auto buffer = AVAudioPCMBuffer::create(AVAudioFormat::standardFormat(rate, channels), frames);
-                buffer->setFrameLength(frames);
-                for (AVAudioChannelCount c = 0; c < channels; ++c)
-                    for (AVAudioFrameCount i = 0; i < frames; ++i) buffer->floatChannelData()[c][i] = value(c, i);
-                EXPECT_TRUE((*writer)->writeFromBuffer(*buffer).has_value());
-            }
-        }
-        auto file = VLAudioFile::forReading(path);
-        EXPECT_TRUE(file.has_value());
-        return *file;
-    }
-    static float frameNumber(int, int i) { return static_cast<float>(i) / 100000.0f; }
     std::shared_ptr<VLAudioPlayer> player(const std::shared_ptr<VLAudioFile>& file) {
         auto made = VLAudioPlayer::create(file);
         EXPECT_TRUE(made.has_value());
         return *made;
     }
-    // Renders `frames` frames in cycles of 512 and returns the left channel.
-    std::vector<float> renderLeft(AVAudioFrameCount frames) {
-        std::vector<float> left;
-        while (frames > 0) {
-            const AVAudioFrameCount n = std::min<AVAudioFrameCount>(frames, 512);
-            auto out = render(n);
-            left.insert(left.end(), out->floatChannelData()[0], out->floatChannelData()[0] + n);
-            frames -= n;
-        }
-        return left;
-    }
-
-    std::filesystem::path folder;
 };
 
 } // namespace
 
 TEST_F(VLAudioPlayerTest, TheWindowKeepsItsRulesAndAReversedWindowIsMeasuredFromTheEnd) {
     platform::CapturedLog log;
-    auto p = player(wav("ten.wav", 1000, 1, 10000, frameNumber));
+    auto p = player(wav("ten.wav", 1000, 1, 10000, numbered));
     EXPECT_DOUBLE_EQ(p->duration(), 10.0);
     EXPECT_EQ(p->framesToPlayCount(), 10000u);
 
@@ -98,7 +56,7 @@ TEST_F(VLAudioPlayerTest, TheWindowKeepsItsRulesAndAReversedWindowIsMeasuredFrom
     EXPECT_FLOAT_EQ(buffer->floatChannelData()[0][2999], 5000 / 100000.0f);
 
     // An empty file builds no buffer and names itself.
-    auto empty = player(wav("empty.wav", 1000, 1, 0, frameNumber));
+    auto empty = player(wav("empty.wav", 1000, 1, 0, numbered));
     EXPECT_FALSE(empty->bufferWithoutBuilding());
     EXPECT_TRUE(logged(log, "VLAudioPlayer Warning:  \"empty.wav\" is an empty file"));
 }
@@ -124,7 +82,7 @@ TEST_F(VLAudioPlayerTest, ABakedFadeStepsOncePerFrameSoMonoAndStereoFadeAlike) {
 }
 
 TEST_F(VLAudioPlayerTest, PlaysItsWindowOfflineAndCompletesOnceOnTheMainQueue) {
-    auto file = wav("quarter.wav", 44100, 2, 11025, frameNumber);
+    auto file = wav("quarter.wav", 44100, 2, 11025, numbered);
     auto p = player(file);
     play(p->avAudioNode());
     int completions = 0;
@@ -166,7 +124,7 @@ TEST_F(VLAudioPlayerTest, PlaysItsWindowOfflineAndCompletesOnceOnTheMainQueue) {
 
 TEST_F(VLAudioPlayerTest, PausingWhileStoppedIsRefusedAndThePlayheadWrapsWhileLooping) {
     platform::CapturedLog log;
-    auto p = player(wav("short.wav", 44100, 1, 4410, frameNumber));
+    auto p = player(wav("short.wav", 44100, 1, 4410, numbered));
     p->pause();
     EXPECT_TRUE(logged(log, "VLAudioPlayer Warning: Cannot pause when not playing"));
     EXPECT_DOUBLE_EQ(p->playhead(), 0.0);

@@ -2,7 +2,7 @@
 #include "platform/avfaudio/AVAudioSettings.hpp"
 #include "platform/foundation/RunLoop.hpp"
 #include "platform/foundation/VirtualClock.hpp"
-#include "support/NodeGraph.hpp"
+#include "PlayerGraph.hpp"
 #include "support/Waiting.hpp"
 
 #include <gtest/gtest.h>
@@ -15,45 +15,7 @@
 
 namespace {
 
-class VLPlayerTest : public testkit::NodeGraph {
-protected:
-    void SetUp() override {
-        NodeGraph::SetUp();
-        folder = std::filesystem::temp_directory_path() / ("vlplayer-" + std::to_string(getpid()));
-        std::filesystem::create_directories(folder);
-    }
-    void TearDown() override {
-        NodeGraph::TearDown();
-        std::filesystem::remove_all(folder);
-    }
-    std::shared_ptr<AVAudioFile> wav(const std::string& name, double rate, AVAudioChannelCount channels,
-                                     AVAudioFrameCount frames, const std::function<float(int)>& value) {
-        const auto path = folder / name;
-        {
-            auto writer = AVAudioFile::forWriting(path, audioSettings(*AVAudioFormat::standardFormat(rate, channels)));
-            EXPECT_TRUE(writer.has_value());
-            auto buffer = AVAudioPCMBuffer::create(AVAudioFormat::standardFormat(rate, channels), frames);
-            buffer->setFrameLength(frames);
-            for (AVAudioChannelCount c = 0; c < channels; ++c)
-                for (AVAudioFrameCount i = 0; i < frames; ++i) buffer->floatChannelData()[c][i] = value(i);
-            EXPECT_TRUE((*writer)->writeFromBuffer(*buffer).has_value());
-        }
-        auto file = AVAudioFile::forReading(path);
-        EXPECT_TRUE(file.has_value());
-        return *file;
-    }
-    static float numbered(int i) { return static_cast<float>(i) / 100000.0f; }
-    std::vector<float> renderLeft(AVAudioFrameCount frames) {
-        std::vector<float> left;
-        while (frames > 0) {
-            const AVAudioFrameCount n = std::min<AVAudioFrameCount>(frames, 512);
-            auto out = render(n);
-            left.insert(left.end(), out->floatChannelData()[0], out->floatChannelData()[0] + n);
-            frames -= n;
-        }
-        return left;
-    }
-    std::filesystem::path folder;
+class VLPlayerTest : public playertest::PlayerGraph {
 };
 
 } // namespace
@@ -153,7 +115,7 @@ TEST_F(VLPlayerTest, PlaysSegmentsOfAFileOfflineAndCompletesOnTheMainQueue) {
 }
 
 TEST_F(VLPlayerTest, AFileAt48kHzOrMonoRendersAtTheSettingsFormat) {
-    auto p = VLPlayer::create(wav("tone48.wav", 48000, 1, 48000, [](int i) {
+    auto p = VLPlayer::create(wav("tone48.wav", 48000, 1, 48000, [](int, int i) {
         return static_cast<float>(0.5 * std::sin(2 * std::numbers::pi * 1000.0 * i / 48000.0));
     }));
     ASSERT_TRUE(p->mixerNode());
