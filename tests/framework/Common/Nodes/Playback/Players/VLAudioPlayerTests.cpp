@@ -1,6 +1,7 @@
 #include "framework/Common/Nodes/Playback/Players/VLAudioPlayer.hpp"
 #include "platform/avfaudio/AVAudioSettings.hpp"
 #include "platform/foundation/RunLoop.hpp"
+#include "platform/foundation/VirtualClock.hpp"
 #include "PlayerGraph.hpp"
 #include "support/Waiting.hpp"
 
@@ -136,4 +137,26 @@ TEST_F(VLAudioPlayerTest, PausingWhileStoppedIsRefusedAndThePlayheadWrapsWhileLo
     EXPECT_GE(p->playhead(), 0.0);
     EXPECT_LT(p->playhead(), p->endTime());
     p->stop();
+}
+
+TEST_F(VLAudioPlayerTest, AStopAtTheLoopEndRunsOnceUnlessAStopDropsIt) {
+    auto p = player(wav("tenth.wav", 44100, 1, 4410, numbered));
+    play(p->avAudioNode());
+    int completions = 0;
+    p->setCompletionHandler([&] { ++completions; });
+    VirtualClock clock;
+    p->setLooping(true);
+    p->play();
+    p->setLooping(false); // stops after the 0.1 s left of the window
+    p->stop();
+    p->play();
+    clock.advance(1.0);
+    EXPECT_TRUE(p->isPlayingNow());
+    EXPECT_EQ(completions, 0);
+
+    p->setLooping(true);
+    p->setLooping(false);
+    clock.advance(1.0);
+    EXPECT_FALSE(p->isPlayingNow());
+    EXPECT_EQ(completions, 1);
 }
