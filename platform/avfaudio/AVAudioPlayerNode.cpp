@@ -37,10 +37,6 @@ AVAudioPlayerNode::AVAudioPlayerNode() {
 AVAudioPlayerNode::~AVAudioPlayerNode() {
     playing_.store(false, std::memory_order_seq_cst);
     waitForRenderSide();
-    {
-        std::lock_guard lock(mutex_);
-        finished_.store(scheduled_.load());
-    }
     quit_.store(true, std::memory_order_release);
     sem_post(&wake_);
     worker_.join();
@@ -262,8 +258,9 @@ void AVAudioPlayerNode::workerLoop() {
                 if (auto& entry = entries_[s % kMaximumEntries]; entry && entry->segment)
                     entry->segment->fill(kStreamFrames);
         }
-        completeFinished();
+        // A node being destroyed drops what waits without calling back into its owners.
         if (quitting) return;
+        completeFinished();
     }
 }
 

@@ -49,7 +49,8 @@ using AVAudioPlayerNodeCompletionHandler = std::function<void(AVAudioPlayerNodeC
 //   holds at most kMaximumEntries entries that have not completed; more are refused with
 //   a logged error. Each entry's completion handler runs once, on the node's worker
 //   thread, when its last frame has been rendered or when it is flushed by `stop()`,
-//   `reset()`, an interrupting entry or the node's destruction.
+//   `reset()` or an interrupting entry; the node's destruction drops
+//   entries without calling them.
 //
 // Files
 //   A segment is read from the disk by the node's worker thread into a ring of frames

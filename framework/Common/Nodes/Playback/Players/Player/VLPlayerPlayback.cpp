@@ -85,9 +85,12 @@ void VLPlayer::schedule(std::optional<AVAudioTime> at, std::optional<std::uint64
 }
 
 AVAudioPlayerNodeCompletionHandler VLPlayer::completionCallback() {
-    auto self = std::dynamic_pointer_cast<VLPlayer>(shared_from_this());
-    return [self](AVAudioPlayerNodeCompletionCallbackType) {
-        DispatchQueue::main()->async([self] { self->handleCallbackComplete(); });
+    // Held weakly: the player owns its node, whose entries own this handler.
+    std::weak_ptr<VLPlayer> weak = std::dynamic_pointer_cast<VLPlayer>(shared_from_this());
+    return [weak](AVAudioPlayerNodeCompletionCallbackType) {
+        DispatchQueue::main()->async([weak] {
+            if (auto self = weak.lock()) self->handleCallbackComplete();
+        });
     };
 }
 
