@@ -129,6 +129,10 @@ public:
     // Whether the unit may render output into its input buffers. Control thread.
     virtual bool canProcessInPlace() const { return false; }
 
+    // Whether the unit pulls its input once per render, as many frames as it needs (a
+    // time stretch), rather than the cycle's count. Control thread.
+    virtual bool pullsInputAtOwnPace() const { return false; }
+
     // Bypass: a bypassed effect passes its input through. Any thread.
     virtual bool shouldBypassEffect() const { return bypass_.load(std::memory_order_relaxed); }
     virtual void setShouldBypassEffect(bool bypass) { bypass_.store(bypass, std::memory_order_relaxed); }

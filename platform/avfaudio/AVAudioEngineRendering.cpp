@@ -138,6 +138,40 @@ std::expected<std::unique_ptr<platform::RenderPlan>, Error> AVAudioEngine::build
         }
         if (node == inputNode_.get()) plan->inputNode = inputNode_.get();
     }
+    // Sources served on demand: a node that can render any count of frames, whose inputs
+    // all are such sources and whose one consumer pulls at its own pace.
+    std::unordered_map<const AVAudioNode*, std::vector<const AVAudioNode*>> consumers;
+    for (const auto& c : connections_) {
+        if (indexOf.count(c.source) && (indexOf.count(c.destination) || c.destination == outputNode_.get()))
+            consumers[c.source].push_back(c.destination);
+    }
+    plan->demandInputs.assign(plan->inputs.size(), nullptr);
+    plan->demandSources.resize(order.size());
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        auto& step = plan->steps[i];
+        AVAudioNode* node = order[i];
+        const auto& users = consumers[node];
+        bool demand = step.node && node->rendersOnDemand() && users.size() == 1 &&
+                      users[0] != outputNode_.get() && users[0]->pullsOnDemand();
+        for (std::uint32_t b = 0; demand && b < step.inputCount; ++b)
+            if (plan->inputs[step.inputOffset + b] && !plan->demandInputs[step.inputOffset + b]) demand = false;
+        if (!demand) continue;
+        step.onDemand = true;
+        auto& source = plan->demandSources[i];
+        source.node = node;
+        source.inputs = plan->inputs.data() + step.inputOffset;
+        source.demand = plan->demandInputs.data() + step.inputOffset;
+        source.inputCount = step.inputCount;
+        source.scratch = &step.output;
+        source.scratchFrames = plan->maximumFrames;
+        for (std::size_t j = i + 1; j < order.size(); ++j) {
+            const auto& later = plan->steps[j];
+            for (std::uint32_t b = 0; b < later.inputCount; ++b)
+                if (plan->inputs[later.inputOffset + b] == &step.output)
+                    plan->demandInputs[later.inputOffset + b] = &source;
+        }
+    }
+
     auto finalIt = into.find(outputNode_.get());
     if (finalIt != into.end() && !finalIt->second.empty()) plan->finalSource = sourceList(finalIt->second[0]);
     return plan;
@@ -177,6 +211,7 @@ void AVAudioEngine::reclaimRetiredPlans(bool renderThreadStopped) {
 
 void AVAudioEngine::deallocateAll() {
     auto release = [](AVAudioNode* node) {
+        if (node) node->clearLastRenderTime();
         if (node && node->allocated_) {
             node->deallocateRenderResources();
             node->allocated_ = false;
@@ -242,7 +277,9 @@ AVAudioEngineManualRenderingStatus AVAudioEngine::renderCycle(const AudioBufferL
     } else {
         const AVAudioFramePosition t = sampleTime_.load(std::memory_order_relaxed);
         if (plan->inputNode) plan->inputNode->deviceInput_ = deviceInput;
-        plan->render(frames, t, hostTimeNow(), output);
+        const std::uint64_t host = hostTimeNow();
+        plan->render(frames, t, host, output);
+        outputNode_->noteRendered(t, host, plan->sampleRate);
         if (plan->inputNode) plan->inputNode->deviceInput_ = nullptr;
         if (plan->inputNode && plan->inputNode->takeStarved())
             status = AVAudioEngineManualRenderingStatus::insufficientDataFromInputNode;

@@ -1,12 +1,47 @@
 #include "platform/avfaudio/AVAudioMixerNode.hpp"
 
 #include "platform/avfaudio/AVAudioEngine.hpp"
+#include "platform/foundation/Resampler.hpp"
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <span>
 #include <numbers>
 
 AVAudioMixerNode::AVAudioMixerNode() = default;
+
+AVAudioMixerNode::~AVAudioMixerNode() = default;
+
+bool AVAudioMixerNode::allocateRenderResources(const RenderSetup& setup) {
+    maximumFrames_ = setup.maximumFramesToRender;
+    buses_.clear();
+    buses_.resize(setup.inputFormats.size());
+    for (std::size_t b = 0; b < setup.inputFormats.size(); ++b) {
+        const auto& format = setup.inputFormats[b];
+        if (!format) continue;
+        Bus& bus = buses_[b];
+        bus.channels = std::clamp<std::uint32_t>(format->channelCount(), 1, AudioBufferList::kMaxBuffers);
+        bus.converted.assign(std::size_t{bus.channels} * maximumFrames_, 0.0f);
+        const double rate = format->sampleRate();
+        if (rate > 0 && setup.sampleRate > 0 && rate != setup.sampleRate) {
+            bus.resampler = platform::Resampler::create(bus.channels, rate, setup.sampleRate, maximumFrames_);
+            if (!bus.resampler) return false;
+            bus.pulledRoom = bus.resampler->maximumInputFrames();
+            bus.pulled.assign(std::size_t{bus.channels} * bus.pulledRoom, 0.0f);
+        }
+    }
+    return true;
+}
+
+void AVAudioMixerNode::deallocateRenderResources() { buses_.clear(); }
+
+void AVAudioMixerNode::reset() {
+    for (Bus& bus : buses_) {
+        bus.held = 0;
+        if (bus.resampler) bus.resampler->reset();
+    }
+}
 
 void AVAudioMixerNode::setOutputVolume(float volume) noexcept {
     if (!(volume > 0.0f)) volume = 0.0f;
@@ -52,9 +87,73 @@ inline void mixAveraged(float* __restrict out, const float* __restrict a, const 
 } // namespace
 
 void AVAudioMixerNode::render(const RenderCycle& cycle, AudioBufferList& output) noexcept {
-    const std::uint32_t frames = cycle.frameCount;
-    const std::uint32_t outChannels = output.mNumberBuffers;
+    mix(cycle, cycle.frameCount, 0, output);
+}
+
+void AVAudioMixerNode::renderOnDemand(const RenderCycle& cycle, AVAudioFrameCount frames,
+                                      AudioBufferList& output) noexcept {
+    // In stretches no longer than the buffers hold.
+    const AVAudioFrameCount step = std::max<AVAudioFrameCount>(1, maximumFrames_);
+    for (AVAudioFrameCount done = 0; done < frames;) {
+        const AVAudioFrameCount n = std::min(step, frames - done);
+        mix(cycle, n, done, output);
+        done += n;
+    }
+}
+
+bool AVAudioMixerNode::pullBus(const RenderCycle& cycle, AVAudioNodeBus b, AVAudioFrameCount frames,
+                               AudioBufferList& list) noexcept {
+    Bus& bus = buses_[b];
+    list.mNumberBuffers = bus.channels;
+    float* out[AudioBufferList::kMaxBuffers];
+    for (std::uint32_t c = 0; c < bus.channels; ++c) {
+        out[c] = bus.converted.data() + std::size_t{c} * maximumFrames_;
+        list.mBuffers[c] = {1, frames * static_cast<std::uint32_t>(sizeof(float)), out[c]};
+    }
+    if (!bus.resampler) return cycle.pullOnDemand(b, frames, list);
+
+    // Pull what the converter needs for the frames still to make, keep what it leaves.
+    platform::Resampler& resampler = *bus.resampler;
+    std::size_t made = 0;
+    for (int pass = 0; pass < 8 && made < frames; ++pass) {
+        const std::size_t need = std::min(resampler.inputFramesFor(frames - made), bus.pulledRoom);
+        if (bus.held < need) {
+            AudioBufferList into;
+            into.mNumberBuffers = bus.channels;
+            for (std::uint32_t c = 0; c < bus.channels; ++c)
+                into.mBuffers[c] = {1, static_cast<std::uint32_t>((need - bus.held) * sizeof(float)),
+                                    bus.pulled.data() + c * bus.pulledRoom + bus.held};
+            cycle.pullOnDemand(b, static_cast<AVAudioFrameCount>(need - bus.held), into);
+            bus.held = need;
+        }
+        const float* in[AudioBufferList::kMaxBuffers];
+        float* at[AudioBufferList::kMaxBuffers];
+        for (std::uint32_t c = 0; c < bus.channels; ++c) {
+            in[c] = bus.pulled.data() + c * bus.pulledRoom;
+            at[c] = out[c] + made;
+        }
+        const auto progress = resampler.process(std::span<const float* const>(in, bus.channels), bus.held,
+                                                std::span<float* const>(at, bus.channels), frames - made);
+        if (progress.inputFrames > 0) {
+            for (std::uint32_t c = 0; c < bus.channels; ++c) {
+                float* data = bus.pulled.data() + c * bus.pulledRoom;
+                std::memmove(data, data + progress.inputFrames, (bus.held - progress.inputFrames) * sizeof(float));
+            }
+            bus.held -= progress.inputFrames;
+        }
+        made += progress.outputFrames;
+        if (progress.inputFrames == 0 && progress.outputFrames == 0) break;
+    }
+    for (std::uint32_t c = 0; c < bus.channels; ++c) std::fill(out[c] + made, out[c] + frames, 0.0f);
+    return true;
+}
+
+void AVAudioMixerNode::mix(const RenderCycle& cycle, AVAudioFrameCount frames, AVAudioFrameCount offset,
+                           const AudioBufferList& target) noexcept {
+    const std::uint32_t outChannels = target.mNumberBuffers;
     if (frames == 0 || outChannels == 0) return;
+    AudioBufferList output = target;
+    for (std::uint32_t c = 0; c < outChannels; ++c) output.mBuffers[c].mData = target.channel(c) + offset;
 
     // Per-output-channel gains: volume, then the pan law on a stereo output.
     const float volume = outputVolume();
@@ -70,7 +169,19 @@ void AVAudioMixerNode::render(const RenderCycle& cycle, AudioBufferList& output)
     bool first = true;
     const std::uint32_t inputs = cycle.inputCount();
     for (std::uint32_t bus = 0; bus < inputs; ++bus) {
-        const AudioBufferList* in = cycle.input(bus);
+        AudioBufferList pulled;
+        const AudioBufferList* in = nullptr;
+        if (cycle.hasDemandSource(bus) && bus < buses_.size() && buses_[bus].channels > 0 && frames <= maximumFrames_) {
+            if (pullBus(cycle, bus, frames, pulled)) in = &pulled;
+        } else if (offset + frames <= cycle.frameCount) {
+            in = cycle.input(bus);
+            if (in && offset > 0) {
+                pulled = *in;
+                for (std::uint32_t c = 0; c < pulled.mNumberBuffers; ++c)
+                    pulled.mBuffers[c].mData = in->channel(c) + offset;
+                in = &pulled;
+            }
+        }
         if (!in || in->mNumberBuffers == 0) continue;
         const std::uint32_t inChannels = in->mNumberBuffers;
         for (std::uint32_t c = 0; c < outChannels; ++c) {

@@ -3,6 +3,7 @@
 #include "platform/avfaudio/AVAudioEngine.hpp"
 #include "platform/foundation/OSLog.hpp"
 
+#include <algorithm>
 #include <thread>
 
 namespace {
@@ -35,6 +36,47 @@ bool AVAudioNode::RenderCycle::pullInput(AVAudioNodeBus bus, AudioBufferList& de
     }
     destination.setFrameLength(frameCount);
     return true;
+}
+
+bool AVAudioNode::RenderCycle::pullOnDemand(AVAudioNodeBus bus, AVAudioFrameCount frames,
+                                            AudioBufferList& destination) const noexcept {
+    if (!hasDemandSource(bus)) return false;
+    const DemandSource& source = *demand_[bus];
+    RenderCycle sub = *this;
+    sub.inputs_ = source.inputs;
+    sub.inputCount_ = source.inputCount;
+    sub.demand_ = source.demand;
+    if (destination.mNumberBuffers > 0 && destination.mBuffers[0].mData == nullptr) {
+        frames = std::min(frames, source.scratchFrames);
+        AudioBufferList& own = *source.scratch;
+        own.setFrameLength(frames);
+        source.node->renderOnDemand(sub, frames, own);
+        for (std::uint32_t c = 0; c < destination.mNumberBuffers; ++c) {
+            const std::uint32_t sc = c < own.mNumberBuffers ? c : own.mNumberBuffers - 1;
+            destination.mBuffers[c].mData = own.mBuffers[sc].mData;
+        }
+    } else {
+        source.node->renderOnDemand(sub, frames, destination);
+    }
+    destination.setFrameLength(frames);
+    return true;
+}
+
+std::optional<AVAudioTime> AVAudioNode::lastRenderTime() const noexcept {
+    auto e = engine_.lock();
+    if (!e || !e->isRunning()) return std::nullopt;
+    for (;;) {
+        const std::uint32_t before = renderStamp_.load(std::memory_order_acquire);
+        const AVAudioFramePosition sample = renderSample_.load(std::memory_order_relaxed);
+        const std::uint64_t host = renderHost_.load(std::memory_order_relaxed);
+        const double rate = renderRate_.load(std::memory_order_relaxed);
+        std::atomic_thread_fence(std::memory_order_acquire);
+        if ((before & 1u) == 0 && renderStamp_.load(std::memory_order_relaxed) == before) {
+            if (!(rate > 0.0)) return std::nullopt;
+            return AVAudioTime::withHostTime(host, sample, rate);
+        }
+        std::this_thread::yield();
+    }
 }
 
 AVAudioNode::AVAudioNode() = default;

@@ -35,6 +35,20 @@
 //   not join the plan: the engine's start reports the failure; on a graph
 //   change the node renders silence.
 //
+// Sources served on demand
+//   A node that can render any number of frames when asked (`rendersOnDemand()`:
+//   the player node, and a mixer whose inputs all are such sources) and whose one
+//   consumer reads its input at its own pace (`pullsOnDemand()`: a mixer, or a unit
+//   that pulls its input itself, such as a time-pitch) is not rendered in the plan's
+//   order: the consumer asks it for as many frames as it needs through
+//   `cycle.pullOnDemand(bus, frames, list)`, and it renders them through
+//   `renderOnDemand`. A rate converter or a time stretch thus takes rate x N frames
+//   for N.
+//
+// Last render time
+//   Each cycle stores the sample time and host time of its first frame on every node
+//   of the plan; `lastRenderTime()` reads them while the engine runs.
+//
 // Taps
 //   `installTap(onBus:...)` watches what the node renders on bus 0 without changing
 //   it: every cycle is queued on the render thread and delivered, in buffers of the
@@ -45,6 +59,7 @@
 // free, lock, log, throw or wait.
 
 #include "platform/avfaudio/AVAudioNodeTap.hpp"
+#include "platform/avfaudio/AVAudioTime.hpp"
 #include "platform/avfaudio/AVAudioTypes.hpp"
 #include "platform/avfaudio/AudioBufferList.hpp"
 
@@ -60,6 +75,8 @@ class AVAudioEngine;
 
 class AVAudioNode : public std::enable_shared_from_this<AVAudioNode> {
 public:
+    struct DemandSource;
+
     // What a node sees of one render cycle.
     class RenderCycle {
     public:
@@ -81,10 +98,32 @@ public:
         // header comment). Returns false when nothing is connected. Render thread.
         bool pullInput(AVAudioNodeBus bus, AudioBufferList& destination) const noexcept;
 
+        // Whether input `bus` comes from a source served on demand. Render thread.
+        bool hasDemandSource(AVAudioNodeBus bus) const noexcept {
+            return demand_ != nullptr && bus < inputCount_ && demand_[bus] != nullptr;
+        }
+
+        // Renders `frames` frames of the on-demand source of input `bus` into
+        // `destination` (see the header comment); a list without data pointers is
+        // pointed at the source's own buffers, which hold up to the plan's maximum.
+        // False, with nothing rendered, when the bus has no such source. Render thread.
+        bool pullOnDemand(AVAudioNodeBus bus, AVAudioFrameCount frames, AudioBufferList& destination) const noexcept;
+
         // Set by the engine for each node before `render`.
         const AudioBufferList* const* inputs_ = nullptr;
+        const DemandSource* const* demand_ = nullptr; // per input bus, null: rendered in order
         std::uint32_t inputCount_ = 0;
         const float* silence_ = nullptr; // at least `frameCount` zeros, read only
+    };
+
+    // A node the plan renders only when its consumer asks (see the header comment).
+    struct DemandSource {
+        AVAudioNode* node = nullptr;
+        const AudioBufferList* const* inputs = nullptr;
+        const DemandSource* const* demand = nullptr;
+        std::uint32_t inputCount = 0;
+        AudioBufferList* scratch = nullptr; // the node's plan buffers
+        AVAudioFrameCount scratchFrames = 0;
     };
 
     // Formats and sizes a node renders with; given to `allocateRenderResources`.
@@ -131,6 +170,34 @@ public:
     // Renders one cycle into `output`. The plain node passes input bus 0
     // through, or renders silence when nothing is connected. Render thread.
     virtual void render(const RenderCycle& cycle, AudioBufferList& output) noexcept;
+
+    // Whether the node can render any number of frames when asked. Control thread.
+    virtual bool rendersOnDemand() const noexcept { return false; }
+    // Whether the node reads its input buses at its own pace through `pullOnDemand`. Control thread.
+    virtual bool pullsOnDemand() const noexcept { return false; }
+    // Renders `frames` frames into `output` for a consumer that asked for them; `cycle`
+    // is the consumer's cycle with this node's own inputs. Render thread.
+    virtual void renderOnDemand(const RenderCycle& cycle, AVAudioFrameCount frames, AudioBufferList& output) noexcept {
+        (void)cycle;
+        output.clear(frames);
+    }
+
+    // The sample and host time of the first frame of the last cycle this node took part
+    // in; absent when it is in no running engine or has not rendered since it started. Any thread.
+    std::optional<AVAudioTime> lastRenderTime() const noexcept;
+
+    // Stores the cycle's first frame as the last render time. Called by the engine. Render thread.
+    void noteRendered(AVAudioFramePosition sampleTime, std::uint64_t hostTime, double sampleRate) noexcept {
+        const std::uint32_t s = renderStamp_.load(std::memory_order_relaxed);
+        renderStamp_.store(s + 1, std::memory_order_relaxed);
+        std::atomic_thread_fence(std::memory_order_release);
+        renderSample_.store(sampleTime, std::memory_order_relaxed);
+        renderHost_.store(hostTime, std::memory_order_relaxed);
+        renderRate_.store(sampleRate, std::memory_order_relaxed);
+        renderStamp_.store(s + 2, std::memory_order_release);
+    }
+    // Forgets the last render time (the engine stopped). Control thread.
+    void clearLastRenderTime() noexcept { renderRate_.store(0.0, std::memory_order_release); }
 
     // Prepares the node to render with `setup`; false refuses it. Control thread.
     virtual bool allocateRenderResources(const RenderSetup& setup);
@@ -193,4 +260,8 @@ private:
     std::shared_ptr<platform::NodeTap> tapOwner_;
     std::atomic<platform::NodeTap*> tap_{nullptr};
     std::atomic<int> tapUsers_{0};
+    std::atomic<std::uint32_t> renderStamp_{0};
+    std::atomic<AVAudioFramePosition> renderSample_{0};
+    std::atomic<std::uint64_t> renderHost_{0};
+    std::atomic<double> renderRate_{0.0};
 };

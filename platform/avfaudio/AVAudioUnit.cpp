@@ -71,7 +71,11 @@ void AVAudioUnit::render(const RenderCycle& cycle, AudioBufferList& output) noex
     timestamp.mFlags = kAudioTimeStampSampleHostTimeValid;
     auto pull = [&cycle](AudioUnitRenderActionFlags*, const AudioTimeStamp*, std::uint32_t frameCount,
                          std::int64_t bus, AudioBufferList* inputData) -> OSStatus {
-        if (inputData == nullptr || bus < 0 || frameCount > cycle.frameCount) return AUStatus::paramErr;
+        if (inputData == nullptr || bus < 0) return AUStatus::paramErr;
+        const bool fits = inputData->mNumberBuffers > 0 &&
+                          (inputData->mBuffers[0].mData == nullptr || inputData->frameCapacity() >= frameCount);
+        if (fits && cycle.pullOnDemand(static_cast<AVAudioNodeBus>(bus), frameCount, *inputData)) return noErr;
+        if (frameCount > cycle.frameCount) return AUStatus::paramErr;
         cycle.pullInput(static_cast<AVAudioNodeBus>(bus), *inputData); // unconnected: silence
         return noErr;
     };

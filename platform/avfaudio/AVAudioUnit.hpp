@@ -38,6 +38,7 @@ public:
     std::string description() const override { return "AVAudioUnit"; }
 
     void render(const RenderCycle& cycle, AudioBufferList& output) noexcept override;
+    bool pullsOnDemand() const noexcept override { return unit_->pullsInputAtOwnPace(); }
     bool allocateRenderResources(const RenderSetup& setup) override;
     void deallocateRenderResources() override;
 

@@ -32,6 +32,7 @@ public:
     std::shared_ptr<AUAudioUnitBusArray> inputBusses() const override { return inputs_; }
     std::shared_ptr<AUAudioUnitBusArray> outputBusses() const override { return outputs_; }
     bool canProcessInPlace() const override { return true; }
+    bool pullsInputAtOwnPace() const override { return dsp_->pullsItsInput(); }
 
     std::expected<void, Error> allocateRenderResources() override;
     void deallocateRenderResources() override;

@@ -12,7 +12,10 @@ void RenderPlan::render(AVAudioFrameCount frames, AVAudioFramePosition sampleTim
     cycle.sampleRate = sampleRate;
     cycle.silence_ = silence.data();
     const AudioBufferList* const* inputBase = inputs.data();
+    const AVAudioNode::DemandSource* const* demandBase = demandInputs.data();
     for (const Step& step : steps) {
+        if (step.node) step.node->noteRendered(sampleTime, hostTime, sampleRate);
+        if (step.onDemand) continue;
         // The plan is immutable to other threads but its buffers are this cycle's scratch.
         AudioBufferList& out = const_cast<AudioBufferList&>(step.output);
         out.setFrameLength(frames);
@@ -22,6 +25,7 @@ void RenderPlan::render(AVAudioFrameCount frames, AVAudioFramePosition sampleTim
         }
         cycle.inputs_ = inputBase + step.inputOffset;
         cycle.inputCount_ = step.inputCount;
+        cycle.demand_ = demandBase + step.inputOffset;
         step.node->render(cycle, out);
         step.node->feedTap(cycle, out);
     }

@@ -19,6 +19,7 @@ public:
         AudioBufferList output;
         std::uint32_t inputOffset = 0;
         std::uint32_t inputCount = 0;
+        bool onDemand = false; // rendered by its consumer's pull, not in order
     };
 
     // Renders one cycle of at most `maximumFrames` frames into `output`. Render thread.
@@ -27,6 +28,8 @@ public:
 
     std::vector<Step> steps;
     std::vector<const AudioBufferList*> inputs;
+    std::vector<const AVAudioNode::DemandSource*> demandInputs; // parallel to `inputs`
+    std::vector<AVAudioNode::DemandSource> demandSources;      // one per step
     const AudioBufferList* finalSource = nullptr;
     AVAudioInputNode* inputNode = nullptr; // when the input node is part of the plan
     std::vector<float> samples;
