@@ -154,32 +154,34 @@ std::optional<AVAudioUnitComponent> VLAudioUnitManager::listed(const Kind& kind,
     return *found;
 }
 
-void VLAudioUnitManager::createInstrument(const std::string& name, InstrumentHandler completionHandler) {
-    auto component = listed(kind(1), name);
+namespace {
+
+// Makes the unit of a listed component, or answers nothing (logged) for a name not listed.
+template <class Unit>
+void createListed(const std::optional<AVAudioUnitComponent>& component, const std::string& name, const char* list,
+                  void (*make)(const AudioComponentDescription&, std::function<void(std::shared_ptr<Unit>)>),
+                  std::function<void(std::shared_ptr<Unit>)> completionHandler) {
     if (!component) {
-        VLLog("Error: Unable to find " + name + " in availableInstruments.");
+        VLLog("Error: Unable to find " + name + " in " + list + ".");
         completionHandler(nullptr);
         return;
     }
-    createInstrumentAudioUnit(component->audioComponentDescription,
-                              [completionHandler](std::shared_ptr<AVAudioUnitMIDIInstrument> unit) {
-                                  if (!unit) VLLog("Unable to create audioUnit");
-                                  completionHandler(std::move(unit));
-                              });
+    make(component->audioComponentDescription, [completionHandler](std::shared_ptr<Unit> unit) {
+        if (!unit) VLLog("Unable to create audioUnit");
+        completionHandler(std::move(unit));
+    });
+}
+
+} // namespace
+
+void VLAudioUnitManager::createInstrument(const std::string& name, InstrumentHandler completionHandler) {
+    createListed<AVAudioUnitMIDIInstrument>(listed(kind(1), name), name, "availableInstruments",
+                                            &createInstrumentAudioUnit, std::move(completionHandler));
 }
 
 void VLAudioUnitManager::createMIDIProcessor(const std::string& name, UnitHandler completionHandler) {
-    auto component = listed(kind(2), name);
-    if (!component) {
-        VLLog("Error: Unable to find " + name + " in availableMIDIProcessors.");
-        completionHandler(nullptr);
-        return;
-    }
-    createMIDIProcessorAudioUnit(component->audioComponentDescription,
-                                 [completionHandler](std::shared_ptr<AVAudioUnit> unit) {
-                                     if (!unit) VLLog("Unable to create audioUnit");
-                                     completionHandler(std::move(unit));
-                                 });
+    createListed<AVAudioUnit>(listed(kind(2), name), name, "availableMIDIProcessors", &createMIDIProcessorAudioUnit,
+                              std::move(completionHandler));
 }
 
 void VLAudioUnitManager::createEffect(const std::string& name, UnitHandler completionHandler) {
@@ -189,11 +191,8 @@ void VLAudioUnitManager::createEffect(const std::string& name, UnitHandler compl
         return;
     }
     if (auto component = listed(kind(0), name)) {
-        createEffectAudioUnit(component->audioComponentDescription,
-                              [completionHandler](std::shared_ptr<AVAudioUnit> unit) {
-                                  if (!unit) VLLog("Unable to create audioUnit");
-                                  completionHandler(std::move(unit));
-                              });
+        createListed<AVAudioUnit>(component, name, "availableEffects", &createEffectAudioUnit,
+                                  std::move(completionHandler));
         return;
     }
     auto unit = createInternalEffect(name);
