@@ -55,7 +55,7 @@ TEST(VLPresetManager, ARepeatedPathSharesItsNumberAndAnEmptyPathIsSkipped) {
 TEST(VLPresetManager, PresetsAreIndependentCopiesOfTheSkeleton) {
     auto first = VLPresetManager::presetWithFilePaths({"a.wav"}, true);
     auto second = VLPresetManager::presetWithFilePaths({"a.wav"}, true);
-    VLPresetManager::zones(first)->push_back(PropertyListValue(VLPresetZone("c.wav", 5).asDictionary()));
+    VLPresetManager::zones(first)->emplace_back(VLPresetZone("c.wav", 5).asDictionary());
     EXPECT_EQ(VLPresetManager::zones(second)->size(), 1u);
     auto skeleton = VLPresetManager::mutableSkeleton();
     EXPECT_TRUE(VLPresetManager::zones(skeleton)->empty());
