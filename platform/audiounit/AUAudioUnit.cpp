@@ -79,6 +79,11 @@ std::optional<AUComponentRegistration> AUAudioUnit::registration(const AudioComp
     return it->second.registration;
 }
 
+std::string AUAudioUnit::audioUnitName() const {
+    auto entry = registration(description_);
+    return entry ? entry->name : std::string();
+}
+
 void AUAudioUnit::setInstantiationFault(const AudioComponentDescription& description, AUInstantiationFault fault) {
     auto& r = registry();
     std::lock_guard lock(r.mutex);

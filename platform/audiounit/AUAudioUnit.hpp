@@ -107,6 +107,14 @@ public:
 
     const AudioComponentDescription& componentDescription() const noexcept { return description_; }
 
+    // The unit's name: by default the name its class is registered under (empty when none). Control thread.
+    virtual std::string audioUnitName() const;
+    // Seconds the unit keeps sounding after its input falls silent. Any thread.
+    virtual double tailTime() const { return 0.0; }
+    // Clears the unit's processing state (delay lines, voices): what the hosting node's
+    // `reset()` asks of it; by default nothing. Control thread.
+    virtual void resetProcessingState() {}
+
     // Buses; a unit without input returns null inputs. Control thread.
     virtual std::shared_ptr<AUAudioUnitBusArray> inputBusses() const { return nullptr; }
     virtual std::shared_ptr<AUAudioUnitBusArray> outputBusses() const { return nullptr; }

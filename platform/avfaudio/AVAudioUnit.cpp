@@ -2,13 +2,60 @@
 
 #include "platform/avfaudio/AVAudioUnitMIDIInstrument.hpp"
 
+#include "platform/foundation/DispatchQueue.hpp"
+
 #include <cstring>
+#include <mutex>
+
+namespace {
+
+struct InstalledProvider {
+    std::mutex mutex;
+    std::function<std::optional<AVAudioUnit::InstalledUnitMaker>(const AudioComponentDescription&)> provider;
+};
+
+InstalledProvider& installedProvider() {
+    static InstalledProvider instance;
+    return instance;
+}
+
+// The worker on which installed units are made and their completions run.
+DispatchQueue& installedUnitQueue() {
+    static DispatchQueue* queue = new DispatchQueue("AVAudioUnit.installedUnits"); // lives for the process
+    return *queue;
+}
+
+} // namespace
+
+void AVAudioUnit::setInstalledUnitProvider(
+    std::function<std::optional<InstalledUnitMaker>(const AudioComponentDescription&)> provider) {
+    auto& p = installedProvider();
+    std::lock_guard lock(p.mutex);
+    p.provider = std::move(provider);
+}
 
 void AVAudioUnit::instantiate(
     const AudioComponentDescription& description, AudioComponentInstantiationOptions options,
     const std::function<void(std::shared_ptr<AVAudioUnit>, std::optional<Error>)>& completion) {
     // The completion may run after this call returns (a deferred instantiation): it holds copies.
     const bool instrument = description.componentType == platform::fourCharCode("aumu");
+    if (!AUAudioUnit::registration(description)) {
+        std::optional<InstalledUnitMaker> maker;
+        {
+            auto& p = installedProvider();
+            std::lock_guard lock(p.mutex);
+            if (p.provider) maker = p.provider(description);
+        }
+        if (maker) {
+            installedUnitQueue().async([maker = std::move(*maker), completion, instrument] {
+                auto unit = maker();
+                if (!unit) completion(nullptr, unit.error());
+                else if (instrument) completion(std::make_shared<AVAudioUnitMIDIInstrument>(std::move(*unit)), std::nullopt);
+                else completion(std::make_shared<AVAudioUnit>(std::move(*unit)), std::nullopt);
+            });
+            return;
+        }
+    }
     AUAudioUnit::instantiate(description, options,
                              [completion, instrument](std::shared_ptr<AUAudioUnit> unit, std::optional<Error> error) {
                                  if (!unit) {

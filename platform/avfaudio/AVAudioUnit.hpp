@@ -3,9 +3,11 @@
 #include "platform/audiounit/AUAudioUnit.hpp"
 #include "platform/avfaudio/AVAudioNode.hpp"
 
+#include <expected>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 
 // An engine node that hosts an Audio Unit: the engine's render call becomes the
 // unit's render block, whose pull-input block renders what is connected to an
@@ -24,6 +26,14 @@ public:
     static void instantiate(const AudioComponentDescription& description, AudioComponentInstantiationOptions options,
                             const std::function<void(std::shared_ptr<AVAudioUnit>, std::optional<Error>)>& completion);
 
+    // Makes a unit of an installed component, off the control thread.
+    using InstalledUnitMaker = std::function<std::expected<std::shared_ptr<AUAudioUnit>, Error>()>;
+    // Answers a maker for the descriptions of installed components (units of no class registered
+    // in the process); `instantiate` then makes the unit on a worker thread and runs the completion
+    // there, after the call has returned. Set by the component manager. Any thread.
+    static void setInstalledUnitProvider(
+        std::function<std::optional<InstalledUnitMaker>(const AudioComponentDescription&)> provider);
+
     // A node hosting `unit`. Control thread.
     explicit AVAudioUnit(std::shared_ptr<AUAudioUnit> unit);
     ~AVAudioUnit() override;
@@ -32,6 +42,14 @@ public:
     const std::shared_ptr<AUAudioUnit>& auAudioUnit() const noexcept { return unit_; }
     // Its low-level handle. Any thread.
     AudioUnit audioUnit() const noexcept { return unit_->audioUnit(); }
+    // The hosted unit's description and name. Any thread.
+    const AudioComponentDescription& audioComponentDescription() const noexcept {
+        return unit_->componentDescription();
+    }
+    std::string name() const { return unit_->audioUnitName(); }
+
+    // Clears the hosted unit's processing state. Control thread.
+    void reset() override { unit_->resetProcessingState(); }
 
     AVAudioNodeBus numberOfInputs() const override;
     AVAudioNodeBus numberOfOutputs() const override;

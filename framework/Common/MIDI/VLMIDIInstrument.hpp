@@ -41,6 +41,9 @@ public:
     // The destination (0 while there is none) and its name. Any thread.
     MIDIEndpointRef midiIn() const noexcept { return midiIn_; }
     const std::string& name() const noexcept { return name_; }
+    // Renames the instrument; the destination keeps the name it was made with. Control thread,
+    // before MIDI can reach the instrument.
+    void setName(std::string name) { name_ = std::move(name); }
     // The notes started through `receivedMIDINoteOn` and not yet ended, oldest first. Any thread.
     std::vector<VLMIDIActiveNote> mpeActiveNotes() const;
 
