@@ -3,26 +3,6 @@
 #include "framework/core/VLNodeDSP.hpp"
 
 #include <cstring>
-#include <thread>
-
-// The response, bound to the buffer handed over; shared by the engines built on it.
-struct VLConvolutionDSP::Table {
-    sp_ftbl* ft = nullptr;
-    ~Table() { sp_ftbl_destroy(&ft); }
-};
-
-// The two modules over one table.
-struct VLConvolutionDSP::Engine {
-    std::shared_ptr<Table> table;
-    sp_conv* first = nullptr;
-    sp_conv* second = nullptr;
-    ~Engine() {
-        sp_conv_destroy(&first);
-        sp_conv_destroy(&second);
-    }
-};
-
-VLConvolutionDSP::~VLConvolutionDSP() { delete engine_.exchange(nullptr); }
 
 void VLConvolutionDSP::setUpTable(float* samples, std::uint32_t count) noexcept {
     auto table = std::make_shared<Table>();
@@ -44,7 +24,7 @@ void VLConvolutionDSP::init(int channelCount, double sampleRate) noexcept {
     rebuild();
 }
 
-void VLConvolutionDSP::deinit() noexcept { publish(nullptr); }
+void VLConvolutionDSP::deinit() noexcept { engine_.publish(nullptr); }
 
 void VLConvolutionDSP::reset() noexcept {
     if (hasEngine()) rebuild();
@@ -59,26 +39,14 @@ void VLConvolutionDSP::rebuild() noexcept {
     if (sp_conv_init(sp, engine->first, table_->ft, length) != SP_OK ||
         sp_conv_init(sp, engine->second, table_->ft, length) != SP_OK)
         return;
-    publish(engine.release());
-}
-
-void VLConvolutionDSP::publish(Engine* next) noexcept {
-    Engine* old = engine_.exchange(next, std::memory_order_seq_cst);
-    if (old == nullptr) return;
-    // A render that started before the exchange may still read the old engine: wait until
-    // it has returned (renders never wait, and each lasts one cycle at most).
-    const std::uint64_t epoch = renderEpoch_.load(std::memory_order_seq_cst);
-    if (epoch & 1u)
-        while (renderEpoch_.load(std::memory_order_seq_cst) == epoch) std::this_thread::yield();
-    delete old;
+    engine_.publish(std::move(engine));
 }
 
 void VLConvolutionDSP::process(std::uint32_t frameCount, std::uint32_t bufferOffset) noexcept {
     const AudioBufferList* const in = inBufferListPtr;
     AudioBufferList* const out = outBufferListPtr;
     if (frameCount == 0 || in == nullptr || out == nullptr) return;
-    renderEpoch_.fetch_add(1, std::memory_order_seq_cst);
-    Engine* const engine = engine_.load(std::memory_order_seq_cst);
+    Engine* const engine = engine_.enter();
     const std::uint32_t channels = std::min(in->mNumberBuffers, out->mNumberBuffers);
     const bool started = isStarted.load(std::memory_order_relaxed) && engine != nullptr;
     for (std::uint32_t c = 0; c < channels; ++c) {
@@ -95,7 +63,7 @@ void VLConvolutionDSP::process(std::uint32_t frameCount, std::uint32_t bufferOff
             std::memmove(dst, src, frameCount * sizeof(float));
         }
     }
-    renderEpoch_.fetch_add(1, std::memory_order_seq_cst);
+    engine_.leave();
 }
 
 VLDSPBase* createConvolutionDSP(int channelCount, double sampleRate) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "framework/core/VLRenderSwap.hpp"
 #include "framework/core/VLSoundpipeDSPBase.hpp"
 #include "platform/soundpipe/sp_conv.hpp"
 #include "platform/soundpipe/sp_ftbl.hpp"
@@ -26,7 +27,6 @@ public:
     static constexpr std::int32_t kDefaultPartitionLength = 2048;
 
     VLConvolutionDSP() = default;
-    ~VLConvolutionDSP() override;
 
     // Takes `samples` (from malloc; the kernel frees it) as the response of `count` frames;
     // with an engine built before, builds a new one on it. Control thread.
@@ -49,23 +49,32 @@ public:
     std::uint32_t tableSize() const noexcept { return tableSize_.load(std::memory_order_relaxed); }
     std::int32_t partitionLength() const noexcept { return partitionLength_; }
     // Whether an engine is published. Any thread.
-    bool hasEngine() const noexcept { return engine_.load(std::memory_order_acquire) != nullptr; }
+    bool hasEngine() const noexcept { return engine_.published(); }
 
 private:
-    struct Table;
-    struct Engine;
+    // The response, bound to the buffer handed over; shared by the engines built on it.
+    struct Table {
+        sp_ftbl* ft = nullptr;
+        ~Table() { sp_ftbl_destroy(&ft); }
+    };
+    // The two modules over one table.
+    struct Engine {
+        std::shared_ptr<Table> table;
+        sp_conv* first = nullptr;
+        sp_conv* second = nullptr;
+        ~Engine() {
+            sp_conv_destroy(&first);
+            sp_conv_destroy(&second);
+        }
+    };
 
-    // Publishes `next` (or none) and frees the engine it replaces once no render uses it.
-    void publish(Engine* next) noexcept;
     void rebuild() noexcept;
 
     std::shared_ptr<Table> table_;
     std::atomic<std::uint32_t> tableSize_{4096};
     std::int32_t partitionLength_ = kDefaultPartitionLength;
     bool engineRequested_ = false;
-    std::atomic<Engine*> engine_{nullptr};
-    // Odd while a `process` call runs.
-    std::atomic<std::uint64_t> renderEpoch_{0};
+    VLRenderSwap<Engine> engine_;
 };
 
 // A new convolution kernel, initialised for `channelCount` channels at `sampleRate`. Control thread.
