@@ -123,12 +123,14 @@ std::optional<SoundFile::Encoding> encodingFor(const AudioStreamBasicDescription
 // Many channels to one as the mean, one to many by copying, otherwise the first channels.
 void mapChannels(const float* in, std::uint32_t inChannels, float* out, std::uint32_t outChannels,
                  std::int64_t frames) {
+    if (inChannels == outChannels) {
+        std::memcpy(out, in, static_cast<std::size_t>(frames) * inChannels * sizeof(float));
+        return;
+    }
     for (std::int64_t f = 0; f < frames; ++f) {
         const float* src = in + f * inChannels;
         float* dst = out + f * outChannels;
-        if (inChannels == outChannels) {
-            std::memcpy(dst, src, inChannels * sizeof(float));
-        } else if (outChannels == 1) {
+        if (outChannels == 1) {
             float sum = 0;
             for (std::uint32_t c = 0; c < inChannels; ++c) sum += src[c];
             dst[0] = sum / static_cast<float>(inChannels);
@@ -238,12 +240,17 @@ public:
                 if (rate.active() && !rate.run(nullptr, 0, pending)) return false;
                 break;
             }
-            mapped.resize(static_cast<std::size_t>(got) * clientChannels);
-            mapChannels(fileBlock.data(), fileChannels, mapped.data(), clientChannels, got);
+            std::vector<float>* block = &fileBlock;
+            if (fileChannels != clientChannels) {
+                mapped.resize(static_cast<std::size_t>(got) * clientChannels);
+                mapChannels(fileBlock.data(), fileChannels, mapped.data(), clientChannels, got);
+                block = &mapped;
+            }
+            block->resize(static_cast<std::size_t>(got) * clientChannels);
             if (rate.active()) {
-                if (!rate.run(mapped.data(), got, pending)) return false;
+                if (!rate.run(block->data(), got, pending)) return false;
             } else {
-                pending.swap(mapped);
+                pending.swap(*block);
             }
         }
         return true;

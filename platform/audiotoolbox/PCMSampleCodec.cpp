@@ -74,6 +74,17 @@ std::uint8_t* sampleAddress(const AudioStreamBasicDescription& f, const AudioBuf
            std::size_t{channel} * bytesPerSample(f);
 }
 
+// Interleaved 16-bit signed samples, the common case, without the general per-sample steps.
+bool isInterleavedInt16(const AudioStreamBasicDescription& f) noexcept {
+    return !nonInterleaved(f) && f.mBitsPerChannel == 16 && !(f.mFormatFlags & kAudioFormatFlagIsFloat) &&
+           (f.mFormatFlags & kAudioFormatFlagIsSignedInteger);
+}
+
+bool isInterleavedNativeFloat(const AudioStreamBasicDescription& f) noexcept {
+    return !nonInterleaved(f) && (f.mFormatFlags & kAudioFormatFlagIsFloat) &&
+           !(f.mFormatFlags & kAudioFormatFlagIsBigEndian);
+}
+
 }  // namespace
 
 bool isSupported(const AudioStreamBasicDescription& f) noexcept {
@@ -105,6 +116,23 @@ std::optional<std::uint32_t> frameCapacity(const AudioStreamBasicDescription& f,
 void encode(const AudioStreamBasicDescription& f, const float* samples, std::uint32_t frames,
             const AudioBufferList& list, std::uint32_t offset) noexcept {
     const std::uint32_t channels = f.mChannelsPerFrame;
+    const std::size_t count = std::size_t{frames} * channels;
+    if (isInterleavedNativeFloat(f)) {
+        std::memcpy(sampleAddress(f, list, offset, 0), samples, count * sizeof(float));
+        return;
+    }
+    if (isInterleavedInt16(f)) {
+        const bool big = (f.mFormatFlags & kAudioFormatFlagIsBigEndian) != 0;
+        auto* out = reinterpret_cast<std::uint16_t*>(sampleAddress(f, list, offset, 0));
+        for (std::size_t i = 0; i < count; ++i) {
+            const float v = std::isfinite(samples[i]) ? samples[i] * 32768.0f : 0.0f;
+            const auto k = static_cast<std::int16_t>(std::clamp(std::nearbyint(v), -32768.0f, 32767.0f));
+            std::uint16_t u = static_cast<std::uint16_t>(k);
+            std::uint16_t stored = big ? __builtin_bswap16(u) : u;
+            std::memcpy(out + i, &stored, 2);
+        }
+        return;
+    }
     for (std::uint32_t i = 0; i < frames; ++i)
         for (std::uint32_t c = 0; c < channels; ++c)
             pack(f, samples[std::size_t{i} * channels + c], sampleAddress(f, list, offset + i, c));
@@ -113,6 +141,22 @@ void encode(const AudioStreamBasicDescription& f, const float* samples, std::uin
 void decode(const AudioStreamBasicDescription& f, const AudioBufferList& list, std::uint32_t frames,
             float* samples) noexcept {
     const std::uint32_t channels = f.mChannelsPerFrame;
+    const std::size_t count = std::size_t{frames} * channels;
+    if (isInterleavedNativeFloat(f)) {
+        std::memcpy(samples, sampleAddress(f, list, 0, 0), count * sizeof(float));
+        return;
+    }
+    if (isInterleavedInt16(f)) {
+        const bool big = (f.mFormatFlags & kAudioFormatFlagIsBigEndian) != 0;
+        const auto* in = reinterpret_cast<const std::uint16_t*>(sampleAddress(f, list, 0, 0));
+        for (std::size_t i = 0; i < count; ++i) {
+            std::uint16_t u;
+            std::memcpy(&u, in + i, 2);
+            if (big) u = __builtin_bswap16(u);
+            samples[i] = static_cast<float>(static_cast<std::int16_t>(u)) * (1.0f / 32768.0f);
+        }
+        return;
+    }
     for (std::uint32_t i = 0; i < frames; ++i)
         for (std::uint32_t c = 0; c < channels; ++c)
             samples[std::size_t{i} * channels + c] = unpack(f, sampleAddress(f, list, i, c));

@@ -12,8 +12,7 @@ constexpr float kTwoPi = 2.0f * std::numbers::pi_v<float>;
 constexpr float kOverlapGain = 1.5f;
 
 float wrapPhase(float phase) noexcept {
-    phase = std::remainder(phase, kTwoPi);
-    return phase;
+    return phase - kTwoPi * std::floor(phase / kTwoPi + 0.5f);
 }
 
 // The Hann-windowed frame of the table centred at sample `centre`, rotated so that phases
@@ -32,7 +31,7 @@ void analyse(sp_mincer& p, double centre, std::vector<std::complex<float>>& spec
 
 // The output bin that analysis bin `k` feeds at `pitch`; `bins` when past the last.
 std::size_t target(std::size_t k, float pitch, std::size_t bins) noexcept {
-    const float j = std::nearbyint(static_cast<float>(k) * pitch);
+    const float j = static_cast<float>(k) * pitch + 0.5f;
     return j < static_cast<float>(bins) ? static_cast<std::size_t>(j) : bins;
 }
 
@@ -48,7 +47,10 @@ void nextHop(sp_mincer& p) noexcept {
     const double centre = static_cast<double>(p.time) * p.rate;
     analyse(p, centre, p.current);
     analyse(p, centre - static_cast<double>(p.hop) * pitch, p.earlier);
-    for (std::size_t k = 0; k < bins; ++k) p.magnitude[k] = std::abs(p.current[k]);
+    for (std::size_t k = 0; k < bins; ++k) {
+        p.magnitude[k] = std::abs(p.current[k]);
+        p.angle[k] = std::arg(p.current[k]);
+    }
 
     // Peaks, and for every bin the peak nearest to it.
     const auto isPeak = [&](std::size_t k) {
@@ -74,7 +76,7 @@ void nextHop(sp_mincer& p) noexcept {
         if (p.peak[k] != k) continue;
         const std::size_t j = target(k, pitch, bins);
         if (j == bins || p.advanced[j]) continue;
-        const float advance = std::arg(p.current[k]) - std::arg(p.earlier[k]);
+        const float advance = p.angle[k] - std::arg(p.earlier[k]);
         p.phase[j] = wrapPhase(p.phase[j] + advance);
         p.advanced[j] = 1;
     }
@@ -88,7 +90,7 @@ void nextHop(sp_mincer& p) noexcept {
                                        static_cast<std::ptrdiff_t>(q);
         if (shifted < 0 || shifted >= static_cast<std::ptrdiff_t>(bins)) continue;
         const auto j = static_cast<std::size_t>(shifted);
-        const float phase = p.phase[jq] + std::arg(p.current[k]) - std::arg(p.current[q]);
+        const float phase = p.phase[jq] + p.angle[k] - p.angle[q];
         p.synthesis[j] += std::polar(p.magnitude[k], phase);
     }
     p.synthesis[0] = {p.synthesis[0].real(), 0.0f};
@@ -135,6 +137,7 @@ int sp_mincer_init(sp_data* sp, sp_mincer* p, const sp_ftbl* ft, int winsize) {
         p->earlier.assign(bins, {});
         p->synthesis.assign(bins, {});
         p->magnitude.assign(bins, 0.0f);
+        p->angle.assign(bins, 0.0f);
         p->phase.assign(bins, 0.0f);
         p->peak.assign(bins, 0);
         p->advanced.assign(bins, 0);

@@ -44,6 +44,7 @@ struct sp_mincer {
     std::vector<std::complex<float>> earlier;
     std::vector<std::complex<float>> synthesis;
     std::vector<float> magnitude;
+    std::vector<float> angle;        // the phase of each bin of the frame at the position
     std::vector<float> phase;        // the output phase of each bin
     std::vector<std::uint32_t> peak; // the peak each bin follows
     std::vector<std::uint8_t> advanced; // output bins whose phase moved this hop
