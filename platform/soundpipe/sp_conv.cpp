@@ -1,5 +1,7 @@
 #include "platform/soundpipe/sp_conv.hpp"
 
+#include "platform/soundpipe/sp_module.hpp"
+
 #include "platform/foundation/OSLog.hpp"
 
 #include <algorithm>
@@ -61,18 +63,9 @@ void convolveBlock(sp_conv& p) noexcept {
 
 }  // namespace
 
-int sp_conv_create(sp_conv** p) {
-    if (!p) return SP_NOT_OK;
-    *p = new (std::nothrow) sp_conv();
-    return *p ? SP_OK : SP_NOT_OK;
-}
+int sp_conv_create(sp_conv** p) { return platform::soundpipe::createModule(p); }
 
-int sp_conv_destroy(sp_conv** p) {
-    if (!p || !*p) return SP_OK;
-    delete *p;
-    *p = nullptr;
-    return SP_OK;
-}
+int sp_conv_destroy(sp_conv** p) { return platform::soundpipe::destroyModule(p); }
 
 int sp_conv_init(sp_data*, sp_conv* p, sp_ftbl* ft, SPFLOAT iPartLen) {
     if (!p) return SP_NOT_OK;

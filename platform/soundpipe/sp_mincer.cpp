@@ -1,5 +1,7 @@
 #include "platform/soundpipe/sp_mincer.hpp"
 
+#include "platform/soundpipe/sp_module.hpp"
+
 #include <algorithm>
 #include <cmath>
 #include <new>
@@ -103,18 +105,9 @@ void nextHop(sp_mincer& p) noexcept {
 
 }  // namespace
 
-int sp_mincer_create(sp_mincer** p) {
-    if (!p) return SP_NOT_OK;
-    *p = new (std::nothrow) sp_mincer();
-    return *p ? SP_OK : SP_NOT_OK;
-}
+int sp_mincer_create(sp_mincer** p) { return platform::soundpipe::createModule(p); }
 
-int sp_mincer_destroy(sp_mincer** p) {
-    if (!p || !*p) return SP_OK;
-    delete *p;
-    *p = nullptr;
-    return SP_OK;
-}
+int sp_mincer_destroy(sp_mincer** p) { return platform::soundpipe::destroyModule(p); }
 
 int sp_mincer_init(sp_data* sp, sp_mincer* p, const sp_ftbl* ft, int winsize) {
     if (!p) return SP_NOT_OK;

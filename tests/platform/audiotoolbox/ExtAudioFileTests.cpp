@@ -1,5 +1,6 @@
 #include "platform/audiotoolbox/ExtAudioFile.hpp"
 #include "platform/avfaudio/SoundFile.hpp"
+#include "platform/avfaudio/ScratchFolder.hpp"
 #include "support/CommandOutput.hpp"
 
 #include <gtest/gtest.h>
@@ -17,12 +18,11 @@ namespace {
 namespace fs = std::filesystem;
 using platform::SoundFile;
 
-struct Scratch {
-    Scratch() : path(fs::temp_directory_path() / ("extaudiofile-" + std::to_string(getpid()))) {
-        fs::create_directories(path);
-    }
-    ~Scratch() { fs::remove_all(path); }
-    fs::path path;
+using avfaudiotest::ScratchFolder;
+
+// A folder of the test's own, removed with what it holds.
+struct Scratch : ScratchFolder {
+    Scratch() : ScratchFolder("extaudiofile") {}
 };
 
 // Writes interleaved frames with libsndfile.

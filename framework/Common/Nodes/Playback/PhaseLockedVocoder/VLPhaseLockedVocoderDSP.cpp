@@ -1,8 +1,8 @@
 #include "framework/Common/Nodes/Playback/PhaseLockedVocoder/VLPhaseLockedVocoderDSP.hpp"
 
 void VLPhaseLockedVocoderDSP::setUpTable(float* samples, std::uint32_t count) noexcept {
-    auto table = std::make_shared<Table>();
-    if (sp_ftbl_bind(sp, &table->ft, samples, count) != SP_OK) return;  // the bind freed the buffer
+    auto table = VLSharedTable::bind(sp, samples, count);
+    if (!table) return;
     table_ = std::move(table);
     tableSize_.store(count, std::memory_order_relaxed);
 }
@@ -16,7 +16,7 @@ void VLPhaseLockedVocoderDSP::reset() noexcept {
     if (hasModule() && playing_) play(playing_);
 }
 
-void VLPhaseLockedVocoderDSP::play(const std::shared_ptr<Table>& table) noexcept {
+void VLPhaseLockedVocoderDSP::play(const std::shared_ptr<VLSharedTable>& table) noexcept {
     auto player = std::make_unique<Player>();
     player->table = table;
     if (sp_mincer_create(&player->module) != SP_OK ||

@@ -2,6 +2,7 @@
 
 #include "framework/core/VLGeneratorDSP.hpp"
 #include "framework/core/VLRenderSwap.hpp"
+#include "framework/core/VLSharedTable.hpp"
 #include "platform/soundpipe/sp_mincer.hpp"
 
 #include <atomic>
@@ -56,21 +57,17 @@ public:
     bool hasModule() const noexcept { return player_.published(); }
 
 private:
-    struct Table {
-        sp_ftbl* ft = nullptr;
-        ~Table() { sp_ftbl_destroy(&ft); }
-    };
     struct Player {
-        std::shared_ptr<Table> table;
+        std::shared_ptr<VLSharedTable> table;
         sp_mincer* module = nullptr;
         ~Player() { sp_mincer_destroy(&module); }
     };
 
     // Publishes a new module over `table`.
-    void play(const std::shared_ptr<Table>& table) noexcept;
+    void play(const std::shared_ptr<VLSharedTable>& table) noexcept;
 
-    std::shared_ptr<Table> table_;
-    std::shared_ptr<Table> playing_;
+    std::shared_ptr<VLSharedTable> table_;
+    std::shared_ptr<VLSharedTable> playing_;
     std::atomic<std::uint32_t> tableSize_{4096};
     VLRenderSwap<Player> player_;
 };

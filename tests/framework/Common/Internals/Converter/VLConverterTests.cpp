@@ -2,6 +2,7 @@
 #include "framework/Common/Internals/VLSettings.hpp"
 #include "platform/avfaudio/SoundFile.hpp"
 #include "platform/foundation/OSLog.hpp"
+#include "platform/avfaudio/ScratchFolder.hpp"
 #include "support/CommandOutput.hpp"
 #include "support/Waiting.hpp"
 
@@ -21,12 +22,11 @@ namespace {
 namespace fs = std::filesystem;
 using platform::SoundFile;
 
-struct Scratch {
-    Scratch() : path(fs::temp_directory_path() / ("vlconverter-" + std::to_string(getpid()))) {
-        fs::create_directories(path);
-    }
-    ~Scratch() { fs::remove_all(path); }
-    fs::path path;
+using avfaudiotest::ScratchFolder;
+
+// A folder of the test's own, removed with what it holds.
+struct Scratch : ScratchFolder {
+    Scratch() : ScratchFolder("vlconverter") {}
 };
 
 // Records every handler call of one conversion.

@@ -5,8 +5,8 @@
 #include <cstring>
 
 void VLConvolutionDSP::setUpTable(float* samples, std::uint32_t count) noexcept {
-    auto table = std::make_shared<Table>();
-    if (sp_ftbl_bind(sp, &table->ft, samples, count) != SP_OK) return;  // the bind freed the buffer
+    auto table = VLSharedTable::bind(sp, samples, count);
+    if (!table) return;
     table_ = std::move(table);
     tableSize_.store(count, std::memory_order_relaxed);
     if (engineRequested_) rebuild();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "framework/core/VLRenderSwap.hpp"
+#include "framework/core/VLSharedTable.hpp"
 #include "framework/core/VLSoundpipeDSPBase.hpp"
 #include "platform/soundpipe/sp_conv.hpp"
 #include "platform/soundpipe/sp_ftbl.hpp"
@@ -52,14 +53,9 @@ public:
     bool hasEngine() const noexcept { return engine_.published(); }
 
 private:
-    // The response, bound to the buffer handed over; shared by the engines built on it.
-    struct Table {
-        sp_ftbl* ft = nullptr;
-        ~Table() { sp_ftbl_destroy(&ft); }
-    };
     // The two modules over one table.
     struct Engine {
-        std::shared_ptr<Table> table;
+        std::shared_ptr<VLSharedTable> table;
         sp_conv* first = nullptr;
         sp_conv* second = nullptr;
         ~Engine() {
@@ -70,7 +66,7 @@ private:
 
     void rebuild() noexcept;
 
-    std::shared_ptr<Table> table_;
+    std::shared_ptr<VLSharedTable> table_;
     std::atomic<std::uint32_t> tableSize_{4096};
     std::int32_t partitionLength_ = kDefaultPartitionLength;
     bool engineRequested_ = false;
