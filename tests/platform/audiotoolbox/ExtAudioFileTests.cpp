@@ -20,10 +20,6 @@ using platform::SoundFile;
 
 using avfaudiotest::ScratchFolder;
 
-// A folder of the test's own, removed with what it holds.
-struct Scratch : ScratchFolder {
-    Scratch() : ScratchFolder("extaudiofile") {}
-};
 
 // Writes interleaved frames with libsndfile.
 fs::path writeSound(const fs::path& path, SoundFile::Container container, SoundFile::Encoding encoding, double rate,
@@ -100,7 +96,7 @@ std::int64_t lengthFrames(ExtAudioFileRef file) {
 }
 
 TEST(ExtAudioFile, describesPcmFilesAndReadsThemInAFloatClientFormat) {
-    Scratch scratch;
+    ScratchFolder scratch("extaudiofile");
     std::vector<float> stereo;
     for (int i = 0; i < 3000; ++i) {
         stereo.push_back(static_cast<float>(i % 200 - 100) / 128.0f);
@@ -130,7 +126,7 @@ TEST(ExtAudioFile, describesPcmFilesAndReadsThemInAFloatClientFormat) {
 }
 
 TEST(ExtAudioFile, convertsTheRateToTheClientsKeepingTheDurationAndTheTone) {
-    Scratch scratch;
+    ScratchFolder scratch("extaudiofile");
     struct Case {
         double fileRate;
         double clientRate;
@@ -168,7 +164,7 @@ TEST(ExtAudioFile, convertsTheRateToTheClientsKeepingTheDurationAndTheTone) {
 }
 
 TEST(ExtAudioFile, writesIntegerFilesOfEachTypeThatReadBackExactly) {
-    Scratch scratch;
+    ScratchFolder scratch("extaudiofile");
     struct Case {
         const char* name;
         AudioFileTypeID type;
@@ -218,7 +214,7 @@ TEST(ExtAudioFile, writesIntegerFilesOfEachTypeThatReadBackExactly) {
 }
 
 TEST(ExtAudioFile, createsOverAnExistingFileOnlyWithTheEraseFlag) {
-    Scratch scratch;
+    ScratchFolder scratch("extaudiofile");
     const fs::path path = scratch.path / "kept.wav";
     std::ofstream(path) << "precious";
     const auto format = intFormat(44100, 1, 16, kAudioFormatFlagIsSignedInteger | kAudioFormatFlagIsPacked);
@@ -234,7 +230,7 @@ TEST(ExtAudioFile, createsOverAnExistingFileOnlyWithTheEraseFlag) {
 }
 
 TEST(ExtAudioFile, refusesBadFilesFormatsAndCallsWithStableStatuses) {
-    Scratch scratch;
+    ScratchFolder scratch("extaudiofile");
     ExtAudioFileRef file = reinterpret_cast<ExtAudioFileRef>(1);
     EXPECT_EQ(ExtAudioFileOpenURL(scratch.path / "missing.wav", &file), kAudio_FileNotFoundError);
     EXPECT_EQ(file, nullptr);
@@ -277,7 +273,7 @@ TEST(ExtAudioFile, refusesBadFilesFormatsAndCallsWithStableStatuses) {
 }
 
 TEST(ExtAudioFile, decodesCompressedAndAuFilesMadeByFFmpeg) {
-    Scratch scratch;
+    ScratchFolder scratch("extaudiofile");
     struct Case {
         const char* name;
         const char* codec;

@@ -24,10 +24,6 @@ using platform::SoundFile;
 
 using avfaudiotest::ScratchFolder;
 
-// A folder of the test's own, removed with what it holds.
-struct Scratch : ScratchFolder {
-    Scratch() : ScratchFolder("vlconverter") {}
-};
 
 // Records every handler call of one conversion.
 struct Outcome {
@@ -115,7 +111,7 @@ TEST(VLConverterOptions, startWithTheInputsPropertiesAndKeepTheBitRateAtLeast640
 }
 
 TEST(VLConverter, refusesBadRequestsWithItsOwnErrorsAndCallsTheHandlerOnce) {
-    Scratch s;
+    ScratchFolder s("vlconverter");
     const fs::path wav = writeTone(s.path / "in.wav", SoundFile::Container::wav, SoundFile::Encoding::int16, 44100, 2);
     struct Case {
         const char* name;
@@ -155,7 +151,7 @@ TEST(VLConverter, refusesBadRequestsWithItsOwnErrorsAndCallsTheHandlerOnce) {
 }
 
 TEST(VLConverter, convertsBetweenPcmFormatsWithTheFlagsOfEachType) {
-    Scratch s;
+    ScratchFolder s("vlconverter");
     const fs::path wav = writeTone(s.path / "in.wav", SoundFile::Container::wav, SoundFile::Encoding::int16, 44100, 2);
     const fs::path floats =
         writeTone(s.path / "float.wav", SoundFile::Container::wav, SoundFile::Encoding::float32, 48000, 1);
@@ -203,7 +199,7 @@ TEST(VLConverter, convertsBetweenPcmFormatsWithTheFlagsOfEachType) {
 }
 
 TEST(VLConverter, decodesMp3AndAuInputsToSixteenBitPcm) {
-    Scratch s;
+    ScratchFolder s("vlconverter");
     const fs::path mp3 = ffmpegTone(s.path / "in.mp3", "libmp3lame");
     const fs::path au = ffmpegTone(s.path / "in.au", "pcm_s16be", 22050);
     ASSERT_EQ(convert(mp3, s.path / "mp3.wav"), "");
@@ -218,7 +214,7 @@ TEST(VLConverter, decodesMp3AndAuInputsToSixteenBitPcm) {
 }
 
 TEST(VLConverter, aFailedPcmConversionLeavesAnExistingOutputAsItWas) {
-    Scratch s;
+    ScratchFolder s("vlconverter");
     const fs::path junk = s.path / "junk.wav";
     std::ofstream(junk) << "RIFF....WAVEbroken";
     const fs::path out = s.path / "keep.aif";
@@ -234,7 +230,7 @@ TEST(VLConverter, aFailedPcmConversionLeavesAnExistingOutputAsItWas) {
 }
 
 TEST(VLConverter, writesAacFromPcmThroughTheAssetPathAtMostAt48kHz) {
-    Scratch s;
+    ScratchFolder s("vlconverter");
     const fs::path hi = writeTone(s.path / "hi.wav", SoundFile::Container::wav, SoundFile::Encoding::int16, 96000, 2);
     const fs::path cd = writeTone(s.path / "cd.aif", SoundFile::Container::aiff, SoundFile::Encoding::int16, 44100, 1);
     struct Case {
@@ -261,7 +257,7 @@ TEST(VLConverter, writesAacFromPcmThroughTheAssetPathAtMostAt48kHz) {
 }
 
 TEST(VLConverter, theAssetPathKeepsAnExistingOutputWhenTheEraseFlagIsOff) {
-    Scratch s;
+    ScratchFolder s("vlconverter");
     const fs::path wav = writeTone(s.path / "in.wav", SoundFile::Container::wav, SoundFile::Encoding::int16, 44100, 1);
     const fs::path out = s.path / "taken.m4a";
     std::ofstream(out) << "taken";
@@ -275,7 +271,7 @@ TEST(VLConverter, theAssetPathKeepsAnExistingOutputWhenTheEraseFlagIsOff) {
 }
 
 TEST(VLConverter, convertsCompressedInputsToM4aAndRefusesOtherCompressedOutputs) {
-    Scratch s;
+    ScratchFolder s("vlconverter");
     const fs::path mp3 = ffmpegTone(s.path / "in.mp3", "libmp3lame");
     const fs::path m4a = ffmpegTone(s.path / "in.m4a", "aac");
     EXPECT_EQ(convert(mp3, s.path / "out.m4a"), "");
@@ -288,7 +284,7 @@ TEST(VLConverter, convertsCompressedInputsToM4aAndRefusesOtherCompressedOutputs)
 }
 
 TEST(VLConverter, logsThePathItTakes) {
-    Scratch s;
+    ScratchFolder s("vlconverter");
     const bool logging = VLSettings::enableLogging();
     VLSettings::setEnableLogging(true);
     platform::CapturedLog log;
