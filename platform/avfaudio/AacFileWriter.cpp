@@ -30,7 +30,7 @@ int AacFileWriter::encodedSampleRate(double sourceRate) {
 
 std::expected<void, std::string> AacFileWriter::write(
     const std::filesystem::path& path, const std::vector<std::vector<float>>& source,
-    double sampleRate) {
+    double sampleRate, int bitRate) {
     using namespace ffmpeg;
     quietLibraryLog();
     if (source.empty() || source.size() > 8)
@@ -55,7 +55,7 @@ std::expected<void, std::string> AacFileWriter::write(
     if (!encoder.ctx) return std::unexpected(std::string("cannot allocate the encoder"));
     encoder.ctx->sample_fmt = AV_SAMPLE_FMT_FLTP;
     encoder.ctx->sample_rate = rate;
-    encoder.ctx->bit_rate = kBitRate;
+    encoder.ctx->bit_rate = bitRate > 0 ? bitRate : kBitRate;
     encoder.ctx->profile = FF_PROFILE_AAC_LOW;
     av_channel_layout_default(&encoder.ctx->ch_layout, channelCount);
     encoder.ctx->time_base = AVRational{1, rate};

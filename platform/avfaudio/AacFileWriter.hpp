@@ -7,9 +7,9 @@
 
 namespace platform {
 
-// Encodes float channels as AAC-LC at 128 kbit/s into an M4A container (brand "M4A ")
-// through FFmpeg. Rates above 48 kHz, and rates AAC does not define, are converted to
-// the nearest AAC rate not below them, at most 48 kHz.
+// Encodes float channels as AAC-LC (128 kbit/s unless told otherwise) into an M4A
+// container (brand "M4A ") through FFmpeg. Rates above 48 kHz, and rates AAC does not
+// define, are converted to the nearest AAC rate not below them, at most 48 kHz.
 struct AacFileWriter {
     static constexpr int kBitRate = 128000;
     static constexpr int kMaxSampleRate = 48000;
@@ -17,10 +17,11 @@ struct AacFileWriter {
     // The rate a source rate is encoded at. Any thread.
     static int encodedSampleRate(double sourceRate);
 
-    // Writes `channels` (equal lengths) at `sampleRate` into `path`. Any thread.
+    // Writes `channels` (equal lengths) at `sampleRate` into `path`, at `bitRate` bits per
+    // second (kBitRate when not above 0). Any thread.
     static std::expected<void, std::string> write(const std::filesystem::path& path,
                                                   const std::vector<std::vector<float>>& channels,
-                                                  double sampleRate);
+                                                  double sampleRate, int bitRate = kBitRate);
 };
 
 // Copies the packets of a media file's first audio stream that overlap a time range into
