@@ -190,4 +190,36 @@ inline AUMIDIEvent midi(std::uint8_t status, std::uint8_t data1, std::uint8_t da
     return e;
 }
 
+// A named direct setter of a unit `Unit`, a value for it and the value it must hold.
+template <class Unit>
+struct NamedSetterCase {
+    const char* name;
+    void (Unit::*set)(float);
+    float (Unit::*get)() const noexcept;
+    const char* identifier;
+    float input;
+    float held;
+};
+
+// Each named setter holds its value at its getter, the kernel and the tree's read-back: at
+// once on a unit without render resources, from the next render call on one that renders.
+template <class Unit, std::size_t N>
+void checkNamedSetters(const NamedSetterCase<Unit> (&cases)[N]) {
+    for (const NamedSetterCase<Unit>& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const bool rendering : {false, true}) {
+            SCOPED_TRACE(rendering ? "rendering" : "before render resources");
+            UnitRig<Unit> rig(2, rendering);
+            Unit& unit = *rig.unit;
+            (unit.*c.set)(c.input);
+            if (rendering) rig.render(1);
+            const auto& parameter = (*unit.parameterTree())[c.identifier];
+            ASSERT_NE(parameter, nullptr);
+            EXPECT_EQ((unit.*c.get)(), c.held);
+            EXPECT_EQ(rig.kernel().value(parameter->address()), c.held);
+            EXPECT_EQ(parameter->value(), c.held) << "the tree reads the value back";
+        }
+    }
+}
+
 } // namespace polytest
