@@ -31,13 +31,25 @@ protected:
     using Base::Base;
 };
 
-// The common properties of the bank nodes in constructor order, with their argument-less
-// values, after a member's own.
-#define VL_BANK_COMMON_PROPERTIES                                                                        \
-    {VLBankParameters::attackDuration, 0.1}, {VLBankParameters::decayDuration, 0.1},                     \
-        {VLBankParameters::sustainLevel, 1.0}, {VLBankParameters::releaseDuration, 0.1},                 \
-        {VLBankParameters::pitchBend, 0.0}, {VLBankParameters::vibratoDepth, 0.0},                       \
-        {VLBankParameters::vibratoRate, 0.0}
+// The constructor values every bank and filter synth node takes after its own, as
+// `X(name, Family, initial)` with their argument-less values (`VL_POLYPHONIC_NODE_VALUES`).
+#define VL_VOICE_COMMON_VALUES(X, Family)                                                        \
+    X(attackDuration, Family, 0.1) X(decayDuration, Family, 0.1) X(sustainLevel, Family, 1.0)    \
+        X(releaseDuration, Family, 0.1) X(pitchBend, Family, 0.0) X(vibratoDepth, Family, 0.0)   \
+            X(vibratoRate, Family, 0.0)
+#define VL_BANK_COMMON_VALUES(X) VL_VOICE_COMMON_VALUES(X, VLBankParameters)
+
+// The constructor values of every filter synth node after its own: the voice's, then the
+// filter's, then (after any key-tracking and velocity values) the filter LFO's.
+#define VL_FILTER_SYNTH_COMMON_VALUES(X)                                                                  \
+    VL_VOICE_COMMON_VALUES(X, VLFilterSynthParameters)                                                    \
+    X(filterCutoffFrequency, VLFilterSynthParameters, 22050.0) X(filterResonance, VLFilterSynthParameters, 0.0) \
+        X(filterAttackDuration, VLFilterSynthParameters, 0.1) X(filterDecayDuration, VLFilterSynthParameters, 0.1) \
+            X(filterSustainLevel, VLFilterSynthParameters, 1.0)                                           \
+                X(filterReleaseDuration, VLFilterSynthParameters, 1.0)                                    \
+                    X(filterEnvelopeStrength, VLFilterSynthParameters, 0.0)
+#define VL_FILTER_SYNTH_LFO_VALUES(X) \
+    X(filterLFODepth, VLFilterSynthParameters, 0.0) X(filterLFORate, VLFilterSynthParameters, 0.0)
 
 // The properties a filter synth node may have beyond a member's own, over `Base`. Which of
 // them a member's constructor takes, and which its voices hear, is the member's.
