@@ -179,9 +179,19 @@ public:
                                                          : static_cast<float>(squaredVelocityAmplitude(velocity));
         }
         void run(std::uint32_t frameCount, float* out) noexcept override;
-        // The voice's body up to its ladder: the ladder's input, cutoff and the amplitude
-        // envelope of every frame into `body`.
-        void prepareBody(std::uint32_t frameCount, const VLFilterSynthVoiceBody& body) noexcept;
+        // The voice's body up to its ladder (whose resonance the caller sets): the amplitude
+        // envelope of every frame into `levels`, then per frame `sink(frame, ladder input,
+        // cutoff)`.
+        template <class Sink>
+        void runBody(std::uint32_t frameCount, float* levels, Sink&& sink) noexcept;
+        // The body with every frame's ladder input, cutoff and level kept in `body`.
+        void prepareBody(std::uint32_t frameCount, const VLFilterSynthVoiceBody& body) noexcept {
+            loPass.res = kernel->value(A::filterResonance);
+            runBody(frameCount, body.level, [&body](std::uint32_t i, float x, float cutoff) {
+                body.input[i] = x;
+                body.cutoff[i] = cutoff;
+            });
+        }
         // After the ladder: a released voice whose envelope has fallen silent leaves the list.
         void finish() noexcept { finishRun(); }
 
@@ -217,18 +227,21 @@ public:
 
 protected:
     // The voices in groups of up to `kGroup`: each group's bodies, then their ladders side by
-    // side, each frame summed in list order. Render thread.
+    // side, each frame summed in list order; a group of one runs as a lone voice. Render thread.
     void runVoices(std::uint32_t frameCount, float* mix) noexcept override {
         for (NoteState* voice = playingNotes; voice != nullptr;) {
             Voice* group[kGroup];
             std::size_t n = 0;
             for (; voice != nullptr && n < kGroup; voice = voice->next) group[n++] = static_cast<Voice*>(voice);
+            if (n == 1) {
+                group[0]->run(frameCount, mix);
+                continue;
+            }
             for (std::size_t g = 0; g < n; ++g) group[g]->prepareBody(frameCount, bodies_[g]);
             switch (n) {
             case 4: runLadders<4>(group, frameCount, mix); break;
             case 3: runLadders<3>(group, frameCount, mix); break;
-            case 2: runLadders<2>(group, frameCount, mix); break;
-            default: runLadders<1>(group, frameCount, mix); break;
+            default: runLadders<2>(group, frameCount, mix); break;
             }
             for (std::size_t g = 0; g < n; ++g) group[g]->finish();
         }
@@ -255,16 +268,23 @@ private:
 
 template <class Member>
 void VLFilterSynthMemberDSPKernel<Member>::Voice::run(std::uint32_t frameCount, float* out) noexcept {
-    auto& k = static_cast<VLFilterSynthMemberDSPKernel&>(*kernel);
-    prepareBody(frameCount, k.bodies_[0]);
-    Voice* const self = this;
-    k.template runLadders<1>(&self, frameCount, out);
+    // A lone voice runs its ladder within its body's loop, where the body's work fills the
+    // ladder's waits.
+    float* const levels = kernel->scratch(0);
+    loPass.res = kernel->value(A::filterResonance);
+    sp_moogladder ladder = loPass;
+    runBody(frameCount, levels, [&](std::uint32_t i, float x, float cutoff) {
+        ladder.freq = cutoff;
+        out[i] += levels[i] * platform::soundpipe::moogladderStep(ladder, x);
+    });
+    loPass = ladder;
     finishRun();
 }
 
 template <class Member>
-void VLFilterSynthMemberDSPKernel<Member>::Voice::prepareBody(std::uint32_t frameCount,
-                                                              const VLFilterSynthVoiceBody& body) noexcept {
+template <class Sink>
+void VLFilterSynthMemberDSPKernel<Member>::Voice::runBody(std::uint32_t frameCount, float* const levels,
+                                                          Sink&& sink) noexcept {
     using platform::soundpipe::adsrBlock;
     using platform::soundpipe::adsrFrame;
     auto& k = static_cast<VLFilterSynthDSPKernel&>(*kernel);
@@ -274,7 +294,6 @@ void VLFilterSynthMemberDSPKernel<Member>::Voice::prepareBody(std::uint32_t fram
     fadsr.dec = v[A::filterDecayDuration];
     fadsr.sus = v[A::filterSustainLevel];
     fadsr.rel = v[A::filterReleaseDuration];
-    loPass.res = v[A::filterResonance];
     const float cutoff = v[A::filterCutoffFrequency];
     const float strength = v[A::filterEnvelopeStrength];
     float keyOffset = 0.0f;
@@ -292,7 +311,6 @@ void VLFilterSynthMemberDSPKernel<Member>::Voice::prepareBody(std::uint32_t fram
     }
     const float* const vibrato = k.vibrato();
     const float* const lfo = k.lfo();
-    float* const levels = body.level;
     float* const filterLevels = kernel->scratch(1);
     adsrBlock(adsr, internalGate, levels, static_cast<int>(frameCount));
     adsrBlock(fadsr, internalGate, filterLevels, static_cast<int>(frameCount));
@@ -308,8 +326,7 @@ void VLFilterSynthMemberDSPKernel<Member>::Voice::prepareBody(std::uint32_t fram
         const float envelope = filterLevels[i] * strength;
         c += (22050.0f - c) * envelope * velocityFactor;
         if constexpr (Member::kKeyTracking) c += keyOffset;
-        body.cutoff[i] = std::clamp(c, 0.0f, 22050.0f);
-        body.input[i] = x;
+        sink(i, x, std::clamp(c, 0.0f, 22050.0f));
     }
     if (frameCount > 0) {
         amp = levels[frameCount - 1];
