@@ -9,14 +9,8 @@ class VLBankAudioUnit : public VLPolyphonicAudioUnit {
     using A = VLBankParameters;
 
 public:
-    VL_POLYPHONIC_UNIT_VALUE(attackDuration, AttackDuration, A::attackDuration)
-    VL_POLYPHONIC_UNIT_VALUE(decayDuration, DecayDuration, A::decayDuration)
-    VL_POLYPHONIC_UNIT_VALUE(sustainLevel, SustainLevel, A::sustainLevel)
-    VL_POLYPHONIC_UNIT_VALUE(releaseDuration, ReleaseDuration, A::releaseDuration)
-    VL_POLYPHONIC_UNIT_VALUE(pitchBend, PitchBend, A::pitchBend)
-    VL_POLYPHONIC_UNIT_VALUE(vibratoDepth, VibratoDepth, A::vibratoDepth)
-    VL_POLYPHONIC_UNIT_VALUE(vibratoRate, VibratoRate, A::vibratoRate)
-    VL_POLYPHONIC_UNIT_VALUE(detuningOffset, DetuningOffset, A::detuningOffset)
+    VL_VOICE_COMMON_NAMES(VL_POLYPHONIC_UNIT_FAMILY_VALUE)
+    VL_POLYPHONIC_UNIT_FAMILY_VALUE(detuningOffset, DetuningOffset)
 
 protected:
     using VLPolyphonicAudioUnit::VLPolyphonicAudioUnit;

@@ -69,6 +69,8 @@ private:
 #define VL_POLYPHONIC_UNIT_VALUE(name, Name, address)                     \
     float name() const noexcept { return this->value(address); }          \
     void set##Name(float v) { this->setValue(address, v); }
+// The same for a value of the family whose addresses the class names `A`.
+#define VL_POLYPHONIC_UNIT_FAMILY_VALUE(name, Name) VL_POLYPHONIC_UNIT_VALUE(name, Name, A::name)
 
 // A member unit over its family's unit base `Base`: its kernel held by value. `Kernel` names
 // its table (`Kernel::table`), its number of wave tables (`Kernel::kTableCount`, 0 to 4) and

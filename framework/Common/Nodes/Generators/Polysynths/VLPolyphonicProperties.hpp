@@ -11,6 +11,8 @@
     double name() const noexcept { return this->value(address); }                                       \
     void set##Name(double v) { this->setValue(address, v); }                                            \
     const std::shared_ptr<AUParameter>& name##Parameter() const noexcept { return this->parameter(address); }
+// The same for a value of the family whose addresses the class names `A`.
+#define VL_POLYPHONIC_FAMILY_PROPERTY(name, Name) VL_POLYPHONIC_PROPERTY(name, Name, A::name)
 
 // The seven properties every oscillator bank and filter synth node has, over `Base` (a
 // polyphonic node form); both families give them the addresses 0 to 6.
@@ -19,13 +21,7 @@ class VLBankProperties : public Base {
     using A = VLBankParameters;
 
 public:
-    VL_POLYPHONIC_PROPERTY(attackDuration, AttackDuration, A::attackDuration)
-    VL_POLYPHONIC_PROPERTY(decayDuration, DecayDuration, A::decayDuration)
-    VL_POLYPHONIC_PROPERTY(sustainLevel, SustainLevel, A::sustainLevel)
-    VL_POLYPHONIC_PROPERTY(releaseDuration, ReleaseDuration, A::releaseDuration)
-    VL_POLYPHONIC_PROPERTY(pitchBend, PitchBend, A::pitchBend)
-    VL_POLYPHONIC_PROPERTY(vibratoDepth, VibratoDepth, A::vibratoDepth)
-    VL_POLYPHONIC_PROPERTY(vibratoRate, VibratoRate, A::vibratoRate)
+    VL_VOICE_COMMON_NAMES(VL_POLYPHONIC_FAMILY_PROPERTY)
 
 protected:
     using Base::Base;
@@ -59,15 +55,15 @@ class VLFilterSynthProperties : public VLBankProperties<Base> {
     static_assert(int{A::vibratoRate} == int{VLBankParameters::vibratoRate} && int{A::attackDuration} == 0);
 
 public:
-    VL_POLYPHONIC_PROPERTY(filterCutoffFrequency, FilterCutoffFrequency, A::filterCutoffFrequency)
-    VL_POLYPHONIC_PROPERTY(filterResonance, FilterResonance, A::filterResonance)
-    VL_POLYPHONIC_PROPERTY(filterAttackDuration, FilterAttackDuration, A::filterAttackDuration)
-    VL_POLYPHONIC_PROPERTY(filterDecayDuration, FilterDecayDuration, A::filterDecayDuration)
-    VL_POLYPHONIC_PROPERTY(filterSustainLevel, FilterSustainLevel, A::filterSustainLevel)
-    VL_POLYPHONIC_PROPERTY(filterReleaseDuration, FilterReleaseDuration, A::filterReleaseDuration)
-    VL_POLYPHONIC_PROPERTY(filterEnvelopeStrength, FilterEnvelopeStrength, A::filterEnvelopeStrength)
-    VL_POLYPHONIC_PROPERTY(filterLFODepth, FilterLFODepth, A::filterLFODepth)
-    VL_POLYPHONIC_PROPERTY(filterLFORate, FilterLFORate, A::filterLFORate)
+    VL_POLYPHONIC_FAMILY_PROPERTY(filterCutoffFrequency, FilterCutoffFrequency)
+    VL_POLYPHONIC_FAMILY_PROPERTY(filterResonance, FilterResonance)
+    VL_POLYPHONIC_FAMILY_PROPERTY(filterAttackDuration, FilterAttackDuration)
+    VL_POLYPHONIC_FAMILY_PROPERTY(filterDecayDuration, FilterDecayDuration)
+    VL_POLYPHONIC_FAMILY_PROPERTY(filterSustainLevel, FilterSustainLevel)
+    VL_POLYPHONIC_FAMILY_PROPERTY(filterReleaseDuration, FilterReleaseDuration)
+    VL_POLYPHONIC_FAMILY_PROPERTY(filterEnvelopeStrength, FilterEnvelopeStrength)
+    VL_POLYPHONIC_FAMILY_PROPERTY(filterLFODepth, FilterLFODepth)
+    VL_POLYPHONIC_FAMILY_PROPERTY(filterLFORate, FilterLFORate)
 
 protected:
     using VLBankProperties<Base>::VLBankProperties;

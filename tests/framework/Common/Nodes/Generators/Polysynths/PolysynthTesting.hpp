@@ -238,6 +238,26 @@ std::uint64_t renderChecksum(bool modulated) {
     return hash;
 }
 
+// A member's pinned figures of `renderChecksum`, without and with modulation.
+struct PinnedPassage {
+    const char* name;
+    std::uint64_t (*checksum)(bool modulated);
+    std::uint64_t plain;
+    std::uint64_t modulated;
+};
+
+// The rendered output of the fixed passage, pinned bit for bit: a change of the voice loops
+// that should leave the sound alone (an optimisation) must keep these figures. A deliberate
+// change of the sound updates them.
+template <std::size_t N>
+void checkPinnedPassages(const PinnedPassage (&cases)[N]) {
+    for (const PinnedPassage& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.checksum(false), c.plain);
+        EXPECT_EQ(c.checksum(true), c.modulated);
+    }
+}
+
 // A named direct setter of a unit `Unit`, a value for it and the value it must hold.
 template <class Unit>
 struct NamedSetterCase {

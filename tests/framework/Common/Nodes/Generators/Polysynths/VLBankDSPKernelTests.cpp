@@ -354,17 +354,8 @@ TEST(VLBankDSPKernel, EveryMemberPassesTheKernelKit) {
     testkit::runKernelChecks(options);
 }
 
-// The rendered output of a fixed passage, pinned bit for bit: a change of the voice loops
-// that should leave the sound alone (an optimisation) must keep these figures. A deliberate
-// change of the sound updates them.
 TEST(VLBankDSPKernel, AFixedPassageRendersTheSameBitsAsBefore) {
-    struct Case {
-        const char* name;
-        std::uint64_t (*checksum)(bool);
-        std::uint64_t plain;
-        std::uint64_t modulated;
-    };
-    const Case cases[] = {
+    const polytest::PinnedPassage cases[] = {
         {"pulse-width bank", &polytest::renderChecksum<VLPWMOscillatorBankAudioUnit>, 5618222099321772347ull,
          8494352606505490995ull},
         {"morphing bank", &polytest::renderChecksum<VLMorphingOscillatorBankAudioUnit>, 4302923632365668139ull,
@@ -376,11 +367,7 @@ TEST(VLBankDSPKernel, AFixedPassageRendersTheSameBitsAsBefore) {
         {"FM bank", &polytest::renderChecksum<VLFMOscillatorBankAudioUnit>, 4302923632365668139ull,
          12269326168974522955ull},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        EXPECT_EQ(c.checksum(false), c.plain);
-        EXPECT_EQ(c.checksum(true), c.modulated);
-    }
+    polytest::checkPinnedPassages(cases);
 }
 
 } // namespace

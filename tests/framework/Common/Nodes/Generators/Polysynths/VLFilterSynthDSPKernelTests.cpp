@@ -218,17 +218,8 @@ TEST(VLFilterSynthDSPKernel, EveryMemberPassesTheKernelKit) {
     testkit::runKernelChecks(kitOptions<VLFMOscillatorFilterSynthDSPKernel>("FM filter synth"));
 }
 
-// The rendered output of a fixed passage, pinned bit for bit: a change of the voice loops
-// that should leave the sound alone (an optimisation) must keep these figures. A deliberate
-// change of the sound updates them.
 TEST(VLFilterSynthDSPKernel, AFixedPassageRendersTheSameBitsAsBefore) {
-    struct Case {
-        const char* name;
-        std::uint64_t (*checksum)(bool);
-        std::uint64_t plain;
-        std::uint64_t modulated;
-    };
-    const Case cases[] = {
+    const polytest::PinnedPassage cases[] = {
         {"pulse-width filter synth", &polytest::renderChecksum<VLPWMOscillatorFilterSynthAudioUnit>, 517090965832464599ull,
          936247698605298215ull},
         {"morphing filter synth", &polytest::renderChecksum<VLMorphingOscillatorFilterSynthAudioUnit>, 13657618014240121923ull,
@@ -240,11 +231,7 @@ TEST(VLFilterSynthDSPKernel, AFixedPassageRendersTheSameBitsAsBefore) {
         {"FM filter synth", &polytest::renderChecksum<VLFMOscillatorFilterSynthAudioUnit>, 1663029942522817599ull,
          7878104199408660483ull},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        EXPECT_EQ(c.checksum(false), c.plain);
-        EXPECT_EQ(c.checksum(true), c.modulated);
-    }
+    polytest::checkPinnedPassages(cases);
 }
 
 } // namespace
