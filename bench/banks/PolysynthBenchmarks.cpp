@@ -1,6 +1,7 @@
 // Cost per voice per sample of the pulse-width and morphing oscillator banks and filter
 // synths for 1, 16, 64 and 128 held voices at 256-frame cycles, with the vibrato (and the
-// filter LFO) off and on, against plain loops of the same arithmetic; and of one ladder step.
+// filter LFO) off and on, against plain loops of the same arithmetic; and of one ladder step,
+// alone and four side by side.
 // The figure is the counter "per_voice_sample" (seconds).
 
 #include "framework/Common/Nodes/Generators/Polysynths/FilterPolysynths/MorphingOscillatorFilterSynth/VLMorphingOscillatorFilterSynthDSPKernel.hpp"
@@ -172,5 +173,28 @@ void LadderStep(benchmark::State& state) {
     perVoiceSample(state, 1);
 }
 BENCHMARK(LadderStep);
+
+// Four ladders stepped side by side, as the filter synths run their voices' ladders: the
+// figure is the cost of one ladder's step when the processor overlaps the four.
+void LadderStepFourSideBySide(benchmark::State& state) {
+    sp_data data;
+    sp_moogladder ladders[4];
+    for (int g = 0; g < 4; ++g) {
+        sp_moogladder_init(&data, &ladders[g]);
+        ladders[g].freq = 1200.0f + 100.0f * static_cast<float>(g);
+        ladders[g].res = 0.6f;
+    }
+    std::vector<float> x(kFrames), y(kFrames);
+    for (std::uint32_t i = 0; i < kFrames; ++i) x[i] = (i % 64) < 32 ? 0.5f : -0.5f;
+    for (auto _ : state) {
+        sp_moogladder local[4] = {ladders[0], ladders[1], ladders[2], ladders[3]};
+        for (std::uint32_t i = 0; i < kFrames; ++i)
+            for (auto& ladder : local) y[i] += platform::soundpipe::moogladderStep(ladder, x[i]);
+        for (int g = 0; g < 4; ++g) ladders[g] = local[g];
+        benchmark::DoNotOptimize(y.data());
+    }
+    perVoiceSample(state, 4);
+}
+BENCHMARK(LadderStepFourSideBySide);
 
 } // namespace

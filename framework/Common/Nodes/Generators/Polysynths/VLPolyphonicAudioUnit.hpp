@@ -64,11 +64,19 @@ private:
     std::array<std::atomic<float>, kPolyphonicAddressCount> setterValues_{};
 };
 
-// A member unit: its kernel held by value. `Kernel` names its table (`Kernel::table`), its
-// number of wave tables (`Kernel::kTableCount`, 0 to 4) and whether the unit offers `reset`
-// (`Kernel::kUnitResets`).
-template <class Kernel>
-class VLPolyphonicInstrumentUnit : public VLPolyphonicAudioUnit {
+// A named direct setter of a unit and its getter: a thin call of `setValue`/`value` with the
+// parameter's address, so every named setter takes the address setter's clamped path. Any thread.
+#define VL_POLYPHONIC_UNIT_VALUE(name, Name, address)                     \
+    float name() const noexcept { return this->value(address); }          \
+    void set##Name(float v) { this->setValue(address, v); }
+// The same for a value of the family whose addresses the class names `A`.
+#define VL_POLYPHONIC_UNIT_FAMILY_VALUE(name, Name) VL_POLYPHONIC_UNIT_VALUE(name, Name, A::name)
+
+// A member unit over its family's unit base `Base`: its kernel held by value. `Kernel` names
+// its table (`Kernel::table`), its number of wave tables (`Kernel::kTableCount`, 0 to 4) and
+// whether the unit offers `reset` (`Kernel::kUnitResets`).
+template <class Kernel, class Base = VLPolyphonicAudioUnit>
+class VLPolyphonicInstrumentUnit : public Base {
 public:
     using KernelType = Kernel;
 
@@ -104,13 +112,13 @@ public:
     void reset()
         requires(Kernel::kUnitResets)
     {
-        resetKernel();
+        this->resetKernel();
     }
 
 protected:
     VLPolyphonicInstrumentUnit(const AudioComponentDescription& description, AudioComponentInstantiationOptions options)
-        : VLPolyphonicAudioUnit(description, options) {
-        setKernelPtr(&kernel_, Kernel::table);
+        : Base(description, options) {
+        this->setKernelPtr(&kernel_, Kernel::table);
     }
 
 private:

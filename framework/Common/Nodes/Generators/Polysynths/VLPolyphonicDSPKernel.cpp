@@ -220,6 +220,14 @@ void VLPolyphonicDSPKernel::stepRamps(std::uint32_t frameCount) noexcept {
         if (rampers_[a]) values_[a] = rampers_[a]->getAndStep(frameCount);
 }
 
+void VLPolyphonicDSPKernel::runVoices(std::uint32_t frameCount, float* mix) noexcept {
+    for (NoteState* voice = playingNotes; voice != nullptr;) {
+        NoteState* const next = voice->next; // a voice may leave the list in its run
+        voice->run(frameCount, mix);
+        voice = next;
+    }
+}
+
 void VLPolyphonicDSPKernel::process(std::uint32_t frameCount, std::uint32_t bufferOffset) noexcept {
     AudioBufferList* const out = outBufferListPtr;
     const std::uint32_t buffers = out != nullptr ? out->mNumberBuffers : 0;
@@ -229,11 +237,7 @@ void VLPolyphonicDSPKernel::process(std::uint32_t frameCount, std::uint32_t buff
         prepareStretch(frames);
         float* const mix = mix_.data();
         std::fill_n(mix, frames, 0.0f);
-        for (NoteState* voice = playingNotes; voice != nullptr;) {
-            NoteState* const next = voice->next; // a voice may leave the list in its run
-            voice->run(frames, mix);
-            voice = next;
-        }
+        runVoices(frames, mix);
         for (std::uint32_t b = 0; b < buffers; ++b) {
             if (out->mBuffers[b].mData == nullptr) continue;
             float* const samples = out->channel(b) + bufferOffset + done;

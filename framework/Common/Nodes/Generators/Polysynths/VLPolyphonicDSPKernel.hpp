@@ -174,6 +174,10 @@ protected:
     }
     // Computes what every voice of the stretch shares (vibrato, LFO). Render thread.
     virtual void prepareStretch(std::uint32_t frameCount) noexcept = 0;
+    // Adds every sounding voice of the stretch to `mix`, in list order, each voice's run
+    // after the previous one's. A family may overlap its voices' work as long as each frame's
+    // sum keeps that order. Render thread.
+    virtual void runVoices(std::uint32_t frameCount, float* mix) noexcept;
 
 private:
     using Command = VeloraCore::SamplerCommand;

@@ -14,22 +14,38 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
-#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
 
-// One property of a polyphonic instrument node: the unit parameter's address and the value
-// the argument-less constructor gives it.
+// One property of a polyphonic instrument node: the unit parameter's address and the field
+// of the node's constructor values (`Values`, whose field initialisers are the values of the
+// argument-less constructor) that holds it.
+template <class Values>
 struct VLPolyphonicProperty {
     AUParameterAddress address;
-    double defaultValue;
+    double Values::* value;
 };
+
+// The constructor values of a node: `LIST(X)` names every property in constructor order as
+// `X(name, Family, initial)`, `Family::name` being its address. `VL_POLYPHONIC_PARAMETERS`
+// declares the values' struct (one field per property, initialised to its argument-less
+// value, for designated initialisers); `VL_POLYPHONIC_NODE_VALUES`, inside the node, names it
+// `Parameters` and declares the node's `kProperties`.
+#define VL_POLYPHONIC_VALUE_FIELD(name, Family, initial) double name = initial;
+#define VL_POLYPHONIC_VALUE_PROPERTY(name, Family, initial) {Family::name, &Parameters::name},
+#define VL_POLYPHONIC_PARAMETERS(Name, LIST) \
+    struct Name {                            \
+        LIST(VL_POLYPHONIC_VALUE_FIELD)      \
+    };
+#define VL_POLYPHONIC_NODE_VALUES(Name, LIST) \
+    using Parameters = Name;                  \
+    static constexpr VLPolyphonicProperty<Parameters> kProperties[] = {LIST(VL_POLYPHONIC_VALUE_PROPERTY)};
 
 // The node of a polyphonic instrument (oscillator bank or filter synth), written once for
 // every member. `Self` names `kClassName`, `kUnitClassName`, `kInitialiser` (the full
-// constructor's signature, for its messages), `ComponentDescription()` and `kProperties`
-// (its properties in constructor order, with their argument-less values).
+// constructor's signature, for its messages), `ComponentDescription()`, `Parameters` and
+// `kProperties` (its constructor values and properties, `VL_POLYPHONIC_NODE_VALUES`).
 //
 // Construction registers the unit class (right before instantiating it, so the latest
 // registration of a description shared by two families wins), instantiates the unit, hands
@@ -79,11 +95,10 @@ public:
     }
 
 protected:
-    // The argument-less values, the first of them replaced by `values` in constructor order.
-    explicit VLPolyphonicInstrumentNode(std::initializer_list<double> values) {
-        std::size_t i = 0;
-        for (const VLPolyphonicProperty& p : Self::kProperties)
-            values_[p.address] = i < values.size() ? values.begin()[i++] : p.defaultValue;
+    // Stores the constructor values; nothing reaches a unit before `instantiate`.
+    template <class Values>
+    explicit VLPolyphonicInstrumentNode(const Values& values) {
+        for (const auto& p : Self::kProperties) values_[p.address] = values.*p.value;
     }
 
     // Registers and instantiates the unit, runs `prepare(unit)` in the completion (the table
@@ -116,9 +131,9 @@ protected:
             return;
         }
         const AUParameterTree& tree = *internalAU_->parameterTree();
-        for (const VLPolyphonicProperty& p : Self::kProperties)
+        for (const auto& p : Self::kProperties)
             parameters_[p.address] = tree[identifierOf(p.address)];
-        for (const VLPolyphonicProperty& p : Self::kProperties)
+        for (const auto& p : Self::kProperties)
             internalAU_->setValue(p.address, static_cast<float>(values_[p.address]));
     }
     void instantiate() {
@@ -182,7 +197,8 @@ public:
     }
 
 protected:
-    VLSingleTableInstrumentNode(std::shared_ptr<VLTable> table, std::initializer_list<double> values)
+    template <class Values>
+    VLSingleTableInstrumentNode(std::shared_ptr<VLTable> table, const Values& values)
         : VLPolyphonicInstrumentNode<Self, Unit>(values), waveform_(std::move(table)) {}
 
     void instantiateWithTable() {
@@ -219,7 +235,8 @@ public:
     }
 
 protected:
-    VLMorphingInstrumentNode(std::vector<std::shared_ptr<VLTable>> tables, std::initializer_list<double> values)
+    template <class Values>
+    VLMorphingInstrumentNode(std::vector<std::shared_ptr<VLTable>> tables, const Values& values)
         : VLPolyphonicInstrumentNode<Self, Unit>(values), waveformArray_(std::move(tables)) {}
 
     void instantiateWithTables() {

@@ -37,6 +37,13 @@ struct VLPolyphonicParameter {
     }
 };
 
+// The values both families share at addresses 0 to 6, as `X(name, Name)`: the envelope's
+// four, the bend and the vibrato's two.
+#define VL_VOICE_COMMON_NAMES(X)                                                                 \
+    X(attackDuration, AttackDuration) X(decayDuration, DecayDuration) X(sustainLevel, SustainLevel) \
+        X(releaseDuration, ReleaseDuration) X(pitchBend, PitchBend) X(vibratoDepth, VibratoDepth)   \
+            X(vibratoRate, VibratoRate)
+
 // The largest parameter address any family uses, plus one.
 inline constexpr std::size_t kPolyphonicAddressCount = 32;
 

@@ -11,6 +11,8 @@
     double name() const noexcept { return this->value(address); }                                       \
     void set##Name(double v) { this->setValue(address, v); }                                            \
     const std::shared_ptr<AUParameter>& name##Parameter() const noexcept { return this->parameter(address); }
+// The same for a value of the family whose addresses the class names `A`.
+#define VL_POLYPHONIC_FAMILY_PROPERTY(name, Name) VL_POLYPHONIC_PROPERTY(name, Name, A::name)
 
 // The seven properties every oscillator bank and filter synth node has, over `Base` (a
 // polyphonic node form); both families give them the addresses 0 to 6.
@@ -19,25 +21,31 @@ class VLBankProperties : public Base {
     using A = VLBankParameters;
 
 public:
-    VL_POLYPHONIC_PROPERTY(attackDuration, AttackDuration, A::attackDuration)
-    VL_POLYPHONIC_PROPERTY(decayDuration, DecayDuration, A::decayDuration)
-    VL_POLYPHONIC_PROPERTY(sustainLevel, SustainLevel, A::sustainLevel)
-    VL_POLYPHONIC_PROPERTY(releaseDuration, ReleaseDuration, A::releaseDuration)
-    VL_POLYPHONIC_PROPERTY(pitchBend, PitchBend, A::pitchBend)
-    VL_POLYPHONIC_PROPERTY(vibratoDepth, VibratoDepth, A::vibratoDepth)
-    VL_POLYPHONIC_PROPERTY(vibratoRate, VibratoRate, A::vibratoRate)
+    VL_VOICE_COMMON_NAMES(VL_POLYPHONIC_FAMILY_PROPERTY)
 
 protected:
     using Base::Base;
 };
 
-// The common properties of the bank nodes in constructor order, with their argument-less
-// values, after a member's own.
-#define VL_BANK_COMMON_PROPERTIES                                                                        \
-    {VLBankParameters::attackDuration, 0.1}, {VLBankParameters::decayDuration, 0.1},                     \
-        {VLBankParameters::sustainLevel, 1.0}, {VLBankParameters::releaseDuration, 0.1},                 \
-        {VLBankParameters::pitchBend, 0.0}, {VLBankParameters::vibratoDepth, 0.0},                       \
-        {VLBankParameters::vibratoRate, 0.0}
+// The constructor values every bank and filter synth node takes after its own, as
+// `X(name, Family, initial)` with their argument-less values (`VL_POLYPHONIC_NODE_VALUES`).
+#define VL_VOICE_COMMON_VALUES(X, Family)                                                        \
+    X(attackDuration, Family, 0.1) X(decayDuration, Family, 0.1) X(sustainLevel, Family, 1.0)    \
+        X(releaseDuration, Family, 0.1) X(pitchBend, Family, 0.0) X(vibratoDepth, Family, 0.0)   \
+            X(vibratoRate, Family, 0.0)
+#define VL_BANK_COMMON_VALUES(X) VL_VOICE_COMMON_VALUES(X, VLBankParameters)
+
+// The constructor values of every filter synth node after its own: the voice's, then the
+// filter's, then (after any key-tracking and velocity values) the filter LFO's.
+#define VL_FILTER_SYNTH_COMMON_VALUES(X)                                                                  \
+    VL_VOICE_COMMON_VALUES(X, VLFilterSynthParameters)                                                    \
+    X(filterCutoffFrequency, VLFilterSynthParameters, 22050.0) X(filterResonance, VLFilterSynthParameters, 0.0) \
+        X(filterAttackDuration, VLFilterSynthParameters, 0.1) X(filterDecayDuration, VLFilterSynthParameters, 0.1) \
+            X(filterSustainLevel, VLFilterSynthParameters, 1.0)                                           \
+                X(filterReleaseDuration, VLFilterSynthParameters, 1.0)                                    \
+                    X(filterEnvelopeStrength, VLFilterSynthParameters, 0.0)
+#define VL_FILTER_SYNTH_LFO_VALUES(X) \
+    X(filterLFODepth, VLFilterSynthParameters, 0.0) X(filterLFORate, VLFilterSynthParameters, 0.0)
 
 // The properties a filter synth node may have beyond a member's own, over `Base`. Which of
 // them a member's constructor takes, and which its voices hear, is the member's.
@@ -47,15 +55,15 @@ class VLFilterSynthProperties : public VLBankProperties<Base> {
     static_assert(int{A::vibratoRate} == int{VLBankParameters::vibratoRate} && int{A::attackDuration} == 0);
 
 public:
-    VL_POLYPHONIC_PROPERTY(filterCutoffFrequency, FilterCutoffFrequency, A::filterCutoffFrequency)
-    VL_POLYPHONIC_PROPERTY(filterResonance, FilterResonance, A::filterResonance)
-    VL_POLYPHONIC_PROPERTY(filterAttackDuration, FilterAttackDuration, A::filterAttackDuration)
-    VL_POLYPHONIC_PROPERTY(filterDecayDuration, FilterDecayDuration, A::filterDecayDuration)
-    VL_POLYPHONIC_PROPERTY(filterSustainLevel, FilterSustainLevel, A::filterSustainLevel)
-    VL_POLYPHONIC_PROPERTY(filterReleaseDuration, FilterReleaseDuration, A::filterReleaseDuration)
-    VL_POLYPHONIC_PROPERTY(filterEnvelopeStrength, FilterEnvelopeStrength, A::filterEnvelopeStrength)
-    VL_POLYPHONIC_PROPERTY(filterLFODepth, FilterLFODepth, A::filterLFODepth)
-    VL_POLYPHONIC_PROPERTY(filterLFORate, FilterLFORate, A::filterLFORate)
+    VL_POLYPHONIC_FAMILY_PROPERTY(filterCutoffFrequency, FilterCutoffFrequency)
+    VL_POLYPHONIC_FAMILY_PROPERTY(filterResonance, FilterResonance)
+    VL_POLYPHONIC_FAMILY_PROPERTY(filterAttackDuration, FilterAttackDuration)
+    VL_POLYPHONIC_FAMILY_PROPERTY(filterDecayDuration, FilterDecayDuration)
+    VL_POLYPHONIC_FAMILY_PROPERTY(filterSustainLevel, FilterSustainLevel)
+    VL_POLYPHONIC_FAMILY_PROPERTY(filterReleaseDuration, FilterReleaseDuration)
+    VL_POLYPHONIC_FAMILY_PROPERTY(filterEnvelopeStrength, FilterEnvelopeStrength)
+    VL_POLYPHONIC_FAMILY_PROPERTY(filterLFODepth, FilterLFODepth)
+    VL_POLYPHONIC_FAMILY_PROPERTY(filterLFORate, FilterLFORate)
 
 protected:
     using VLBankProperties<Base>::VLBankProperties;

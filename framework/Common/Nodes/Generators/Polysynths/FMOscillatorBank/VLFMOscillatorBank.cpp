@@ -8,7 +8,7 @@ const AudioComponentDescription& VLFMOscillatorBank::ComponentDescription() {
 std::shared_ptr<VLFMOscillatorBank> VLFMOscillatorBank::create() { return create(sineTable()); }
 
 std::shared_ptr<VLFMOscillatorBank> VLFMOscillatorBank::create(std::shared_ptr<VLTable> waveform,
-                                                                       std::initializer_list<double> values) {
+                                                                       Parameters values) {
     std::shared_ptr<VLFMOscillatorBank> node(new VLFMOscillatorBank(std::move(waveform), values));
     node->instantiateWithTable();
     return node;

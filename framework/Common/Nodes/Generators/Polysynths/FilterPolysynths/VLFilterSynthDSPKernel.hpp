@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdint>
 #include <iterator>
+#include <vector>
 
 // The common parameters of the filter synths: addresses 0 to 17 and 19 to 25; members use 18
 // and, past the common ones, 26 and 27. Durations in seconds, levels as fractions,
@@ -132,6 +133,14 @@ inline float keyTrackingOffset(float bent, float cutoff, float tracking) noexcep
     return (22050.0f - cutoff) / 3.33f * (std::pow(r, e) - 1.0f) * tracking;
 }
 
+// What a filter synth voice's body hands its ladder for each frame of a stretch: the
+// ladder's input and cutoff, and the amplitude envelope that scales its output.
+struct VLFilterSynthVoiceBody {
+    float* input;
+    float* cutoff;
+    float* level;
+};
+
 // A filter synth member's kernel: `Member` names `Oscillator`, `table`, `own` (its own
 // addresses in the oscillator's order), `kPitchEnvelope`, `kKeyTracking`, `kFilterVelocity`,
 // `kLinearVelocity` (velocity / 127 instead of its square), `kVibratoSpeed`, `kUnitResets`
@@ -170,6 +179,21 @@ public:
                                                          : static_cast<float>(squaredVelocityAmplitude(velocity));
         }
         void run(std::uint32_t frameCount, float* out) noexcept override;
+        // The voice's body up to its ladder (whose resonance the caller sets): the amplitude
+        // envelope of every frame into `levels`, then per frame `sink(frame, ladder input,
+        // cutoff)`.
+        template <class Sink>
+        void runBody(std::uint32_t frameCount, float* levels, Sink&& sink) noexcept;
+        // The body with every frame's ladder input, cutoff and level kept in `body`.
+        void prepareBody(std::uint32_t frameCount, const VLFilterSynthVoiceBody& body) noexcept {
+            loPass.res = kernel->value(A::filterResonance);
+            runBody(frameCount, body.level, [&body](std::uint32_t i, float x, float cutoff) {
+                body.input[i] = x;
+                body.cutoff[i] = cutoff;
+            });
+        }
+        // After the ladder: a released voice whose envelope has fallen silent leaves the list.
+        void finish() noexcept { finishRun(); }
 
         Oscillator oscillator;
         sp_adsr fadsr;
@@ -182,8 +206,16 @@ public:
         float velocityAmplitude_ = 0.0f;
     };
 
+    // Voices whose ladders run side by side: their steps are independent, so the processor
+    // overlaps them.
+    static constexpr std::size_t kGroup = 4;
+
     // Control thread.
     VLFilterSynthMemberDSPKernel() : VLFilterSynthDSPKernel(table, Member::kVibratoSpeed) {
+        for (std::size_t g = 0; g < kGroup; ++g) {
+            for (auto& buffer : bodyScratch_[g]) buffer.assign(kMaximumStretch, 0.0f);
+            bodies_[g] = {bodyScratch_[g][0].data(), bodyScratch_[g][1].data(), bodyScratch_[g][2].data()};
+        }
         makeVoices<Voice>(*this);
         if constexpr (Member::kResetsAtConstruction) reset();
     }
@@ -192,13 +224,69 @@ public:
         VLFilterSynthDSPKernel::init(channelCount, sampleRate);
         for (int note = 0; note < kNoteCount; ++note) static_cast<Voice&>(noteState(note)).oscillator.prepare(sp);
     }
+
+protected:
+    // The voices in groups of up to `kGroup`: each group's bodies, then their ladders side by
+    // side, each frame summed in list order; a group of one runs as a lone voice. Render thread.
+    void runVoices(std::uint32_t frameCount, float* mix) noexcept override {
+        for (NoteState* voice = playingNotes; voice != nullptr;) {
+            Voice* group[kGroup];
+            std::size_t n = 0;
+            for (; voice != nullptr && n < kGroup; voice = voice->next) group[n++] = static_cast<Voice*>(voice);
+            if (n == 1) {
+                group[0]->run(frameCount, mix);
+                continue;
+            }
+            for (std::size_t g = 0; g < n; ++g) group[g]->prepareBody(frameCount, bodies_[g]);
+            switch (n) {
+            case 4: runLadders<4>(group, frameCount, mix); break;
+            case 3: runLadders<3>(group, frameCount, mix); break;
+            default: runLadders<2>(group, frameCount, mix); break;
+            }
+            for (std::size_t g = 0; g < n; ++g) group[g]->finish();
+        }
+    }
+
+private:
+    // `N` voices' ladders over their prepared bodies, added to `mix` at their levels. The
+    // ladders run on local copies, which no store to `mix` can touch. Render thread.
+    template <std::size_t N>
+    void runLadders(Voice* const* group, std::uint32_t frameCount, float* mix) noexcept {
+        sp_moogladder ladders[N];
+        for (std::size_t g = 0; g < N; ++g) ladders[g] = group[g]->loPass;
+        for (std::uint32_t i = 0; i < frameCount; ++i)
+            for (std::size_t g = 0; g < N; ++g) {
+                ladders[g].freq = bodies_[g].cutoff[i];
+                mix[i] += bodies_[g].level[i] * platform::soundpipe::moogladderStep(ladders[g], bodies_[g].input[i]);
+            }
+        for (std::size_t g = 0; g < N; ++g) group[g]->loPass = ladders[g];
+    }
+
+    std::array<std::array<std::vector<float>, 3>, kGroup> bodyScratch_;
+    std::array<VLFilterSynthVoiceBody, kGroup> bodies_{};
 };
 
 template <class Member>
 void VLFilterSynthMemberDSPKernel<Member>::Voice::run(std::uint32_t frameCount, float* out) noexcept {
+    // A lone voice runs its ladder within its body's loop, where the body's work fills the
+    // ladder's waits.
+    float* const levels = kernel->scratch(0);
+    loPass.res = kernel->value(A::filterResonance);
+    sp_moogladder ladder = loPass;
+    runBody(frameCount, levels, [&](std::uint32_t i, float x, float cutoff) {
+        ladder.freq = cutoff;
+        out[i] += levels[i] * platform::soundpipe::moogladderStep(ladder, x);
+    });
+    loPass = ladder;
+    finishRun();
+}
+
+template <class Member>
+template <class Sink>
+void VLFilterSynthMemberDSPKernel<Member>::Voice::runBody(std::uint32_t frameCount, float* const levels,
+                                                          Sink&& sink) noexcept {
     using platform::soundpipe::adsrBlock;
     using platform::soundpipe::adsrFrame;
-    using platform::soundpipe::moogladderStep;
     auto& k = static_cast<VLFilterSynthDSPKernel&>(*kernel);
     const float* const v = k.values();
     const float bent = prepareRun<Member>(oscillator, v, frequency_);
@@ -206,7 +294,6 @@ void VLFilterSynthMemberDSPKernel<Member>::Voice::run(std::uint32_t frameCount, 
     fadsr.dec = v[A::filterDecayDuration];
     fadsr.sus = v[A::filterSustainLevel];
     fadsr.rel = v[A::filterReleaseDuration];
-    loPass.res = v[A::filterResonance];
     const float cutoff = v[A::filterCutoffFrequency];
     const float strength = v[A::filterEnvelopeStrength];
     float keyOffset = 0.0f;
@@ -224,7 +311,6 @@ void VLFilterSynthMemberDSPKernel<Member>::Voice::run(std::uint32_t frameCount, 
     }
     const float* const vibrato = k.vibrato();
     const float* const lfo = k.lfo();
-    float* const levels = kernel->scratch(0);
     float* const filterLevels = kernel->scratch(1);
     adsrBlock(adsr, internalGate, levels, static_cast<int>(frameCount));
     adsrBlock(fadsr, internalGate, filterLevels, static_cast<int>(frameCount));
@@ -240,12 +326,10 @@ void VLFilterSynthMemberDSPKernel<Member>::Voice::run(std::uint32_t frameCount, 
         const float envelope = filterLevels[i] * strength;
         c += (22050.0f - c) * envelope * velocityFactor;
         if constexpr (Member::kKeyTracking) c += keyOffset;
-        loPass.freq = std::clamp(c, 0.0f, 22050.0f);
-        out[i] += levels[i] * moogladderStep(loPass, x);
+        sink(i, x, std::clamp(c, 0.0f, 22050.0f));
     }
     if (frameCount > 0) {
         amp = levels[frameCount - 1];
         filter = filterLevels[frameCount - 1] * strength;
     }
-    finishRun();
 }

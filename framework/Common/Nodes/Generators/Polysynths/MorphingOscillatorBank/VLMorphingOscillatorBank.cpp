@@ -8,7 +8,7 @@ const AudioComponentDescription& VLMorphingOscillatorBank::ComponentDescription(
 std::shared_ptr<VLMorphingOscillatorBank> VLMorphingOscillatorBank::create() { return create(defaultTables()); }
 
 std::shared_ptr<VLMorphingOscillatorBank> VLMorphingOscillatorBank::create(std::vector<std::shared_ptr<VLTable>> waveformArray,
-                                                                       std::initializer_list<double> values) {
+                                                                       Parameters values) {
     std::shared_ptr<VLMorphingOscillatorBank> node(new VLMorphingOscillatorBank(std::move(waveformArray), values));
     node->instantiateWithTables();
     return node;

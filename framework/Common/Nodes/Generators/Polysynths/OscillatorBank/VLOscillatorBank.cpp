@@ -8,7 +8,7 @@ const AudioComponentDescription& VLOscillatorBank::ComponentDescription() {
 std::shared_ptr<VLOscillatorBank> VLOscillatorBank::create() { return create(sineTable()); }
 
 std::shared_ptr<VLOscillatorBank> VLOscillatorBank::create(std::shared_ptr<VLTable> waveform,
-                                                                       std::initializer_list<double> values) {
+                                                                       Parameters values) {
     std::shared_ptr<VLOscillatorBank> node(new VLOscillatorBank(std::move(waveform), values));
     node->instantiateWithTable();
     return node;

@@ -5,7 +5,7 @@ const AudioComponentDescription& VLPWMOscillatorBank::ComponentDescription() {
     return description;
 }
 
-std::shared_ptr<VLPWMOscillatorBank> VLPWMOscillatorBank::create(std::initializer_list<double> values) {
+std::shared_ptr<VLPWMOscillatorBank> VLPWMOscillatorBank::create(Parameters values) {
     std::shared_ptr<VLPWMOscillatorBank> node(new VLPWMOscillatorBank(values));
     node->instantiate();
     return node;

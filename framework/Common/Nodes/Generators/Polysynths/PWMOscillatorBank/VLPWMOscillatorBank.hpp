@@ -4,9 +4,14 @@
 #include "framework/Common/Nodes/Generators/Polysynths/VLPolyphonicInstrumentNode.hpp"
 #include "framework/Common/Nodes/Generators/Polysynths/VLPolyphonicProperties.hpp"
 
-#include <initializer_list>
 #include <memory>
 #include <vector>
+
+// The node's constructor values in constructor order, with their argument-less values.
+#define VL_PWM_OSCILLATOR_BANK_VALUES(X) \
+    X(pulseWidth, VLPWMOscillatorBankMember, 0.5) \
+    VL_BANK_COMMON_VALUES(X)
+VL_POLYPHONIC_PARAMETERS(VLPWMOscillatorBankParameters, VL_PWM_OSCILLATOR_BANK_VALUES)
 
 // The pulse-width oscillator bank node: band-limited pulse voices. One voice per note
 // number, each through its envelope, under a shared pitch bend and vibrato. Control thread,
@@ -17,13 +22,13 @@ public:
     static constexpr const char* kUnitClassName = "VLPWMOscillatorBankAudioUnit";
     static constexpr const char* kInitialiser =
         "init(pulseWidth:attackDuration:decayDuration:sustainLevel:releaseDuration:pitchBend:vibratoDepth:vibratoRate:)";
-    static constexpr VLPolyphonicProperty kProperties[] = {{VLPWMOscillatorBankMember::pulseWidth, 0.5}, VL_BANK_COMMON_PROPERTIES};
+    VL_POLYPHONIC_NODE_VALUES(VLPWMOscillatorBankParameters, VL_PWM_OSCILLATOR_BANK_VALUES)
 
     // Instrument "pwmb" of manufacturer "VeLr".
     static const AudioComponentDescription& ComponentDescription();
 
-    // A bank with `values` in the order of `kProperties` (the rest at their defaults).
-    static std::shared_ptr<VLPWMOscillatorBank> create(std::initializer_list<double> values = {});
+    // A bank with `values` (each property not named at its argument-less value).
+    static std::shared_ptr<VLPWMOscillatorBank> create(Parameters values = {});
 
     VL_POLYPHONIC_PROPERTY(pulseWidth, PulseWidth, VLPWMOscillatorBankMember::pulseWidth)
 

@@ -8,7 +8,7 @@ const AudioComponentDescription& VLPhaseDistortionOscillatorBank::ComponentDescr
 std::shared_ptr<VLPhaseDistortionOscillatorBank> VLPhaseDistortionOscillatorBank::create() { return create(sineTable()); }
 
 std::shared_ptr<VLPhaseDistortionOscillatorBank> VLPhaseDistortionOscillatorBank::create(std::shared_ptr<VLTable> waveform,
-                                                                       std::initializer_list<double> values) {
+                                                                       Parameters values) {
     std::shared_ptr<VLPhaseDistortionOscillatorBank> node(new VLPhaseDistortionOscillatorBank(std::move(waveform), values));
     node->instantiateWithTable();
     return node;

@@ -4,9 +4,14 @@
 #include "framework/Common/Nodes/Generators/Polysynths/VLPolyphonicInstrumentNode.hpp"
 #include "framework/Common/Nodes/Generators/Polysynths/VLPolyphonicProperties.hpp"
 
-#include <initializer_list>
 #include <memory>
 #include <vector>
+
+// The node's constructor values in constructor order, with their argument-less values.
+#define VL_PHASE_DISTORTION_OSCILLATOR_BANK_VALUES(X) \
+    X(phaseDistortion, VLPhaseDistortionOscillatorBankMember, 0.0) \
+    VL_BANK_COMMON_VALUES(X)
+VL_POLYPHONIC_PARAMETERS(VLPhaseDistortionOscillatorBankParameters, VL_PHASE_DISTORTION_OSCILLATOR_BANK_VALUES)
 
 // The phase-distortion oscillator bank node: voices that read one wave table through a bent phase. One voice per note
 // number, each through its envelope, under a shared pitch bend and vibrato. Control thread,
@@ -17,16 +22,16 @@ public:
     static constexpr const char* kUnitClassName = "VLPhaseDistortionOscillatorBankAudioUnit";
     static constexpr const char* kInitialiser =
         "init(waveform:phaseDistortion:attackDuration:decayDuration:sustainLevel:releaseDuration:pitchBend:vibratoDepth:vibratoRate:)";
-    static constexpr VLPolyphonicProperty kProperties[] = {{VLPhaseDistortionOscillatorBankMember::phaseDistortion, 0.0}, VL_BANK_COMMON_PROPERTIES};
+    VL_POLYPHONIC_NODE_VALUES(VLPhaseDistortionOscillatorBankParameters, VL_PHASE_DISTORTION_OSCILLATOR_BANK_VALUES)
 
     // Instrument "phdb" of manufacturer "VeLr".
     static const AudioComponentDescription& ComponentDescription();
 
-    // A bank over `waveform` (a 4096-point sine by default) with `values` in the order of
-    // `kProperties` (the rest at their defaults).
+    // A bank over `waveform` (a 4096-point sine by default) with `values` (each
+    // property not named at its argument-less value).
     static std::shared_ptr<VLPhaseDistortionOscillatorBank> create();
     static std::shared_ptr<VLPhaseDistortionOscillatorBank> create(std::shared_ptr<VLTable> waveform,
-                                                  std::initializer_list<double> values = {});
+                                                  Parameters values = {});
 
     VL_POLYPHONIC_PROPERTY(phaseDistortion, PhaseDistortion, VLPhaseDistortionOscillatorBankMember::phaseDistortion)
 

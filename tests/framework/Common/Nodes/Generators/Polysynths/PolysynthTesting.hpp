@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <cstdint>
 #include <memory>
@@ -188,6 +189,105 @@ inline AUMIDIEvent midi(std::uint8_t status, std::uint8_t data1, std::uint8_t da
     e.data[1] = data1;
     e.data[2] = data2;
     return e;
+}
+
+// An FNV-1a hash of the bits of a unit's rendered output (both channels) for a fixed
+// passage: three notes at different velocities, one released, over calls of several sizes,
+// with every member's sound on (filter envelope, resonance, key tracking, pitch envelope
+// where the family has them), and with the vibrato and the filter LFO at depth 0 or moving.
+template <class Unit>
+std::uint64_t renderChecksum(bool modulated) {
+    UnitRig<Unit> rig;
+    Unit& unit = *rig.unit;
+    prepareSine(unit);
+    const auto set = [&unit](const char* identifier, float value) {
+        for (const VLPolyphonicParameter& row : Unit::KernelType::table)
+            if (std::string_view(row.tree.identifier) == identifier) unit.setValue(row.tree.address, value);
+    };
+    set("attackDuration", 0.01f);
+    set("releaseDuration", 0.05f);
+    set("filterCutoffFrequency", 2500.0f);
+    set("filterResonance", 0.6f);
+    set("filterEnvelopeStrength", 0.3f);
+    set("filterAttackDuration", 0.02f);
+    set("filterKeyTracking", 0.5f);
+    set("filterVelocity", 0.5f);
+    set("pitchADSRSemitones", 2.0f);
+    set("pulseWidth", 0.3f);
+    set("phaseDistortion", 0.4f);
+    set("index", 1.5f);
+    if (modulated) {
+        set("vibratoDepth", 0.5f);
+        set("vibratoRate", 5.0f);
+        set("filterLFODepth", 0.5f);
+        set("filterLFORate", 2.0f);
+    }
+    unit.startNote(48, 100);
+    unit.startNote(60, 80);
+    unit.startNote(67, 127);
+    rig.render(1000, 256);
+    unit.stopNote(60);
+    rig.render(3000, 173);
+    std::uint64_t hash = 1469598103934665603ull;
+    for (std::uint32_t c = 0; c < 2; ++c)
+        for (float x : rig.channel(c)) {
+            std::uint32_t bits;
+            std::memcpy(&bits, &x, sizeof bits);
+            hash = (hash ^ bits) * 1099511628211ull;
+        }
+    return hash;
+}
+
+// A member's pinned figures of `renderChecksum`, without and with modulation.
+struct PinnedPassage {
+    const char* name;
+    std::uint64_t (*checksum)(bool modulated);
+    std::uint64_t plain;
+    std::uint64_t modulated;
+};
+
+// The rendered output of the fixed passage, pinned bit for bit: a change of the voice loops
+// that should leave the sound alone (an optimisation) must keep these figures. A deliberate
+// change of the sound updates them.
+template <std::size_t N>
+void checkPinnedPassages(const PinnedPassage (&cases)[N]) {
+    for (const PinnedPassage& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.checksum(false), c.plain);
+        EXPECT_EQ(c.checksum(true), c.modulated);
+    }
+}
+
+// A named direct setter of a unit `Unit`, a value for it and the value it must hold.
+template <class Unit>
+struct NamedSetterCase {
+    const char* name;
+    void (Unit::*set)(float);
+    float (Unit::*get)() const noexcept;
+    const char* identifier;
+    float input;
+    float held;
+};
+
+// Each named setter holds its value at its getter, the kernel and the tree's read-back: at
+// once on a unit without render resources, from the next render call on one that renders.
+template <class Unit, std::size_t N>
+void checkNamedSetters(const NamedSetterCase<Unit> (&cases)[N]) {
+    for (const NamedSetterCase<Unit>& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const bool rendering : {false, true}) {
+            SCOPED_TRACE(rendering ? "rendering" : "before render resources");
+            UnitRig<Unit> rig(2, rendering);
+            Unit& unit = *rig.unit;
+            (unit.*c.set)(c.input);
+            if (rendering) rig.render(1);
+            const auto& parameter = (*unit.parameterTree())[c.identifier];
+            ASSERT_NE(parameter, nullptr);
+            EXPECT_EQ((unit.*c.get)(), c.held);
+            EXPECT_EQ(rig.kernel().value(parameter->address()), c.held);
+            EXPECT_EQ(parameter->value(), c.held) << "the tree reads the value back";
+        }
+    }
 }
 
 } // namespace polytest

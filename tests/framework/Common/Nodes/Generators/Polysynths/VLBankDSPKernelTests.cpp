@@ -354,4 +354,20 @@ TEST(VLBankDSPKernel, EveryMemberPassesTheKernelKit) {
     testkit::runKernelChecks(options);
 }
 
+TEST(VLBankDSPKernel, AFixedPassageRendersTheSameBitsAsBefore) {
+    const polytest::PinnedPassage cases[] = {
+        {"pulse-width bank", &polytest::renderChecksum<VLPWMOscillatorBankAudioUnit>, 5618222099321772347ull,
+         8494352606505490995ull},
+        {"morphing bank", &polytest::renderChecksum<VLMorphingOscillatorBankAudioUnit>, 4302923632365668139ull,
+         12269326168974522955ull},
+        {"phase-distortion bank", &polytest::renderChecksum<VLPhaseDistortionOscillatorBankAudioUnit>, 9998651853981041471ull,
+         12524100132123600407ull},
+        {"oscillator bank", &polytest::renderChecksum<VLOscillatorBankAudioUnit>, 4302923632365668139ull,
+         12269326168974522955ull},
+        {"FM bank", &polytest::renderChecksum<VLFMOscillatorBankAudioUnit>, 4302923632365668139ull,
+         12269326168974522955ull},
+    };
+    polytest::checkPinnedPassages(cases);
+}
+
 } // namespace

@@ -218,4 +218,20 @@ TEST(VLFilterSynthDSPKernel, EveryMemberPassesTheKernelKit) {
     testkit::runKernelChecks(kitOptions<VLFMOscillatorFilterSynthDSPKernel>("FM filter synth"));
 }
 
+TEST(VLFilterSynthDSPKernel, AFixedPassageRendersTheSameBitsAsBefore) {
+    const polytest::PinnedPassage cases[] = {
+        {"pulse-width filter synth", &polytest::renderChecksum<VLPWMOscillatorFilterSynthAudioUnit>, 517090965832464599ull,
+         936247698605298215ull},
+        {"morphing filter synth", &polytest::renderChecksum<VLMorphingOscillatorFilterSynthAudioUnit>, 13657618014240121923ull,
+         13906289639941373035ull},
+        {"phase-distortion filter synth", &polytest::renderChecksum<VLPhaseDistortionOscillatorFilterSynthAudioUnit>, 9263885128003080759ull,
+         7213727651369697847ull},
+        {"oscillator filter synth", &polytest::renderChecksum<VLOscillatorFilterSynthAudioUnit>, 1663029942522817599ull,
+         7878104199408660483ull},
+        {"FM filter synth", &polytest::renderChecksum<VLFMOscillatorFilterSynthAudioUnit>, 1663029942522817599ull,
+         7878104199408660483ull},
+    };
+    polytest::checkPinnedPassages(cases);
+}
+
 } // namespace

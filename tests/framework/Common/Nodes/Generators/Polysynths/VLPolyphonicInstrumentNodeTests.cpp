@@ -19,6 +19,8 @@
 #include <atomic>
 #include <cmath>
 #include <thread>
+#include <type_traits>
+#include <utility>
 
 namespace {
 
@@ -38,9 +40,10 @@ void checkConstruction(const std::shared_ptr<Node>& node, const char* name) {
     EXPECT_NE(std::dynamic_pointer_cast<AVAudioUnitMIDIInstrument>(node->midiInstrument()), nullptr)
         << "an instrument unit is the platform's MIDI instrument";
     EXPECT_EQ(node->avAudioNode(), node->avAudioUnit());
-    for (const VLPolyphonicProperty& p : Node::kProperties) {
-        EXPECT_EQ(node->internalAU()->value(p.address), static_cast<float>(p.defaultValue)) << p.address;
-        EXPECT_EQ(node->value(p.address), p.defaultValue);
+    const typename Node::Parameters defaults;
+    for (const auto& p : Node::kProperties) {
+        EXPECT_EQ(node->internalAU()->value(p.address), static_cast<float>(defaults.*p.value)) << p.address;
+        EXPECT_EQ(node->value(p.address), defaults.*p.value);
         EXPECT_NE(node->parameter(p.address), nullptr) << p.address;
     }
 }
@@ -63,12 +66,81 @@ TEST_F(PolyGraph, EveryNodeRegistersInstantiatesAndSendsItsValuesThroughTheDirec
     EXPECT_EQ(morph->waveformArray().size(), 4u);
 
     auto before = AUAudioUnit::registration(VLPWMOscillatorBank::ComponentDescription())->timesRegistered;
-    auto a = VLPWMOscillatorBank::create({0.25, 0.2});
+    auto a = VLPWMOscillatorBank::create({.pulseWidth = 0.25, .attackDuration = 0.2});
     EXPECT_EQ(AUAudioUnit::registration(VLPWMOscillatorBank::ComponentDescription())->timesRegistered, before + 1)
         << "every construction registers again";
     EXPECT_EQ(a->pulseWidth(), 0.25);
     EXPECT_EQ(a->attackDuration(), 0.2);
     EXPECT_EQ(a->internalAU()->value(VLPWMOscillatorBankMember::pulseWidth), 0.25f);
+}
+
+TEST_F(PolyGraph, NamedConstructorValuesReachTheNodeAndTheUnitAndTheRestKeepTheirDefaults) {
+    auto pd = VLPhaseDistortionOscillatorBank::create(std::make_shared<VLTable>(VLTableType::sine, 0.0f, 512),
+                                                      {.phaseDistortion = -0.5, .vibratoRate = 6.0});
+    EXPECT_EQ(pd->phaseDistortion(), -0.5);
+    EXPECT_EQ(pd->vibratoRate(), 6.0);
+    EXPECT_EQ(pd->attackDuration(), 0.1);
+    EXPECT_EQ(pd->internalAU()->phaseDistortion(), -0.5f);
+    EXPECT_EQ(pd->internalAU()->vibratoRate(), 6.0f);
+    EXPECT_EQ(pd->waveform()->count(), 512);
+
+    auto morph = VLMorphingOscillatorFilterSynth::create(
+        VLMorphingOscillatorFilterSynth::defaultTables(),
+        {.index = 2.0, .filterCutoffFrequency = 1000.0, .filterKeyTracking = 0.5, .isLegato = 1.0});
+    EXPECT_EQ(morph->index(), 2.0);
+    EXPECT_EQ(morph->filterCutoffFrequency(), 1000.0);
+    EXPECT_EQ(morph->filterKeyTracking(), 0.5);
+    EXPECT_EQ(morph->isLegato(), 1.0);
+    EXPECT_EQ(morph->pitchReleaseDuration(), 0.01);
+    EXPECT_EQ(morph->internalAU()->index(), 2.0f);
+    EXPECT_EQ(morph->internalAU()->filterCutoffFrequency(), 1000.0f);
+
+    auto fm = VLFMOscillatorFilterSynth::create(std::make_shared<VLTable>(VLTableType::sine, 0.0f, 4096),
+                                                {.modulationIndex = 3.0, .filterLFORate = 2.0});
+    EXPECT_EQ(fm->modulationIndex(), 3.0);
+    EXPECT_EQ(fm->carrierMultiplier(), 1.0);
+    EXPECT_EQ(fm->internalAU()->modulationIndex(), 3.0f);
+    EXPECT_EQ(fm->internalAU()->filterLFORate(), 2.0f);
+}
+
+// Every argument-less value of `Node` equals its parameter's initial value in the unit's
+// table, except the `differing` ones, which equal the values given there.
+template <class Node>
+void checkDefaultsFollowTheTable(const char* name, std::initializer_list<std::pair<AUParameterAddress, double>> differing = {}) {
+    SCOPED_TRACE(name);
+    const typename Node::Parameters defaults;
+    for (const auto& p : Node::kProperties) {
+        using Unit = typename std::remove_cvref_t<decltype(std::declval<Node&>().internalAU())>::element_type;
+        const VLPolyphonicParameter* row = findPolyphonicRow(Unit::KernelType::table, p.address);
+        ASSERT_NE(row, nullptr) << p.address;
+        float expected = row->tree.defaultValue;
+        for (const auto& [address, value] : differing)
+            if (address == p.address) expected = static_cast<float>(value);
+        EXPECT_EQ(static_cast<float>(defaults.*p.value), expected) << row->tree.identifier;
+    }
+}
+
+TEST(VLPolyphonicInstrumentNode, ArgumentLessValuesAreTheTablesInitialValuesSaveTheFilterSynthsOwn) {
+    checkDefaultsFollowTheTable<VLPWMOscillatorBank>("pulse-width bank");
+    checkDefaultsFollowTheTable<VLMorphingOscillatorBank>("morphing bank");
+    checkDefaultsFollowTheTable<VLPhaseDistortionOscillatorBank>("phase-distortion bank");
+    checkDefaultsFollowTheTable<VLOscillatorBank>("oscillator bank");
+    checkDefaultsFollowTheTable<VLFMOscillatorBank>("FM bank");
+    // The filter synth nodes open the filter and hold its release longer than the unit's
+    // initial values; the morph synth's pitch envelope is shorter, the pulse-width one's longer.
+    const std::initializer_list<std::pair<AUParameterAddress, double>> filter = {
+        {F::filterCutoffFrequency, 22050.0}, {F::filterReleaseDuration, 1.0}};
+    checkDefaultsFollowTheTable<VLOscillatorFilterSynth>("oscillator filter synth", filter);
+    checkDefaultsFollowTheTable<VLFMOscillatorFilterSynth>("FM filter synth", filter);
+    checkDefaultsFollowTheTable<VLPhaseDistortionOscillatorFilterSynth>("phase-distortion filter synth", filter);
+    checkDefaultsFollowTheTable<VLMorphingOscillatorFilterSynth>(
+        "morphing filter synth", {{F::filterCutoffFrequency, 22050.0}, {F::filterReleaseDuration, 1.0},
+                                  {F::pitchAttackDuration, 0.001}, {F::pitchDecayDuration, 0.001},
+                                  {F::pitchReleaseDuration, 0.01}});
+    checkDefaultsFollowTheTable<VLPWMOscillatorFilterSynth>(
+        "pulse-width filter synth", {{F::filterCutoffFrequency, 22050.0}, {F::filterReleaseDuration, 1.0},
+                                     {F::pitchAttackDuration, 0.1}, {F::pitchDecayDuration, 0.1},
+                                     {F::pitchReleaseDuration, 0.1}});
 }
 
 TEST_F(PolyGraph, ThePropertyRuleSendsChangesAtOnceBeforeSetUpAndThroughTheTreeAfter) {
@@ -154,12 +226,15 @@ public:
     static constexpr const char* kClassName = "Mismatched";
     static constexpr const char* kUnitClassName = "VLPWMOscillatorFilterSynthAudioUnit";
     static constexpr const char* kInitialiser = "init()";
-    static constexpr VLPolyphonicProperty kProperties[] = {{F::attackDuration, 0.1}};
+    struct Parameters {
+        double attackDuration = 0.1;
+    };
+    static constexpr VLPolyphonicProperty<Parameters> kProperties[] = {{F::attackDuration, &Parameters::attackDuration}};
     static const AudioComponentDescription& ComponentDescription() { return VLPWMOscillatorBank::ComponentDescription(); }
     // The bank's class goes under the shared description instead of this node's.
     static void registerComponent() { VLComponent<VLPWMOscillatorBank, VLPWMOscillatorBankAudioUnit>::registerComponent(); }
     static std::shared_ptr<Mismatched> create() {
-        std::shared_ptr<Mismatched> node(new Mismatched({}));
+        std::shared_ptr<Mismatched> node(new Mismatched(Parameters{}));
         node->instantiate();
         return node;
     }

@@ -8,7 +8,7 @@ const AudioComponentDescription& VLFMOscillatorFilterSynth::ComponentDescription
 std::shared_ptr<VLFMOscillatorFilterSynth> VLFMOscillatorFilterSynth::create() { return create(sineTable()); }
 
 std::shared_ptr<VLFMOscillatorFilterSynth> VLFMOscillatorFilterSynth::create(std::shared_ptr<VLTable> waveform,
-                                                  std::initializer_list<double> values) {
+                                                  Parameters values) {
     std::shared_ptr<VLFMOscillatorFilterSynth> node(new VLFMOscillatorFilterSynth(std::move(waveform), values));
     node->instantiateWithTable();
     return node;

@@ -4,9 +4,17 @@
 #include "framework/Common/Nodes/Generators/Polysynths/VLPolyphonicInstrumentNode.hpp"
 #include "framework/Common/Nodes/Generators/Polysynths/VLPolyphonicProperties.hpp"
 
-#include <initializer_list>
 #include <memory>
 #include <vector>
+
+// The node's constructor values in constructor order, with their argument-less values.
+#define VL_FM_OSCILLATOR_FILTER_SYNTH_VALUES(X) \
+    X(carrierMultiplier, VLFMOscillatorFilterSynthMember, 1.0) \
+    X(modulatingMultiplier, VLFMOscillatorFilterSynthMember, 1.0) \
+    X(modulationIndex, VLFMOscillatorFilterSynthMember, 1.0) \
+    VL_FILTER_SYNTH_COMMON_VALUES(X) \
+    VL_FILTER_SYNTH_LFO_VALUES(X)
+VL_POLYPHONIC_PARAMETERS(VLFMOscillatorFilterSynthParameters, VL_FM_OSCILLATOR_FILTER_SYNTH_VALUES)
 
 // The FM filter synth node: voices whose carrier and modulator read one wave table, into the ladder
 // filter. Its modulating multiplier and modulation index sit at addresses 26 and 27, clear of
@@ -18,17 +26,16 @@ public:
     static constexpr const char* kUnitClassName = "VLFMOscillatorFilterSynthAudioUnit";
     static constexpr const char* kInitialiser =
         "init(waveform:carrierMultiplier:modulatingMultiplier:modulationIndex:attackDuration:decayDuration:sustainLevel:releaseDuration:pitchBend:vibratoDepth:vibratoRate:filterCutoffFrequency:filterResonance:filterAttackDuration:filterDecayDuration:filterSustainLevel:filterReleaseDuration:filterEnvelopeStrength:filterLFODepth:filterLFORate:)";
-    static constexpr VLPolyphonicProperty kProperties[] = {
-        {VLFMOscillatorFilterSynthMember::carrierMultiplier, 1.0}, {VLFMOscillatorFilterSynthMember::modulatingMultiplier, 1.0}, {VLFMOscillatorFilterSynthMember::modulationIndex, 1.0}, {VLFilterSynthParameters::attackDuration, 0.1}, {VLFilterSynthParameters::decayDuration, 0.1}, {VLFilterSynthParameters::sustainLevel, 1.0}, {VLFilterSynthParameters::releaseDuration, 0.1}, {VLFilterSynthParameters::pitchBend, 0.0}, {VLFilterSynthParameters::vibratoDepth, 0.0}, {VLFilterSynthParameters::vibratoRate, 0.0}, {VLFilterSynthParameters::filterCutoffFrequency, 22050.0}, {VLFilterSynthParameters::filterResonance, 0.0}, {VLFilterSynthParameters::filterAttackDuration, 0.1}, {VLFilterSynthParameters::filterDecayDuration, 0.1}, {VLFilterSynthParameters::filterSustainLevel, 1.0}, {VLFilterSynthParameters::filterReleaseDuration, 1.0}, {VLFilterSynthParameters::filterEnvelopeStrength, 0.0}, {VLFilterSynthParameters::filterLFODepth, 0.0}, {VLFilterSynthParameters::filterLFORate, 0.0}};
+    VL_POLYPHONIC_NODE_VALUES(VLFMOscillatorFilterSynthParameters, VL_FM_OSCILLATOR_FILTER_SYNTH_VALUES)
 
     // Instrument "fmob" of manufacturer "VeLr", the description of the bank of the same oscillator.
     static const AudioComponentDescription& ComponentDescription();
 
-    // A synth over `waveform` (a 4096-point sine by default) with `values` in the order of
-    // `kProperties` (the rest at their defaults).
+    // A synth over `waveform` (a 4096-point sine by default) with `values` (each
+    // property not named at its argument-less value).
     static std::shared_ptr<VLFMOscillatorFilterSynth> create();
     static std::shared_ptr<VLFMOscillatorFilterSynth> create(std::shared_ptr<VLTable> waveform,
-                                                  std::initializer_list<double> values = {});
+                                                  Parameters values = {});
 
     VL_POLYPHONIC_PROPERTY(carrierMultiplier, CarrierMultiplier, VLFMOscillatorFilterSynthMember::carrierMultiplier)
     VL_POLYPHONIC_PROPERTY(modulatingMultiplier, ModulatingMultiplier, VLFMOscillatorFilterSynthMember::modulatingMultiplier)

@@ -8,7 +8,7 @@ const AudioComponentDescription& VLMorphingOscillatorFilterSynth::ComponentDescr
 std::shared_ptr<VLMorphingOscillatorFilterSynth> VLMorphingOscillatorFilterSynth::create() { return create(defaultTables()); }
 
 std::shared_ptr<VLMorphingOscillatorFilterSynth> VLMorphingOscillatorFilterSynth::create(std::vector<std::shared_ptr<VLTable>> waveformArray,
-                                                  std::initializer_list<double> values) {
+                                                  Parameters values) {
     std::shared_ptr<VLMorphingOscillatorFilterSynth> node(new VLMorphingOscillatorFilterSynth(std::move(waveformArray), values));
     node->instantiateWithTables();
     return node;

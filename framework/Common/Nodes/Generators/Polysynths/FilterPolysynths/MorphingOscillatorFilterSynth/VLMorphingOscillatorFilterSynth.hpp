@@ -4,9 +4,23 @@
 #include "framework/Common/Nodes/Generators/Polysynths/VLPolyphonicInstrumentNode.hpp"
 #include "framework/Common/Nodes/Generators/Polysynths/VLPolyphonicProperties.hpp"
 
-#include <initializer_list>
 #include <memory>
 #include <vector>
+
+// The node's constructor values in constructor order, with their argument-less values.
+#define VL_MORPHING_OSCILLATOR_FILTER_SYNTH_VALUES(X) \
+    X(index, VLMorphingOscillatorFilterSynthMember, 0.0) \
+    VL_FILTER_SYNTH_COMMON_VALUES(X) \
+    X(filterKeyTracking, VLFilterSynthParameters, 0.0) \
+    VL_FILTER_SYNTH_LFO_VALUES(X) \
+    X(pitchAttackDuration, VLFilterSynthParameters, 0.001) \
+    X(pitchDecayDuration, VLFilterSynthParameters, 0.001) \
+    X(pitchSustainLevel, VLFilterSynthParameters, 0.0) \
+    X(pitchReleaseDuration, VLFilterSynthParameters, 0.01) \
+    X(pitchADSRSemitones, VLFilterSynthParameters, 0.0) \
+    X(isMonophonic, VLFilterSynthParameters, 0.0) \
+    X(isLegato, VLFilterSynthParameters, 0.0)
+VL_POLYPHONIC_PARAMETERS(VLMorphingOscillatorFilterSynthParameters, VL_MORPHING_OSCILLATOR_FILTER_SYNTH_VALUES)
 
 // The morphing filter synth node: voices morphing across four wave tables of one length by `index`,
 // into the ladder filter, with key tracking and a pitch envelope; its vibrato runs at twice
@@ -18,18 +32,17 @@ public:
     static constexpr const char* kUnitClassName = "VLMorphingOscillatorFilterSynthAudioUnit";
     static constexpr const char* kInitialiser =
         "init(waveformArray:index:attackDuration:decayDuration:sustainLevel:releaseDuration:pitchBend:vibratoDepth:vibratoRate:filterCutoffFrequency:filterResonance:filterAttackDuration:filterDecayDuration:filterSustainLevel:filterReleaseDuration:filterEnvelopeStrength:filterKeyTracking:filterLFODepth:filterLFORate:pitchAttackDuration:pitchDecayDuration:pitchSustainLevel:pitchReleaseDuration:pitchADSRSemitones:isMonophonic:isLegato:)";
-    static constexpr VLPolyphonicProperty kProperties[] = {
-        {VLMorphingOscillatorFilterSynthMember::index, 0.0}, {VLFilterSynthParameters::attackDuration, 0.1}, {VLFilterSynthParameters::decayDuration, 0.1}, {VLFilterSynthParameters::sustainLevel, 1.0}, {VLFilterSynthParameters::releaseDuration, 0.1}, {VLFilterSynthParameters::pitchBend, 0.0}, {VLFilterSynthParameters::vibratoDepth, 0.0}, {VLFilterSynthParameters::vibratoRate, 0.0}, {VLFilterSynthParameters::filterCutoffFrequency, 22050.0}, {VLFilterSynthParameters::filterResonance, 0.0}, {VLFilterSynthParameters::filterAttackDuration, 0.1}, {VLFilterSynthParameters::filterDecayDuration, 0.1}, {VLFilterSynthParameters::filterSustainLevel, 1.0}, {VLFilterSynthParameters::filterReleaseDuration, 1.0}, {VLFilterSynthParameters::filterEnvelopeStrength, 0.0}, {VLFilterSynthParameters::filterKeyTracking, 0.0}, {VLFilterSynthParameters::filterLFODepth, 0.0}, {VLFilterSynthParameters::filterLFORate, 0.0}, {VLFilterSynthParameters::pitchAttackDuration, 0.001}, {VLFilterSynthParameters::pitchDecayDuration, 0.001}, {VLFilterSynthParameters::pitchSustainLevel, 0.0}, {VLFilterSynthParameters::pitchReleaseDuration, 0.01}, {VLFilterSynthParameters::pitchADSRSemitones, 0.0}, {VLFilterSynthParameters::isMonophonic, 0.0}, {VLFilterSynthParameters::isLegato, 0.0}};
+    VL_POLYPHONIC_NODE_VALUES(VLMorphingOscillatorFilterSynthParameters, VL_MORPHING_OSCILLATOR_FILTER_SYNTH_VALUES)
 
     // Instrument "morb" of manufacturer "VeLr", the description of the bank of the same oscillator.
     static const AudioComponentDescription& ComponentDescription();
 
-    // A synth over four tables of one length (triangle, square, sine, sawtooth by default) with
-    // `values` in the order of `kProperties` (the rest at their defaults). Other tables are
+    // A synth over four tables of one length (triangle, square, sine, sawtooth by default) with `values`
+    // (each property not named at its argument-less value). Other tables are
     // logged and none reaches the unit (its voices stay silent).
     static std::shared_ptr<VLMorphingOscillatorFilterSynth> create();
     static std::shared_ptr<VLMorphingOscillatorFilterSynth> create(std::vector<std::shared_ptr<VLTable>> waveformArray,
-                                                  std::initializer_list<double> values = {});
+                                                  Parameters values = {});
 
     VL_POLYPHONIC_PROPERTY(index, Index, VLMorphingOscillatorFilterSynthMember::index)
     VL_FILTER_SYNTH_KEY_TRACKING_PROPERTY

@@ -8,7 +8,7 @@ const AudioComponentDescription& VLOscillatorFilterSynth::ComponentDescription()
 std::shared_ptr<VLOscillatorFilterSynth> VLOscillatorFilterSynth::create() { return create(sineTable()); }
 
 std::shared_ptr<VLOscillatorFilterSynth> VLOscillatorFilterSynth::create(std::shared_ptr<VLTable> waveform,
-                                                  std::initializer_list<double> values) {
+                                                  Parameters values) {
     std::shared_ptr<VLOscillatorFilterSynth> node(new VLOscillatorFilterSynth(std::move(waveform), values));
     node->instantiateWithTable();
     return node;

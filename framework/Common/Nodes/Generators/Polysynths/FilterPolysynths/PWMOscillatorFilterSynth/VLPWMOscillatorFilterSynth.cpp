@@ -5,7 +5,7 @@ const AudioComponentDescription& VLPWMOscillatorFilterSynth::ComponentDescriptio
     return description;
 }
 
-std::shared_ptr<VLPWMOscillatorFilterSynth> VLPWMOscillatorFilterSynth::create(std::initializer_list<double> values) {
+std::shared_ptr<VLPWMOscillatorFilterSynth> VLPWMOscillatorFilterSynth::create(Parameters values) {
     std::shared_ptr<VLPWMOscillatorFilterSynth> node(new VLPWMOscillatorFilterSynth(values));
     node->instantiate();
     return node;

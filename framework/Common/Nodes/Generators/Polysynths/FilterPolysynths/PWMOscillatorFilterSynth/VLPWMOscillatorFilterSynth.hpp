@@ -4,9 +4,22 @@
 #include "framework/Common/Nodes/Generators/Polysynths/VLPolyphonicInstrumentNode.hpp"
 #include "framework/Common/Nodes/Generators/Polysynths/VLPolyphonicProperties.hpp"
 
-#include <initializer_list>
 #include <memory>
 #include <vector>
+
+// The node's constructor values in constructor order, with their argument-less values.
+#define VL_PWM_OSCILLATOR_FILTER_SYNTH_VALUES(X) \
+    X(pulseWidth, VLPWMOscillatorFilterSynthMember, 0.5) \
+    VL_FILTER_SYNTH_COMMON_VALUES(X) \
+    X(filterKeyTracking, VLFilterSynthParameters, 0.0) \
+    X(filterVelocity, VLFilterSynthParameters, 0.0) \
+    VL_FILTER_SYNTH_LFO_VALUES(X) \
+    X(pitchADSRSemitones, VLFilterSynthParameters, 0.0) \
+    X(pitchAttackDuration, VLFilterSynthParameters, 0.1) \
+    X(pitchDecayDuration, VLFilterSynthParameters, 0.1) \
+    X(pitchSustainLevel, VLFilterSynthParameters, 0.0) \
+    X(pitchReleaseDuration, VLFilterSynthParameters, 0.1)
+VL_POLYPHONIC_PARAMETERS(VLPWMOscillatorFilterSynthParameters, VL_PWM_OSCILLATOR_FILTER_SYNTH_VALUES)
 
 // The pulse-width filter synth node: band-limited pulse voices through the ladder filter, with key
 // tracking, filter velocity and a pitch envelope. One voice per
@@ -17,14 +30,13 @@ public:
     static constexpr const char* kUnitClassName = "VLPWMOscillatorFilterSynthAudioUnit";
     static constexpr const char* kInitialiser =
         "init(pulseWidth:attackDuration:decayDuration:sustainLevel:releaseDuration:pitchBend:vibratoDepth:vibratoRate:filterCutoffFrequency:filterResonance:filterAttackDuration:filterDecayDuration:filterSustainLevel:filterReleaseDuration:filterEnvelopeStrength:filterKeyTracking:filterVelocity:filterLFODepth:filterLFORate:)";
-    static constexpr VLPolyphonicProperty kProperties[] = {
-        {VLPWMOscillatorFilterSynthMember::pulseWidth, 0.5}, {VLFilterSynthParameters::attackDuration, 0.1}, {VLFilterSynthParameters::decayDuration, 0.1}, {VLFilterSynthParameters::sustainLevel, 1.0}, {VLFilterSynthParameters::releaseDuration, 0.1}, {VLFilterSynthParameters::pitchBend, 0.0}, {VLFilterSynthParameters::vibratoDepth, 0.0}, {VLFilterSynthParameters::vibratoRate, 0.0}, {VLFilterSynthParameters::filterCutoffFrequency, 22050.0}, {VLFilterSynthParameters::filterResonance, 0.0}, {VLFilterSynthParameters::filterAttackDuration, 0.1}, {VLFilterSynthParameters::filterDecayDuration, 0.1}, {VLFilterSynthParameters::filterSustainLevel, 1.0}, {VLFilterSynthParameters::filterReleaseDuration, 1.0}, {VLFilterSynthParameters::filterEnvelopeStrength, 0.0}, {VLFilterSynthParameters::filterKeyTracking, 0.0}, {VLFilterSynthParameters::filterVelocity, 0.0}, {VLFilterSynthParameters::filterLFODepth, 0.0}, {VLFilterSynthParameters::filterLFORate, 0.0}, {VLFilterSynthParameters::pitchADSRSemitones, 0.0}, {VLFilterSynthParameters::pitchAttackDuration, 0.1}, {VLFilterSynthParameters::pitchDecayDuration, 0.1}, {VLFilterSynthParameters::pitchSustainLevel, 0.0}, {VLFilterSynthParameters::pitchReleaseDuration, 0.1}};
+    VL_POLYPHONIC_NODE_VALUES(VLPWMOscillatorFilterSynthParameters, VL_PWM_OSCILLATOR_FILTER_SYNTH_VALUES)
 
     // Instrument "pwmb" of manufacturer "VeLr", the description of the bank of the same oscillator.
     static const AudioComponentDescription& ComponentDescription();
 
-    // A synth with `values` in the order of `kProperties` (the rest at their defaults).
-    static std::shared_ptr<VLPWMOscillatorFilterSynth> create(std::initializer_list<double> values = {});
+    // A synth with `values` (each property not named at its argument-less value).
+    static std::shared_ptr<VLPWMOscillatorFilterSynth> create(Parameters values = {});
 
     VL_POLYPHONIC_PROPERTY(pulseWidth, PulseWidth, VLPWMOscillatorFilterSynthMember::pulseWidth)
     VL_FILTER_SYNTH_KEY_TRACKING_PROPERTY

@@ -8,7 +8,7 @@ const AudioComponentDescription& VLPhaseDistortionOscillatorFilterSynth::Compone
 std::shared_ptr<VLPhaseDistortionOscillatorFilterSynth> VLPhaseDistortionOscillatorFilterSynth::create() { return create(sineTable()); }
 
 std::shared_ptr<VLPhaseDistortionOscillatorFilterSynth> VLPhaseDistortionOscillatorFilterSynth::create(std::shared_ptr<VLTable> waveform,
-                                                  std::initializer_list<double> values) {
+                                                  Parameters values) {
     std::shared_ptr<VLPhaseDistortionOscillatorFilterSynth> node(new VLPhaseDistortionOscillatorFilterSynth(std::move(waveform), values));
     node->instantiateWithTable();
     return node;

@@ -4,9 +4,15 @@
 #include "framework/Common/Nodes/Generators/Polysynths/VLPolyphonicInstrumentNode.hpp"
 #include "framework/Common/Nodes/Generators/Polysynths/VLPolyphonicProperties.hpp"
 
-#include <initializer_list>
 #include <memory>
 #include <vector>
+
+// The node's constructor values in constructor order, with their argument-less values.
+#define VL_PHASE_DISTORTION_OSCILLATOR_FILTER_SYNTH_VALUES(X) \
+    X(phaseDistortion, VLPhaseDistortionOscillatorFilterSynthMember, 0.0) \
+    VL_FILTER_SYNTH_COMMON_VALUES(X) \
+    VL_FILTER_SYNTH_LFO_VALUES(X)
+VL_POLYPHONIC_PARAMETERS(VLPhaseDistortionOscillatorFilterSynthParameters, VL_PHASE_DISTORTION_OSCILLATOR_FILTER_SYNTH_VALUES)
 
 // The phase-distortion filter synth node: voices reading one wave table through a bent phase, into
 // the ladder filter. One voice per
@@ -17,17 +23,16 @@ public:
     static constexpr const char* kUnitClassName = "VLPhaseDistortionOscillatorFilterSynthAudioUnit";
     static constexpr const char* kInitialiser =
         "init(waveform:phaseDistortion:attackDuration:decayDuration:sustainLevel:releaseDuration:pitchBend:vibratoDepth:vibratoRate:filterCutoffFrequency:filterResonance:filterAttackDuration:filterDecayDuration:filterSustainLevel:filterReleaseDuration:filterEnvelopeStrength:filterLFODepth:filterLFORate:)";
-    static constexpr VLPolyphonicProperty kProperties[] = {
-        {VLPhaseDistortionOscillatorFilterSynthMember::phaseDistortion, 0.0}, {VLFilterSynthParameters::attackDuration, 0.1}, {VLFilterSynthParameters::decayDuration, 0.1}, {VLFilterSynthParameters::sustainLevel, 1.0}, {VLFilterSynthParameters::releaseDuration, 0.1}, {VLFilterSynthParameters::pitchBend, 0.0}, {VLFilterSynthParameters::vibratoDepth, 0.0}, {VLFilterSynthParameters::vibratoRate, 0.0}, {VLFilterSynthParameters::filterCutoffFrequency, 22050.0}, {VLFilterSynthParameters::filterResonance, 0.0}, {VLFilterSynthParameters::filterAttackDuration, 0.1}, {VLFilterSynthParameters::filterDecayDuration, 0.1}, {VLFilterSynthParameters::filterSustainLevel, 1.0}, {VLFilterSynthParameters::filterReleaseDuration, 1.0}, {VLFilterSynthParameters::filterEnvelopeStrength, 0.0}, {VLFilterSynthParameters::filterLFODepth, 0.0}, {VLFilterSynthParameters::filterLFORate, 0.0}};
+    VL_POLYPHONIC_NODE_VALUES(VLPhaseDistortionOscillatorFilterSynthParameters, VL_PHASE_DISTORTION_OSCILLATOR_FILTER_SYNTH_VALUES)
 
     // Instrument "phdb" of manufacturer "VeLr", the description of the bank of the same oscillator.
     static const AudioComponentDescription& ComponentDescription();
 
-    // A synth over `waveform` (a 4096-point sine by default) with `values` in the order of
-    // `kProperties` (the rest at their defaults).
+    // A synth over `waveform` (a 4096-point sine by default) with `values` (each
+    // property not named at its argument-less value).
     static std::shared_ptr<VLPhaseDistortionOscillatorFilterSynth> create();
     static std::shared_ptr<VLPhaseDistortionOscillatorFilterSynth> create(std::shared_ptr<VLTable> waveform,
-                                                  std::initializer_list<double> values = {});
+                                                  Parameters values = {});
 
     VL_POLYPHONIC_PROPERTY(phaseDistortion, PhaseDistortion, VLPhaseDistortionOscillatorFilterSynthMember::phaseDistortion)
 
