@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cmath>
 #include <mutex>
 #include <thread>
@@ -127,8 +129,18 @@ TEST(LV2AudioUnit, APluginRequiringAnUnofferedFeatureIsRefusedWithALogLine) {
     auto component = testkit::installedComponent(testkit::kLV2SamplerURI);
     ASSERT_TRUE(component) << "the example sampler is listed as an instrument";
     EXPECT_EQ(testkit::instantiateInstalled(testkit::kLV2SamplerURI), nullptr);
-    EXPECT_TRUE(testkit::waitForLogLine(log, "Cannot host Exampler: it requires the feature "
-                                             "http://lv2plug.in/ns/ext/state#loadDefaultState"));
+    const std::string refusal = "Cannot host Exampler: it requires the feature ";
+    ASSERT_TRUE(testkit::waitForLogLine(log, refusal));
+    // It needs two features we do not offer; lilv's order of them differs between runs, and the
+    // line names the first one met.
+    const auto messages = log.messages();
+    const auto line = std::find_if(messages.begin(), messages.end(),
+                                   [&](const std::string& m) { return m.find(refusal) != std::string::npos; });
+    ASSERT_NE(line, messages.end());
+    const std::string feature = line->substr(line->find(refusal) + refusal.size());
+    EXPECT_TRUE(feature == "http://lv2plug.in/ns/ext/worker#schedule" ||
+                feature == "http://lv2plug.in/ns/ext/state#loadDefaultState")
+        << feature;
 }
 
 } // namespace
