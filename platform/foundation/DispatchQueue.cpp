@@ -12,14 +12,16 @@ struct DispatchQueue::WorkerState {
     std::atomic<bool> stop{false};
 };
 
+// The main and global queues live for the whole process: worker threads (a player node's,
+// an export's) may still post to them while static objects are destroyed at exit.
 std::shared_ptr<DispatchQueue> DispatchQueue::main() {
-    static const std::shared_ptr<DispatchQueue> queue(new DispatchQueue("main", MainTag{}));
-    return queue;
+    static const auto* queue = new std::shared_ptr<DispatchQueue>(new DispatchQueue("main", MainTag{}));
+    return *queue;
 }
 
 std::shared_ptr<DispatchQueue> DispatchQueue::global() {
-    static const std::shared_ptr<DispatchQueue> queue = std::make_shared<DispatchQueue>("global");
-    return queue;
+    static const auto* queue = new std::shared_ptr<DispatchQueue>(std::make_shared<DispatchQueue>("global"));
+    return *queue;
 }
 
 DispatchQueue::DispatchQueue(std::string label, MainTag) : label_(std::move(label)), loop_(&RunLoop::main()) {}
