@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/Audio/BoundedEventQueue.hpp"
+#include "platform/foundation/BoundedEventQueue.hpp"
 
 #include "platform/avfaudio/AVAudioTypes.hpp"
 

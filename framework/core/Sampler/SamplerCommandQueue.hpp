@@ -1,7 +1,7 @@
 #pragma once
 
-#include <array>
-#include <atomic>
+#include "platform/foundation/BoundedEventQueue.hpp"
+
 #include <cstddef>
 #include <cstdint>
 
@@ -34,24 +34,22 @@ class SamplerCommandQueue {
 public:
     static constexpr std::size_t kCapacity = 1024;
 
-    SamplerCommandQueue() noexcept;
+    SamplerCommandQueue() noexcept = default;
     SamplerCommandQueue(const SamplerCommandQueue&) = delete;
     SamplerCommandQueue& operator=(const SamplerCommandQueue&) = delete;
 
     // Appends a command; false when the queue is full (the command is not queued). Any thread.
-    bool push(const SamplerCommand& command) noexcept;
+    bool push(const SamplerCommand& command) noexcept { return queue_.push(command); }
     // Takes the oldest command; false when the queue is empty. The consuming thread only.
-    bool pop(SamplerCommand& command) noexcept;
+    bool pop(SamplerCommand& command) noexcept {
+        auto next = queue_.pop();
+        if (!next) return false;
+        command = *next;
+        return true;
+    }
 
 private:
-    struct Cell {
-        std::atomic<std::size_t> sequence{0};
-        SamplerCommand command;
-    };
-
-    std::array<Cell, kCapacity> cells_;
-    alignas(64) std::atomic<std::size_t> enqueuePosition_{0};
-    alignas(64) std::atomic<std::size_t> dequeuePosition_{0};
+    BoundedEventQueue<SamplerCommand, kCapacity> queue_;
 };
 
 } // namespace VeloraCore
