@@ -231,14 +231,20 @@ TEST_F(VLAudioFileExportTest, exportsRunOneAtATimeInRequestOrderAndACancelledOne
     EXPECT_TRUE(calls.outcomes[2].second.file);
     EXPECT_NE(calls.outcomes[0].second.thread, std::this_thread::get_id());
 
-    EXPECT_TRUE(logged("ExportFactory: exporting session #0"));
+    // Session numbers count for the whole process, so they are read from the two queued lines.
+    const std::string queuing = "ExportFactory: Queuing session #";
+    std::vector<long long> queued;
+    for (const auto& m : log.messages())
+        if (const auto at = m.find(queuing); at != std::string::npos)
+            queued.push_back(std::stoll(m.substr(at + queuing.size())));
+    ASSERT_EQ(queued.size(), 2u);
+    const long long first = queued[0] - 1;
+    EXPECT_EQ(queued[1], first + 2);
+    EXPECT_TRUE(logged("ExportFactory: exporting session #" + std::to_string(first)));
     EXPECT_TRUE(logged("ExportFactory: is busy"));
-    EXPECT_TRUE(logged("ExportFactory: Queuing session #1"));
-    EXPECT_TRUE(logged("ExportFactory: Queuing session #2"));
     // The last completion's messages follow its callback on the export's thread.
     EXPECT_TRUE(testkit::waitForLogLine(log, "ExportFactory: All exports have been completed"));
-    EXPECT_TRUE(logged("ExportFactory: session #2 Completed"));
-    EXPECT_TRUE(logged("ExportFactory: All exports have been completed"));
+    EXPECT_TRUE(logged("ExportFactory: session #" + std::to_string(first + 2) + " Completed"));
 }
 
 TEST_F(VLAudioFileExportTest, aFailedExportLeavesTheExistingOutputAndTheQueueGoesOn) {
