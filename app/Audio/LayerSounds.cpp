@@ -19,8 +19,7 @@ std::shared_ptr<SFZCollectionFromDB> loadSoundDatabase() {
     return collection;
 }
 
-bool loadLayerSound(DvxInstrument& instrument, int layer, std::int64_t soundNumber,
-                    const SFZCollectionFromDB& database) {
+bool loadLayerSound(DvxInstrument& instrument, int layer, std::int64_t soundNumber, const SFZCollection& database) {
     const auto sound = database.firstSFZ(soundNumber);
     if (!sound) {
         VLLog(std::string("Error: the sound table holds no sound ") + std::to_string(soundNumber));

@@ -18,8 +18,7 @@ std::shared_ptr<SFZCollectionFromDB> loadSoundDatabase();
 // Loads the sound with this number into the layer's sampler (layer 1 or 2). The layer's sound
 // changes only when the sampler took the sound; a number the table does not hold, or a sound
 // none of whose samples loads, is logged and leaves the layer as it was. Control thread.
-bool loadLayerSound(DvxInstrument& instrument, int layer, std::int64_t soundNumber,
-                    const SFZCollectionFromDB& database);
+bool loadLayerSound(DvxInstrument& instrument, int layer, std::int64_t soundNumber, const SFZCollection& database);
 bool loadLayerSound(DvxInstrument& instrument, int layer, std::int64_t soundNumber);
 
 // The two sounds a new session starts with.
