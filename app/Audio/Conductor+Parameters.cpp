@@ -147,9 +147,9 @@ void Conductor::observeParameterValue(AUParameter& parameter, float value) {
             return;
         }
         applied = *clamped;
+        captureLFO2BaseValues(parameter, applied);
+        applyParameterValue(*found, applied);
     }
-    captureLFO2BaseValues(parameter, applied);
-    applyParameterValue(parameter, applied);
     if (const auto posted = findBaseParameter(parameter.address())) postParameterChange(*posted, applied);
 }
 
