@@ -86,7 +86,8 @@ TEST_P(ReadBack, CasesWhoseReadBackDiffersFromTheValueSet) {
     EXPECT_EQ(conductor->parameterValue(*conductor->parameter(P::highPass)->param), 0.0f);
     conductor->applyParameterValue(P::highPass, 0.7f);
     EXPECT_EQ(conductor->parameterValue(*conductor->parameter(P::highPass)->param), 0.0f);
-    // No sound is loaded without the assets bundle.
+    // A layer without a sound reads 0.
+    conductor->instrument->core->layer1SFZ.reset();
     EXPECT_EQ(conductor->parameter(P::layer1Sound)->param->value(), 0.0f);
 }
 
