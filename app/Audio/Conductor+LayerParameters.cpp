@@ -29,6 +29,15 @@ int layerOf(BaseParameter parameter) {
     }
 }
 
+// Runs `f` on each of the four oscillator banks.
+template <class F>
+void forEachBank(CoreGeneratorBank& core, F f) {
+    f(*core.realOsc1);
+    f(*core.realOsc2);
+    f(*core.pwmOsc1);
+    f(*core.pwmOsc2);
+}
+
 } // namespace
 
 void Conductor::applyLayerValue(BaseParameter parameter, float u) {
@@ -49,10 +58,7 @@ void Conductor::applyLayerValue(BaseParameter parameter, float u) {
         const double glide = 0.5 * static_cast<double>(u);
         core.sampler1->setGlideRate(glide);
         core.sampler2->setGlideRate(glide);
-        core.realOsc1->portamentoTime = glide;
-        core.realOsc2->portamentoTime = glide;
-        core.pwmOsc1->portamentoTime = glide;
-        core.pwmOsc2->portamentoTime = glide;
+        forEachBank(core, [glide](auto& bank) { bank.portamentoTime = glide; });
         break;
     }
     case P::monoEnable: setMono(u); break;
@@ -147,10 +153,7 @@ void Conductor::setMono(float u) {
     const bool mono = u > 0;
     core.sampler1->setIsMonophonic(mono);
     core.sampler2->setIsMonophonic(mono);
-    core.realOsc1->monoMode = mono;
-    core.realOsc2->monoMode = mono;
-    core.pwmOsc1->monoMode = mono;
-    core.pwmOsc2->monoMode = mono;
+    forEachBank(core, [mono](auto& bank) { bank.monoMode = mono; });
     if (core.layer1OscMode || core.layer2OscMode) core.stopAllNotes();
     setLegato(u);
 }
@@ -160,8 +163,5 @@ void Conductor::setLegato(float u) {
     const bool legato = u > 0;
     core.sampler1->setIsLegato(legato);
     core.sampler2->setIsLegato(legato);
-    core.realOsc1->isLegato = legato;
-    core.realOsc2->isLegato = legato;
-    core.pwmOsc1->isLegato = legato;
-    core.pwmOsc2->isLegato = legato;
+    forEachBank(core, [legato](auto& bank) { bank.isLegato = legato; });
 }

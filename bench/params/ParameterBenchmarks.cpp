@@ -89,71 +89,51 @@ struct Events {
     }
 };
 
-void countEvents(benchmark::State& state, std::size_t perIteration) {
+// Runs `perEvent(conductor, parameter, value, table)` for every event of the table in each
+// iteration, on the render thread, and counts the events.
+template <class PerEvent>
+void runEvents(benchmark::State& state, PerEvent perEvent) {
+    const auto conductor = Conductor::create(Deliverable::plugIn);
+    const Events events(*conductor);
+    const auto table = makeDirectTable();
+    platform::RenderThreadScope render;
+    for (auto _ : state)
+        for (std::size_t e = 0; e < events.parameters.size(); ++e)
+            perEvent(*conductor, *events.parameters[e], events.values[e], table);
     state.counters["ns_per_event"] =
-        benchmark::Counter(static_cast<double>(state.iterations() * perIteration),
+        benchmark::Counter(static_cast<double>(state.iterations() * events.parameters.size()),
                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
+using Table = std::array<Direct, kBaseParameterCount>;
+
 void BM_ApplyParameterValue(benchmark::State& state) {
-    const auto conductor = Conductor::create(Deliverable::plugIn);
-    const Events events(*conductor);
-    platform::RenderThreadScope render;
-    for (auto _ : state)
-        for (std::size_t e = 0; e < events.parameters.size(); ++e)
-            conductor->applyParameterValue(*events.parameters[e], events.values[e]);
-    countEvents(state, events.parameters.size());
+    runEvents(state, [](Conductor& c, AUParameter& p, float v, const Table&) { c.applyParameterValue(p, v); });
 }
 
 void BM_TreeObserver(benchmark::State& state) {
-    const auto conductor = Conductor::create(Deliverable::plugIn);
-    const Events events(*conductor);
-    platform::RenderThreadScope render;
-    for (auto _ : state)
-        for (std::size_t e = 0; e < events.parameters.size(); ++e) events.parameters[e]->setValue(events.values[e]);
-    countEvents(state, events.parameters.size());
+    runEvents(state, [](Conductor&, AUParameter& p, float v, const Table&) { p.setValue(v); });
 }
 
 void BM_DirectTableDispatch(benchmark::State& state) {
-    const auto conductor = Conductor::create(Deliverable::plugIn);
-    const Events events(*conductor);
-    const auto table = makeDirectTable();
-    DvxInstrument& instrument = *conductor->instrument;
-    platform::RenderThreadScope render;
-    for (auto _ : state)
-        for (std::size_t e = 0; e < events.parameters.size(); ++e)
-            table[events.parameters[e]->address()].set(instrument, events.values[e]);
-    countEvents(state, events.parameters.size());
+    runEvents(state, [](Conductor& c, AUParameter& p, float v, const Table& table) {
+        table[p.address()].set(*c.instrument, v);
+    });
 }
 
 void BM_ValueProvider(benchmark::State& state) {
-    const auto conductor = Conductor::create(Deliverable::plugIn);
-    const Events events(*conductor);
-    platform::RenderThreadScope render;
-    for (auto _ : state)
-        for (AUParameter* parameter : events.parameters) benchmark::DoNotOptimize(parameter->value());
-    countEvents(state, events.parameters.size());
+    runEvents(state, [](Conductor&, AUParameter& p, float, const Table&) { benchmark::DoNotOptimize(p.value()); });
 }
 
 void BM_ParameterValue(benchmark::State& state) {
-    const auto conductor = Conductor::create(Deliverable::plugIn);
-    const Events events(*conductor);
-    platform::RenderThreadScope render;
-    for (auto _ : state)
-        for (AUParameter* parameter : events.parameters) benchmark::DoNotOptimize(conductor->parameterValue(*parameter));
-    countEvents(state, events.parameters.size());
+    runEvents(state,
+              [](Conductor& c, AUParameter& p, float, const Table&) { benchmark::DoNotOptimize(c.parameterValue(p)); });
 }
 
 void BM_DirectRead(benchmark::State& state) {
-    const auto conductor = Conductor::create(Deliverable::plugIn);
-    const Events events(*conductor);
-    const auto table = makeDirectTable();
-    const DvxInstrument& instrument = *conductor->instrument;
-    platform::RenderThreadScope render;
-    for (auto _ : state)
-        for (AUParameter* parameter : events.parameters)
-            benchmark::DoNotOptimize(static_cast<float>(table[parameter->address()].get(instrument)));
-    countEvents(state, events.parameters.size());
+    runEvents(state, [](Conductor& c, AUParameter& p, float, const Table& table) {
+        benchmark::DoNotOptimize(static_cast<float>(table[p.address()].get(*c.instrument)));
+    });
 }
 
 BENCHMARK(BM_ApplyParameterValue);
