@@ -212,6 +212,9 @@ private:
     std::expected<std::unique_ptr<platform::RenderPlan>, Error> buildPlan(bool refuseFailures);
     void publish(std::unique_ptr<platform::RenderPlan> plan);
     void reclaimRetiredPlans(bool renderThreadStopped);
+    // Unpublishes the current plan and waits until the render thread has left every
+    // retired one, so nodes they schedule can be reallocated. Control thread.
+    void haltRendering();
     void deallocateAll();
     std::expected<void, Error> openDevice();
     AVAudioEngineManualRenderingStatus renderCycle(const AudioBufferList& output, AVAudioFrameCount frames,

@@ -26,6 +26,7 @@ std::expected<std::unique_ptr<platform::RenderPlan>, Error> AVAudioEngine::build
     plan->preRenderStep = preRenderStep_;
     plan->preRenderContext = preRenderContext_;
     outputNode();
+    bool renderingHalted = false;
 
     // Source of each input bus, looked up once.
     std::unordered_map<const AVAudioNode*, std::vector<const Connection*>> into;
@@ -122,6 +123,12 @@ std::expected<std::unique_ptr<platform::RenderPlan>, Error> AVAudioEngine::build
             setup.inputFormats.push_back(list ? formatIntoBus(node, b) : std::nullopt);
         }
         if (node->allocated_ && !node->allocatedSetup_.sameShape(setup)) {
+            // The published plan may be rendering this node right now: its resources are
+            // only let go once the render thread has left every plan that holds them.
+            if (!renderingHalted) {
+                haltRendering();
+                renderingHalted = true;
+            }
             node->deallocateRenderResources();
             node->allocated_ = false;
         }
@@ -175,6 +182,13 @@ std::expected<std::unique_ptr<platform::RenderPlan>, Error> AVAudioEngine::build
     auto finalIt = into.find(outputNode_.get());
     if (finalIt != into.end() && !finalIt->second.empty()) plan->finalSource = sourceList(finalIt->second[0]);
     return plan;
+}
+
+void AVAudioEngine::haltRendering() {
+    // Cycles from now on find no plan and give silence until the next one is published.
+    platform::RenderPlan* old = currentPlan_.exchange(nullptr, std::memory_order_seq_cst);
+    if (old) retiredPlans_.push_back(old);
+    reclaimRetiredPlans(true);
 }
 
 void AVAudioEngine::publish(std::unique_ptr<platform::RenderPlan> plan) {
