@@ -1,11 +1,13 @@
 #include "app/presets/PresetJSON.hpp"
 
 #include "app/presets/PresetsDiagnostics.hpp"
+#include "app/Audio/BaseParameter.hpp"
 #include "framework/Common/Internals/VLUUIDString.hpp"
 #include "platform/foundation/FloatText.hpp"
 #include "platform/foundation/JSONValues.hpp"
 
 #include <cmath>
+#include <unordered_map>
 
 namespace strictjson {
 
@@ -91,7 +93,15 @@ std::optional<double> real(const nlohmann::json& object, const char* key) {
 
 }  // namespace lenientjson
 
-float PresetJSON::defaultValue(const std::string&) { return 0.0f; }
+float PresetJSON::defaultValue(const std::string& identifier) {
+    static const auto defaults = [] {
+        std::unordered_map<std::string, float> byIdentifier;
+        for (const auto parameter : kBaseParameterAllCases) byIdentifier.emplace(hostIdentifier(parameter), ::defaultValue(parameter));
+        return byIdentifier;
+    }();
+    const auto found = defaults.find(identifier);
+    return found == defaults.end() ? 0.0f : found->second;
+}
 
 void PresetJSON::write(platform::JSONWriter& writer, const InstrumentPreset& preset) {
     writer.beginObject();
