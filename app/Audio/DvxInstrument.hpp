@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/Audio/BalanceMixer.hpp"
+#include "app/Audio/BaseParameter.hpp"
 #include "app/Audio/CoreGeneratorBank.hpp"
 #include "app/Audio/LFOData.hpp"
 #include "app/Audio/LFOMode.hpp"
@@ -17,6 +18,7 @@
 #include "framework/Common/Nodes/Mixing/Booster/VLBooster.hpp"
 #include "framework/Common/Nodes/VLMixer.hpp"
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -67,6 +69,28 @@ public:
     float lfo2Dest1BaseValue = 0.5f, lfo2Dest2BaseValue = 0.0f;
     float lfo1Dest1Index = 0, lfo1Dest2Index = 0, lfo2Dest1Index = 0, lfo2Dest2Index = 0;
     LFOMode lfo1Mode = LFOMode::Loop, lfo2Mode = LFOMode::Loop;
+    // What each LFO drives; `empty` drives nothing.
+    BaseParameter lfo1Dest1Param = BaseParameter::cutoff, lfo1Dest2Param = BaseParameter::empty;
+    BaseParameter lfo2Dest1Param = BaseParameter::resonance, lfo2Dest2Param = BaseParameter::empty;
+
+    // The parameters an LFO may drive; a destination index selects one (0 is `empty`).
+    static constexpr std::array<BaseParameter, 45> lfoDestinations{
+        BaseParameter::empty,          BaseParameter::cutoff,          BaseParameter::globalBend,
+        BaseParameter::layerMix,       BaseParameter::attack,          BaseParameter::attack2,
+        BaseParameter::decay,          BaseParameter::decay2,          BaseParameter::delayFeedback,
+        BaseParameter::delayMix,       BaseParameter::delayTime,       BaseParameter::distortionAmount,
+        BaseParameter::glideTime,      BaseParameter::layer1Detune,    BaseParameter::layer1Pan,
+        BaseParameter::layer1PWM,      BaseParameter::layer1Semi,      BaseParameter::layer1Volume,
+        BaseParameter::layer2Detune,   BaseParameter::layer2Pan,       BaseParameter::layer2PWM,
+        BaseParameter::layer2Semi,     BaseParameter::layer2Volume,    BaseParameter::limiterAmount,
+        BaseParameter::mainVolume,     BaseParameter::release,         BaseParameter::release2,
+        BaseParameter::resonance,      BaseParameter::seqDestination,  BaseParameter::seqDivision,
+        BaseParameter::seqGate,        BaseParameter::seqTotalSteps,   BaseParameter::sustain,
+        BaseParameter::sustain2,       BaseParameter::tremoloDepth,    BaseParameter::tremoloRate,
+        BaseParameter::verbMix,        BaseParameter::verbSize,        BaseParameter::verbLoCut,
+        BaseParameter::autopanRate,    BaseParameter::autopanDepth,    BaseParameter::phaserNotch,
+        BaseParameter::phaserSpeed,    BaseParameter::phaserFeedback,  BaseParameter::crushAmount,
+    };
 
     // Wires the signal path, connection by connection. Control thread (construction).
     void connectNodes();

@@ -18,9 +18,11 @@
 class NotificationRelay {
 public:
     // The user-info shapes the engine posts.
-    enum class Payload : std::uint8_t { none, key, pitchBend, modwheel };
+    // `parameter` carries "normalized" (the number) and "param" (the `BaseParameter` whose raw
+    // value is the byte).
+    enum class Payload : std::uint8_t { none, key, pitchBend, modwheel, parameter };
     // Main-queue work besides posting.
-    enum class Work : std::uint8_t { post, modWheel, pitchBend };
+    enum class Work : std::uint8_t { post, modWheel, pitchBend, refusedValue, loadSound };
 
     struct Entry {
         Work work = Work::post;
