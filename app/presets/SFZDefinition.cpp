@@ -1,6 +1,7 @@
 #include "app/presets/SFZDefinition.hpp"
 
 #include "app/presets/AssetsBundle.hpp"
+#include "platform/foundation/BuildSettings.hpp"
 
 #include <charconv>
 
@@ -28,7 +29,7 @@ std::optional<SFZDefinition> SFZDefinition::fromRow(const std::vector<std::strin
     if (!id) return std::nullopt;
     std::string base = basePath;
     if (row[3] == "Sub") {
-        const auto sub = bundleResource(kAssetsBundleIdentifier, "Sounds/Sub");
+        const auto sub = bundleResource(BuildSettings::current().assetsBundleIdentifier, "Sounds/Sub");
         if (!sub) return std::nullopt;
         base = sub->string();
     }
