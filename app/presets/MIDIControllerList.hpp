@@ -9,8 +9,10 @@
 
 // The MIDI controller numbers bound to one parameter. The control thread replaces the list
 // as a whole; readers on any thread (the MIDI thread, a host's render thread) see one
-// immutable snapshot, taken with one atomic load, without locking or allocating. Replaced
-// snapshots are freed on the control thread once no reader holds one.
+// immutable snapshot, taken with one atomic load, without locking, allocating or writing
+// shared memory. A replaced snapshot stays alive, unchanged, until the list is destroyed, so
+// a reader can never be left holding a freed one; only MIDI learn and the settings replace
+// lists, so the kept snapshots grow with the user's actions, a few bytes each.
 class MIDIControllerList {
     struct Snapshot {
         std::vector<std::uint8_t> numbers;
@@ -38,32 +40,22 @@ public:
     bool empty() const noexcept;
     std::size_t size() const noexcept;
 
-    // Walks one snapshot: `for (std::uint8_t number : list)`. Any thread; the iterator holds
-    // its snapshot until it is destroyed.
+    // Walks one snapshot: `for (std::uint8_t number : list)`. Any thread.
     class Iterator;
     struct End {};
     Iterator begin() const noexcept;
     End end() const noexcept { return {}; }
 
 private:
-    friend class Iterator;
-    const Snapshot* acquire() const noexcept;
-    void hold() const noexcept { readers_.fetch_add(1); }
-    void release() const noexcept { readers_.fetch_sub(1); }
+    const Snapshot* snapshot() const noexcept { return current_.load(std::memory_order_acquire); }
 
     std::atomic<const Snapshot*> current_;
-    mutable std::atomic<int> readers_{0};
     std::vector<std::unique_ptr<const Snapshot>> retired_;  // control thread
 };
 
 class MIDIControllerList::Iterator {
 public:
-    Iterator(const MIDIControllerList* list) noexcept : list_(list), snapshot_(list->acquire()) {}
-    Iterator(const Iterator& other) noexcept : list_(other.list_), snapshot_(other.snapshot_), index_(other.index_) {
-        list_->hold();
-    }
-    Iterator& operator=(const Iterator&) = delete;
-    ~Iterator() { list_->release(); }
+    explicit Iterator(const Snapshot* snapshot) noexcept : snapshot_(snapshot) {}
 
     std::uint8_t operator*() const noexcept { return snapshot_->numbers[index_]; }
     Iterator& operator++() noexcept {
@@ -74,9 +66,8 @@ public:
     bool operator==(End) const noexcept { return index_ >= snapshot_->numbers.size(); }
 
 private:
-    const MIDIControllerList* list_;
     const Snapshot* snapshot_;
     std::size_t index_ = 0;
 };
 
-inline MIDIControllerList::Iterator MIDIControllerList::begin() const noexcept { return Iterator(this); }
+inline MIDIControllerList::Iterator MIDIControllerList::begin() const noexcept { return Iterator(snapshot()); }
