@@ -75,18 +75,9 @@ Real finiteOrDefault(Real value, Real fallback, const char* key) {
 std::string AppSetting::jsonText() const {
     const AppSetting defaults;
     platform::JSONWriter w;
-    const auto text = [&](const char* key, const std::string& value) {
-        w.key(key);
-        w.string(value);
-    };
-    const auto flag = [&](const char* key, bool value) {
-        w.key(key);
-        w.boolean(value);
-    };
-    const auto whole = [&](const char* key, std::int64_t value) {
-        w.key(key);
-        w.integer(value);
-    };
+    const auto text = [&](const char* key, const std::string& value) { w.textMember(key, value); };
+    const auto flag = [&](const char* key, bool value) { w.booleanMember(key, value); };
+    const auto whole = [&](const char* key, std::int64_t value) { w.integerMember(key, value); };
     w.beginObject();
     text("settingID", settingID);
     flag("firstRun", firstRun);

@@ -1,17 +1,16 @@
 #include "app/presets/MIDICCDefinition.hpp"
 
 #include "app/presets/InstrumentParameter.hpp"
+#include "platform/foundation/DecimalText.hpp"
 #include "platform/foundation/JSONValues.hpp"
 
 #include <algorithm>
-#include <charconv>
 #include <limits>
 #include <sstream>
 
 void MIDICCDefinition::write(platform::JSONWriter& writer) const {
     writer.beginObject();
-    writer.key("identifier");
-    writer.string(identifier);
+    writer.textMember("identifier", identifier);
     writer.key("ccs");
     writer.beginArray();
     for (const auto cc : ccs) writer.integer(cc);
@@ -51,23 +50,6 @@ void applyMIDICCDefinitions(const std::vector<MIDICCDefinition>& definitions,
     }
 }
 
-namespace {
-
-// A decimal integer with an optional sign and digits only, within 64 bits.
-std::optional<std::int64_t> wholeNumberText(std::string_view text) {
-    std::string_view digits = text;
-    const bool negative = !digits.empty() && digits.front() == '-';
-    if (!digits.empty() && (digits.front() == '+' || digits.front() == '-')) digits.remove_prefix(1);
-    if (digits.empty() || digits.find_first_not_of("0123456789") != std::string_view::npos) return std::nullopt;
-    const std::string signedDigits = (negative ? "-" : "") + std::string(digits);
-    std::int64_t value = 0;
-    const auto [end, error] = std::from_chars(signedDigits.data(), signedDigits.data() + signedDigits.size(), value);
-    if (error != std::errc() || end != signedDigits.data() + signedDigits.size()) return std::nullopt;
-    return value;
-}
-
-}  // namespace
-
 std::string uniqueName(const std::string& name, const std::vector<std::string>& among) {
     const auto taken = [&](const std::string& candidate) {
         return std::find(among.begin(), among.end(), candidate) != among.end();
@@ -81,7 +63,7 @@ std::string uniqueName(const std::string& name, const std::vector<std::string>& 
     std::int64_t counter = 1;
     if (words.size() >= 2) {
         // The largest number has no successor to count on to, so it counts as no number.
-        if (const auto number = wholeNumberText(words.back());
+        if (const auto number = platform::decimalInteger(words.back());
             number && *number != std::numeric_limits<std::int64_t>::max()) {
             words.pop_back();
             base.clear();

@@ -5,10 +5,10 @@
 
 #include "app/presets/BankFiles.hpp"
 #include "app/presets/DBFileReader.hpp"
+#include "platform/foundation/DecimalText.hpp"
 #include "platform/foundation/FilePersistence.hpp"
 #include "tools/factory_banks/Voicings.hpp"
 
-#include <charconv>
 #include <cstdio>
 #include <filesystem>
 #include <set>
@@ -22,10 +22,7 @@ std::optional<std::set<std::int64_t>> soundIDs(const fs::path& bundle) {
     if (!rows) return std::nullopt;
     std::set<std::int64_t> ids;
     for (std::size_t i = 1; i < rows->size(); ++i) {
-        const auto& id = (*rows)[i].front();
-        std::int64_t value = 0;
-        const auto [end, error] = std::from_chars(id.data(), id.data() + id.size(), value);
-        if (error == std::errc() && end == id.data() + id.size()) ids.insert(value);
+        if (const auto id = platform::decimalInteger((*rows)[i].front())) ids.insert(*id);
     }
     return ids;
 }

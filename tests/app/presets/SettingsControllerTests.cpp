@@ -27,24 +27,36 @@ nlohmann::json storedSettings() {
     return nlohmann::json::parse(in);
 }
 
+std::string contentOf(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
 class SettingsControllerTest : public ::testing::Test {
 protected:
+    // A store reading the file now, and a controller over it that counts keyboard redraws.
+    void startController() {
+        store.emplace();
+        controller.emplace(*store);
+        controller->keyboardNeedsDisplay = [this] { ++redraws; };
+    }
+
     testkit::PrivateHome home;
+    std::optional<SettingsStore> store;
+    std::optional<SettingsController> controller;
+    int redraws = 0;
 };
 
 }  // namespace
 
 TEST_F(SettingsControllerTest, AStartWithoutAFileWritesTheDefaults) {
-    SettingsStore store;
-    SettingsController controller(store);
-    int redraws = 0;
-    controller.keyboardNeedsDisplay = [&] { ++redraws; };
-    controller.loadOrCreateSettings();
+    startController();
+    controller->loadOrCreateSettings();
     EXPECT_EQ(redraws, 1);
     const auto stored = storedSettings();
     EXPECT_EQ(stored, nlohmann::json::parse(AppSetting().jsonText()));
-    EXPECT_EQ(controller.keyboard.currentVelocity, 85);
-    EXPECT_EQ(controller.keyboard.octaveCount, 2);
+    EXPECT_EQ(controller->keyboard.currentVelocity, 85);
+    EXPECT_EQ(controller->keyboard.octaveCount, 2);
     EXPECT_TRUE(SettingsStore().fileExists());
 }
 
@@ -85,21 +97,16 @@ TEST_F(SettingsControllerTest, LoadingReplacesTheWholeRecord) {
 TEST_F(SettingsControllerTest, AFileThatIsNotAnObjectAppliesTheRecordAndIsKeptAsideBeforeTheNextWrite) {
     writeSettings("[1,2,3]");
     testing::internal::CaptureStdout();
-    SettingsStore store;
-    SettingsController controller(store);
-    int redraws = 0;
-    controller.keyboardNeedsDisplay = [&] { ++redraws; };
-    controller.loadSettingsFromDevice();
+    startController();
+    controller->loadSettingsFromDevice();
     EXPECT_EQ(redraws, 1);
-    std::ifstream unchanged(settingsFile());
-    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(unchanged), {}), "[1,2,3]");
-    controller.saveAppSettings();
+    EXPECT_EQ(contentOf(settingsFile()), "[1,2,3]");
+    controller->saveAppSettings();
     const auto out = testing::internal::GetCapturedStdout();
     EXPECT_NE(out.find("moved the undecodable file"), std::string::npos) << out;
     EXPECT_TRUE(storedSettings().is_object());
     const auto aside = *fs::directory_iterator(settingsFile().parent_path() / "Undecodable");
-    std::ifstream kept(aside.path());
-    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "[1,2,3]");
+    EXPECT_EQ(contentOf(aside.path()), "[1,2,3]");
 }
 
 TEST_F(SettingsControllerTest, AnUnreadableFileAppliesNothingAndAFailedWriteIsLogged) {
@@ -107,13 +114,10 @@ TEST_F(SettingsControllerTest, AnUnreadableFileAppliesNothingAndAFailedWriteIsLo
     VLSettings::setEnableLogging(true);
     platform::CapturedLog log;
     testing::internal::CaptureStdout();
-    SettingsStore store;
-    SettingsController controller(store);
-    int redraws = 0;
-    controller.keyboardNeedsDisplay = [&] { ++redraws; };
-    controller.loadSettingsFromDevice();
+    startController();
+    controller->loadSettingsFromDevice();
     EXPECT_EQ(redraws, 0);
-    controller.saveAppSettings();
+    controller->saveAppSettings();
     testing::internal::GetCapturedStdout();
     const auto messages = log.messages();
     const auto has = [&](const std::string& text) {
