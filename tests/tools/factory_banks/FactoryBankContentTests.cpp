@@ -17,7 +17,11 @@ using json = nlohmann::json;
 
 namespace {
 
-fs::path generatedBundle() { return fs::path(std::getenv("VELORA_BINARY_DIR")) / "assets" / "Kestro_Assets"; }
+// The build tree's bundle: VELORA_BINARY_DIR, else the working folder the tests run in.
+fs::path generatedBundle() {
+    const char* binary = std::getenv("VELORA_BINARY_DIR");
+    return fs::absolute(binary ? binary : ".") / "assets" / "Kestro_Assets";
+}
 
 std::vector<json> generatedBanks() {
     std::vector<json> banks;
