@@ -1,12 +1,11 @@
 #include "ConductorFixture.hpp"
+#include "GeneratedAssets.hpp"
 
 #include "app/Audio/LayerSounds.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdlib>
-#include <filesystem>
 
 namespace {
 
@@ -14,19 +13,15 @@ namespace {
 // is heard only while a sampler voice plays it (no effect tail).
 class DamperPedal : public ConductorFixture {
 protected:
+    GeneratedAssets assets;
+
     void SetUp() override {
-        const char* binary = std::getenv("VELORA_BINARY_DIR");
-        setenv("VELORA_RESOURCE_DIR", (std::filesystem::absolute(binary ? binary : ".") / "assets").c_str(), 1);
         ConductorFixture::SetUp();
         ASSERT_EQ(loadLayerSounds(*conductor->instrument, kDefaultLayer1Sound, kDefaultLayer2Sound), 2);
         // The second layer's high-pass opened, so its sampler is heard whole (its settling after a
         // note is why the checks below wait 40 cycles).
         conductor->instrument->core->layer2HighPass->setCutoffFrequency(10);
         play(conductor->instrument->core->avAudioUnitOrNode());
-    }
-    void TearDown() override {
-        ConductorFixture::TearDown();
-        unsetenv("VELORA_RESOURCE_DIR");
     }
     float peakOfCycles(int cycles) {
         float peak = 0;

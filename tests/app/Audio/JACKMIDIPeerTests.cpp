@@ -2,6 +2,7 @@
 // the running JACK server (the test skips without one).
 
 #include "ConductorFixture.hpp"
+#include "GeneratedAssets.hpp"
 
 #include "app/Audio/LayerSounds.hpp"
 #include "app/Audio/NotificationNames.hpp"
@@ -15,7 +16,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <filesystem>
 #include <unistd.h>
 
 namespace {
@@ -23,13 +23,13 @@ namespace {
 // A standalone Conductor over the JACK MIDI backend, its sound source routed to the output.
 class ConductorJACKMIDI : public ConductorFixture {
 protected:
+    GeneratedAssets assets;
+
     void SetUp() override {
         if (!platform::MIDIServer::useBackend(platform::MIDIBackendKind::jack)) {
             if (std::getenv("VELORA_REQUIRE_JACK")) FAIL() << "no JACK server reachable, and VELORA_REQUIRE_JACK is set";
             GTEST_SKIP() << "no JACK server reachable";
         }
-        const char* binary = std::getenv("VELORA_BINARY_DIR");
-        setenv("VELORA_RESOURCE_DIR", (std::filesystem::absolute(binary ? binary : ".") / "assets").c_str(), 1);
         ConductorFixture::SetUp();
         ASSERT_EQ(loadLayerSounds(*conductor->instrument, kDefaultLayer1Sound, kDefaultLayer2Sound), 2);
         play(conductor->instrument->core->avAudioUnitOrNode());
@@ -38,7 +38,6 @@ protected:
     void TearDown() override {
         if (conductor) conductor->midi->removeListener(*conductor);
         if (conductor) ConductorFixture::TearDown();
-        unsetenv("VELORA_RESOURCE_DIR");
         platform::MIDIInProcessBus::activate();
     }
     bool seenKey(const std::string& name, std::uint8_t key) const {

@@ -69,6 +69,18 @@ struct SamplerRig {
     }
 };
 
+// The next 0.2 s: the 441 Hz test loop at amplitude 0.5 while `sounding`, else silence.
+void expectTail(SamplerRig& rig, bool sounding) {
+    const std::size_t late = rig.render(0.2);
+    const std::size_t count = rig.left.size() - late;
+    if (sounding) {
+        EXPECT_NEAR(rig.peakFrom(late, count), 0.5f, 0.01f);
+        EXPECT_NEAR(rig.frequencyFrom(late, count), 441.0, 0.5);
+    } else {
+        EXPECT_EQ(rig.peakFrom(late, count), 0.0f);
+    }
+}
+
 class AVAudioUnitSamplerTest : public testing::Test {
 protected:
     avfaudiotest::ScratchFolder scratch{"sampler-unit"};
@@ -161,14 +173,7 @@ TEST_F(AVAudioUnitSamplerTest, ALoopingZoneSoundsPastItsEndAndAPlainOneStopsTher
         ASSERT_TRUE(rig.sampler->loadAudioFiles({file}));
         ASSERT_TRUE(rig.sampler->startNote(69, 127, 0));
         rig.render(0.5);
-        const std::size_t late = rig.render(0.2);
-        const std::size_t count = rig.left.size() - late;
-        if (loops) {
-            EXPECT_NEAR(rig.peakFrom(late, count), 0.5f, 0.01f);
-            EXPECT_NEAR(rig.frequencyFrom(late, count), 441.0, 0.5);
-        } else {
-            EXPECT_EQ(rig.peakFrom(late, count), 0.0f);
-        }
+        expectTail(rig, loops);
     }
 }
 
@@ -484,14 +489,7 @@ TEST_F(AVAudioUnitSamplerTest, APresetZoneLoopsOnlyWhereEnabledAndAOneShotLayerI
             rig.sampler->sendController(123, 0, 0);
             rig.render(0.5 - c.noteOffAfter);
         }
-        const std::size_t late = rig.render(0.2);
-        const std::size_t count = rig.left.size() - late;
-        if (c.soundsAtHalfSecond) {
-            EXPECT_NEAR(rig.peakFrom(late, count), 0.5f, 0.01f);
-            EXPECT_NEAR(rig.frequencyFrom(late, count), 441.0, 0.5);
-        } else {
-            EXPECT_EQ(rig.peakFrom(late, count), 0.0f);
-        }
+        expectTail(rig, c.soundsAtHalfSecond);
     }
 }
 
