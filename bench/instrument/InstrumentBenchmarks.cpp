@@ -4,6 +4,8 @@
 // "x_real_time" is seconds of audio rendered per second of work. The variants split the cost:
 // the source alone (voices and engine), the instrument without notes (effects and engine) and
 // the source without notes (engine and idle voices), and the same with every stage switched on.
+// "WithoutBanks" variants take the 48 stopped oscillators and their envelopes out of the graph
+// (their mixers disconnected from the layers), so the idle banks' cost is their difference.
 
 #include "app/Audio/Conductor.hpp"
 
@@ -24,6 +26,7 @@ constexpr double kRate = 48000;
 constexpr AVAudioFrameCount kCycle = 256;
 
 enum class Output { wholeInstrument, sourceOnly };
+enum class Banks { inGraph, outOfGraph };
 
 struct Rig {
     std::shared_ptr<AVAudioEngine> engine;
@@ -33,7 +36,7 @@ struct Rig {
     bool notes = false;
     std::uint64_t cycles = 0;
 
-    Rig(Output output, bool withNotes, bool everyStageOn) : notes(withNotes) {
+    Rig(Output output, bool withNotes, bool everyStageOn, Banks banks = Banks::inGraph) : notes(withNotes) {
         if (!std::getenv("VELORA_RESOURCE_DIR")) {
             // Run from the build folder: the generated bundle sits in its assets folder.
             setenv("VELORA_RESOURCE_DIR", (std::filesystem::current_path() / "assets").c_str(), 0);
@@ -49,6 +52,11 @@ struct Rig {
         const auto last = output == Output::wholeInstrument ? instrument->finalDCBlock->avAudioUnitOrNode()
                                                             : instrument->core->avAudioUnitOrNode();
         engine->connect(last, engine->outputNode(), format);
+        if (banks == Banks::outOfGraph) {
+            const auto& core = *instrument->core;
+            for (const auto& mixer : {core.osc1Mixer, core.pwmOsc1Mixer, core.osc2Mixer, core.pwmOsc2Mixer})
+                engine->disconnectNodeOutput(mixer->avAudioUnitOrNode());
+        }
         (void)engine->start();
         buffer = AVAudioPCMBuffer::create(engine->manualRenderingFormat(), kCycle);
         strike();
@@ -79,8 +87,8 @@ struct Rig {
     }
 };
 
-void run(benchmark::State& state, Output output, bool notes, bool everyStageOn) {
-    Rig rig(output, notes, everyStageOn);
+void run(benchmark::State& state, Output output, bool notes, bool everyStageOn, Banks banks = Banks::inGraph) {
+    Rig rig(output, notes, everyStageOn, banks);
     for (int i = 0; i < 20; ++i) rig.cycle();
     for (auto _ : state) {
         rig.cycle();
@@ -98,6 +106,12 @@ void BM_WholeInstrumentNoNotes(benchmark::State& s) { run(s, Output::wholeInstru
 void BM_WholeInstrumentNoNotesEveryStageOn(benchmark::State& s) { run(s, Output::wholeInstrument, false, true); }
 void BM_SourceOnly16NotesBothLayers(benchmark::State& s) { run(s, Output::sourceOnly, true, false); }
 void BM_SourceOnlyNoNotes(benchmark::State& s) { run(s, Output::sourceOnly, false, false); }
+void BM_WholeInstrumentNoNotesWithoutBanks(benchmark::State& s) {
+    run(s, Output::wholeInstrument, false, false, Banks::outOfGraph);
+}
+void BM_SourceOnlyNoNotesWithoutBanks(benchmark::State& s) {
+    run(s, Output::sourceOnly, false, false, Banks::outOfGraph);
+}
 
 BENCHMARK(BM_WholeInstrument16NotesBothLayers)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_WholeInstrument16NotesEveryStageOn)->Unit(benchmark::kMicrosecond);
@@ -105,5 +119,7 @@ BENCHMARK(BM_WholeInstrumentNoNotes)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_WholeInstrumentNoNotesEveryStageOn)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SourceOnly16NotesBothLayers)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SourceOnlyNoNotes)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_WholeInstrumentNoNotesWithoutBanks)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SourceOnlyNoNotesWithoutBanks)->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -111,10 +111,14 @@ protected:
     }
 
     // Steps the ramps at every frame of the stretch that is a multiple of 8, rendering
-    // nothing (a kernel whose ramps move while it passes through). Render thread.
+    // nothing (a kernel whose ramps move while it passes through). Once every ramp rests the
+    // rest of the stretch has nothing to step, as in `glide`. Render thread.
     void stepRampsThrough(const Stretch& s) noexcept {
         const std::int64_t first = this->now - static_cast<std::int64_t>(s.begin);
-        for (std::uint32_t f = (s.begin + 7u) & ~7u; f < s.end; f += 8) stepRamps(first + f);
+        for (std::uint32_t f = (s.begin + 7u) & ~7u; f < s.end; f += 8) {
+            stepRamps(first + f);
+            if (resting()) return;
+        }
     }
 
     // Renders the stretch as runs of frames that share one value per ramp:

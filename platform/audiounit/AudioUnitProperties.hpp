@@ -8,6 +8,8 @@
 // The low-level property calls on a unit's handle, in the platform's C shape.
 // Every call returns a status (0 on success). Any thread but the render thread.
 
+inline constexpr AudioUnitPropertyID kAudioUnitProperty_ClassInfo = 0;
+inline constexpr AudioUnitPropertyID kAudioUnitProperty_StreamFormat = 8;
 inline constexpr AudioUnitPropertyID kAudioUnitProperty_Latency = 12;
 inline constexpr AudioUnitPropertyID kAudioUnitProperty_MaximumFramesPerSlice = 14;
 inline constexpr AudioUnitPropertyID kAudioUnitProperty_TailTime = 20;

@@ -2,6 +2,7 @@
 
 #include "platform/avfaudio/AVAudioEngine.hpp"
 #include "platform/foundation/Resampler.hpp"
+#include "platform/foundation/VectorMath.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -67,11 +68,8 @@ namespace {
 // out = in * gain, or out += in * gain.
 inline void mixChannel(float* __restrict out, const float* __restrict in, float gain, std::uint32_t frames,
                        bool first) noexcept {
-    if (first) {
-        for (std::uint32_t i = 0; i < frames; ++i) out[i] = in[i] * gain;
-    } else {
-        for (std::uint32_t i = 0; i < frames; ++i) out[i] += in[i] * gain;
-    }
+    if (first) vDSP_vsmul(in, 1, &gain, out, 1, frames);
+    else vDSP_vsma(in, 1, &gain, out, 1, out, 1, frames);
 }
 
 inline void mixAveraged(float* __restrict out, const float* __restrict a, const float* __restrict b,

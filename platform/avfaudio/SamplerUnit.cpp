@@ -1,5 +1,11 @@
 #include "platform/avfaudio/SamplerUnit.hpp"
 
+#include "platform/audiotoolbox/ExtAudioFile.hpp"
+#include "platform/audiounit/AudioUnitProperties.hpp"
+#include "platform/avfaudio/SamplerPreset.hpp"
+#include "platform/avfaudio/ZoneInstrument.hpp"
+#include "platform/foundation/OSLog.hpp"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -8,6 +14,11 @@
 namespace platform {
 
 namespace {
+
+const OSLog& samplerLog() {
+    static const OSLog log("org.velora.platform", "sampler");
+    return log;
+}
 
 float clampedOr(float value, float low, float high, float otherwise) noexcept {
     return std::isnan(value) ? otherwise : std::clamp(value, low, high);
@@ -54,11 +65,16 @@ std::expected<void, Error> SamplerUnit::allocateRenderResources() {
 }
 
 void SamplerUnit::setInstrument(std::unique_ptr<SamplerInstrument> instrument) {
+    publish(std::move(instrument), {});
+}
+
+void SamplerUnit::publish(std::unique_ptr<SamplerInstrument> instrument, PropertyListDictionary preset) {
     std::unique_ptr<SamplerInstrument> retired;
     {
         std::lock_guard lock(swapMutex_);
         retired = std::move(owned_);
         owned_ = std::move(instrument);
+        preset_ = std::move(preset);
         current_.store(owned_.get(), std::memory_order_seq_cst);
     }
     if (!retired) return;
@@ -80,6 +96,82 @@ void SamplerUnit::setStereoPan(float pan) noexcept {
 
 void SamplerUnit::setGlobalTuning(float cents) noexcept {
     globalTuningCents_.store(clampedOr(cents, -kMaximumTuningCents, kMaximumTuningCents, globalTuning()));
+}
+
+OSStatus SamplerUnit::getPropertyInfo(AudioUnitPropertyID id, AudioUnitScope scope, AudioUnitElement element,
+                                      std::uint32_t* dataSize, bool* writable) {
+    std::uint32_t size = 0;
+    bool canWrite = false;
+    if (id == kAudioUnitProperty_StreamFormat) {
+        if (scope != kAudioUnitScope_Output) return scope == kAudioUnitScope_Input ? AUStatus::invalidElement
+                                                                                    : AUStatus::invalidScope;
+        if (element != 0) return AUStatus::invalidElement;
+        size = sizeof(AudioStreamBasicDescription);
+    } else if (id == kAudioUnitProperty_ClassInfo) {
+        if (scope != kAudioUnitScope_Global) return AUStatus::invalidScope;
+        if (element != 0) return AUStatus::invalidElement;
+        size = sizeof(PropertyListDictionary*);
+        canWrite = true;
+    } else {
+        return AUAudioUnit::getPropertyInfo(id, scope, element, dataSize, writable);
+    }
+    if (dataSize) *dataSize = size;
+    if (writable) *writable = canWrite;
+    return noErr;
+}
+
+OSStatus SamplerUnit::getProperty(AudioUnitPropertyID id, AudioUnitScope scope, AudioUnitElement element, void* data,
+                                  std::uint32_t* dataSize) {
+    if (id != kAudioUnitProperty_StreamFormat && id != kAudioUnitProperty_ClassInfo)
+        return AUAudioUnit::getProperty(id, scope, element, data, dataSize);
+    std::uint32_t size = 0;
+    if (const OSStatus s = getPropertyInfo(id, scope, element, &size, nullptr); s != noErr) return s;
+    if (data == nullptr || dataSize == nullptr || *dataSize < size) return AUStatus::paramErr;
+    if (id == kAudioUnitProperty_ClassInfo) {
+        PropertyListDictionary* into = nullptr;
+        std::memcpy(&into, data, sizeof into);
+        if (into == nullptr) return AUStatus::paramErr;
+        std::lock_guard lock(swapMutex_);
+        *into = preset_;
+    } else {
+        const AVAudioFormat& format = (*outputs_)[0]->format();
+        const std::uint32_t bytes = sizeof(float);
+        const AudioStreamBasicDescription description{
+            format.sampleRate(), kAudioFormatLinearPCMID,
+            kAudioFormatFlagIsFloat | kAudioFormatFlagIsPacked | kAudioFormatFlagIsNonInterleaved,
+            bytes, 1, bytes, format.channelCount(), 8 * bytes, 0};
+        std::memcpy(data, &description, sizeof description);
+    }
+    *dataSize = size;
+    return noErr;
+}
+
+OSStatus SamplerUnit::setProperty(AudioUnitPropertyID id, AudioUnitScope scope, AudioUnitElement element,
+                                  const void* data, std::uint32_t dataSize) {
+    if (id != kAudioUnitProperty_ClassInfo) return AUAudioUnit::setProperty(id, scope, element, data, dataSize);
+    std::uint32_t size = 0;
+    if (const OSStatus s = getPropertyInfo(id, scope, element, &size, nullptr); s != noErr) return s;
+    const PropertyListDictionary* preset = nullptr;
+    if (data == nullptr || dataSize != size) return AUStatus::paramErr;
+    std::memcpy(&preset, data, sizeof preset);
+    if (preset == nullptr) return AUStatus::paramErr;
+    if (const OSStatus s = loadPreset(*preset); s != noErr) return s;
+    propertyChanged(id, scope, element);
+    return noErr;
+}
+
+OSStatus SamplerUnit::loadPreset(const PropertyListDictionary& preset) {
+    auto zones = loadPresetZones(preset);
+    if (!zones) {
+        os_log_with_type(samplerLog(), OSLogType::error, "AUSampler: the preset is not loaded, the previous one stays: %s",
+                         zones.error().localizedDescription().c_str());
+        const auto code = static_cast<OSStatus>(zones.error().code);
+        return code != noErr ? code : AUStatus::invalidPropertyValue;
+    }
+    publish(std::make_unique<ZoneInstrument>(std::make_shared<const std::vector<SamplerZone>>(std::move(*zones)),
+                                             outputSampleRate()),
+            preset);
+    return noErr;
 }
 
 SamplerInstrument* SamplerUnit::holdInstrument() noexcept {

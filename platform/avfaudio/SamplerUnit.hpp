@@ -2,6 +2,7 @@
 
 #include "platform/audiounit/AUAudioUnit.hpp"
 #include "platform/avfaudio/SamplerInstrument.hpp"
+#include "platform/foundation/PropertyListValue.hpp"
 
 #include <atomic>
 #include <memory>
@@ -19,6 +20,17 @@ namespace platform {
 // -90 to 12), the stereo pan (-100 to 100, a balance) and the global tuning (cents, -2400
 // to 2400) are atomics read once per cycle; a set clamps to the range and ignores NaN. A
 // reset asked from any thread silences the instrument at the start of the next cycle.
+//
+// Properties beside the base's:
+// - class info (0, global scope, element 0), its value the address of a
+//   PropertyListDictionary: getting copies the preset last loaded through it (an empty
+//   dictionary before one, or after an instrument loaded another way) into the dictionary
+//   the address points to; setting reads the preset the address points to, loads its zones'
+//   files (see loadPresetZones) on the calling thread and swaps in their instrument. A
+//   preset that cannot be loaded logs why, answers the status of its error and keeps the
+//   previous preset and instrument.
+// - stream format (8, output scope, element 0; read only): the output bus's format as a
+//   stream description (32-bit float, one buffer per channel).
 class SamplerUnit final : public AUAudioUnit {
 public:
     static constexpr float kMinimumGainDb = -90, kMaximumGainDb = 12;
@@ -49,6 +61,13 @@ public:
     float globalTuning() const noexcept { return globalTuningCents_.load(std::memory_order_relaxed); }
     void setGlobalTuning(float cents) noexcept;
 
+    OSStatus getPropertyInfo(AudioUnitPropertyID id, AudioUnitScope scope, AudioUnitElement element,
+                             std::uint32_t* dataSize, bool* writable) override;
+    OSStatus getProperty(AudioUnitPropertyID id, AudioUnitScope scope, AudioUnitElement element, void* data,
+                         std::uint32_t* dataSize) override;
+    OSStatus setProperty(AudioUnitPropertyID id, AudioUnitScope scope, AudioUnitElement element, const void* data,
+                         std::uint32_t dataSize) override;
+
 protected:
     std::expected<void, Error> initWithComponentDescription() override;
     OSStatus internalRender(AudioUnitRenderActionFlags* actionFlags, const AudioTimeStamp* timestamp,
@@ -60,12 +79,15 @@ private:
     friend class AUAudioUnit;
     using AUAudioUnit::AUAudioUnit;
 
+    void publish(std::unique_ptr<SamplerInstrument> instrument, PropertyListDictionary preset);
+    OSStatus loadPreset(const PropertyListDictionary& preset);
     SamplerInstrument* holdInstrument() noexcept;
     void renderSpan(SamplerInstrument* instrument, std::uint32_t from, std::uint32_t to, float tuning) noexcept;
 
     std::shared_ptr<AUAudioUnitBusArray> outputs_;
     mutable std::mutex swapMutex_; // control threads only
     std::unique_ptr<SamplerInstrument> owned_;
+    PropertyListDictionary preset_; // the class-info preset owned_ plays, under swapMutex_
     std::atomic<SamplerInstrument*> current_{nullptr};
     std::atomic<SamplerInstrument*> inUse_{nullptr}; // the instrument a render call holds
     std::vector<float> left_, right_, spare_;

@@ -12,7 +12,9 @@ namespace platform {
 // One sample of the platform sampler with the notes and velocities it answers: its audio
 // (one or two channels, each followed by one guard sample of 0), the rate it was recorded
 // at, the key whose pitch it holds, its key and velocity ranges and its forward loop.
-// Built on a control thread; immutable while an instrument plays it.
+// With `pitchTracking` off every key plays the sample at its recorded pitch; a `oneShot`
+// zone plays to its end whatever note-offs arrive. Built on a control thread; immutable
+// while an instrument plays it.
 struct SamplerZone {
     std::filesystem::path url;
     double sampleRate = 44100;
@@ -27,6 +29,8 @@ struct SamplerZone {
     bool loops = false;
     std::int64_t loopStart = 0; // first frame of the loop
     std::int64_t loopEnd = 0;   // frame after its last
+    bool pitchTracking = true;
+    bool oneShot = false;
 
     // Frames of audio, without the guard. Any thread.
     std::int64_t frames() const noexcept { return left.empty() ? 0 : static_cast<std::int64_t>(left.size()) - 1; }

@@ -107,7 +107,8 @@ void ZoneInstrument::noteOn(std::uint8_t channel, std::uint8_t key, std::uint8_t
     voice.key = key;
     voice.channel = channel;
     voice.position = 0;
-    const double semitones = static_cast<double>(key) - zone->rootKey - zone->detuneCents / 100.0;
+    const double transposition = zone->pitchTracking ? static_cast<double>(key) - zone->rootKey : 0.0;
+    const double semitones = transposition - zone->detuneCents / 100.0;
     voice.baseStep = zone->sampleRate / sampleRate_ * std::exp2(semitones / 12.0);
     voice.velocityGain = squaredFraction(velocity);
     voice.level = 1.0f;
@@ -117,7 +118,8 @@ void ZoneInstrument::noteOn(std::uint8_t channel, std::uint8_t key, std::uint8_t
 void ZoneInstrument::noteOff(std::uint8_t channel, std::uint8_t key) noexcept {
     const bool held = channels_[channel].sustain;
     for (Voice& voice : voices_) {
-        if (voice.stage != Stage::playing || voice.key != key || voice.channel != channel) continue;
+        if (voice.stage != Stage::playing || voice.key != key || voice.channel != channel || voice.zone->oneShot)
+            continue;
         voice.stage = held ? Stage::sustained : Stage::releasing;
     }
 }
@@ -135,7 +137,7 @@ void ZoneInstrument::controller(std::uint8_t channel, std::uint8_t number, std::
         break;
     case 123:
         for (Voice& voice : voices_)
-            if (voice.channel == channel && voice.stage != Stage::off)
+            if (voice.channel == channel && voice.stage != Stage::off && !voice.zone->oneShot)
                 voice.stage = state.sustain ? Stage::sustained : Stage::releasing;
         break;
     default: break;

@@ -12,8 +12,9 @@ namespace platform {
 
 // The platform sampler's instrument of zones: a note plays the first zone, in list order,
 // that holds its key and velocity, repitched from the zone's root key and read at the
-// output rate with linear interpolation, looping where the zone loops. A note-off (or the
-// sustain pedal's release) fades the note out over kReleaseSeconds. 64 voices; a note
+// output rate with linear interpolation (from the root key only where the zone tracks
+// pitch), looping where the zone loops. A note-off (or the sustain pedal's release, or all
+// notes off) fades the note out over kReleaseSeconds, except on a one-shot zone. 64 voices; a note
 // with none free takes the one started longest ago (ties to the lower index).
 //
 // Gains: velocity v plays at (v / 127)², channel volume c at (c / 127)² (127 at start),

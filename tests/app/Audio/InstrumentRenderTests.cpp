@@ -1,3 +1,4 @@
+#include "GeneratedAssets.hpp"
 #include "InstrumentFixture.hpp"
 
 #include "app/Audio/LayerSounds.hpp"
@@ -7,23 +8,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdlib>
-#include <filesystem>
 
 namespace {
 
 // The whole instrument on the generated sounds, every stage in the path.
 class InstrumentRender : public InstrumentFixture {
 protected:
-    void SetUp() override {
-        const char* binary = std::getenv("VELORA_BINARY_DIR");
-        setenv("VELORA_RESOURCE_DIR", (std::filesystem::absolute(binary ? binary : ".") / "assets").c_str(), 1);
-        InstrumentFixture::SetUp();
-    }
-    void TearDown() override {
-        InstrumentFixture::TearDown();
-        unsetenv("VELORA_RESOURCE_DIR");
-    }
+    GeneratedAssets assets;
+
     // Renders `cycles` cycles of 256 frames under the allocation watch; returns the peak and
     // counts render-thread allocations into `allocations`.
     float renderCycles(int cycles) {

@@ -5,11 +5,16 @@
 #include "platform/avfaudio/AVAudioPCMBuffer.hpp"
 #include "platform/avfaudio/SoundFontInstrument.hpp"
 #include "platform/avfaudio/ZoneInstrument.hpp"
+#include "platform/audiotoolbox/ExtAudioFile.hpp"
+#include "platform/audiounit/AudioUnitProperties.hpp"
+#include "platform/audiounit/MusicDevice.hpp"
+#include "platform/foundation/OSLog.hpp"
 #include "support/AllocationCounter.hpp"
 #include "support/GeneratedSamples.hpp"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <filesystem>
@@ -63,6 +68,18 @@ struct SamplerRig {
         return testkit::peak((rightChannel ? right : left).data() + begin, count);
     }
 };
+
+// The next 0.2 s: the 441 Hz test loop at amplitude 0.5 while `sounding`, else silence.
+void expectTail(SamplerRig& rig, bool sounding) {
+    const std::size_t late = rig.render(0.2);
+    const std::size_t count = rig.left.size() - late;
+    if (sounding) {
+        EXPECT_NEAR(rig.peakFrom(late, count), 0.5f, 0.01f);
+        EXPECT_NEAR(rig.frequencyFrom(late, count), 441.0, 0.5);
+    } else {
+        EXPECT_EQ(rig.peakFrom(late, count), 0.0f);
+    }
+}
 
 class AVAudioUnitSamplerTest : public testing::Test {
 protected:
@@ -156,14 +173,7 @@ TEST_F(AVAudioUnitSamplerTest, ALoopingZoneSoundsPastItsEndAndAPlainOneStopsTher
         ASSERT_TRUE(rig.sampler->loadAudioFiles({file}));
         ASSERT_TRUE(rig.sampler->startNote(69, 127, 0));
         rig.render(0.5);
-        const std::size_t late = rig.render(0.2);
-        const std::size_t count = rig.left.size() - late;
-        if (loops) {
-            EXPECT_NEAR(rig.peakFrom(late, count), 0.5f, 0.01f);
-            EXPECT_NEAR(rig.frequencyFrom(late, count), 441.0, 0.5);
-        } else {
-            EXPECT_EQ(rig.peakFrom(late, count), 0.0f);
-        }
+        expectTail(rig, loops);
     }
 }
 
@@ -370,6 +380,216 @@ TEST_F(AVAudioUnitSamplerTest, ASoundFontRendersWithoutAllocatingAndFollowsARate
     EXPECT_NEAR(testkit::estimatePeriodicFrequency(rig.left.data() + begin + 9600, rig.left.size() - begin - 9600,
                                                    48000, expected * 0.75, expected * 1.4),
                 expected, expected * 0.01);
+}
+
+
+// --- Presets through the class-info property ---
+
+struct PresetZoneSpec {
+    std::string path;
+    std::int64_t minKey, maxKey, rootKey;
+    bool pitchTracking = true;
+    bool loopEnabled = false;
+};
+
+// A preset dictionary shaped as the sampler reads it: one layer, one waveform per zone.
+PropertyListDictionary presetOf(const std::vector<PresetZoneSpec>& specs, bool oneShot) {
+    PropertyListDictionary references;
+    PropertyListArray zones;
+    std::int64_t waveform = 268435457;
+    for (const auto& spec : specs) {
+        references["Sample:" + std::to_string(waveform)] = PropertyListValue(spec.path);
+        zones.emplace_back(PropertyListDictionary{
+            {"ID", PropertyListValue(std::int64_t{1})},
+            {"enabled", PropertyListValue(true)},
+            {"loop enabled", PropertyListValue(spec.loopEnabled)},
+            {"pitch tracking", PropertyListValue(spec.pitchTracking)},
+            {"min key", PropertyListValue(spec.minKey)},
+            {"max key", PropertyListValue(spec.maxKey)},
+            {"root key", PropertyListValue(spec.rootKey)},
+            {"waveform", PropertyListValue(waveform++)},
+        });
+    }
+    PropertyListDictionary layer{{"Zones", PropertyListValue(std::move(zones))}};
+    if (oneShot) layer["trigger mode"] = PropertyListValue(std::int64_t{11});
+    return {{"Instrument", PropertyListValue(PropertyListDictionary{
+                               {"Layers", PropertyListValue(PropertyListArray{PropertyListValue(std::move(layer))})}})},
+            {"file-references", PropertyListValue(std::move(references))},
+            {"name", PropertyListValue("Test preset")}};
+}
+
+OSStatus setPreset(AVAudioUnitSampler& sampler, const PropertyListDictionary& preset) {
+    const PropertyListDictionary* address = &preset;
+    return AudioUnitSetProperty(sampler.audioUnit(), kAudioUnitProperty_ClassInfo, kAudioUnitScope_Global, 0,
+                                &address, sizeof address);
+}
+
+std::optional<PropertyListDictionary> presetOf(AVAudioUnitSampler& sampler) {
+    PropertyListDictionary preset;
+    PropertyListDictionary* address = &preset;
+    std::uint32_t size = sizeof address;
+    if (AudioUnitGetProperty(sampler.audioUnit(), kAudioUnitProperty_ClassInfo, kAudioUnitScope_Global, 0, &address,
+                             &size) != noErr)
+        return std::nullopt;
+    return preset;
+}
+
+TEST_F(AVAudioUnitSamplerTest, APresetsZonesPlayByKeyRangeTransposedOnlyWithPitchTracking) {
+    // The file's own instrument data (root 69, every key) is overridden by the preset's zones.
+    const auto a = sample("a440.wav", {.frequency = 440, .frames = 44100, .rootKey = 69, .loop = {}});
+    const auto preset = presetOf({{a.string(), 48, 72, 60}, {a.string(), 80, 90, 85, false}}, false);
+    struct Case {
+        std::uint8_t key;
+        double expected; // 0: silent
+    } cases[] = {{60, 440}, {72, 880}, {48, 220}, {80, 440}, {90, 440}, {47, 0}, {76, 0}, {91, 0}};
+    SamplerRig rig;
+    ASSERT_EQ(setPreset(*rig.sampler, preset), noErr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.key));
+        ASSERT_TRUE(rig.sampler->startNote(c.key, 127, 0));
+        const std::size_t begin = rig.render(0.2);
+        const std::size_t count = rig.left.size() - begin;
+        if (c.expected > 0) {
+            EXPECT_NEAR(rig.frequencyFrom(begin, count), c.expected, c.expected * 0.002);
+        } else {
+            EXPECT_EQ(rig.peakFrom(begin, count), 0.0f);
+        }
+        ASSERT_TRUE(rig.sampler->stopNote(c.key, 0));
+        rig.render(0.1);
+    }
+}
+
+TEST_F(AVAudioUnitSamplerTest, APresetZoneLoopsOnlyWhereEnabledAndAOneShotLayerIgnoresNoteOffs) {
+    // 44 whole cycles of 441 Hz without a loop of its own, and 0.1 s with one from frame 400.
+    const auto plain = sample("short.wav", {.frequency = 441, .frames = 4400, .rootKey = 69, .loop = {}});
+    const auto looped = sample("looped.wav", {.frequency = 441, .frames = 4410, .rootKey = 69, .loop = {{400, 4400}}});
+    struct Case {
+        const char* name;
+        std::filesystem::path file;
+        bool loopEnabled, oneShot;
+        double noteOffAfter;   // seconds
+        bool soundsAtHalfSecond;
+    } cases[] = {
+        {"no loop enabled: ends with the file", plain, false, false, 10, false},
+        {"the file's loop unused without loop enabled", looped, false, false, 10, false},
+        {"loop enabled over the whole file", plain, true, false, 10, true},
+        {"loop enabled over the file's loop", looped, true, false, 10, true},
+        {"a note-off releases a looping zone", plain, true, false, 0.05, false},
+        {"a one-shot looping zone ignores the note-off", plain, true, true, 0.05, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SamplerRig rig;
+        ASSERT_EQ(setPreset(*rig.sampler, presetOf({{c.file.string(), 69, 69, 69, true, c.loopEnabled}}, c.oneShot)),
+                  noErr);
+        ASSERT_TRUE(rig.sampler->startNote(69, 127, 0));
+        rig.render(std::min(c.noteOffAfter, 0.5));
+        if (c.noteOffAfter < 0.5) {
+            ASSERT_TRUE(rig.sampler->stopNote(69, 0));
+            rig.sampler->sendController(123, 0, 0);
+            rig.render(0.5 - c.noteOffAfter);
+        }
+        expectTail(rig, c.soundsAtHalfSecond);
+    }
+}
+
+TEST_F(AVAudioUnitSamplerTest, AOneShotZonePlaysToItsEndAndNoteOnsTakeTheirFrameOffsets) {
+    const auto click = sample("click.wav", {.frequency = 441, .frames = 2000, .rootKey = 69, .loop = {}});
+    SamplerRig rig;
+    ASSERT_EQ(setPreset(*rig.sampler, presetOf({{click.string(), 0, 0, 0}, {click.string(), 1, 1, 1}}, true)), noErr);
+    rig.render(0.01);
+    for (const std::uint32_t offset : {0u, 1u, 300u, 511u}) {
+        SCOPED_TRACE(offset);
+        ASSERT_EQ(MusicDeviceMIDIEvent(rig.sampler->audioUnit(), 0x90, 1, 127, offset), noErr);
+        ASSERT_EQ(MusicDeviceMIDIEvent(rig.sampler->audioUnit(), 0x80, 1, 0, offset + 1), noErr);
+        const std::size_t begin = rig.render(0.1);
+        std::size_t first = begin;
+        while (first < rig.left.size() && rig.left[first] == 0.0f) ++first;
+        // The sine's first frame is 0, so sound starts one frame after the note.
+        EXPECT_EQ(first - begin, offset + 1);
+        std::size_t last = rig.left.size();
+        while (last > begin && rig.left[last - 1] == 0.0f) --last;
+        EXPECT_NEAR(static_cast<double>(last - begin - offset), 2000.0, 2.0); // the note-off was ignored
+    }
+}
+
+TEST_F(AVAudioUnitSamplerTest, ThePresetPropertyGivesBackTheLoadedPresetAndABadOneKeepsIt) {
+    const auto a = sample("a440.wav", {.frequency = 440, .frames = 44100, .rootKey = 69, .loop = {}});
+    const auto text = scratch.write("not-audio.wav", "this is no sound file");
+    SamplerRig rig;
+    const auto before = presetOf(*rig.sampler);
+    ASSERT_TRUE(before);
+    EXPECT_TRUE(before->empty());
+
+    const auto good = presetOf({{a.string(), 0, 127, 69}}, true);
+    ASSERT_EQ(setPreset(*rig.sampler, good), noErr);
+    EXPECT_EQ(presetOf(*rig.sampler), good);
+
+    auto unreferenced = good;
+    unreferenced.erase("file-references");
+    struct Case {
+        const char* name;
+        PropertyListDictionary preset;
+        OSStatus status;
+        const char* logged;
+    } cases[] = {
+        {"a missing file", presetOf({{a.string(), 0, 10, 5}, {(scratch.path / "gone.wav").string(), 11, 20, 15}}, true),
+         -43, "gone.wav"},
+        {"an unreadable file", presetOf({{text.string(), 0, 127, 60}}, false), -43, "not-audio.wav"},
+        {"a waveform without a file reference", unreferenced, AUStatus::invalidPropertyValue, "file reference"},
+        {"no instrument", PropertyListDictionary{{"name", PropertyListValue("x")}}, AUStatus::invalidPropertyValue,
+         "layers"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        platform::CapturedLog log;
+        EXPECT_EQ(setPreset(*rig.sampler, c.preset), c.status);
+        EXPECT_EQ(presetOf(*rig.sampler), good);
+        const auto messages = log.messages();
+        EXPECT_TRUE(std::ranges::any_of(messages, [&](const std::string& m) {
+            return m.find("previous one stays") != std::string::npos && m.find(c.logged) != std::string::npos;
+        }));
+        ASSERT_TRUE(rig.sampler->startNote(69, 127, 0)); // the previous preset plays on
+        const std::size_t begin = rig.render(0.1);
+        EXPECT_NEAR(rig.frequencyFrom(begin, rig.left.size() - begin), 440.0, 1.0);
+        rig.sampler->reset();
+        rig.render(0.01);
+    }
+
+    // An instrument loaded another way leaves no preset to give back.
+    ASSERT_TRUE(rig.sampler->loadAudioFiles({a}));
+    EXPECT_TRUE(presetOf(*rig.sampler)->empty());
+}
+
+TEST_F(AVAudioUnitSamplerTest, TheStreamFormatPropertyDescribesTheOutputBus) {
+    SamplerRig rig(48000);
+    AudioStreamBasicDescription format{};
+    std::uint32_t size = sizeof format;
+    ASSERT_EQ(AudioUnitGetProperty(rig.sampler->audioUnit(), kAudioUnitProperty_StreamFormat, kAudioUnitScope_Output, 0,
+                                   &format, &size),
+              noErr);
+    EXPECT_EQ(size, sizeof format);
+    EXPECT_EQ(format.mSampleRate, 48000.0);
+    EXPECT_EQ(format.mChannelsPerFrame, 2u);
+    EXPECT_EQ(format.mFormatID, kAudioFormatLinearPCMID);
+    EXPECT_EQ(format.mFormatFlags, kAudioFormatFlagIsFloat | kAudioFormatFlagIsPacked | kAudioFormatFlagIsNonInterleaved);
+    EXPECT_EQ(format.mBytesPerFrame, 4u);
+    EXPECT_EQ(format.mBitsPerChannel, 32u);
+    bool writable = true;
+    EXPECT_EQ(AudioUnitGetPropertyInfo(rig.sampler->audioUnit(), kAudioUnitProperty_StreamFormat,
+                                       kAudioUnitScope_Output, 0, &size, &writable),
+              noErr);
+    EXPECT_FALSE(writable);
+    EXPECT_EQ(AudioUnitGetProperty(rig.sampler->audioUnit(), kAudioUnitProperty_StreamFormat, kAudioUnitScope_Output, 1,
+                                   &format, &size),
+              AUStatus::invalidElement);
+    EXPECT_EQ(AudioUnitGetProperty(rig.sampler->audioUnit(), kAudioUnitProperty_StreamFormat, kAudioUnitScope_Global, 0,
+                                   &format, &size),
+              AUStatus::invalidScope);
+    std::uint32_t small = 8;
+    EXPECT_EQ(AudioUnitGetProperty(rig.sampler->audioUnit(), kAudioUnitProperty_StreamFormat, kAudioUnitScope_Output, 0,
+                                   &format, &small),
+              AUStatus::paramErr);
 }
 
 } // namespace

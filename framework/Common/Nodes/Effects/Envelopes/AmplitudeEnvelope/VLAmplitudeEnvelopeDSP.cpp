@@ -1,5 +1,7 @@
 #include "framework/Common/Nodes/Effects/Envelopes/AmplitudeEnvelope/VLAmplitudeEnvelopeDSP.hpp"
 
+#include "platform/foundation/VectorMath.hpp"
+
 #include <algorithm>
 
 VLAmplitudeEnvelopeDSP::~VLAmplitudeEnvelopeDSP() { sp_adsr_destroy(&adsr_); }
@@ -48,18 +50,22 @@ void VLAmplitudeEnvelopeDSP::process(std::uint32_t frameCount, std::uint32_t buf
     glide(s, [&](std::uint32_t from, std::uint32_t to) {
         loadModule();
         // The envelope of a chunk of frames (the gate read once per chunk), then one
-        // multiplication per channel sample.
+        // multiplication per channel sample. An idle envelope under a closed gate stays idle
+        // at 0 for the whole chunk (its rates are derived again when the gate rises), so its
+        // output is silence without stepping or multiplying.
         constexpr std::uint32_t kChunk = 64;
         float envelope[kChunk];
         for (std::uint32_t begin = from; begin < to; begin += kChunk) {
             const std::uint32_t count = std::min(kChunk, to - begin);
-            platform::soundpipe::adsrBlock(adsr, gate_.load(std::memory_order_relaxed), envelope,
-                                           static_cast<int>(count));
-            for (std::uint32_t c = 0; c < s.channels; ++c) {
-                const float* src = s.in->channel(c) + begin;
-                float* dst = s.out->channel(c) + begin;
-                for (std::uint32_t i = 0; i < count; ++i) dst[i] = src[i] * envelope[i];
+            const float gate = gate_.load(std::memory_order_relaxed);
+            const bool silent = adsr.stage == sp_adsr::Stage::idle && !adsr.gateOpen && !(gate > 0.0f);
+            if (silent) {
+                for (std::uint32_t c = 0; c < s.channels; ++c) vDSP_vclr(s.out->channel(c) + begin, 1, count);
+                continue;
             }
+            platform::soundpipe::adsrBlock(adsr, gate, envelope, static_cast<int>(count));
+            for (std::uint32_t c = 0; c < s.channels; ++c)
+                vDSP_vmul(s.in->channel(c) + begin, 1, envelope, 1, s.out->channel(c) + begin, 1, count);
         }
     });
 }
