@@ -10,56 +10,6 @@ using namespace platform::sporth;
 
 // ---- stack ----
 
-int sporth_stack_push_float(sporth_stack* stack, SPFLOAT value) {
-    if (stack->pos >= SPORTH_STACK_SIZE) {
-        ++stack->error;
-        return PLUMBER_NOTOK;
-    }
-    sporth_stack_val& v = stack->stack[stack->pos++];
-    v.fval = value;
-    v.sval = nullptr;
-    v.type = SPORTH_FLOAT;
-    return PLUMBER_OK;
-}
-
-int sporth_stack_push_string(sporth_stack* stack, const char** str) {
-    if (stack->pos >= SPORTH_STACK_SIZE) {
-        ++stack->error;
-        return PLUMBER_NOTOK;
-    }
-    sporth_stack_val& v = stack->stack[stack->pos++];
-    v.fval = 0.0f;
-    v.sval = str != nullptr ? *str : nullptr;
-    v.type = SPORTH_STRING;
-    return PLUMBER_OK;
-}
-
-SPFLOAT sporth_stack_pop_float(sporth_stack* stack) {
-    if (stack->pos <= 0) {
-        ++stack->error;
-        return 0.0f;
-    }
-    const sporth_stack_val& v = stack->stack[--stack->pos];
-    if (v.type != SPORTH_FLOAT) {
-        ++stack->error;
-        return 0.0f;
-    }
-    return v.fval;
-}
-
-const char* sporth_stack_pop_string(sporth_stack* stack) {
-    if (stack->pos <= 0) {
-        ++stack->error;
-        return nullptr;
-    }
-    const sporth_stack_val& v = stack->stack[--stack->pos];
-    if (v.type != SPORTH_STRING) {
-        ++stack->error;
-        return nullptr;
-    }
-    return v.sval;
-}
-
 int sporth_check_args(sporth_stack* stack, const char* types) {
     if (stack == nullptr || types == nullptr) return PLUMBER_NOTOK;
     const int count = static_cast<int>(std::char_traits<char>::length(types));

@@ -118,13 +118,55 @@ int plumber_clean(plumber_data* pd);
 int sporth_check_args(sporth_stack* stack, const char* types);
 
 // Pushes a number; on a full stack the value is dropped and counted. Render thread.
-int sporth_stack_push_float(sporth_stack* stack, SPFLOAT value);
+inline int sporth_stack_push_float(sporth_stack* stack, SPFLOAT value) noexcept {
+    if (stack->pos >= SPORTH_STACK_SIZE) {
+        ++stack->error;
+        return PLUMBER_NOTOK;
+    }
+    sporth_stack_val& v = stack->stack[stack->pos++];
+    v.fval = value;
+    v.sval = nullptr;
+    v.type = SPORTH_FLOAT;
+    return PLUMBER_OK;
+}
 
 // Pushes the string at *str (not copied; it must outlive the frame). Render thread.
-int sporth_stack_push_string(sporth_stack* stack, const char** str);
+inline int sporth_stack_push_string(sporth_stack* stack, const char** str) noexcept {
+    if (stack->pos >= SPORTH_STACK_SIZE) {
+        ++stack->error;
+        return PLUMBER_NOTOK;
+    }
+    sporth_stack_val& v = stack->stack[stack->pos++];
+    v.fval = 0.0f;
+    v.sval = str != nullptr ? *str : nullptr;
+    v.type = SPORTH_STRING;
+    return PLUMBER_OK;
+}
 
 // The top number, removed; 0 (counted) on an empty stack or a string on top. Render thread.
-SPFLOAT sporth_stack_pop_float(sporth_stack* stack);
+inline SPFLOAT sporth_stack_pop_float(sporth_stack* stack) noexcept {
+    if (stack->pos <= 0) {
+        ++stack->error;
+        return 0.0f;
+    }
+    const sporth_stack_val& v = stack->stack[--stack->pos];
+    if (v.type != SPORTH_FLOAT) {
+        ++stack->error;
+        return 0.0f;
+    }
+    return v.fval;
+}
 
 // The top string, removed; null (counted) on an empty stack or a number on top. Render thread.
-const char* sporth_stack_pop_string(sporth_stack* stack);
+inline const char* sporth_stack_pop_string(sporth_stack* stack) noexcept {
+    if (stack->pos <= 0) {
+        ++stack->error;
+        return nullptr;
+    }
+    const sporth_stack_val& v = stack->stack[--stack->pos];
+    if (v.type != SPORTH_STRING) {
+        ++stack->error;
+        return nullptr;
+    }
+    return v.sval;
+}

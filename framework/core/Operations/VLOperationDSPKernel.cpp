@@ -40,4 +40,5 @@ std::array<float, VLOperationDSPKernel::kSlotCount> VLOperationDSPKernel::parame
 void VLOperationDSPKernel::setParameters(std::span<const float> values) noexcept {
     for (std::size_t j = 0; j < kSlotCount; ++j)
         parameters_[j].store(j < values.size() ? values[j] : 0.0f, std::memory_order_relaxed);
+    parameterVersion_.fetch_add(1, std::memory_order_release);
 }

@@ -59,10 +59,17 @@ public:
     std::atomic<bool> resetted{false};
 
 protected:
-    // Loads registers 0 to 13 from the slots (a slot whose bit is set in `triggered` reads 1). Render thread.
+    // Loads registers 0 to 13 from the slots (a slot whose bit is set in `triggered` reads 1).
+    // Render thread.
     void loadRegisters(plumber_data& pd, std::uint32_t triggered) noexcept {
+        loadedVersion_ = parameterVersion_.load(std::memory_order_acquire);
         for (int j = 0; j < kSlotCount; ++j)
             pd.p[j] = (triggered >> j) & 1u ? 1.0f : parameters_[j].load(std::memory_order_relaxed);
+    }
+    // Loads them again only when the slots were set since the last load: registers the program
+    // wrote already hold what was written back to their slots. Render thread, each frame.
+    void refreshRegisters(plumber_data& pd, std::uint32_t triggered) noexcept {
+        if (parameterVersion_.load(std::memory_order_acquire) != loadedVersion_) loadRegisters(pd, triggered);
     }
     // Writes back the registers the program wrote in the frame. Render thread.
     void storeWrittenRegisters(plumber_data& pd) noexcept {
@@ -76,6 +83,8 @@ protected:
     virtual const char* customUgenName() const noexcept = 0;
 
     std::array<std::atomic<float>, kSlotCount> parameters_{};
+    std::atomic<std::uint32_t> parameterVersion_{0}; // counts `setParameters` calls
+    std::uint32_t loadedVersion_ = 0;
     VLSporthProgramSlot programs_;
 
 private:

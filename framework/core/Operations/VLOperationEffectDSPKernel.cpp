@@ -19,10 +19,11 @@ void VLOperationEffectDSPKernel::process(std::uint32_t frameCount, std::uint32_t
         return;
     }
     plumber_data& pd = program->pd;
+    loadRegisters(pd, 0);
     for (std::uint32_t i = 0; i < frameCount; ++i) {
         const std::uint32_t n = bufferOffset + i;
         for (int c = 0; c < std::min(inputs, channels); ++c) pd.p[14 + c] = static_cast<const float*>(in->mBuffers[c].mData)[n];
-        loadRegisters(pd, 0);
+        refreshRegisters(pd, 0);
         plumber_compute(&pd, PLUMBER_COMPUTE);
         storeWrittenRegisters(pd);
         for (int c = 0; c < outputs; ++c)

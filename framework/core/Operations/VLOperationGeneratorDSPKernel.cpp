@@ -5,11 +5,14 @@
 void VLOperationGeneratorDSPKernel::process(std::uint32_t frameCount, std::uint32_t bufferOffset) noexcept {
     std::uint32_t triggered = 0;
     for (int j = 0; j < kSlotCount; ++j)
-        if (internalTriggers_[j].exchange(0, std::memory_order_acq_rel) != 0) triggered |= 1u << j;
+        if (internalTriggers_[j].load(std::memory_order_relaxed) != 0 &&
+            internalTriggers_[j].exchange(0, std::memory_order_acq_rel) != 0)
+            triggered |= 1u << j;
     AudioBufferList* const out = outBufferListPtr;
     VLSporthProgram* const program = programs_.running();
     const bool running = started.load(std::memory_order_relaxed) && program != nullptr;
     const int channelCount = out != nullptr ? std::min<int>(channels, static_cast<int>(out->mNumberBuffers)) : 0;
+    if (running) loadRegisters(program->pd, triggered);
     for (std::uint32_t i = 0; i < frameCount; ++i) {
         const std::uint32_t n = bufferOffset + i;
         if (!running) {
@@ -17,7 +20,7 @@ void VLOperationGeneratorDSPKernel::process(std::uint32_t frameCount, std::uint3
             continue;
         }
         plumber_data& pd = program->pd;
-        loadRegisters(pd, triggered);
+        refreshRegisters(pd, triggered);
         plumber_compute(&pd, PLUMBER_COMPUTE);
         storeWrittenRegisters(pd);
         for (int c = 0; c < channelCount; ++c)
