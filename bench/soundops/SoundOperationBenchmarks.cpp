@@ -43,12 +43,12 @@ void runGenerator(benchmark::State& state, const char* text, std::vector<float> 
     kernel.setParameters(parameters);
     kernel.start();
     Buffers buffers;
-    kernel.setBuffer(&buffers.list);
     AudioTimeStamp stamp{};
     int cycle = 0;
     for (auto _ : state) {
         if (retrigger && ++cycle % 64 == 0) kernel.trigger(0);
-        kernel.renderCycle(&stamp, kFrames, nullptr);
+        kernel.setBuffer(&buffers.list);
+        kernel.processWithEvents(&stamp, kFrames, nullptr);
         benchmark::DoNotOptimize(buffers.left.data());
     }
     state.SetItemsProcessed(state.iterations() * kFrames);
@@ -157,10 +157,10 @@ void BM_EffectMoogLadder(benchmark::State& state) {
     if (!kernel.setSporth("(14 p) 1000 0.5 moogladder (15 p) 1000 0.5 moogladder swap").empty())
         state.SkipWithError("the program does not compile");
     Buffers input, output;
-    kernel.setBuffers(&input.list, &output.list);
     AudioTimeStamp stamp{};
     for (auto _ : state) {
-        kernel.renderCycle(&stamp, kFrames, nullptr);
+        kernel.setBuffers(&input.list, &output.list);
+        kernel.processWithEvents(&stamp, kFrames, nullptr);
         benchmark::DoNotOptimize(output.left.data());
     }
     state.SetItemsProcessed(state.iterations() * kFrames);

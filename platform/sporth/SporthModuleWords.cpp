@@ -242,22 +242,16 @@ int jitter(plumber_data& pd, Call& call) {
     });
 }
 
-int randh(plumber_data& pd, Call& call) {
-    return moduleWord<sp_randh, 3, 1>(pd, call, PLAIN_INIT(randh), [](sp_data* sp, sp_randh* m, In a, Out out) {
-        m->min = a[0];
-        m->max = a[1];
-        m->freq = a[2];
-        out[0] = soundpipe::randhStep(*sp, *m);
-    });
-}
-
-int randi(plumber_data& pd, Call& call) {
-    return moduleWord<sp_randi, 3, 1>(pd, call, PLAIN_INIT(randi), [](sp_data* sp, sp_randi* m, In a, Out out) {
-        m->min = a[0];
-        m->max = a[1];
-        m->freq = a[2];
-        out[0] = soundpipe::randiStep(*sp, *m);
-    });
+// A random source over min ... max at `freq` new values a second.
+template <class Module, int (*Init)(sp_data*, Module*), float (*Step)(sp_data&, Module&) noexcept>
+int randomRange(plumber_data& pd, Call& call) {
+    return moduleWord<Module, 3, 1>(pd, call, [](sp_data* sp, Module* m, In) { return Init(sp, m); },
+                                    [](sp_data* sp, Module* m, In a, Out out) {
+                                        m->min = a[0];
+                                        m->max = a[1];
+                                        m->freq = a[2];
+                                        out[0] = Step(*sp, *m);
+                                    });
 }
 
 int metro(plumber_data& pd, Call& call) {
@@ -432,22 +426,15 @@ int smoothdelay(plumber_data& pd, Call& call) {
         });
 }
 
-int comb(plumber_data& pd, Call& call) {
-    return moduleWord<sp_comb, 3, 1>(
-        pd, call, [](sp_data* sp, sp_comb* m, In a) { return sp_comb_init(sp, m, a[2]); },
-        [](sp_data* sp, sp_comb* m, In a, Out out) {
-            m->revtime = a[1];
-            sp_comb_compute(sp, m, &a[0], out);
-        });
-}
-
-int allpass(plumber_data& pd, Call& call) {
-    return moduleWord<sp_allpass, 3, 1>(
-        pd, call, [](sp_data* sp, sp_allpass* m, In a) { return sp_allpass_init(sp, m, a[2]); },
-        [](sp_data* sp, sp_allpass* m, In a, Out out) {
-            m->revtime = a[1];
-            sp_allpass_compute(sp, m, &a[0], out);
-        });
+// A reverberating loop: the signal and its reverberation time, the loop time read at init.
+template <class Module, int (*Init)(sp_data*, Module*, SPFLOAT),
+          int (*Compute)(sp_data*, Module*, const SPFLOAT*, SPFLOAT*)>
+int loopWord(plumber_data& pd, Call& call) {
+    return moduleWord<Module, 3, 1>(pd, call, [](sp_data* sp, Module* m, In a) { return Init(sp, m, a[2]); },
+                                    [](sp_data* sp, Module* m, In a, Out out) {
+                                        m->revtime = a[1];
+                                        Compute(sp, m, &a[0], out);
+                                    });
 }
 
 int pan(plumber_data& pd, Call& call) {
@@ -478,14 +465,14 @@ int revsc(plumber_data& pd, Call& call) {
 constexpr std::pair<std::string_view, WordFunction> kModuleWords[] = {
     {"sine", &sine}, {"blsquare", &blsquare}, {"blsaw", &blsaw}, {"bltriangle", &bltriangle}, {"osc", &osc},
     {"oscmorph4", &oscmorph4}, {"fm", &fm}, {"phasor", &phasor}, {"pluck", &pluck}, {"voc", &voc},
-    {"noise", &noise}, {"pinknoise", &pinknoise}, {"brown", &brown}, {"jitter", &jitter}, {"randh", &randh},
-    {"randi", &randi}, {"metro", &metro}, {"dmetro", &dmetro}, {"line", &line}, {"expon", &expon},
+    {"noise", &noise}, {"pinknoise", &pinknoise}, {"brown", &brown}, {"jitter", &jitter}, {"randh", &randomRange<sp_randh, &sp_randh_init, &soundpipe::randhStep>},
+    {"randi", &randomRange<sp_randi, &sp_randi_init, &soundpipe::randiStep>}, {"metro", &metro}, {"dmetro", &dmetro}, {"line", &line}, {"expon", &expon},
     {"tenv", &tenv}, {"tenvx", &tenvx}, {"adsr", &adsr}, {"port", &port}, {"count", &count}, {"incr", &incr},
     {"cf", &crossfade}, {"tone", &tone}, {"atone", &atone}, {"butlp", &butlp}, {"buthp", &buthp},
     {"moogladder", &moogladder}, {"wpkorg35", &wpkorg35}, {"lpf18", &lpf18}, {"reson", &reson}, {"mode", &mode},
     {"streson", &streson}, {"dcblock", &dcblock}, {"autowah", &autowah}, {"pshift", &pshift}, {"dist", &dist},
     {"clip", &clip}, {"bitcrush", &bitcrush}, {"rms", &rms}, {"delay", &delay}, {"vdelay", &vdelay},
-    {"smoothdelay", &smoothdelay}, {"jcrev", &jcrev}, {"comb", &comb}, {"allpass", &allpass}, {"pan", &pan},
+    {"smoothdelay", &smoothdelay}, {"jcrev", &jcrev}, {"comb", &loopWord<sp_comb, &sp_comb_init, &sp_comb_compute>}, {"allpass", &loopWord<sp_allpass, &sp_allpass_init, &sp_allpass_compute>}, {"pan", &pan},
     {"panst", &panst}, {"revsc", &revsc},
 };
 

@@ -49,16 +49,14 @@ public:
     // Frees programs the render thread is done with. Control thread.
     void collectPrograms() { programs_.collect(); }
 
-    // Takes a newly compiled program, then renders the cycle through its events. Render thread.
-    void renderCycle(const AudioTimeStamp* timestamp, std::uint32_t frameCount, const AURenderEvent* events) noexcept {
-        programs_.take();
-        processWithEvents(timestamp, frameCount, events);
-    }
-
     std::atomic<bool> started{false};
     std::atomic<bool> resetted{false};
 
 protected:
+    // Takes a newly compiled program; the kernels call it when a cycle hands them its buffers.
+    // Render thread.
+    void beginCycle() noexcept { programs_.take(); }
+
     // Loads registers 0 to 13 from the slots (a slot whose bit is set in `triggered` reads 1).
     // Render thread.
     void loadRegisters(plumber_data& pd, std::uint32_t triggered) noexcept {

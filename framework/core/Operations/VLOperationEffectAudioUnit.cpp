@@ -53,7 +53,7 @@ OSStatus VLOperationEffectAudioUnit::internalRender(AudioUnitRenderActionFlags* 
             output->mBuffers[c].mData = input->mBuffers[c].mData;
     }
     kernel_.setBuffers(input, output);
-    kernel_.renderCycle(timestamp, frameCount, events);
+    kernel_.processWithEvents(timestamp, frameCount, events);
     return noErr;
 }
 

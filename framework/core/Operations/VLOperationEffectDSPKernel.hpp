@@ -16,9 +16,11 @@ public:
     void start() noexcept { started.store(true); }
     void stop() noexcept { started.store(false); }
 
+    // Each cycle starts here: a newly compiled program takes over. Render thread.
     void setBuffers(AudioBufferList* in, AudioBufferList* out) noexcept {
         inBufferListPtr = in;
         outBufferListPtr = out;
+        beginCycle();
     }
     AudioBufferList* inBufferListPtr = nullptr;
     AudioBufferList* outBufferListPtr = nullptr;

@@ -28,14 +28,6 @@ protected:
     void createParameters() override;
     // Logs a program that does not compile at this allocation.
     void didAllocate() override;
-    OSStatus internalRender(AudioUnitRenderActionFlags*, const AudioTimeStamp* timestamp, AUAudioFrameCount frameCount,
-                            std::int64_t, AudioBufferList* outputData, const AURenderEvent* events,
-                            AURenderPullInputBlock) noexcept override {
-        outputBusBuffer_.prepareOutputBufferList(outputData, frameCount, true);
-        kernel_.setBuffer(outputData);
-        kernel_.renderCycle(timestamp, frameCount, events);
-        return noErr;
-    }
 
 private:
     friend class AUAudioUnit;

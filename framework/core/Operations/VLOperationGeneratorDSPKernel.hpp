@@ -19,7 +19,11 @@ public:
     void start() noexcept { started.store(true); }
     void stop() noexcept { started.store(false); }
 
-    void setBuffer(AudioBufferList* out) noexcept { outBufferListPtr = out; }
+    // Each cycle starts here: a newly compiled program takes over. Render thread.
+    void setBuffer(AudioBufferList* out) noexcept {
+        outBufferListPtr = out;
+        beginCycle();
+    }
     AudioBufferList* outBufferListPtr = nullptr;
 
 protected:

@@ -10,11 +10,7 @@ std::shared_ptr<VLSynthKick> VLSynthKick::create(std::optional<std::string> midi
     filter->setCutoffFrequency(666);
     filter->setResonance(0);
     std::shared_ptr<VLSynthKick> kick(new VLSynthKick(std::move(midiInputName)));
-    kick->generator_ = std::move(generator);
-    kick->filter_ = std::move(filter);
-    kick->openPrivateDestination();
-    kick->setAvAudioUnit(kick->filter_->avAudioUnit());
-    kick->generator_->start();
+    kick->assemble(std::move(generator), std::move(filter));
     return kick;
 }
 

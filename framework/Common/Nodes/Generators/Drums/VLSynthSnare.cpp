@@ -11,11 +11,7 @@ std::shared_ptr<VLSynthSnare> VLSynthSnare::create(double duration, double reson
     std::shared_ptr<VLSynthSnare> snare(new VLSynthSnare(std::nullopt));
     snare->duration_ = duration;
     snare->resonance_ = resonance;
-    snare->generator_ = std::move(generator);
-    snare->filter_ = std::move(filter);
-    snare->openPrivateDestination();
-    snare->setAvAudioUnit(snare->filter_->avAudioUnit());
-    snare->generator_->start();
+    snare->assemble(std::move(generator), std::move(filter));
     return snare;
 }
 

@@ -1,8 +1,6 @@
 #pragma once
 
-#include "framework/Common/MIDI/VLMIDIInstrument.hpp"
-#include "framework/Common/Nodes/Filters/MoogLadder/VLMoogLadder.hpp"
-#include "framework/core/Operations/VLOperationGenerator.hpp"
+#include "framework/Common/Nodes/Generators/Drums/VLSynthDrum.hpp"
 
 #include <memory>
 
@@ -10,12 +8,10 @@
 // through a Moog-ladder low-pass filter with the given resonance whose cutoff follows the
 // velocity. Silent until played; note-offs do nothing; one voice, a new note restarts it.
 // The node's output is the filter's unit. Control thread, but `play`.
-class VLSynthSnare : public VLMIDIInstrument {
+class VLSynthSnare : public VLSynthDrum {
 public:
     static std::shared_ptr<VLSynthSnare> create(double duration = 0.143, double resonance = 0.5);
 
-    const std::shared_ptr<VLOperationGenerator>& generator() const noexcept { return generator_; }
-    const std::shared_ptr<VLMoogLadder>& filter() const noexcept { return filter_; }
     double duration() const noexcept { return duration_; }
     // The filter cutoff last applied, Hz.
     double cutoff() const noexcept { return cutoff_; }
@@ -23,15 +19,10 @@ public:
 
     // Cutoff velocity / 127 x 1600 + 300 Hz, and the envelope restarts. Any thread.
     void play(std::uint8_t noteNumber, std::uint8_t velocity, std::uint8_t channel, double perNoteAdjustment) override;
-    using VLMIDIInstrument::play;
-    void stop(std::uint8_t) override {}
-    using VLMIDIInstrument::stop;
+    using VLSynthDrum::play;
 
 private:
-    using VLMIDIInstrument::VLMIDIInstrument;
-
-    std::shared_ptr<VLOperationGenerator> generator_;
-    std::shared_ptr<VLMoogLadder> filter_;
+    using VLSynthDrum::VLSynthDrum;
     double duration_ = 0.143;
     double cutoff_ = 1666;
     double resonance_ = 0.5;
