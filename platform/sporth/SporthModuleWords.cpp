@@ -282,32 +282,14 @@ inline void setStages(Module* m, In a) noexcept {
     }
 }
 
-int line(plumber_data& pd, Call& call) {
-    return moduleWord<sp_line, 4, 1>(pd, call, PLAIN_INIT(line), [](sp_data*, sp_line* m, In a, Out out) {
-        setStages(m, a);
-        out[0] = soundpipe::lineStep(*m, a[0]);
-    });
-}
-
-int expon(plumber_data& pd, Call& call) {
-    return moduleWord<sp_expon, 4, 1>(pd, call, PLAIN_INIT(expon), [](sp_data*, sp_expon* m, In a, Out out) {
-        setStages(m, a);
-        out[0] = soundpipe::exponStep(*m, a[0]);
-    });
-}
-
-int tenv(plumber_data& pd, Call& call) {
-    return moduleWord<sp_tenv, 4, 1>(pd, call, PLAIN_INIT(tenv), [](sp_data*, sp_tenv* m, In a, Out out) {
-        setStages(m, a);
-        out[0] = soundpipe::tenvStep(*m, a[0]);
-    });
-}
-
-int tenvx(plumber_data& pd, Call& call) {
-    return moduleWord<sp_tenvx, 4, 1>(pd, call, PLAIN_INIT(tenvx), [](sp_data*, sp_tenvx* m, In a, Out out) {
-        setStages(m, a);
-        out[0] = soundpipe::tenvxStep(*m, a[0]);
-    });
+// A triggered segment or envelope: the trigger and its three values.
+template <class Module, int (*Init)(sp_data*, Module*), float (*Step)(Module&, float) noexcept>
+int stagesWord(plumber_data& pd, Call& call) {
+    return moduleWord<Module, 4, 1>(pd, call, [](sp_data* sp, Module* m, In) { return Init(sp, m); },
+                                    [](sp_data*, Module* m, In a, Out out) {
+                                        setStages(m, a);
+                                        out[0] = Step(*m, a[0]);
+                                    });
 }
 
 int adsr(plumber_data& pd, Call& call) {
@@ -466,8 +448,10 @@ constexpr std::pair<std::string_view, WordFunction> kModuleWords[] = {
     {"sine", &sine}, {"blsquare", &blsquare}, {"blsaw", &blsaw}, {"bltriangle", &bltriangle}, {"osc", &osc},
     {"oscmorph4", &oscmorph4}, {"fm", &fm}, {"phasor", &phasor}, {"pluck", &pluck}, {"voc", &voc},
     {"noise", &noise}, {"pinknoise", &pinknoise}, {"brown", &brown}, {"jitter", &jitter}, {"randh", &randomRange<sp_randh, &sp_randh_init, &soundpipe::randhStep>},
-    {"randi", &randomRange<sp_randi, &sp_randi_init, &soundpipe::randiStep>}, {"metro", &metro}, {"dmetro", &dmetro}, {"line", &line}, {"expon", &expon},
-    {"tenv", &tenv}, {"tenvx", &tenvx}, {"adsr", &adsr}, {"port", &port}, {"count", &count}, {"incr", &incr},
+    {"randi", &randomRange<sp_randi, &sp_randi_init, &soundpipe::randiStep>}, {"metro", &metro}, {"dmetro", &dmetro}, {"line", &stagesWord<sp_line, &sp_line_init, &soundpipe::lineStep>},
+    {"expon", &stagesWord<sp_expon, &sp_expon_init, &soundpipe::exponStep>},
+    {"tenv", &stagesWord<sp_tenv, &sp_tenv_init, &soundpipe::tenvStep>},
+    {"tenvx", &stagesWord<sp_tenvx, &sp_tenvx_init, &soundpipe::tenvxStep>}, {"adsr", &adsr}, {"port", &port}, {"count", &count}, {"incr", &incr},
     {"cf", &crossfade}, {"tone", &tone}, {"atone", &atone}, {"butlp", &butlp}, {"buthp", &buthp},
     {"moogladder", &moogladder}, {"wpkorg35", &wpkorg35}, {"lpf18", &lpf18}, {"reson", &reson}, {"mode", &mode},
     {"streson", &streson}, {"dcblock", &dcblock}, {"autowah", &autowah}, {"pshift", &pshift}, {"dist", &dist},
