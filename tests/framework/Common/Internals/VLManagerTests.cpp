@@ -119,7 +119,7 @@ TEST_F(VLManagerFacade, AFailingActivationEndsStartBeforeTheEngineRuns) {
 }
 
 TEST_F(VLManagerFacade, StartWithPeriodicFunctionsNeedsAFinalMixer) {
-    auto f = std::make_shared<VLPeriodicFunction>();
+    auto f = VLPeriodicFunction::create(1.0, [] {});
     ASSERT_TRUE(VLManager::startWithPeriodicFunctions({f}));
     EXPECT_TRUE(logged("No output has been assigned yet."));
     EXPECT_FALSE(VLManager::engine()->isRunning());

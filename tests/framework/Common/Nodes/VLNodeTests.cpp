@@ -62,9 +62,9 @@ TEST_F(VLNodeBase, ToggleableHelpersFollowIsStarted) {
 }
 
 TEST_F(VLNodeBase, APeriodicFunctionConnectsToAMixerLikeAnyNode) {
-    auto f = std::make_shared<VLPeriodicFunction>(4.0);
-    EXPECT_EQ(f->frequency(), 4.0);
-    EXPECT_EQ(VLPeriodicFunction(-2).frequency(), 1.0);
+    auto f = VLPeriodicFunction::createWithFrequency(4.0, [] {});
+    EXPECT_EQ(f->duration(), 0.25);
+    EXPECT_EQ(VLPeriodicFunction::createWithFrequency(-2, [] {})->duration(), 1.0);
     auto m = std::make_shared<VLMixer>();
     f->connect(m, 0);
     EXPECT_EQ(f->outputNode()->engine(), VLManager::engine());

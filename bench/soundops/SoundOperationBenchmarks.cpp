@@ -1,0 +1,196 @@
+// Cost per frame of the operation kernels running programs, each against the same modules
+// called in a plain loop, in cycles of 256 frames. One item is one frame.
+#include "framework/core/Operations/VLOperationEffectDSPKernel.hpp"
+#include "framework/core/Operations/VLOperationGeneratorDSPKernel.hpp"
+#include "platform/soundpipe/sp_count.hpp"
+#include "platform/soundpipe/sp_line.hpp"
+#include "platform/soundpipe/sp_metro.hpp"
+#include "platform/soundpipe/sp_moogladder.hpp"
+#include "platform/soundpipe/sp_osc.hpp"
+#include "platform/soundpipe/sp_tenvx.hpp"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <vector>
+
+namespace {
+
+constexpr std::uint32_t kFrames = 256;
+
+struct Buffers {
+    std::vector<float> left = std::vector<float>(kFrames, 0.5f);
+    std::vector<float> right = std::vector<float>(kFrames, -0.25f);
+    AudioBufferList list;
+    Buffers() {
+        list.mNumberBuffers = 2;
+        list.mBuffers[0].mData = left.data();
+        list.mBuffers[1].mData = right.data();
+        list.mBuffers[0].mDataByteSize = list.mBuffers[1].mDataByteSize = kFrames * sizeof(float);
+    }
+};
+
+const char* kMetronome = "(0 p) bpm2rate metro (_triggerFunction fe) dup 0.001 0.01 0.001 tenvx swap (1 p) 0 count "
+                         "dup 2 pset 0 eq (4 p) (3 p) branch 0.4 sine * dup";
+const char* kKick = "\"vl\" \"0 0 0 \" gen_vals \n \n(0 p)  0 \"vl\" tset\n \n0 \"vl\" tget 120 0.03 40 line  1 \"vl\" "
+                    "tset\n \n0 \"vl\" tget 1 0.3 0 line  2 \"vl\" tset\n \n1 \"vl\" tget 2 \"vl\" tget sine  \n dup ";
+
+void runGenerator(benchmark::State& state, const char* text, std::vector<float> parameters, bool retrigger) {
+    VLOperationGeneratorDSPKernel kernel;
+    kernel.addCustomUgen(VLCustomUgen::create("pass", "f", {}, [](VLCustomUgen&, VLSporthStack&, std::any&) {}));
+    kernel.init(2, 44100);
+    if (!kernel.setSporth(text).empty()) state.SkipWithError("the program does not compile");
+    kernel.setParameters(parameters);
+    kernel.start();
+    Buffers buffers;
+    AudioTimeStamp stamp{};
+    int cycle = 0;
+    for (auto _ : state) {
+        if (retrigger && ++cycle % 64 == 0) kernel.trigger(0);
+        kernel.setBuffer(&buffers.list);
+        kernel.processWithEvents(&stamp, kFrames, nullptr);
+        benchmark::DoNotOptimize(buffers.left.data());
+    }
+    state.SetItemsProcessed(state.iterations() * kFrames);
+}
+
+const sp_ftbl& sineTable() {
+    static const sp_ftbl table = [] {
+        sp_ftbl t;
+        t.size = 4096;
+        t.storage.resize(t.size);
+        for (std::size_t i = 0; i < t.size; ++i) t.storage[i] = static_cast<float>(std::sin(2.0 * M_PI * i / 4096.0));
+        t.tbl = t.storage.data();
+        return t;
+    }();
+    return table;
+}
+
+void BM_GeneratorSine(benchmark::State& state) { runGenerator(state, "440 0.5 sine dup", {}, false); }
+
+void BM_LoopSine(benchmark::State& state) {
+    sp_data* sp = nullptr;
+    sp_create(&sp);
+    sp_osc osc;
+    sp_osc_init(sp, &osc, &sineTable(), 0);
+    osc.freq = 440;
+    osc.amp = 0.5f;
+    Buffers buffers;
+    for (auto _ : state) {
+        for (std::uint32_t i = 0; i < kFrames; ++i) buffers.left[i] = buffers.right[i] = platform::soundpipe::oscStep(osc);
+        benchmark::DoNotOptimize(buffers.left.data());
+    }
+    state.SetItemsProcessed(state.iterations() * kFrames);
+    sp_destroy(&sp);
+}
+
+void BM_GeneratorMetronome(benchmark::State& state) {
+    // The unit generator leaves the trigger in place, as the metronome's callback does.
+    runGenerator(state, kMetronome, {600, 4, -1, 2000, 1000}, false);
+}
+
+void BM_LoopMetronome(benchmark::State& state) {
+    sp_data* sp = nullptr;
+    sp_create(&sp);
+    sp_metro metro;
+    sp_metro_init(sp, &metro);
+    metro.freq = 10;
+    sp_tenvx env;
+    sp_tenvx_init(sp, &env);
+    env.atk = 0.001f;
+    env.hold = 0.01f;
+    env.rel = 0.001f;
+    sp_count count;
+    sp_count_init(sp, &count);
+    count.count = 4;
+    sp_osc osc;
+    sp_osc_init(sp, &osc, &sineTable(), 0);
+    osc.amp = 0.4f;
+    Buffers buffers;
+    float stored = 0;
+    for (auto _ : state) {
+        for (std::uint32_t i = 0; i < kFrames; ++i) {
+            const float t = platform::soundpipe::metroStep(metro);
+            const float e = platform::soundpipe::tenvxStep(env, t);
+            const float c = platform::soundpipe::countStep(count, t);
+            stored = c;
+            osc.freq = c == 0 ? 2000.0f : 1000.0f;
+            buffers.left[i] = buffers.right[i] = e * platform::soundpipe::oscStep(osc);
+        }
+        benchmark::DoNotOptimize(buffers.left.data());
+        benchmark::DoNotOptimize(stored);
+    }
+    state.SetItemsProcessed(state.iterations() * kFrames);
+    sp_destroy(&sp);
+}
+
+void BM_GeneratorKick(benchmark::State& state) { runGenerator(state, kKick, {}, true); }
+
+void BM_LoopKick(benchmark::State& state) {
+    sp_data* sp = nullptr;
+    sp_create(&sp);
+    sp_line pitch, volume;
+    sp_line_init(sp, &pitch);
+    sp_line_init(sp, &volume);
+    pitch.a = 120, pitch.dur = 0.03f, pitch.b = 40;
+    volume.a = 1, volume.dur = 0.3f, volume.b = 0;
+    sp_osc osc;
+    sp_osc_init(sp, &osc, &sineTable(), 0);
+    Buffers buffers;
+    int cycle = 0;
+    for (auto _ : state) {
+        const float trigger = ++cycle % 64 == 0 ? 1.0f : 0.0f;
+        for (std::uint32_t i = 0; i < kFrames; ++i) {
+            osc.freq = platform::soundpipe::lineStep(pitch, trigger);
+            osc.amp = platform::soundpipe::lineStep(volume, trigger);
+            buffers.left[i] = buffers.right[i] = platform::soundpipe::oscStep(osc);
+        }
+        benchmark::DoNotOptimize(buffers.left.data());
+    }
+    state.SetItemsProcessed(state.iterations() * kFrames);
+    sp_destroy(&sp);
+}
+
+void BM_EffectMoogLadder(benchmark::State& state) {
+    VLOperationEffectDSPKernel kernel;
+    kernel.init(2, 44100);
+    if (!kernel.setSporth("(14 p) 1000 0.5 moogladder (15 p) 1000 0.5 moogladder swap").empty())
+        state.SkipWithError("the program does not compile");
+    Buffers input, output;
+    AudioTimeStamp stamp{};
+    for (auto _ : state) {
+        kernel.setBuffers(&input.list, &output.list);
+        kernel.processWithEvents(&stamp, kFrames, nullptr);
+        benchmark::DoNotOptimize(output.left.data());
+    }
+    state.SetItemsProcessed(state.iterations() * kFrames);
+}
+
+void BM_LoopMoogLadder(benchmark::State& state) {
+    sp_data* sp = nullptr;
+    sp_create(&sp);
+    sp_moogladder left, right;
+    sp_moogladder_init(sp, &left);
+    sp_moogladder_init(sp, &right);
+    Buffers input, output;
+    for (auto _ : state) {
+        for (std::uint32_t i = 0; i < kFrames; ++i) {
+            sp_moogladder_compute(sp, &left, &input.left[i], &output.left[i]);
+            sp_moogladder_compute(sp, &right, &input.right[i], &output.right[i]);
+        }
+        benchmark::DoNotOptimize(output.left.data());
+    }
+    state.SetItemsProcessed(state.iterations() * kFrames);
+    sp_destroy(&sp);
+}
+
+} // namespace
+
+BENCHMARK(BM_GeneratorSine);
+BENCHMARK(BM_LoopSine);
+BENCHMARK(BM_GeneratorMetronome);
+BENCHMARK(BM_LoopMetronome);
+BENCHMARK(BM_GeneratorKick);
+BENCHMARK(BM_LoopKick);
+BENCHMARK(BM_EffectMoogLadder);
+BENCHMARK(BM_LoopMoogLadder);

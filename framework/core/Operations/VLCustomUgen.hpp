@@ -1,0 +1,58 @@
+#pragma once
+
+#include "framework/core/Operations/VLSporthStack.hpp"
+#include "platform/sporth/sporth.hpp"
+
+#include <any>
+#include <functional>
+#include <memory>
+#include <string>
+
+// A unit generator written in the framework and called from program text with "fe" after
+// its name ("_name fe"): at each frame its compute function works on the program's stack.
+// Every compilation gives each use of it a duplicate made from its state at that moment.
+// Control thread, but the compute function runs on the render thread at every frame (and
+// once on the compiling thread during initialisation).
+class VLCustomUgen : public std::enable_shared_from_this<VLCustomUgen> {
+public:
+    using ComputeFunction = std::function<void(VLCustomUgen&, VLSporthStack&, std::any&)>;
+
+    // `argTypes`: one letter per stack argument the function expects, deepest first ("f" a
+    // number, "s" a string).
+    static std::shared_ptr<VLCustomUgen> create(std::string name, std::string argTypes, std::any userData,
+                                                ComputeFunction computeFunction);
+
+    const std::string& name() const noexcept { return name_; }
+    const std::string& argTypes() const noexcept { return argTypes_; }
+    std::any userData;
+    VLSporthStack stack;
+
+    // A new unit generator with this name, argument types, compute function and current user
+    // data, and a stack of its own.
+    std::shared_ptr<VLCustomUgen> duplicate() const;
+
+    // Runs the compute function on this unit generator's stack and user data.
+    void callComputeFunction() { computeFunction_(*this, stack, userData); }
+
+    // The function the units register for their unit generators: creation does nothing;
+    // initialisation puts a duplicate in the use's slot, checks the arguments (a line on
+    // standard error and a counted fault when they are missing) and runs it once; each frame
+    // runs the duplicate; destruction releases it. PLUMBER_OK but for missing arguments.
+    static int bridge(plumber_data* pd, sporth_stack* stack, void** ud);
+
+private:
+    VLCustomUgen(std::string name, std::string argTypes, std::any userData, ComputeFunction computeFunction)
+        : userData(std::move(userData)), name_(std::move(name)), argTypes_(std::move(argTypes)),
+          computeFunction_(std::move(computeFunction)) {}
+
+    std::string name_;
+    std::string argTypes_;
+    ComputeFunction computeFunction_;
+};
+
+// One unit generator handed to an operation unit: its name, the bridge and the unit generator.
+struct VLCustomUgenInfo {
+    std::string name;
+    plumber_dyn_func func = &VLCustomUgen::bridge;
+    std::shared_ptr<VLCustomUgen> userData;
+};

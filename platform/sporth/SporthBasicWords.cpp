@@ -1,0 +1,270 @@
+#include "platform/soundpipe/sp_ftbl.hpp"
+#include "platform/sporth/SporthWordKit.hpp"
+#include "platform/sporth/SporthWords.hpp"
+
+#include <charconv>
+#include <cmath>
+#include <numbers>
+#include <string>
+#include <utility>
+#include <vector>
+
+// The arithmetic, stack, register, table and function words.
+namespace platform::sporth {
+namespace {
+
+template <class Op>
+inline int binary(plumber_data& pd, Op op) noexcept {
+    const SPFLOAT b = pop(pd);
+    const SPFLOAT a = pop(pd);
+    push(pd, op(a, b));
+    return PLUMBER_OK;
+}
+
+template <class Op>
+inline int unary(plumber_data& pd, Op op) noexcept {
+    push(pd, op(pop(pd)));
+    return PLUMBER_OK;
+}
+
+int add(plumber_data& pd, Call&) { return binary(pd, [](SPFLOAT a, SPFLOAT b) { return a + b; }); }
+int subtract(plumber_data& pd, Call&) { return binary(pd, [](SPFLOAT a, SPFLOAT b) { return a - b; }); }
+int multiply(plumber_data& pd, Call&) { return binary(pd, [](SPFLOAT a, SPFLOAT b) { return a * b; }); }
+int divide(plumber_data& pd, Call&) {
+    return binary(pd, [](SPFLOAT a, SPFLOAT b) { return b != 0.0f ? a / b : 0.0f; });
+}
+int maximum(plumber_data& pd, Call&) { return binary(pd, [](SPFLOAT a, SPFLOAT b) { return a > b ? a : b; }); }
+int minimum(plumber_data& pd, Call&) { return binary(pd, [](SPFLOAT a, SPFLOAT b) { return a < b ? a : b; }); }
+int equal(plumber_data& pd, Call&) { return binary(pd, [](SPFLOAT a, SPFLOAT b) { return a == b ? 1.0f : 0.0f; }); }
+
+int swapWord(plumber_data& pd, Call&) {
+    const SPFLOAT b = pop(pd);
+    const SPFLOAT a = pop(pd);
+    push(pd, b);
+    push(pd, a);
+    return PLUMBER_OK;
+}
+
+int dup(plumber_data& pd, Call&) {
+    const SPFLOAT a = pop(pd);
+    push(pd, a);
+    push(pd, a);
+    return PLUMBER_OK;
+}
+
+int drop(plumber_data& pd, Call&) {
+    pop(pd);
+    return PLUMBER_OK;
+}
+
+int rot(plumber_data& pd, Call&) {
+    const SPFLOAT c = pop(pd);
+    const SPFLOAT b = pop(pd);
+    const SPFLOAT a = pop(pd);
+    push(pd, b);
+    push(pd, c);
+    push(pd, a);
+    return PLUMBER_OK;
+}
+
+int absWord(plumber_data& pd, Call&) { return unary(pd, [](SPFLOAT x) { return std::fabs(x); }); }
+int floorWord(plumber_data& pd, Call&) { return unary(pd, [](SPFLOAT x) { return std::floor(x); }); }
+int frac(plumber_data& pd, Call&) { return unary(pd, [](SPFLOAT x) { return x - std::trunc(x); }); }
+int logWord(plumber_data& pd, Call&) { return unary(pd, [](SPFLOAT x) { return x > 0.0f ? std::log(x) : 0.0f; }); }
+int log10Word(plumber_data& pd, Call&) {
+    return unary(pd, [](SPFLOAT x) { return x > 0.0f ? std::log10(x) : 0.0f; });
+}
+int roundWord(plumber_data& pd, Call&) { return unary(pd, [](SPFLOAT x) { return std::round(x); }); }
+int mtof(plumber_data& pd, Call&) {
+    return unary(pd, [](SPFLOAT note) { return 440.0f * std::exp2((note - 69.0f) / 12.0f); });
+}
+int bpm2rate(plumber_data& pd, Call&) { return unary(pd, [](SPFLOAT bpm) { return bpm / 60.0f; }); }
+
+int branch(plumber_data& pd, Call&) {
+    const SPFLOAT b = pop(pd);
+    const SPFLOAT a = pop(pd);
+    const SPFLOAT gate = pop(pd);
+    push(pd, gate == 0.0f ? a : b);
+    return PLUMBER_OK;
+}
+
+int biscale(plumber_data& pd, Call&) {
+    const SPFLOAT max = pop(pd);
+    const SPFLOAT min = pop(pd);
+    const SPFLOAT in = pop(pd);
+    push(pd, min + (max - min) * 0.5f * (in + 1.0f));
+    return PLUMBER_OK;
+}
+
+inline bool validRegister(SPFLOAT index) noexcept { return index >= 0.0f && index < SPORTH_REGISTER_COUNT; }
+
+int readRegister(plumber_data& pd, Call&) {
+    const SPFLOAT index = pop(pd);
+    push(pd, validRegister(index) ? pd.p[static_cast<int>(index)] : 0.0f);
+    return PLUMBER_OK;
+}
+
+int writeRegister(plumber_data& pd, Call&) {
+    const SPFLOAT index = pop(pd);
+    const SPFLOAT value = pop(pd);
+    if (validRegister(index)) {
+        const int i = static_cast<int>(index);
+        pd.p[i] = value;
+        pd.writtenRegisters |= 1u << i;
+    }
+    return PLUMBER_OK;
+}
+
+// The table a table word names, resolved at initialisation. Control thread.
+int resolveTable(plumber_data& pd, Call& call, const char* name) {
+    sp_ftbl* table = name != nullptr ? findTable(pd, name) : nullptr;
+    if (table == nullptr) return failCall(pd, call, "no table named \"" + std::string(name ? name : "") + "\"");
+    call.state = table;
+    return PLUMBER_OK;
+}
+
+inline SPFLOAT* tableSlot(Call& call, SPFLOAT index) noexcept {
+    auto* table = static_cast<sp_ftbl*>(call.state);
+    if (!(index >= 0.0f) || !(index < static_cast<SPFLOAT>(table->size))) return nullptr;
+    return &table->tbl[static_cast<std::size_t>(index)];
+}
+
+int tget(plumber_data& pd, Call& call) {
+    const char* name = sporth_stack_pop_string(&pd.sporth);
+    const SPFLOAT index = pop(pd);
+    if (pd.mode == PLUMBER_INIT && resolveTable(pd, call, name) != PLUMBER_OK) return PLUMBER_NOTOK;
+    const SPFLOAT* slot = tableSlot(call, index);
+    push(pd, slot != nullptr ? *slot : 0.0f);
+    return PLUMBER_OK;
+}
+
+int tset(plumber_data& pd, Call& call) {
+    const char* name = sporth_stack_pop_string(&pd.sporth);
+    const SPFLOAT index = pop(pd);
+    const SPFLOAT value = pop(pd);
+    if (pd.mode == PLUMBER_INIT && resolveTable(pd, call, name) != PLUMBER_OK) return PLUMBER_NOTOK;
+    if (SPFLOAT* slot = tableSlot(call, index)) *slot = value;
+    return PLUMBER_OK;
+}
+
+// The numbers of a blank-separated list; false when an entry is not a finite number.
+bool parseNumbers(std::string_view text, std::vector<float>& numbers) {
+    std::size_t i = 0;
+    while (i < text.size()) {
+        if (text[i] == ' ' || text[i] == '\t' || text[i] == '\n') {
+            ++i;
+            continue;
+        }
+        float value = 0.0f;
+        const auto [end, error] = std::from_chars(text.data() + i, text.data() + text.size(), value);
+        if (error != std::errc() || !std::isfinite(value)) return false;
+        numbers.push_back(value);
+        i = static_cast<std::size_t>(end - text.data());
+    }
+    return true;
+}
+
+inline bool validSize(SPFLOAT size) noexcept { return size >= 1.0f && size <= static_cast<SPFLOAT>(1 << 24); }
+
+int genVals(plumber_data& pd, Call& call) {
+    const char* values = sporth_stack_pop_string(&pd.sporth);
+    const char* name = sporth_stack_pop_string(&pd.sporth);
+    if (pd.mode != PLUMBER_INIT) return PLUMBER_OK;
+    std::vector<float> numbers;
+    if (name == nullptr || values == nullptr || !parseNumbers(values, numbers))
+        return failCall(pd, call, "needs a name and a list of numbers");
+    sp_ftbl* table = makeTable(pd, name, numbers.empty() ? 1 : numbers.size());
+    if (table == nullptr) return failCall(pd, call, "cannot make the table");
+    for (std::size_t i = 0; i < numbers.size(); ++i) table->tbl[i] = numbers[i];
+    return PLUMBER_OK;
+}
+
+int genLine(plumber_data& pd, Call& call) {
+    const char* points = sporth_stack_pop_string(&pd.sporth);
+    const SPFLOAT size = pop(pd);
+    const char* name = sporth_stack_pop_string(&pd.sporth);
+    if (pd.mode != PLUMBER_INIT) return PLUMBER_OK;
+    std::vector<float> numbers;
+    if (name == nullptr || points == nullptr || !parseNumbers(points, numbers) || numbers.size() % 2 != 0 ||
+        !validSize(size))
+        return failCall(pd, call, "needs a name, a size and index-value pairs");
+    sp_ftbl* table = makeTable(pd, name, static_cast<std::size_t>(size));
+    if (table == nullptr) return failCall(pd, call, "cannot make the table");
+    if (numbers.empty()) return PLUMBER_OK;
+    // Straight segments between the pairs; the first value before the first pair and the
+    // last after the last.
+    for (std::size_t i = 0; i < table->size; ++i) {
+        const auto x = static_cast<float>(i);
+        float y = numbers[1];
+        for (std::size_t k = 0; k + 2 < numbers.size(); k += 2) {
+            const float x0 = numbers[k], y0 = numbers[k + 1], x1 = numbers[k + 2], y1 = numbers[k + 3];
+            if (x >= x0 && x <= x1) {
+                y = x1 > x0 ? y0 + (y1 - y0) * (x - x0) / (x1 - x0) : y1;
+                break;
+            }
+            if (x > x1) y = y1;
+        }
+        table->tbl[i] = y;
+    }
+    return PLUMBER_OK;
+}
+
+int genSine(plumber_data& pd, Call& call) {
+    const SPFLOAT size = pop(pd);
+    const char* name = sporth_stack_pop_string(&pd.sporth);
+    if (pd.mode != PLUMBER_INIT) return PLUMBER_OK;
+    if (name == nullptr || !validSize(size)) return failCall(pd, call, "needs a name and a size");
+    sp_ftbl* table = makeTable(pd, name, static_cast<std::size_t>(size));
+    if (table == nullptr) return failCall(pd, call, "cannot make the table");
+    for (std::size_t i = 0; i < table->size; ++i)
+        table->tbl[i] = static_cast<SPFLOAT>(std::sin(2.0 * std::numbers::pi * static_cast<double>(i) /
+                                                      static_cast<double>(table->size)));
+    return PLUMBER_OK;
+}
+
+// One use of a function of the "fe" map, with the user-data slot it owns.
+struct FunctionUse {
+    plumber_dyn_func func = nullptr;
+    void* userData = nullptr;
+};
+
+void releaseFunctionUse(plumber_data& pd, Call& call) {
+    auto* use = static_cast<FunctionUse*>(call.state);
+    pd.mode = PLUMBER_DESTROY;
+    use->func(&pd, &pd.sporth, &use->userData);
+    delete use;
+}
+
+int functionCall(plumber_data& pd, Call& call) {
+    const char* name = sporth_stack_pop_string(&pd.sporth);
+    if (pd.mode == PLUMBER_COMPUTE) {
+        auto& use = stateOf<FunctionUse>(call);
+        return use.func(&pd, &pd.sporth, &use.userData);
+    }
+    if (pd.mode != PLUMBER_INIT) return PLUMBER_OK;
+    auto it = name != nullptr ? pd.functions.find(std::string_view(name)) : pd.functions.end();
+    if (it == pd.functions.end())
+        return failCall(pd, call, "no function named \"" + std::string(name ? name : "") + "\"");
+    auto* use = new (std::nothrow) FunctionUse{it->second.func, it->second.userData};
+    if (use == nullptr) return failCall(pd, call, "out of memory");
+    call.state = use;
+    call.release = &releaseFunctionUse;
+    if (use->func(&pd, &pd.sporth, &use->userData) != PLUMBER_OK)
+        return failCall(pd, call, "the function \"" + std::string(name) + "\" refuses its arguments");
+    return PLUMBER_OK;
+}
+
+constexpr std::pair<std::string_view, WordFunction> kBasicWords[] = {
+    {"+", &add}, {"-", &subtract}, {"*", &multiply}, {"/", &divide}, {"add", &add}, {"mul", &multiply},
+    {"max", &maximum}, {"min", &minimum}, {"eq", &equal}, {"swap", &swapWord}, {"dup", &dup}, {"drop", &drop},
+    {"rot", &rot}, {"abs", &absWord}, {"floor", &floorWord}, {"frac", &frac}, {"log", &logWord},
+    {"log10", &log10Word}, {"round", &roundWord}, {"mtof", &mtof}, {"bpm2rate", &bpm2rate}, {"branch", &branch},
+    {"biscale", &biscale}, {"p", &readRegister}, {"pset", &writeRegister}, {"tget", &tget}, {"tset", &tset},
+    {"gen_vals", &genVals}, {"gen_line", &genLine}, {"gen_sine", &genSine}, {"fe", &functionCall},
+};
+
+} // namespace
+
+std::span<const std::pair<std::string_view, WordFunction>> basicWordFunctions() noexcept { return kBasicWords; }
+
+} // namespace platform::sporth

@@ -1,0 +1,64 @@
+#pragma once
+
+#include "platform/soundpipe/sp_data.hpp"
+#include "platform/sporth/SporthProgram.hpp"
+
+#include <cstddef>
+#include <new>
+
+// Helpers the word functions share: popping a word's inputs, pushing its outputs and the
+// shape of a word over one module (state made at initialisation, one step per frame).
+namespace platform::sporth {
+
+inline SPFLOAT pop(plumber_data& pd) noexcept { return sporth_stack_pop_float(&pd.sporth); }
+inline void push(plumber_data& pd, SPFLOAT value) noexcept { sporth_stack_push_float(&pd.sporth, value); }
+
+// Pops `N` numbers into `a`, the deepest first. Render thread.
+template <std::size_t N>
+inline void popInputs(plumber_data& pd, SPFLOAT (&a)[N]) noexcept {
+    for (std::size_t i = N; i-- > 0;) a[i] = pop(pd);
+}
+
+template <class State>
+void deleteState(plumber_data&, Call& call) {
+    delete static_cast<State*>(call.state);
+}
+
+// A new value-initialised `State` owned by `call`; null without memory. Control thread.
+template <class State>
+State* makeState(Call& call) {
+    auto* state = new (std::nothrow) State();
+    call.state = state;
+    call.release = state != nullptr ? &deleteState<State> : nullptr;
+    return state;
+}
+
+template <class State>
+inline State& stateOf(Call& call) noexcept {
+    return *static_cast<State*>(call.state);
+}
+
+// A word over the module `Module` with `In` number inputs and `Out` outputs. At
+// initialisation `init(sp, module, inputs)` readies a new module (inputs marked for
+// initialisation read there) and the word leaves zeros; each frame
+// `step(sp, module, inputs, outputs)` runs one sample.
+template <class Module, std::size_t In, std::size_t Out, class Init, class Step>
+inline int moduleWord(plumber_data& pd, Call& call, Init init, Step step) noexcept {
+    SPFLOAT a[In > 0 ? In : 1] = {};
+    if constexpr (In > 0) popInputs(pd, reinterpret_cast<SPFLOAT(&)[In]>(a));
+    if (pd.mode == PLUMBER_COMPUTE) {
+        SPFLOAT out[Out] = {};
+        step(pd.sp, &stateOf<Module>(call), a, out);
+        for (std::size_t i = 0; i < Out; ++i) push(pd, out[i]);
+        return PLUMBER_OK;
+    }
+    if (pd.mode == PLUMBER_INIT) {
+        Module* module = makeState<Module>(call);
+        if (module == nullptr) return failCall(pd, call, "out of memory");
+        if (init(pd.sp, module, a) != SP_OK) return failCall(pd, call, "the module does not initialise");
+        for (std::size_t i = 0; i < Out; ++i) push(pd, 0.0f);
+    }
+    return PLUMBER_OK;
+}
+
+} // namespace platform::sporth

@@ -1,0 +1,300 @@
+#include "platform/foundation/RenderThread.hpp"
+#include "platform/sporth/SporthWords.hpp"
+#include "platform/sporth/sporth.hpp"
+#include "tests/support/AllocationCounter.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+// A plumber with its module record, compiled from one text.
+struct Machine {
+    sp_data* sp = nullptr;
+    plumber_data pd;
+
+    Machine() {
+        sp_create(&sp);
+        plumber_register(&pd);
+        plumber_init(&pd);
+        pd.sp = sp;
+    }
+    ~Machine() {
+        plumber_clean(&pd);
+        sp_destroy(&sp);
+    }
+
+    bool compile(const std::string& text) {
+        return plumber_parse_string(&pd, text.c_str()) == PLUMBER_OK && plumber_compute(&pd, PLUMBER_INIT) == PLUMBER_OK;
+    }
+
+    // The numbers left after one frame, bottom first.
+    std::vector<float> frame() {
+        plumber_compute(&pd, PLUMBER_COMPUTE);
+        std::vector<float> values;
+        for (int i = 0; i < pd.sporth.pos; ++i) values.push_back(pd.sporth.stack[i].fval);
+        return values;
+    }
+
+    // The top value of each of `count` frames.
+    std::vector<float> tops(int count) {
+        std::vector<float> values;
+        for (int i = 0; i < count; ++i) {
+            auto stack = frame();
+            values.push_back(stack.empty() ? NAN : stack.back());
+        }
+        return values;
+    }
+};
+
+TEST(SporthInterpreter, ArithmeticAndStackWordsLeaveTheDocumentedValues) {
+    struct Case {
+        const char* text;
+        std::vector<float> expected;
+    } cases[] = {
+        {"5 2 -", {3}},
+        {"6 3 /", {2}},
+        {"1 0 /", {0}},
+        {"2 3 * 1 +", {7}},
+        {"2 3 add 4 mul", {20}},
+        {"1 2 3 rot", {2, 3, 1}},
+        {"1 2 swap", {2, 1}},
+        {"4 dup", {4, 4}},
+        {"4 5 drop", {4}},
+        {"3 7 max 3 7 min", {7, 3}},
+        {"2 2 eq 2 3 eq", {1, 0}},
+        {"0 10 20 branch 1 10 20 branch", {10, 20}},
+        {"10 20 0 cf 10 20 1 cf 10 20 0.25 cf", {10, 20, 12.5f}},
+        {"-1 0 10 biscale 1 0 10 biscale", {0, 10}},
+        {"-2.5 abs 2.75 floor -2.25 frac 2.5 round", {2.5f, 2, -0.25f, 3}},
+        {"69 mtof 120 bpm2rate", {440, 2}},
+        {"-96 1e-05 .5", {-96, 1e-05f, 0.5f}},
+        {"(3 (4 +))", {7}},
+        {"1\n\n  2\t-", {-1}},
+    };
+    for (const Case& c : cases) {
+        Machine m;
+        ASSERT_TRUE(m.compile(c.text)) << c.text << ": " << m.pd.lastError;
+        const auto stack = m.frame();
+        ASSERT_EQ(stack.size(), c.expected.size()) << c.text;
+        for (std::size_t i = 0; i < stack.size(); ++i) EXPECT_NEAR(stack[i], c.expected[i], 1e-5f) << c.text;
+    }
+}
+
+TEST(SporthInterpreter, StringsAndNamesBecomeStringEntries) {
+    Machine m;
+    ASSERT_TRUE(m.compile("\"\" \"two words\" _name")) << m.pd.lastError;
+    m.frame();
+    ASSERT_EQ(m.pd.sporth.pos, 3);
+    const std::string expected[] = {"", "two words", "name"};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(m.pd.sporth.stack[i].type, SPORTH_STRING);
+        EXPECT_EQ(std::string(m.pd.sporth.stack[i].sval), expected[i]);
+    }
+}
+
+TEST(SporthInterpreter, BadTextFailsNamingTheWordAndItsPositionAndKeepsTheProgram) {
+    struct Case {
+        const char* text;
+        const char* mentions;
+    } cases[] = {
+        {"1 2 nosuchword", "\"nosuchword\" at line 1, column 5"},
+        {"1 \"open", "line 1, column 3"},
+        {"inf", "\"inf\" at line 1, column 1"},
+        {"1e99", "out of range"},
+        {"440\n sine", "\"sine\" at line 2, column 2: needs 2 arguments"},
+        {"_x 1 +", "needs a number"},
+        {"1 2 3 tget", "needs a string"},
+        {"0 \"missing\" tget", "no table named \"missing\""},
+        {"_nobody fe", "no function named \"nobody\""},
+    };
+    for (const Case& c : cases) {
+        Machine m;
+        ASSERT_TRUE(m.compile("42"));
+        EXPECT_FALSE(m.compile(c.text)) << c.text;
+        EXPECT_NE(m.pd.lastError.find(c.mentions), std::string::npos) << c.text << " gave: " << m.pd.lastError;
+    }
+    // A failed parse leaves the earlier program in place.
+    Machine m;
+    ASSERT_TRUE(m.compile("42"));
+    EXPECT_EQ(plumber_parse_string(&m.pd, "1 bogus"), PLUMBER_NOTOK);
+    EXPECT_EQ(m.frame(), std::vector<float>{42});
+}
+
+TEST(SporthInterpreter, StackFaultsAreCountedWithoutSilencingLaterFrames) {
+    Machine m;
+    // Forty pushes overflow the 32 entries; the dropped values are counted.
+    std::string text;
+    for (int i = 0; i < 40; ++i) text += "1 ";
+    ASSERT_TRUE(m.compile(text));
+    m.pd.sporth.error = 0;
+    EXPECT_EQ(m.frame().size(), 32u);
+    EXPECT_EQ(m.pd.sporth.error, 8u);
+    EXPECT_EQ(m.frame().size(), 32u) << "each frame starts on an empty stack";
+
+    sporth_stack stack;
+    EXPECT_EQ(sporth_stack_pop_float(&stack), 0.0f);
+    EXPECT_EQ(sporth_stack_pop_string(&stack), nullptr);
+    EXPECT_EQ(stack.error, 2u);
+}
+
+TEST(SporthInterpreter, RegistersAndTablesOutsideTheirRangeReadZeroAndWriteNothing) {
+    Machine m;
+    m.pd.p[3] = 7.0f;
+    ASSERT_TRUE(m.compile("3 p 16 p -1 p 9 20 pset 5 4 pset "
+                          "\"t\" \"1 2 \" gen_vals 1 \"t\" tget 2 \"t\" tget 8 5 \"t\" tset 9 0 \"t\" tset 0 \"t\" tget"))
+        << m.pd.lastError;
+    m.pd.writtenRegisters = 0;
+    EXPECT_EQ(m.frame(), (std::vector<float>{7, 0, 0, 2, 0, 9}));
+    EXPECT_EQ(m.pd.p[4], 5.0f);
+    EXPECT_EQ(m.pd.writtenRegisters, 1u << 4) << "only the register the program wrote";
+}
+
+TEST(SporthInterpreter, TriggerSourcesFireOnTheirFirstFrame) {
+    // 11025 Hz at 44100 Hz fires every fourth frame; 0.25 s every 11025 frames.
+    Machine m;
+    ASSERT_TRUE(m.compile("11025 metro 0.25 dmetro"));
+    std::vector<int> metroFrames, dmetroFrames;
+    for (int i = 0; i < 11026; ++i) {
+        const auto stack = m.frame();
+        if (stack[0] == 1.0f && metroFrames.size() < 3) metroFrames.push_back(i);
+        if (stack[1] == 1.0f) dmetroFrames.push_back(i);
+    }
+    EXPECT_EQ(metroFrames, (std::vector<int>{0, 4, 8}));
+    EXPECT_EQ(dmetroFrames, (std::vector<int>{0, 11025}));
+}
+
+TEST(SporthInterpreter, CountReadsMinusOneUntilTriggeredThenCountsAndLoopsOrStops) {
+    for (const auto& [mode, expected] :
+         {std::pair{0, std::vector<float>{-1, 0, 1, 2, 0, 1}}, std::pair{1, std::vector<float>{-1, 0, 1, 2, -1, -1}}}) {
+        Machine m;
+        ASSERT_TRUE(m.compile("0 p 3 " + std::to_string(mode) + " count"));
+        std::vector<float> values;
+        m.pd.p[0] = 0.0f;
+        values.push_back(m.tops(1)[0]);
+        m.pd.p[0] = 1.0f;
+        for (int i = 0; i < 5; ++i) values.push_back(m.tops(1)[0]);
+        EXPECT_EQ(values, expected) << "mode " << mode;
+    }
+}
+
+TEST(SporthInterpreter, SegmentsHoldTheirEndValueUntilTheFirstTrigger) {
+    Machine m;
+    ASSERT_TRUE(m.compile("0 p 1 0.001 0 line 0 p 1 0.001 0 expon"));
+    auto stack = m.frame();
+    EXPECT_EQ(stack[0], 0.0f);
+    EXPECT_LT(stack[1], 0.0001f);
+    m.pd.p[0] = 1.0f;
+    stack = m.frame();
+    EXPECT_EQ(stack[0], 1.0f);
+    EXPECT_NEAR(stack[1], 1.0f, 1e-6f);
+    m.pd.p[0] = 0.0f;
+    for (int i = 0; i < 100; ++i) stack = m.frame();
+    EXPECT_EQ(stack[0], 0.0f) << "44 frames later the line has reached its end";
+    EXPECT_LT(stack[1], 0.0001f);
+}
+
+TEST(SporthInterpreter, SineRendersAtTheAskedPitchAndLevel) {
+    Machine m;
+    ASSERT_TRUE(m.compile("441 0.5 sine"));
+    const auto values = m.tops(100); // one period of 441 Hz at 44100 Hz
+    float peak = 0.0f;
+    for (float v : values) peak = std::max(peak, std::fabs(v));
+    EXPECT_NEAR(peak, 0.5f, 0.001f);
+    EXPECT_NEAR(values[25], 0.5f, 0.001f);
+    EXPECT_NEAR(values[0], 0.0f, 1e-6f);
+}
+
+int recordMode(plumber_data* pd, sporth_stack* stack, void** ud) {
+    auto* modes = static_cast<std::vector<int>*>(*ud);
+    modes->push_back(pd->mode);
+    if (pd->mode == PLUMBER_INIT && sporth_check_args(stack, "f") != PLUMBER_OK) return PLUMBER_NOTOK;
+    if (pd->mode == PLUMBER_INIT || pd->mode == PLUMBER_COMPUTE)
+        sporth_stack_push_float(stack, sporth_stack_pop_float(stack) * 2.0f);
+    return PLUMBER_OK;
+}
+
+TEST(SporthInterpreter, FunctionsOfTheMapRunInEachModeWithTheirOwnUserData) {
+    std::vector<int> modes;
+    {
+        Machine m;
+        plumber_ftmap_add_function(&m.pd, "twice", &recordMode, &modes);
+        ASSERT_TRUE(m.compile("3 (_twice fe)")) << m.pd.lastError;
+        EXPECT_EQ(m.frame(), std::vector<float>{6});
+        EXPECT_EQ(m.frame(), std::vector<float>{6});
+    }
+    EXPECT_EQ(modes, (std::vector<int>{PLUMBER_INIT, PLUMBER_COMPUTE, PLUMBER_COMPUTE, PLUMBER_DESTROY}));
+
+    Machine m;
+    plumber_ftmap_add_function(&m.pd, "twice", &recordMode, &modes);
+    EXPECT_FALSE(m.compile("_twice fe"));
+    EXPECT_NE(m.pd.lastError.find("refuses its arguments"), std::string::npos) << m.pd.lastError;
+}
+
+int addNothing(plumber_data*, void*) { return PLUMBER_OK; }
+
+TEST(SporthInterpreter, RecompilingKeepsTheRunningProgramWhenTheNewTextFails) {
+    Machine m;
+    ASSERT_TRUE(m.compile("1"));
+    EXPECT_EQ(plumber_recompile_string_v2(&m.pd, "2 3 +", nullptr, &addNothing), PLUMBER_OK);
+    EXPECT_EQ(m.frame(), std::vector<float>{5});
+    EXPECT_EQ(plumber_recompile_string_v2(&m.pd, "2 +", nullptr, &addNothing), PLUMBER_NOTOK);
+    EXPECT_EQ(m.frame(), std::vector<float>{5});
+}
+
+TEST(SporthInterpreter, EveryWordOfTheTableHasAFunctionAndCompilesWithArgumentsOfItsKind) {
+    std::set<std::string_view> named;
+    for (const auto& spec : platform::sporth::kWords) {
+        EXPECT_NE(platform::sporth::wordFunction(spec.name), nullptr) << spec.name;
+        EXPECT_TRUE(named.insert(spec.name).second) << spec.name << " is listed twice";
+        std::string text = "\"tab\" 8 gen_sine ";
+        for (auto input : platform::sporth::wordInputs(spec)) {
+            if (input.ends_with('$')) text += spec.name == "fe" ? "_f " : "\"tab\" ";
+            else text += "0.5 ";
+        }
+        text += std::string(spec.name);
+        Machine m;
+        plumber_ftmap_add_function(&m.pd, "f", [](plumber_data*, sporth_stack*, void**) { return PLUMBER_OK; }, nullptr);
+        if (spec.name.starts_with("gen_")) continue; // the table makers take names and lists, below
+        ASSERT_TRUE(m.compile(text)) << text << ": " << m.pd.lastError;
+        for (int i = 0; i < 64; ++i) m.frame();
+        EXPECT_EQ(m.pd.sporth.pos, spec.outputs) << spec.name;
+        for (int i = 0; i < m.pd.sporth.pos; ++i) EXPECT_TRUE(std::isfinite(m.pd.sporth.stack[i].fval)) << spec.name;
+    }
+    std::size_t functions = 0;
+    for (auto list : {platform::sporth::basicWordFunctions(), platform::sporth::moduleWordFunctions()})
+        functions += list.size();
+    EXPECT_EQ(functions, named.size()) << "a function without an entry in the table";
+}
+
+TEST(SporthInterpreter, TableMakersFillTheirTables) {
+    Machine m;
+    ASSERT_TRUE(m.compile("\"l\" 5 \"0 0 4 8\" gen_line \"v\" \"3 -1\" gen_vals \"s\" 4 gen_sine "
+                          "2 \"l\" tget 4 \"l\" tget 1 \"v\" tget 1 \"s\" tget"))
+        << m.pd.lastError;
+    const auto stack = m.frame();
+    ASSERT_EQ(stack.size(), 4u);
+    EXPECT_FLOAT_EQ(stack[0], 4.0f);
+    EXPECT_FLOAT_EQ(stack[1], 8.0f);
+    EXPECT_FLOAT_EQ(stack[2], -1.0f);
+    EXPECT_NEAR(stack[3], 1.0f, 1e-6f);
+}
+
+TEST(SporthInterpreter, FramesAllocateNothing) {
+    Machine m;
+    ASSERT_TRUE(m.compile("\"t\" \"0 0\" gen_vals 0 p 110 0.5 sine 0 \"t\" tset 0 \"t\" tget 1000 0.5 moogladder "
+                          "0.25 dmetro 0.01 0.1 0.1 tenvx * dup 0.5 0.5 revsc"));
+    testkit::RenderAllocationWatch watch;
+    {
+        platform::RenderThreadScope scope;
+        for (int i = 0; i < 4096; ++i) plumber_compute(&m.pd, PLUMBER_COMPUTE);
+    }
+    EXPECT_EQ(watch.allocations(), 0u);
+    EXPECT_EQ(watch.releases(), 0u);
+}
+
+} // namespace
