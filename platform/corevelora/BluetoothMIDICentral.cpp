@@ -122,8 +122,11 @@ std::shared_ptr<BluetoothMIDICentral> BluetoothMIDICentral::create() {
         central->availability_ = Availability::noService;
         return central;
     }
-    sd_bus_add_match_async(central->bus_, nullptr, "type='signal',sender='org.bluez'", Handlers::onSignal, nullptr,
-                           central.get());
+    // BlueZ's own signals only: objects added and removed, and changed properties.
+    for (const char* rule : {"type='signal',sender='org.bluez',interface='org.freedesktop.DBus.ObjectManager'",
+                             "type='signal',sender='org.bluez',interface='org.freedesktop.DBus.Properties',"
+                             "member='PropertiesChanged'"})
+        sd_bus_add_match_async(central->bus_, nullptr, rule, Handlers::onSignal, nullptr, central.get());
     sd_bus_add_match_async(central->bus_, nullptr,
                            "type='signal',sender='org.freedesktop.DBus',member='NameOwnerChanged',arg0='org.bluez'",
                            Handlers::onSignal, nullptr, central.get());

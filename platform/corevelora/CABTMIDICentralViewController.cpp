@@ -5,7 +5,7 @@
 
 void CABTMIDICentralViewController::viewDidLoad() {
     UITableViewController::viewDidLoad();
-    navigationItem().setTitle("Bluetooth MIDI Devices");
+    navigationItem().setTitle("Bluetooth MIDI");
     central_ = BluetoothMIDICentral::create();
     std::weak_ptr<UIViewController> weak = weak_from_this();
     central_->setChangeHandler([weak] {
