@@ -2,7 +2,6 @@
 
 #include "framework/Common/Internals/VLLog.hpp"
 #include "framework/UserInterface/VLKitArchive.hpp"
-#include "framework/UserInterface/VLLoaderBarDrawing.hpp"
 #include "framework/UserInterface/VLStylist.hpp"
 
 #include <cmath>
@@ -26,48 +25,27 @@ std::shared_ptr<VLPresetLoaderView> VLPresetLoaderView::create(std::vector<std::
     return view;
 }
 
-void VLPresetLoaderView::setDefaults() {
-    presets_ = {"Preset One", "Preset Two", "Preset Three"};
-    setBackgroundColor(UIColor::clear());
-    layer().setNeedsDisplayOnBoundsChange(true);
-}
-
 void VLPresetLoaderView::initWithFrame(const CGRect& frame) {
-    UIView::initWithFrame(frame);
-    setDefaults();
+    VLLoaderBarView::initWithFrame(frame);
+    presets_ = {"Preset One", "Preset Two", "Preset Three"};
 }
 
 bool VLPresetLoaderView::initWithCoder(const NSCoder& coder) {
-    if (!UIView::initWithCoder(coder)) return false;
-    setDefaults();
+    if (!VLLoaderBarView::initWithCoder(coder)) return false;
+    presets_ = {"Preset One", "Preset Two", "Preset Three"};
     return true;
 }
 
 bool VLPresetLoaderView::setArchivedValue(const std::string& key, const NSCoderValue& value) {
     if (key == "label") return vlkit::archivedText(value, label_);
     if (key == "fontSize") return platform::archivedNumber(value, fontSize_);
-    if (key == "borderWidth") return platform::archivedNumber(value, borderWidth_);
+    if (key == "borderWidth") {
+        CGFloat width = 0;
+        if (!platform::archivedNumber(value, width)) return false;
+        setBorderWidth(width);
+        return true;
+    }
     return UIView::setArchivedValue(key, value);
-}
-
-void VLPresetLoaderView::setBgColor(std::optional<UIColor> color) {
-    bgColor_ = std::move(color);
-    setNeedsDisplay();
-}
-
-void VLPresetLoaderView::setTextColor(std::optional<UIColor> color) {
-    textColor_ = std::move(color);
-    setNeedsDisplay();
-}
-
-void VLPresetLoaderView::setBorderColor(std::optional<UIColor> color) {
-    borderColor_ = std::move(color);
-    setNeedsDisplay();
-}
-
-void VLPresetLoaderView::setBorderWidth(CGFloat width) {
-    borderWidth_ = width;
-    setNeedsDisplay();
 }
 
 void VLPresetLoaderView::wrapAndReport() {
@@ -124,8 +102,8 @@ void VLPresetLoaderView::drawPresetLoader(const std::string& presetName, bool lo
         return;
     }
     const CGRect r = bounds();
-    const CGFloat w = r.size.width, h = r.size.height, b = borderWidth_;
-    const auto colors = vlkit::LoaderBarColors::resolve(bgColor_, textColor_, borderColor_);
+    const CGFloat w = r.size.width, h = r.size.height, b = borderWidth();
+    const auto colors = this->colors();
 
     context->setFillColor(colors.background);
     context->fill(CGRect(b, b, w - 2 * b, h - 2 * b));

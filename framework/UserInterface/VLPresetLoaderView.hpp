@@ -1,5 +1,6 @@
 #pragma once
 
+#include "framework/UserInterface/VLLoaderBarView.hpp"
 #include "platform/uikit/UIBezierPath.hpp"
 #include "platform/uikit/UIFont.hpp"
 #include "platform/uikit/UIView.hpp"
@@ -14,7 +15,7 @@
 // list with an up and a down arrow at its right end, reporting each chosen name. A
 // status box at the left carries a caption and is green while a name is shown, red
 // with "None" otherwise. Colours left unset follow the stylist's theme. Main thread.
-class VLPresetLoaderView : public UIView {
+class VLPresetLoaderView : public VLLoaderBarView {
 public:
     using Callback = std::function<void(const std::string&)>;
 
@@ -37,16 +38,6 @@ public:
     const UIFont& font() const noexcept { return font_; }
     void setFont(UIFont font) { font_ = std::move(font); }
 
-    // These redraw.
-    const std::optional<UIColor>& bgColor() const noexcept { return bgColor_; }
-    void setBgColor(std::optional<UIColor> color);
-    const std::optional<UIColor>& textColor() const noexcept { return textColor_; }
-    void setTextColor(std::optional<UIColor> color);
-    const std::optional<UIColor>& borderColor() const noexcept { return borderColor_; }
-    void setBorderColor(std::optional<UIColor> color);
-    CGFloat borderWidth() const noexcept { return borderWidth_; }
-    void setBorderWidth(CGFloat width);
-
     int currentIndex() const noexcept { return currentIndex_; }
     bool isPresetLoaded() const noexcept { return isPresetLoaded_; }
 
@@ -63,15 +54,13 @@ public:
     void touchesMoved(const UITouchSet& touches, const UIEvent* event) override;
 
 protected:
-    // `init(frame:)`: the three default names, nothing loaded, clear background, redrawn
-    // on bounds changes.
+    // `init(frame:)`: the three default names, nothing loaded.
     void initWithFrame(const CGRect& frame) override;
     bool initWithCoder(const NSCoder& coder) override;
     // Takes "label", "fontSize" and "borderWidth", and the view's keys.
     bool setArchivedValue(const std::string& key, const NSCoderValue& value) override;
 
 private:
-    void setDefaults();
     void wrapAndReport();
 
     UIBezierPath presetOuterPath_;
@@ -86,8 +75,4 @@ private:
     bool isPresetLoaded_ = false;
     CGFloat fontSize_ = 24;
     UIFont font_ = UIFont::boldSystemFont(24);
-    std::optional<UIColor> bgColor_;
-    std::optional<UIColor> textColor_;
-    std::optional<UIColor> borderColor_;
-    CGFloat borderWidth_ = 3;
 };

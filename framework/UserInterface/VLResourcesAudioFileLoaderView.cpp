@@ -2,7 +2,6 @@
 
 #include "framework/Common/Internals/AudioFile/VLAudioFile.hpp"
 #include "framework/Common/Internals/VLLog.hpp"
-#include "framework/UserInterface/VLLoaderBarDrawing.hpp"
 #include "framework/UserInterface/VLStylist.hpp"
 
 std::shared_ptr<VLResourcesAudioFileLoaderView> VLResourcesAudioFileLoaderView::create(
@@ -11,42 +10,6 @@ std::shared_ptr<VLResourcesAudioFileLoaderView> VLResourcesAudioFileLoaderView::
     view->player_ = std::move(player);
     view->titles_ = std::move(filenames);
     return view;
-}
-
-void VLResourcesAudioFileLoaderView::setDefaults() {
-    setBackgroundColor(UIColor::clear());
-    layer().setNeedsDisplayOnBoundsChange(true);
-}
-
-void VLResourcesAudioFileLoaderView::initWithFrame(const CGRect& frame) {
-    UIView::initWithFrame(frame);
-    setDefaults();
-}
-
-bool VLResourcesAudioFileLoaderView::initWithCoder(const NSCoder& coder) {
-    if (!UIView::initWithCoder(coder)) return false;
-    setDefaults();
-    return true;
-}
-
-void VLResourcesAudioFileLoaderView::setBgColor(std::optional<UIColor> color) {
-    bgColor_ = std::move(color);
-    setNeedsDisplay();
-}
-
-void VLResourcesAudioFileLoaderView::setTextColor(std::optional<UIColor> color) {
-    textColor_ = std::move(color);
-    setNeedsDisplay();
-}
-
-void VLResourcesAudioFileLoaderView::setBorderColor(std::optional<UIColor> color) {
-    borderColor_ = std::move(color);
-    setNeedsDisplay();
-}
-
-void VLResourcesAudioFileLoaderView::setBorderWidth(CGFloat width) {
-    borderWidth_ = width;
-    setNeedsDisplay();
 }
 
 void VLResourcesAudioFileLoaderView::touchesBegan(const UITouchSet& touches, const UIEvent*) {
@@ -90,8 +53,8 @@ void VLResourcesAudioFileLoaderView::drawLoader(const UIColor& stopColor, const 
         return;
     }
     const CGRect r = bounds();
-    const CGFloat w = r.size.width, h = r.size.height, b = borderWidth_;
-    const auto colors = vlkit::LoaderBarColors::resolve(bgColor_, textColor_, borderColor_);
+    const CGFloat w = r.size.width, h = r.size.height, b = borderWidth();
+    const auto colors = this->colors();
 
     context->setFillColor(colors.background);
     context->fill(CGRect(b, b, w - 2 * b, h - 2 * b));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "framework/Common/Nodes/Playback/Players/Player/VLPlayer.hpp"
+#include "framework/UserInterface/VLLoaderBarView.hpp"
 #include "platform/uikit/UIBezierPath.hpp"
 #include "platform/uikit/UIView.hpp"
 
@@ -13,9 +14,10 @@
 // file, and up and down arrows that step through a list of file names, loading the
 // named file from the program's resources and keeping the player playing if it was.
 // Colours left unset follow the stylist's theme. Main thread.
-class VLResourcesAudioFileLoaderView : public UIView {
+class VLResourcesAudioFileLoaderView : public VLLoaderBarView {
 public:
-    // `init(player:filenames:frame:)`: the frame initialiser, then the player and names.
+    // `init(player:filenames:frame:)`: the frame initialiser (the names "File One", "File
+    // Two", "File Three"), then the player and names.
     static std::shared_ptr<VLResourcesAudioFileLoaderView> create(std::shared_ptr<VLPlayer> player,
                                                                   std::vector<std::string> filenames,
                                                                   const CGRect& frame);
@@ -26,16 +28,6 @@ public:
     void setTitles(std::vector<std::string> titles) { titles_ = std::move(titles); }
     int currentIndex() const noexcept { return currentIndex_; }
 
-    // These redraw.
-    const std::optional<UIColor>& bgColor() const noexcept { return bgColor_; }
-    void setBgColor(std::optional<UIColor> color);
-    const std::optional<UIColor>& textColor() const noexcept { return textColor_; }
-    void setTextColor(std::optional<UIColor> color);
-    const std::optional<UIColor>& borderColor() const noexcept { return borderColor_; }
-    void setBorderColor(std::optional<UIColor> color);
-    CGFloat borderWidth() const noexcept { return borderWidth_; }
-    void setBorderWidth(CGFloat width);
-
     // The strip for the bounds with `title` as the name.
     void drawLoader(const UIColor& stopColor, const std::string& title);
     // The current name; none when the list is empty or shorter than the index.
@@ -44,15 +36,7 @@ public:
     // loads it and redraws.
     void touchesBegan(const UITouchSet& touches, const UIEvent* event) override;
 
-protected:
-    // `init(frame:)`: "File One", "File Two", "File Three", clear background, redrawn on
-    // bounds changes.
-    void initWithFrame(const CGRect& frame) override;
-    bool initWithCoder(const NSCoder& coder) override;
-
 private:
-    void setDefaults();
-
     std::shared_ptr<VLPlayer> player_;
     UIBezierPath stopOuterPath_;
     UIBezierPath playOuterPath_;
@@ -60,8 +44,4 @@ private:
     UIBezierPath downOuterPath_;
     int currentIndex_ = 0;
     std::vector<std::string> titles_{"File One", "File Two", "File Three"};
-    std::optional<UIColor> bgColor_;
-    std::optional<UIColor> textColor_;
-    std::optional<UIColor> borderColor_;
-    CGFloat borderWidth_ = 3;
 };
