@@ -27,6 +27,16 @@ protected:
     // The colours set, else the current theme's.
     vlkit::LoaderBarColors colors() const { return vlkit::LoaderBarColors::resolve(bgColor_, textColor_, borderColor_); }
 
+    // The start of a bar's drawing: the current context (none, logged, outside a draw
+    // pass), the bounds' width and height, the border width and the colours, with the
+    // background filled inside the border.
+    struct BarDrawing {
+        CGContext& context;
+        CGFloat w, h, b;
+        vlkit::LoaderBarColors colors;
+    };
+    std::optional<BarDrawing> beginBarDrawing() const;
+
 private:
     std::optional<UIColor> bgColor_;
     std::optional<UIColor> textColor_;

@@ -1,6 +1,5 @@
 #include "framework/UserInterface/VLPresetLoaderView.hpp"
 
-#include "framework/Common/Internals/VLLog.hpp"
 #include "framework/UserInterface/VLKitArchive.hpp"
 #include "framework/UserInterface/VLStylist.hpp"
 
@@ -96,17 +95,11 @@ void VLPresetLoaderView::draw(const CGRect&) {
 }
 
 void VLPresetLoaderView::drawPresetLoader(const std::string& presetName, bool loaded) {
-    CGContext* context = UIGraphicsGetCurrentContext();
-    if (!context) {
-        VLLog("No current graphics context");
-        return;
-    }
-    const CGRect r = bounds();
-    const CGFloat w = r.size.width, h = r.size.height, b = borderWidth();
-    const auto colors = this->colors();
-
-    context->setFillColor(colors.background);
-    context->fill(CGRect(b, b, w - 2 * b, h - 2 * b));
+    const auto bar = beginBarDrawing();
+    if (!bar) return;
+    CGContext* context = &bar->context;
+    const CGFloat w = bar->w, h = bar->h, b = bar->b;
+    const auto& colors = bar->colors;
     presetOuterPath_ = UIBezierPath::rect(CGRect(b, b, w * 0.25, h - 2 * b));
     context->setFillColor(loaded ? VLStylist::colorForTrueValue() : VLStylist::colorForFalseValue());
     presetOuterPath_.fill();
@@ -117,5 +110,5 @@ void VLPresetLoaderView::drawPresetLoader(const std::string& presetName, bool lo
     downOuterPath_ = arrows.down;
     vlkit::drawBarText(*context, presetName, CGRect(w * 0.25 + w * 0.04, 0, w * 0.75 - w * 0.08, h), colors.text,
                        NSTextAlignment::left);
-    vlkit::drawBarOutline(*context, r, b, colors.border);
+    vlkit::drawBarOutline(*context, bounds(), b, colors.border);
 }

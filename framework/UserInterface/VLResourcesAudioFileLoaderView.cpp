@@ -1,7 +1,6 @@
 #include "framework/UserInterface/VLResourcesAudioFileLoaderView.hpp"
 
 #include "framework/Common/Internals/AudioFile/VLAudioFile.hpp"
-#include "framework/Common/Internals/VLLog.hpp"
 #include "framework/UserInterface/VLStylist.hpp"
 
 std::shared_ptr<VLResourcesAudioFileLoaderView> VLResourcesAudioFileLoaderView::create(
@@ -47,17 +46,11 @@ void VLResourcesAudioFileLoaderView::draw(const CGRect&) {
 }
 
 void VLResourcesAudioFileLoaderView::drawLoader(const UIColor& stopColor, const std::string& title) {
-    CGContext* context = UIGraphicsGetCurrentContext();
-    if (!context) {
-        VLLog("No current graphics context");
-        return;
-    }
-    const CGRect r = bounds();
-    const CGFloat w = r.size.width, h = r.size.height, b = borderWidth();
-    const auto colors = this->colors();
-
-    context->setFillColor(colors.background);
-    context->fill(CGRect(b, b, w - 2 * b, h - 2 * b));
+    const auto bar = beginBarDrawing();
+    if (!bar) return;
+    CGContext* context = &bar->context;
+    const CGFloat w = bar->w, h = bar->h, b = bar->b;
+    const auto& colors = bar->colors;
     stopOuterPath_ = UIBezierPath::rect(CGRect(b, b, 0.13 * w, h - 2 * b));
     context->setFillColor(stopColor);
     stopOuterPath_.fill();
@@ -82,5 +75,5 @@ void VLResourcesAudioFileLoaderView::drawLoader(const UIColor& stopColor, const 
     upOuterPath_ = arrows.up;
     downOuterPath_ = arrows.down;
     vlkit::drawBarText(*context, title, CGRect(130, 0, 300, 60), colors.text, NSTextAlignment::left);
-    vlkit::drawBarOutline(*context, r, b, colors.border);
+    vlkit::drawBarOutline(*context, bounds(), b, colors.border);
 }
