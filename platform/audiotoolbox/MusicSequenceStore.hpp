@@ -4,6 +4,7 @@
 
 #include "platform/audiotoolbox/MusicSequence.hpp"
 
+#include <map>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -35,6 +36,7 @@ struct OpaqueMusicSequence {
     std::unique_ptr<OpaqueMusicTrack> tempoTrack;
     std::vector<std::unique_ptr<OpaqueMusicTrack>> tracks;
     std::uint32_t timeResolution = 480;
+    std::map<AUNode, struct ComponentInstanceRecord*> nodeUnits; // instrument units by node number
     // Held by every change to the sequence's tracks and by the player while it reads them.
     std::recursive_mutex lock;
 };
