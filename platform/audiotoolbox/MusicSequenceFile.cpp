@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <deque>
 #include <fstream>
 #include <iterator>
 #include <optional>
@@ -93,7 +92,7 @@ std::optional<ReadTrack> readTrack(const Bytes& bytes, std::size_t start, std::s
         std::size_t index;
         std::uint64_t tick;
     };
-    std::vector<std::deque<Pending>> pending(16 * 128);
+    std::vector<std::vector<Pending>> pending(16 * 128); // open notes per channel and key, oldest first
     auto beatsAt = [&](std::uint64_t t) { return static_cast<double>(t) / division; };
     auto endNote = [&](std::uint8_t channel, std::uint8_t note, std::uint8_t releaseVelocity) {
         auto& open = pending[static_cast<std::size_t>(channel) * 128 + note];
@@ -104,7 +103,7 @@ std::optional<ReadTrack> readTrack(const Bytes& bytes, std::size_t start, std::s
         message.duration = static_cast<float>(beatsAt(tick - open.front().tick));
         message.releaseVelocity = releaseVelocity;
         std::memcpy(payload.data(), &message, sizeof message);
-        open.pop_front();
+        open.erase(open.begin());
     };
 
     while (!reader.atEnd()) {
