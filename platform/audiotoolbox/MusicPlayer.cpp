@@ -5,6 +5,7 @@
 #include "platform/coremidi/MIDIServices.hpp"
 #include "platform/foundation/HostClock.hpp"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
@@ -48,6 +49,12 @@ struct OpaqueMusicPlayer {
     std::uint64_t startHost = 0;   // the host time at startBeat
     MusicTimeStamp lastBeat = 0;   // the end of what has been sent
     std::vector<PendingOff> offs;
+    struct Due {
+        MusicTimeStamp beat;
+        const MusicSequenceEvent* event;
+        Destination destination;
+    };
+    std::vector<Due> due; // the span's events of every track, gathered before sending
     MIDIClientRef client = 0;
     MIDIPortRef port = 0;
 
@@ -82,6 +89,8 @@ struct OpaqueMusicPlayer {
     }
 
     void sendEvent(const MusicSequenceEvent& event, MusicTimeStamp beat, const Destination& to) {
+        // Releases due by then go first, so every destination hears the messages in time order.
+        releaseOffs([&](const PendingOff& off) { return off.beat <= beat; });
         const std::uint8_t* p = event.payload.data();
         if (event.type == kMusicEventType_MIDINoteMessage) {
             MIDINoteMessage note;
@@ -104,7 +113,7 @@ struct OpaqueMusicPlayer {
         auto sendSpan = [&](MusicTimeStamp lo, MusicTimeStamp hi, MusicTimeStamp shift) {
             auto at = std::lower_bound(track.events.begin(), track.events.end(), lo,
                                        [](const MusicSequenceEvent& e, MusicTimeStamp t) { return e.time < t; });
-            for (; at != track.events.end() && at->time < hi; ++at) sendEvent(*at, at->time + shift, dest);
+            for (; at != track.events.end() && at->time < hi; ++at) due.push_back({at->time + shift, &*at, dest});
         };
         const double loop = track.loopInfo.loopDuration;
         if (loop <= 0) {
@@ -133,15 +142,21 @@ struct OpaqueMusicPlayer {
             if (dest.unit == nullptr && dest.endpoint == 0) continue;
             playTrack(*track, from, to, dest);
         }
+        // Every track's events of the span, in time order (ties in track order).
+        std::stable_sort(due.begin(), due.end(), [](const Due& a, const Due& b) { return a.beat < b.beat; });
+        for (const Due& d : due) sendEvent(*d.event, d.beat, d.destination);
+        due.clear();
         releaseOffs([&](const PendingOff& off) { return off.beat <= to; });
     }
 
-    template <class Due>
-    void releaseOffs(Due due) {
+    template <class Predicate>
+    void releaseOffs(Predicate isDue) {
+        std::stable_sort(offs.begin(), offs.end(),
+                         [](const PendingOff& a, const PendingOff& b) { return a.beat < b.beat; });
         std::size_t kept = 0;
         for (std::size_t i = 0; i < offs.size(); ++i) {
             const PendingOff& off = offs[i];
-            if (!due(off)) {
+            if (!isDue(off)) {
                 offs[kept++] = off;
                 continue;
             }

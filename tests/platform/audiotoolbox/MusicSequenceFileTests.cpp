@@ -4,6 +4,7 @@
 
 #include "platform/audiotoolbox/MusicSequence.hpp"
 
+#include "framework/Common/MIDI/MIDIFile/MIDIFileTestSupport.hpp"
 #include "support/CommandOutput.hpp"
 
 #include <gtest/gtest.h>
@@ -190,24 +191,9 @@ TEST_F(MusicSequenceFiles, ExportReadsBackThroughTheWritingLibraryAndMidicsv) {
     }
 }
 
-Bytes chunk(const std::string& type, const Bytes& payload) {
-    Bytes bytes(type.begin(), type.end());
-    const auto size = static_cast<std::uint32_t>(payload.size());
-    for (int shift = 24; shift >= 0; shift -= 8) bytes.push_back(static_cast<std::uint8_t>(size >> shift));
-    bytes.insert(bytes.end(), payload.begin(), payload.end());
-    return bytes;
-}
-
-Bytes header(int format, int tracks, std::uint16_t division) {
-    return chunk("MThd", {0, static_cast<std::uint8_t>(format), 0, static_cast<std::uint8_t>(tracks),
-                          static_cast<std::uint8_t>(division >> 8), static_cast<std::uint8_t>(division)});
-}
-
-Bytes joined(std::initializer_list<Bytes> parts) {
-    Bytes bytes;
-    for (const auto& part : parts) bytes.insert(bytes.end(), part.begin(), part.end());
-    return bytes;
-}
+using midifiletest::chunk;
+using midifiletest::header;
+using midifiletest::joined;
 
 const Bytes kNote = {0x00, 0x90, 0x3C, 0x64, 0x60, 0x80, 0x3C, 0x00, 0x00, 0xFF, 0x2F, 0x00};
 
