@@ -20,7 +20,7 @@ std::expected<std::shared_ptr<platform::UpstreamRender>, Error> AVAudioEngine::u
     auto plan = buildPlan(false, node.get());
     if (!plan) return std::unexpected(plan.error());
     return std::make_shared<platform::UpstreamRender>(weak_from_this(), upstreamGuard_, std::move(*plan),
-                                                      upstreamGuard_->generation);
+                                                      upstreamGuard_->generation.load());
 }
 
 void AVAudioEngine::waitForCycleBoundary() const noexcept {

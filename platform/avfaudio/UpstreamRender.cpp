@@ -14,31 +14,30 @@ UpstreamRender::UpstreamRender(std::weak_ptr<AVAudioEngine> engine, std::shared_
     : engine_(std::move(engine)), guard_(std::move(guard)), plan_(std::move(plan)), generation_(generation) {}
 
 UpstreamRender::~UpstreamRender() {
-    while (holds_ > 0) release();
+    if (holds_.exchange(0) > 0)
+        for (const auto& node : plan_->nodes) node->releaseCallerRender();
 }
 
 AVAudioFrameCount UpstreamRender::maximumFrames() const noexcept { return plan_->maximumFrames; }
 
-bool UpstreamRender::isCurrent() const {
-    std::lock_guard lock(guard_->mutex);
-    return generation_ == guard_->generation;
-}
+bool UpstreamRender::isCurrent() const { return generation_ == guard_->generation.load(); }
 
 void UpstreamRender::hold() {
-    ++holds_;
-    if (holds_ > 1) return;
-    for (const auto& node : plan_->nodes) node->holdForCallerRender();
+    if (holds_.fetch_add(1) == 0)
+        for (const auto& node : plan_->nodes) node->holdForCallerRender();
     if (auto engine = engine_.lock()) engine->waitForCycleBoundary();
 }
 
 void UpstreamRender::release() {
-    if (holds_ == 0) return;
-    if (--holds_ > 0) return;
-    for (const auto& node : plan_->nodes) node->releaseCallerRender();
+    int held = holds_.load();
+    while (held > 0 && !holds_.compare_exchange_weak(held, held - 1)) {
+    }
+    if (held == 1)
+        for (const auto& node : plan_->nodes) node->releaseCallerRender();
 }
 
 std::expected<void, Error> UpstreamRender::render(AVAudioFrameCount frames, const AudioBufferList& destination) {
-    if (holds_ == 0) return std::unexpected(engineError(kErrorParameter, "an upstream render needs a hold"));
+    if (holds_.load() == 0) return std::unexpected(engineError(kErrorParameter, "an upstream render needs a hold"));
     if (frames > plan_->maximumFrames)
         return std::unexpected(engineError(kErrorParameter, "more frames than the engine renders per cycle"));
     std::lock_guard lock(guard_->mutex);

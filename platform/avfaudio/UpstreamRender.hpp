@@ -4,6 +4,7 @@
 #include "platform/avfaudio/AudioBufferList.hpp"
 #include "platform/foundation/Error.hpp"
 
+#include <atomic>
 #include <cstdint>
 #include <expected>
 #include <memory>
@@ -16,10 +17,10 @@ namespace platform {
 class RenderPlan;
 
 // What an engine shares with its upstream renders: a lock that a render step and every
-// graph change, start and stop take, and a count of those changes.
+// graph change, start and stop take, and a count of those changes (read without the lock).
 struct UpstreamGuard {
     std::recursive_mutex mutex;
-    std::uint64_t generation = 0;
+    std::atomic<std::uint64_t> generation{0};
 };
 
 // Renders, on the caller's thread, the nodes that feed input bus 0 of one node, with a
@@ -29,7 +30,7 @@ struct UpstreamGuard {
 //
 // A render goes stale at the engine's next connection change, start or stop; a stale
 // render refuses to render. A render step and a graph change never overlap.
-// Threads: any thread but the render thread; one caller at a time.
+// Threads: any thread but the render thread; one caller of `render` at a time.
 class UpstreamRender {
 public:
     UpstreamRender(std::weak_ptr<AVAudioEngine> engine, std::shared_ptr<UpstreamGuard> guard,
@@ -40,7 +41,7 @@ public:
 
     // The most frames one `render` call takes: the engine's maximum frames per cycle.
     AVAudioFrameCount maximumFrames() const noexcept;
-    // Whether the engine's graph is still the one this render was made for.
+    // Whether the engine's graph is still the one this render was made for. Takes no lock.
     bool isCurrent() const;
 
     // Takes the upstream nodes from the engine's cycles; returns once no cycle that may
@@ -48,7 +49,7 @@ public:
     void hold();
     // Gives back one hold.
     void release();
-    bool isHeld() const noexcept { return holds_ > 0; }
+    bool isHeld() const noexcept { return holds_.load() > 0; }
 
     // Renders the next `frames` frames into `destination` (non-interleaved float buffers
     // with memory; a one-channel upstream feeds every buffer). Errors, with nothing
@@ -61,7 +62,7 @@ private:
     std::unique_ptr<RenderPlan> plan_;
     std::uint64_t generation_;
     AVAudioFramePosition sampleTime_ = 0;
-    int holds_ = 0;
+    std::atomic<int> holds_{0}; // holds and releases may come from two threads
 };
 
 } // namespace platform

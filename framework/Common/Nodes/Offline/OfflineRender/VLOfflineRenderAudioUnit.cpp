@@ -99,18 +99,27 @@ OSStatus VLOfflineRenderAudioUnit::internalRender(AudioUnitRenderActionFlags*, c
 }
 
 std::shared_ptr<platform::UpstreamRender> VLOfflineRenderAudioUnit::currentUpstream() {
-    std::lock_guard lock(upstreamMutex_);
-    if (upstream_ && !upstream_->isCurrent()) {
-        upstream_.reset(); // its holds go with it
-        upstreamHeldWhileDisabled_ = false;
+    bool make = false;
+    {
+        std::lock_guard lock(upstreamMutex_);
+        if (upstream_ && !upstream_->isCurrent()) {
+            upstream_.reset(); // its holds go with it
+            upstreamHeldWhileDisabled_ = false;
+        }
+        make = !upstream_ && renderedSinceAllocation_.load();
     }
-    if (!upstream_ && renderedSinceAllocation_.load()) {
+    // Made without the cache's lock: the engine's graph changes take the engine's lock
+    // first and then, through an allocation, this one.
+    std::shared_ptr<platform::UpstreamRender> made;
+    if (make) {
         auto host = hostNode_.lock();
         auto engine = host ? host->engine() : nullptr;
         if (engine) {
-            if (auto made = engine->upstreamRender(host)) upstream_ = std::move(*made);
+            if (auto render = engine->upstreamRender(host)) made = std::move(*render);
         }
     }
+    std::lock_guard lock(upstreamMutex_);
+    if (!upstream_ && made) upstream_ = std::move(made);
     if (upstream_ && !internalRenderEnabled_.load() && !upstreamHeldWhileDisabled_) {
         upstream_->hold();
         upstreamHeldWhileDisabled_ = true;

@@ -7,6 +7,7 @@
 #include "platform/avfaudio/AVAudioSettings.hpp"
 #include "platform/foundation/RunLoop.hpp"
 #include "support/CommandOutput.hpp"
+#include "support/JackAvailability.hpp"
 #include "support/ProcessPeer.hpp"
 #include "support/Waiting.hpp"
 
@@ -20,11 +21,6 @@
 #include <unistd.h>
 
 namespace {
-
-bool jackRequired() {
-    const char* v = std::getenv("VELORA_REQUIRE_JACK");
-    return v && *v && std::string(v) != "0";
-}
 
 // The output ports of the JACK client `client`, as jack_lsp lists them.
 std::vector<std::string> outputPorts(const std::string& client) {
@@ -86,12 +82,9 @@ Heard listen(const std::vector<float>& samples, double rate, float threshold) {
 } // namespace
 
 TEST(PlayerJACK, AFileAPlayerPlaysIsRecordedByJackCaptureWithItsToneAndLength) {
-    const bool serverUp = std::system("jack_lsp >/dev/null 2>&1") == 0;
-    const bool captureTool = std::system("command -v jack_capture >/dev/null 2>&1") == 0;
-    if (!serverUp || !captureTool) {
-        if (jackRequired())
-            FAIL() << "VELORA_REQUIRE_JACK is set but " << (serverUp ? "jack_capture is missing" : "no JACK server is reachable");
-        GTEST_SKIP() << "no JACK server reachable (or jack_capture missing); set VELORA_REQUIRE_JACK=1 to require it";
+    if (const auto why = testkit::jackUnavailableReason("jack_capture"); !why.empty()) {
+        if (testkit::jackRequired()) FAIL() << "VELORA_REQUIRE_JACK is set but " << why;
+        GTEST_SKIP() << why << "; set VELORA_REQUIRE_JACK=1 to require it";
     }
     VLSettings::setEnableLogging(true);
     const AVAudioFormat savedFormat = VLSettings::audioFormat();
