@@ -234,3 +234,34 @@ TEST_F(OfflineRenderNode, WritesFilesThroughATemporaryFileThatReplacesTheLocatio
     EXPECT_EQ(audioSettingFlag(wav, AVLinearPCMIsNonInterleaved), false);
     EXPECT_EQ(audioSettingNumber(wav, AVSampleRateKey), VLSettings::sampleRate());
 }
+
+TEST(OfflineRenderNodeSteps, NeverExceedTheUnitsMaximumFramesToRender) {
+    VLSettings::restoreDefaults();
+    auto engine = std::make_shared<AVAudioEngine>();
+    VLManager::setEngine(engine);
+    ASSERT_TRUE(engine->enableManualRenderingMode(AVAudioEngineManualRenderingMode::offline, VLSettings::audioFormat(), 300));
+    auto counter = std::make_shared<FrameCounter>();
+    engine->attach(counter);
+    auto node = VLOfflineRenderNode::create(std::make_shared<VLNode>(counter, false));
+    ASSERT_TRUE(node->internalAU());
+    engine->connect(node->outputNode(), engine->outputNode(), VLSettings::audioFormat());
+    ASSERT_TRUE(engine->start());
+    auto cycle = AVAudioPCMBuffer::create(VLSettings::audioFormat(), 300);
+    ASSERT_TRUE(engine->renderOffline(300, *cycle)); // the unit has rendered once
+    EXPECT_EQ(node->internalAU()->maximumFramesToRender(), 300u);
+
+    auto unit = node->internalAU();
+    auto pull = unit->pullInput();
+    ASSERT_TRUE(pull);
+    AVAudioFrameCount largest = 0, total = 0;
+    ASSERT_TRUE(unit->render(1000, *pull, [&](const AudioBufferList&, AVAudioFrameCount frames) -> std::expected<void, Error> {
+        largest = std::max(largest, frames);
+        total += frames;
+        return {};
+    }));
+    EXPECT_EQ(largest, 300u);
+    EXPECT_EQ(total, 1000u);
+    engine->stop();
+    engine->disableManualRenderingMode();
+    VLManager::setEngine(std::make_shared<AVAudioEngine>());
+}
