@@ -1,4 +1,5 @@
 #include "platform/avfaudio/AVAudioEngine.hpp"
+#include "platform/avfaudio/UpstreamRender.hpp"
 
 #include "platform/avfaudio/AVAudioMixerNode.hpp"
 #include "platform/avfaudio/AVAudioPCMBuffer.hpp"
@@ -38,7 +39,7 @@ AVAudioEngineDevice deviceFromEnvironment() {
 using namespace platform::engine;
 
 
-AVAudioEngine::AVAudioEngine() = default;
+AVAudioEngine::AVAudioEngine() : upstreamGuard_(std::make_shared<platform::UpstreamGuard>()) {}
 
 AVAudioEngine::~AVAudioEngine() {
     stop();
@@ -257,6 +258,9 @@ AVAudioFrameCount AVAudioEngine::maximumFramesToRender() const {
 }
 
 void AVAudioEngine::graphChanged() {
+    // Upstream renders go stale, and none renders while the plan changes.
+    std::lock_guard upstream(upstreamGuard_->mutex);
+    ++upstreamGuard_->generation;
     if (!running_.load(std::memory_order_acquire)) {
         // No render thread: detached nodes can let go of their resources now.
         for (auto& node : detachedAwaitingRelease_) {
@@ -341,6 +345,8 @@ std::expected<void, Error> AVAudioEngine::openDevice() {
 
 std::expected<void, Error> AVAudioEngine::start() {
     if (running_.load()) return {};
+    std::lock_guard upstream(upstreamGuard_->mutex);
+    ++upstreamGuard_->generation;
     outputNode();
     if (!manual_) {
         if (auto opened = openDevice(); !opened) return opened;
@@ -368,6 +374,8 @@ std::expected<void, Error> AVAudioEngine::start() {
 }
 
 void AVAudioEngine::stop() {
+    std::lock_guard upstream(upstreamGuard_->mutex);
+    ++upstreamGuard_->generation;
     if (openDevice_) {
         openDevice_->stop();
         openDevice_->close();

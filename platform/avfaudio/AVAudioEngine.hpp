@@ -21,6 +21,8 @@ class AVAudioMixerNode;
 namespace platform {
 class AudioDevice;
 class RenderPlan;
+class UpstreamRender;
+struct UpstreamGuard;
 } // namespace platform
 
 // Posted on the default notification centre, with the engine as object, when the
@@ -179,6 +181,13 @@ public:
     // step that was installed before. Control thread.
     void setPreRenderStep(AVAudioEngineRenderStep step, void* context);
 
+    // A render, on the caller's thread, of what feeds input bus 0 of `node` (see
+    // platform::UpstreamRender): the nodes upstream of it as this engine's plan has them.
+    // It goes stale at the next connection change, start or stop. Errors: the engine does
+    // not run, or `node` is not attached to it. Control thread.
+    std::expected<std::shared_ptr<platform::UpstreamRender>, Error> upstreamRender(
+        const std::shared_ptr<AVAudioNode>& node);
+
     // Count of cycles whose rendering found another render in progress. Any thread.
     std::uint64_t refusedCycleCount() const noexcept { return refusedCycles_.load(std::memory_order_relaxed); }
 
@@ -190,6 +199,7 @@ public:
 
 private:
     friend class AVAudioNode;
+    friend class platform::UpstreamRender;
     struct Connection {
         AVAudioNode* source;
         AVAudioNodeBus sourceBus;
@@ -209,7 +219,12 @@ private:
 
     std::optional<AVAudioFormat> defaultFormat() const;
     AVAudioFrameCount maximumFramesToRender() const;
-    std::expected<std::unique_ptr<platform::RenderPlan>, Error> buildPlan(bool refuseFailures);
+    // The plan of what reaches the output node, or, with a `root`, of what feeds the root's
+    // input bus 0 (allocating nothing: nodes the engine has not allocated render silence).
+    std::expected<std::unique_ptr<platform::RenderPlan>, Error> buildPlan(bool refuseFailures,
+                                                                          const AVAudioNode* root = nullptr);
+    // Returns once no cycle that started before the call is still rendering. Any thread but the render thread.
+    void waitForCycleBoundary() const noexcept;
     void publish(std::unique_ptr<platform::RenderPlan> plan);
     void reclaimRetiredPlans(bool renderThreadStopped);
     // Unpublishes the current plan and waits until the render thread has left every
@@ -250,4 +265,6 @@ private:
     std::atomic<AVAudioFramePosition> sampleTime_{0};
     std::atomic<AVAudioFrameCount> deviceChunkFrames_{kDefaultMaximumFramesToRender};
     std::atomic<std::uint64_t> refusedCycles_{0};
+    std::atomic<std::uint64_t> cyclesRendered_{0};
+    std::shared_ptr<platform::UpstreamGuard> upstreamGuard_; // shared with the engine's upstream renders
 };

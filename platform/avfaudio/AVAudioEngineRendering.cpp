@@ -18,15 +18,18 @@ using namespace platform::engine;
 
 // --- Render plans ------------------------------------------------------------
 
-std::expected<std::unique_ptr<platform::RenderPlan>, Error> AVAudioEngine::buildPlan(bool refuseFailures) {
+std::expected<std::unique_ptr<platform::RenderPlan>, Error> AVAudioEngine::buildPlan(bool refuseFailures,
+                                                                                    const AVAudioNode* root) {
     auto plan = std::make_unique<platform::RenderPlan>();
     const auto outFormat = defaultFormat();
     plan->sampleRate = platform::sampleRateOf(outFormat);
     plan->maximumFrames = maximumFramesToRender();
-    plan->preRenderStep = preRenderStep_;
-    plan->preRenderContext = preRenderContext_;
+    plan->preRenderStep = root ? nullptr : preRenderStep_;
+    plan->preRenderContext = root ? nullptr : preRenderContext_;
+    plan->callerRendered = root != nullptr;
     outputNode();
     bool renderingHalted = false;
+    const AVAudioNode* top = root ? root : outputNode_.get();
 
     // Source of each input bus, looked up once.
     std::unordered_map<const AVAudioNode*, std::vector<const Connection*>> into;
@@ -52,14 +55,14 @@ std::expected<std::unique_ptr<platform::RenderPlan>, Error> AVAudioEngine::build
             }
         }
         marks[node] = Mark::done;
-        if (node != outputNode_.get()) {
+        if (node != top) {
             indexOf[node] = order.size();
             order.push_back(node);
         }
     };
-    visit(outputNode_.get());
+    visit(const_cast<AVAudioNode*>(top));
     // A tapped input node renders for its tap even when the output does not reach it.
-    if (inputNode_ && inputNode_->hasTap(0) && marks[inputNode_.get()] == Mark::none) {
+    if (!root && inputNode_ && inputNode_->hasTap(0) && marks[inputNode_.get()] == Mark::none) {
         indexOf[inputNode_.get()] = order.size();
         order.push_back(inputNode_.get());
     }
@@ -122,7 +125,10 @@ std::expected<std::unique_ptr<platform::RenderPlan>, Error> AVAudioEngine::build
             setup.inputChannelCounts.push_back(list ? list->mNumberBuffers : 0);
             setup.inputFormats.push_back(list ? formatIntoBus(node, b) : std::nullopt);
         }
-        if (node->allocated_ && !node->allocatedSetup_.sameShape(setup)) {
+        if (root) {
+            // The engine's own plan allocates; this one only renders what it allocated.
+            if (!node->allocated_) step.node = nullptr;
+        } else if (node->allocated_ && !node->allocatedSetup_.sameShape(setup)) {
             // The published plan may be rendering this node right now: its resources are
             // only let go once the render thread has left every plan that holds them.
             if (!renderingHalted) {
@@ -132,7 +138,7 @@ std::expected<std::unique_ptr<platform::RenderPlan>, Error> AVAudioEngine::build
             node->deallocateRenderResources();
             node->allocated_ = false;
         }
-        if (!node->allocated_) {
+        if (!root && !node->allocated_) {
             if (node->allocateRenderResources(setup)) {
                 node->allocated_ = true;
                 node->allocatedSetup_ = setup;
@@ -143,7 +149,7 @@ std::expected<std::unique_ptr<platform::RenderPlan>, Error> AVAudioEngine::build
                 step.node = nullptr;
             }
         }
-        if (node == inputNode_.get()) plan->inputNode = inputNode_.get();
+        if (!root && node == inputNode_.get()) plan->inputNode = inputNode_.get();
     }
     // Sources served on demand: a node that can render any count of frames, whose inputs
     // all are such sources and whose one consumer pulls at its own pace.
@@ -179,7 +185,7 @@ std::expected<std::unique_ptr<platform::RenderPlan>, Error> AVAudioEngine::build
         }
     }
 
-    auto finalIt = into.find(outputNode_.get());
+    auto finalIt = into.find(top);
     if (finalIt != into.end() && !finalIt->second.empty()) plan->finalSource = sourceList(finalIt->second[0]);
     return plan;
 }
@@ -300,6 +306,7 @@ AVAudioEngineManualRenderingStatus AVAudioEngine::renderCycle(const AudioBufferL
         sampleTime_.store(t + frames, std::memory_order_release);
     }
     planInUse_.store(nullptr, std::memory_order_seq_cst);
+    cyclesRendered_.fetch_add(1, std::memory_order_seq_cst);
     rendering_.clear(std::memory_order_release);
     return status;
 }

@@ -246,6 +246,13 @@ public:
 
     static constexpr AVAudioFrameCount kMaximumTapBufferFrames = 1u << 22;
 
+    // Holds taken while a caller renders this node on its own thread (see
+    // AVAudioEngine::upstreamRender): while held, the engine's own cycles output silence
+    // for the node instead of rendering it. Any thread; the render thread only reads.
+    void holdForCallerRender() noexcept { callerHolds_.fetch_add(1, std::memory_order_seq_cst); }
+    void releaseCallerRender() noexcept { callerHolds_.fetch_sub(1, std::memory_order_seq_cst); }
+    bool isHeldForCallerRender() const noexcept { return callerHolds_.load(std::memory_order_seq_cst) > 0; }
+
 protected:
     // The format the node produces when its output is not connected (a source's
     // own format); absent lets the engine choose. Control thread.
@@ -264,4 +271,5 @@ private:
     std::atomic<AVAudioFramePosition> renderSample_{0};
     std::atomic<std::uint64_t> renderHost_{0};
     std::atomic<double> renderRate_{0.0};
+    std::atomic<int> callerHolds_{0};
 };

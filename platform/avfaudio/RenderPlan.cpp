@@ -14,12 +14,12 @@ void RenderPlan::render(AVAudioFrameCount frames, AVAudioFramePosition sampleTim
     const AudioBufferList* const* inputBase = inputs.data();
     const AVAudioNode::DemandSource* const* demandBase = demandInputs.data();
     for (const Step& step : steps) {
-        if (step.node) step.node->noteRendered(sampleTime, hostTime, sampleRate);
+        if (step.node && !callerRendered) step.node->noteRendered(sampleTime, hostTime, sampleRate);
         if (step.onDemand) continue;
         // The plan is immutable to other threads but its buffers are this cycle's scratch.
         AudioBufferList& out = const_cast<AudioBufferList&>(step.output);
         out.setFrameLength(frames);
-        if (!step.node) {
+        if (!step.node || (!callerRendered && step.node->isHeldForCallerRender())) {
             out.clear(frames);
             continue;
         }

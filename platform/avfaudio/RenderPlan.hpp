@@ -39,6 +39,9 @@ public:
     void (*preRenderStep)(void* context, AVAudioFrameCount frames) noexcept = nullptr;
     void* preRenderContext = nullptr;
     double sampleRate = 0;
+    // A plan a caller renders on its own thread (the upstream of one node): it renders
+    // held nodes and leaves the nodes' last render times alone.
+    bool callerRendered = false;
 };
 
 } // namespace platform
