@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/Audio/BeatClock.hpp"
 #include "app/Audio/ConductorClock.hpp"
 #include "app/Audio/DvxInstrument.hpp"
 #include "app/Audio/MIDIInput.hpp"
@@ -14,6 +15,7 @@
 #include "framework/Common/MIDI/VLMIDIListener.hpp"
 #include "platform/audiounit/AUParameterTree.hpp"
 #include "platform/foundation/DispatchQueue.hpp"
+#include "platform/foundation/LoopClock.hpp"
 #include "platform/foundation/NotificationCenter.hpp"
 #include "platform/foundation/Timer.hpp"
 
@@ -62,7 +64,7 @@ public:
     std::atomic<bool> lfoNewNote{false};
     bool isLFO1CycleComplete = false, isLFO2CycleComplete = false;
     double lastBeatPosition = 0;
-    std::chrono::system_clock::time_point lastBeatTriggerTime;
+    LoopClock::time_point lastBeatTriggerTime;
     std::atomic<bool> isAUv3RenderingOffline{false};
     std::shared_ptr<Timer> lfoTimer;
     bool backgroundAudioEnabled = false;
@@ -136,11 +138,24 @@ public:
     // The sequencer's held keys (a copy; read while the note path is idle). Any thread.
     NoteList heldNotes() const { return instrument->seq.heldNotes; }
 
+    // --- Beat clock and LFOs (Conductor+BeatClock.cpp) ---
+    // One clock step for the next `frameCount` frames from `beatPosition`: it joins the note
+    // path, so the sequencer's lists keep their one owner. Any thread, the render thread included.
+    void processBeatClock(std::int32_t frameCount, double beatPosition);
+    // The LFO steps of the clock section installed at construction. Its thread rules apply.
+    void updateLFOModulation(double seconds) { beatClock_->updateLFOModulation(seconds); }
+    void stepLFOForHostBeat(double beat) { beatClock_->stepLFOForHostBeat(beat); }
+    void advanceLFOToBeat(double beat) { beatClock_->advanceLFOToBeat(beat); }
+    void snapBackLFO2Destinations() { beatClock_->snapBackLFO2Destinations(); }
+    void postLFOValue(BaseParameter parameter, float value) { beatClock_->postLFOValue(parameter, value); }
+    // The clock section built with the owner. Control thread.
+    const std::shared_ptr<BeatClock>& beatClock() const noexcept { return beatClock_; }
+
     // Notes dropped because the note path's queue was full.
     std::uint64_t droppedNoteEventCount() const { return instrument->core->notePath().droppedCount(); }
 
 private:
-    enum Kind : std::uint8_t { kStartNote, kStopNote };
+    enum Kind : std::uint8_t { kStartNote, kStopNote, kClockStep };
     enum NameIndex : std::uint8_t {
         kKeyPressed, kKeyReleased, kRecordingNoteStarted, kPitchBend, kModWheel, kTransportStarted, kTransportStopped
     };
@@ -164,4 +179,5 @@ private:
     std::atomic<TempoSessionEngine*> sequencerAUForNotes_{nullptr};
     std::shared_ptr<ConductorClock> clock_;
     std::unique_ptr<NotificationRelay> relay_;
+    std::shared_ptr<BeatClock> beatClock_;
 };

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "app/Audio/AudioRecorder.hpp"
 #include "app/Audio/BalanceMixer.hpp"
+#include "app/Audio/BaseParameter.hpp"
 #include "app/Audio/CoreGeneratorBank.hpp"
 #include "app/Audio/LFOData.hpp"
 #include "app/Audio/LFOMode.hpp"
@@ -17,6 +19,7 @@
 #include "framework/Common/Nodes/Mixing/Booster/VLBooster.hpp"
 #include "framework/Common/Nodes/VLMixer.hpp"
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -67,6 +70,11 @@ public:
     float lfo2Dest1BaseValue = 0.5f, lfo2Dest2BaseValue = 0.0f;
     float lfo1Dest1Index = 0, lfo1Dest2Index = 0, lfo2Dest1Index = 0, lfo2Dest2Index = 0;
     LFOMode lfo1Mode = LFOMode::Loop, lfo2Mode = LFOMode::Loop;
+    // The output recorder; the standalone program's engine owner makes it, the plug-in has none.
+    std::shared_ptr<AudioRecorder> audioRecorder;
+    // The parameters the LFOs move (`empty`: none); the clock step reads them on its thread.
+    std::atomic<BaseParameter> lfo1Dest1Param{BaseParameter::empty}, lfo1Dest2Param{BaseParameter::empty};
+    std::atomic<BaseParameter> lfo2Dest1Param{BaseParameter::empty}, lfo2Dest2Param{BaseParameter::empty};
 
     // Wires the signal path, connection by connection. Control thread (construction).
     void connectNodes();

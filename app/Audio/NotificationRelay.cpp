@@ -1,5 +1,7 @@
 #include "app/Audio/NotificationRelay.hpp"
 
+#include "app/Audio/BaseParameter.hpp"
+
 #include "platform/foundation/RenderThread.hpp"
 #include "platform/foundation/RunLoop.hpp"
 
@@ -43,6 +45,11 @@ void NotificationRelay::deliver(const Entry& entry) {
     case Payload::key: info["key"] = entry.byte; break;
     case Payload::pitchBend: info["pitchBend"] = entry.number; break;
     case Payload::modwheel: info["modwheel"] = entry.byte; break;
+    case Payload::beatPosition: info["beatPosition"] = static_cast<std::int64_t>(entry.number); break;
+    case Payload::lfoValue:
+        info["normalized"] = entry.number;
+        info["param"] = static_cast<BaseParameter>(entry.byte);
+        break;
     }
     center_->post(names_[entry.nameIndex], object_, std::move(info));
 }

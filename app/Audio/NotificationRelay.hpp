@@ -17,8 +17,9 @@
 // render thread everything happens at once on the calling thread.
 class NotificationRelay {
 public:
-    // The user-info shapes the engine posts.
-    enum class Payload : std::uint8_t { none, key, pitchBend, modwheel };
+    // The user-info shapes the engine posts: `beatPosition` carries the step index in
+    // `number`; `lfoValue` the value in `number` and the parameter's raw value in `byte`.
+    enum class Payload : std::uint8_t { none, key, pitchBend, modwheel, beatPosition, lfoValue };
     // Main-queue work besides posting.
     enum class Work : std::uint8_t { post, modWheel, pitchBend };
 
