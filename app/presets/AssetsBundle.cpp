@@ -2,7 +2,11 @@
 
 #include "platform/foundation/FileDirectories.hpp"
 
+#include <cstdlib>
+#include <dlfcn.h>
+#include <sstream>
 #include <system_error>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -13,6 +17,28 @@ std::optional<fs::path> programFolder() {
     const auto exe = fs::read_symlink("/proc/self/exe", ec);
     if (ec) return std::nullopt;
     return exe.parent_path();
+}
+
+// The file of the program or shared object that holds this code.
+std::optional<fs::path> codeFile() {
+    Dl_info info{};
+    if (::dladdr(reinterpret_cast<const void*>(&bundleFolder), &info) == 0 || !info.dli_fname || !*info.dli_fname)
+        return std::nullopt;
+    std::error_code ec;
+    auto path = fs::canonical(info.dli_fname, ec);
+    if (ec) return std::nullopt;
+    return path;
+}
+
+// $XDG_DATA_DIRS, else /usr/local/share and /usr/share.
+std::vector<fs::path> installedDataFolders() {
+    const char* value = std::getenv("XDG_DATA_DIRS");
+    std::istringstream list(value && *value ? value : "/usr/local/share:/usr/share");
+    std::vector<fs::path> folders;
+    for (std::string folder; std::getline(list, folder, ':');) {
+        if (!folder.empty() && folder.front() == '/') folders.emplace_back(folder);
+    }
+    return folders;
 }
 
 bool isFolder(const fs::path& path) {
@@ -27,6 +53,13 @@ std::optional<fs::path> bundleFolder(const std::string& identifier) {
     if (auto inResources = platform::resourceDirectory() / identifier; isFolder(inResources)) return inResources;
     if (const auto program = programFolder()) {
         if (auto beside = program->parent_path() / "assets" / identifier; isFolder(beside)) return beside;
+    }
+    // A plug-in's shared object finds the bundle beside it the same way.
+    if (const auto code = codeFile()) {
+        if (auto beside = code->parent_path().parent_path() / "assets" / identifier; isFolder(beside)) return beside;
+    }
+    for (const auto& data : installedDataFolders()) {
+        if (auto installed = data / "pixtorn" / identifier; isFolder(installed)) return installed;
     }
     return std::nullopt;
 }

@@ -1,6 +1,6 @@
 #include "framework/Common/Internals/AudioFile/VLAudioFile.hpp"
 
-#include "framework/Common/Internals/AudioFile/VLUUIDString.hpp"
+#include "framework/Common/Internals/VLUUIDString.hpp"
 #include "framework/Common/Internals/VLLog.hpp"
 #include "framework/Common/Internals/VLSettings.hpp"
 #include "platform/foundation/FileDirectories.hpp"

@@ -1,0 +1,57 @@
+#include "app/presets/InstrumentPreset.hpp"
+
+#include "app/presets/PresetJSON.hpp"
+#include "app/presets/PresetsDiagnostics.hpp"
+#include "framework/Common/Internals/VLUUIDString.hpp"
+#include "platform/foundation/Bundle.hpp"
+#include "platform/foundation/JSONValues.hpp"
+
+std::string runningBuildNumber() {
+    if (const auto info = Bundle::main().infoDictionary()) {
+        if (const auto found = info->find("CFBundleVersion"); found != info->end()) {
+            if (const auto* text = found->second.string()) return *text;
+        }
+    }
+    return "unknown version";
+}
+
+InstrumentPreset::InstrumentPreset(std::string name)
+    : uid(VLNewUUIDString()),
+      name(std::move(name)),
+      infoText("Primara Pixtorn"),
+      version(runningBuildNumber()),
+      originalUid(uid) {}
+
+InstrumentPreset::InstrumentPreset(const PropertyListDictionary& dictionary, bool newUID)
+    : InstrumentPreset(PresetJSON::read(platform::jsonFromPropertyList(PropertyListValue(dictionary)), newUID)) {}
+
+std::string InstrumentPreset::jsonText() const {
+    platform::JSONWriter writer;
+    PresetJSON::write(writer, *this);
+    return writer.take();
+}
+
+std::optional<InstrumentPreset> InstrumentPreset::decodeJSON(std::string_view text) {
+    const auto parsed = platform::parseJSON(text);
+    if (!parsed) {
+        presetsDiagnostic("a preset does not decode: the text is not JSON");
+        return std::nullopt;
+    }
+    std::string why;
+    auto preset = PresetJSON::decode(*parsed, why);
+    if (!preset) presetsDiagnostic("a preset does not decode: " + why);
+    return preset;
+}
+
+std::optional<PropertyListDictionary> InstrumentPreset::dictionaryRepresentation() const {
+    const auto parsed = platform::parseJSON(jsonText());
+    if (!parsed || !parsed->is_object()) return std::nullopt;
+    auto value = platform::propertyListFromJSON(*parsed);
+    if (!value || !value->dictionary()) return std::nullopt;
+    return *value->dictionary();
+}
+
+InstrumentPreset InstrumentPreset::copyWithNewUID() const {
+    const auto dictionary = dictionaryRepresentation();
+    return InstrumentPreset(dictionary.value_or(PropertyListDictionary{}), true);
+}
