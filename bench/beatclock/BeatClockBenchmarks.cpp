@@ -39,7 +39,12 @@ public:
     std::array<float, 128> values{};
 };
 
+// One clock step submitted through the engine owner: with no engine rendering, each call
+// drains the note path itself, once, as the engine's pre-render step does once per cycle.
+// `clock` 0 submits an event the owner ignores instead: the path's own cost per cycle, which
+// the engine pays whether the clock runs or not.
 void BM_BeatClockCycle(benchmark::State& state) {
+    const bool clockStep = state.range(0) != 0;
     VLSettings::setAudioFormat(*AVAudioFormat::standardFormat(kRate, 2));
     VLManager::setEngine(std::make_shared<AVAudioEngine>());
     auto conductor = Conductor::create(Deliverable::standalone);
@@ -61,7 +66,8 @@ void BM_BeatClockCycle(benchmark::State& state) {
     conductor->isPresetLoaded = true;
     double beat = 0;
     for (auto _ : state) {
-        conductor->processBeatClock(static_cast<std::int32_t>(kCycle), beat);
+        if (clockStep) conductor->processBeatClock(static_cast<std::int32_t>(kCycle), beat);
+        else instrument.core->notePath().submit({.target = NoteEvent::Target::owner, .kind = 255});
         beat += kCycleBeats;
         // The deferred notifications leave on the main queue in the program; here now and then.
         if ((state.iterations() & 63) == 0) conductor->beatClock()->pumpNotifications();
@@ -72,7 +78,7 @@ void BM_BeatClockCycle(benchmark::State& state) {
         benchmark::Counter(static_cast<double>(state.iterations() * kCycle), benchmark::Counter::kIsRate |
                                                                                   benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_BeatClockCycle);
+BENCHMARK(BM_BeatClockCycle)->ArgName("clock")->Arg(1)->Arg(0);
 
 // The same arithmetic as a plain loop: two table reads per LFO and destination writes, the
 // step test, and the step's note events into a fixed array.
@@ -148,8 +154,11 @@ void BM_RecorderTapThreadWrites48kStereo(benchmark::State& state) {
     for (auto _ : state) {
         (void)recorder->reset();
         (void)recorder->record();
-        for (std::uint32_t done = 0; done < kTakeFrames; done += 1024) (void)engine->renderOffline(1024, *buffer);
-        while (recorder->recordedDuration() * kRate < kTakeFrames) std::this_thread::yield();
+        // Batches small enough for the tap's queue, so no cycle is dropped.
+        for (std::uint32_t done = 0; done < kTakeFrames;) {
+            for (int i = 0; i < 2 && done < kTakeFrames; ++i, done += 1024) (void)engine->renderOffline(1024, *buffer);
+            while (recorder->internalAudioFile()->length() < done) std::this_thread::yield();
+        }
         recorder->stop();
     }
     engine->stop();
