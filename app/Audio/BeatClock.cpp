@@ -89,23 +89,23 @@ void BeatClock::modulate(int lfoNumber, const std::array<float, 4>& values) {
     const double a = oneShotDone ? oneShotEndValue(waveform) : values[static_cast<std::size_t>(waveform)];
     const double offset = modulationOffset(waveform, a, first ? lfo.lfo1Amount : lfo.lfo2Amount);
     if (first) {
-        applyDestination(instrument.lfo1Dest1Param.load(), instrument.lfo1Dest1BaseValue, offset, false);
-        applyDestination(instrument.lfo1Dest2Param.load(), instrument.lfo1Dest2BaseValue, offset, false);
+        applyDestination(instrument.lfo1Dest1Param, instrument.lfo1Dest1BaseValue, offset, false);
+        applyDestination(instrument.lfo1Dest2Param, instrument.lfo1Dest2BaseValue, offset, false);
     } else {
-        applyDestination(instrument.lfo2Dest1Param.load(), instrument.lfo2Dest1BaseValue, offset, true);
-        applyDestination(instrument.lfo2Dest2Param.load(), instrument.lfo2Dest2BaseValue, offset, true);
+        applyDestination(instrument.lfo2Dest1Param, instrument.lfo2Dest1BaseValue, offset, true);
+        applyDestination(instrument.lfo2Dest2Param, instrument.lfo2Dest2BaseValue, offset, true);
     }
 }
 
 void BeatClock::applyDestination(BaseParameter parameter, float base, double offset, bool post) {
     const float value = static_cast<float>(std::clamp(static_cast<double>(base) + offset, 0.0, 1.0));
     LFOTarget* target = target_.load(std::memory_order_acquire);
-    if (!target || !target->applyLFOValue(parameter, value)) return;
+    if (!target || !target->applyModulation(parameter, value)) return;
     if (post) postLFOValue(parameter, value);
 }
 
 void BeatClock::postLFOValue(BaseParameter parameter, float value) {
-    relay_->post(kLFOValueChanged, NotificationRelay::Payload::lfoValue, static_cast<std::uint8_t>(rawValue(parameter)),
+    relay_->post(kLFOValueChanged, NotificationRelay::Payload::parameter, static_cast<std::uint8_t>(rawValue(parameter)),
                  value);
 }
 
@@ -115,10 +115,10 @@ void BeatClock::snapBackLFO2Destinations() {
     LFOTarget* target = target_.load(std::memory_order_acquire);
     if (!target) return;
     const std::pair<BaseParameter, float> destinations[2] = {
-        {instrument.lfo2Dest1Param.load(), instrument.lfo2Dest1BaseValue},
-        {instrument.lfo2Dest2Param.load(), instrument.lfo2Dest2BaseValue}};
+        {instrument.lfo2Dest1Param, instrument.lfo2Dest1BaseValue},
+        {instrument.lfo2Dest2Param, instrument.lfo2Dest2BaseValue}};
     for (const auto& [parameter, base] : destinations)
-        if (target->applyLFOValue(parameter, base)) postLFOValue(parameter, base);
+        if (target->applyModulation(parameter, base)) postLFOValue(parameter, base);
 }
 
 void BeatClock::stepLFOForHostBeat(double beat) {

@@ -19,7 +19,7 @@ public:
     // Applies `value` (0...1) to the engine under `parameter`; false when no parameter of the
     // instrument has that case (nothing applied). The thread of the clock step, the render
     // thread included: no allocation, lock or wait.
-    virtual bool applyLFOValue(BaseParameter parameter, float value) noexcept = 0;
+    virtual bool applyModulation(BaseParameter parameter, float value) noexcept = 0;
 };
 
 // The engine owner's clock side: the beat clock that runs the step sequencer on the layers

@@ -37,6 +37,8 @@ std::optional<std::uint64_t> unsignedValue(const Notification& notification, con
 
 std::shared_ptr<Conductor> Conductor::create(Deliverable deliverable) {
     std::shared_ptr<Conductor> conductor(new Conductor(deliverable));
+    conductor->installParameterTree();
+    conductor->pushInitialParameterValues();
     conductor->scheduleStartUpSteps();
     return conductor;
 }
@@ -62,6 +64,8 @@ Conductor::Conductor(Deliverable deliverable)
     if (deliverable == Deliverable::standalone) instrument->audioRecorder = AudioRecorder::create(instrument->finalDCBlock);
     beatClock_ = std::make_shared<BeatClock>(*this);
     clock_ = beatClock_;
+    beatClock_->setLFOTarget(this);
+    makeParameters();
     printLine("deboog: inited conductor " + uid);
 }
 
@@ -277,6 +281,13 @@ void Conductor::noteOff(std::uint8_t noteNumber, std::uint8_t channel) {
 void Conductor::receivedMIDIController(std::uint8_t controller, std::uint8_t value, std::uint8_t channel,
                                        std::optional<MIDIUniqueID>, std::uint64_t) {
     if (!passesChannelFilter(channel, "a controller")) return;
+    const float learned = static_cast<float>(std::min<std::uint8_t>(value, 127)) / 127.0f;
+    for (const auto& parameter : allParameters_)
+        for (const std::uint8_t number : parameter->midiControllers)
+            if (number == controller) {
+                parameter->param->setValue(learned);
+                break;
+            }
     if (controller == 1) {
         // The plug-in ignores a wheel moved to 0; the standalone program applies it.
         if (value == 0 && deliverable == Deliverable::plugIn) return;
@@ -318,7 +329,17 @@ void Conductor::applyPitchBend(float position) {
     instrument->core->applyPitchOffsets();
 }
 
-void Conductor::applyModWheel(std::uint8_t value) { modValue = value; }
+void Conductor::applyModWheel(std::uint8_t value) {
+    modValue = value;
+    BaseParameter target = BaseParameter::layerMix;
+    switch (modwheelDest.load()) {
+    case ModwheelDestination::cutoff: target = BaseParameter::cutoff; break;
+    case ModwheelDestination::layerMix: target = BaseParameter::layerMix; break;
+    case ModwheelDestination::lfo2Rate: target = BaseParameter::lfo2Rate; break;
+    case ModwheelDestination::tremolo: target = BaseParameter::tremoloDepth; break;
+    }
+    parameter(target)->param->setValue(static_cast<float>(std::min<std::uint8_t>(value, 127)) / 127.0f);
+}
 
 void Conductor::setSustainPedal(bool down) { instrument->core->sustainPedal(down); }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/Audio/BeatClock.hpp"
+#include "app/Audio/BaseParameter.hpp"
 #include "app/Audio/ConductorClock.hpp"
 #include "app/Audio/DvxInstrument.hpp"
 #include "app/Audio/MIDIInput.hpp"
@@ -8,6 +9,7 @@
 #include "app/Audio/NotificationRelay.hpp"
 #include "app/Audio/OrbelSequencer.hpp"
 #include "app/Audio/TempoSessionEngine.hpp"
+#include "app/presets/InstrumentParameter.hpp"
 #include "app/presets/ModwheelDestination.hpp"
 #include "app/presets/PresetsManager.hpp"
 
@@ -19,11 +21,14 @@
 #include "platform/foundation/NotificationCenter.hpp"
 #include "platform/foundation/Timer.hpp"
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 // Which program the engine owner serves; the few differences between the two follow it.
@@ -34,7 +39,10 @@ enum class Deliverable { standalone, plugIn };
 // timers, sleep, wake and the session handlers run on the main thread; the MIDI entry points
 // run on the MIDI thread, the main thread or (plug-in) the host's render thread, and touch the
 // note state only through the note path. Flags the render thread writes are atomics.
-class Conductor : public VLMIDIListener, public std::enable_shared_from_this<Conductor>, private NoteEventTarget {
+class Conductor : public VLMIDIListener,
+                  public std::enable_shared_from_this<Conductor>,
+                  private NoteEventTarget,
+                  private LFOTarget {
 public:
     static constexpr double kClockTimerPeriodSeconds = 0.0125;
     static constexpr const char* kInterruptionTypeKey = "AVAudioSessionInterruptionTypeKey";
@@ -135,6 +143,46 @@ public:
     // Both samplers' sustain pedal. Any thread.
     void setSustainPedal(bool down);
 
+    // --- Parameters (Conductor+Parameters.cpp and its neighbours) ---
+    // Every change of a host-visible parameter goes through `parameterTree`: its observer
+    // clamps the value, applies it to the engine and posts a notification named by the bare
+    // identifier. The observer, the handlers and the provider run on the setting thread, the
+    // host's render thread included, where they allocate, lock, log and wait for nothing:
+    // notifications, refusals and sound loads travel through the deferred queue.
+
+    // The 108 host-visible parameters in host order, built once. Any thread.
+    const std::vector<std::shared_ptr<InstrumentParameter>>& allParameters() const noexcept { return allParameters_; }
+    // The parameter of a case (111 of them); null for `empty`. Any thread.
+    const std::shared_ptr<InstrumentParameter>& parameter(BaseParameter parameter) const noexcept;
+    // Sets every host-visible parameter to its default (or its override) through the tree. Control thread.
+    void pushInitialParameterValues();
+    // Posts the notification named by the case's identifier, "normalized" and "param". Any thread.
+    void postParameterChange(BaseParameter parameter, float value);
+    // While LFO 2 runs, a change of one of its destinations moves that destination's base value. Any thread.
+    void captureLFO2BaseValues(const AUParameter& parameter, float value);
+    // Applies a value to the engine: the case is the one whose host identifier the parameter
+    // has (nothing for any other). The value is clamped as the observer clamps it; NaN and
+    // infinity change nothing. Any thread.
+    void applyParameterValue(const AUParameter& parameter, float value);
+    void applyParameterValue(BaseParameter parameter, float value);
+    // The value read back from the engine, as the tree's provider gives it. Any thread.
+    float parameterValue(const AUParameter& parameter) const;
+    // The value clamped to what the case may carry, or none for NaN and infinity: 0...1, the
+    // sound numbers 0...10000, the LFO destination indexes 0...44. Pure.
+    static std::optional<float> clampedParameterValue(BaseParameter parameter, float value) noexcept;
+
+    // Tempo-synced rates (cycles per second) and times at the sequencer's tempo. Any thread.
+    double tempoSyncedRate(float knobPosition, bool reversed) const noexcept;
+    void setDelayTime(float knobPosition);
+    void setLFO1Rate(float knobPosition);
+    void setLFO2Rate(float knobPosition);
+    // Recomputes every synced rate from its stored knob position. Main thread.
+    void updateTempoSyncedRates();
+    // Shortens the releases of the layers the running sequencer gates and restores the others. Any thread.
+    void updateSequencerReleaseTimes();
+    // The sequencer's step-rate value of a knob position: the nearest multiple of 1/16. Pure.
+    static double quantizedDivision(float knobPosition) noexcept;
+
     // The sequencer's held keys (a copy; read while the note path is idle). Any thread.
     NoteList heldNotes() const { return instrument->seq.heldNotes; }
 
@@ -180,4 +228,39 @@ private:
     std::shared_ptr<ConductorClock> clock_;
     std::unique_ptr<NotificationRelay> relay_;
     std::shared_ptr<BeatClock> beatClock_;
+    // The LFOs' values reach the engine through the parameter application.
+    bool applyModulation(BaseParameter parameter, float value) noexcept override;
+
+    // --- Parameters ---
+    void makeParameters();
+    void installParameterTree();
+    void observeParameterValue(AUParameter& parameter, float value);
+    std::string parameterText(AUParameter& parameter, const AUValue* value) const;
+    std::optional<BaseParameter> caseOf(const AUParameter& parameter) const noexcept;
+    void setHostValue(BaseParameter parameter, float value);
+    float hostValue(BaseParameter parameter) const;
+    void runParameterWork(const NotificationRelay::Entry& entry);
+    void applyEffectValue(BaseParameter parameter, float u);
+    void applyLayerValue(BaseParameter parameter, float u);
+    void applyEnvelopeValue(BaseParameter parameter, float u);
+    void applySequencerValue(BaseParameter parameter, float u);
+    void applyLFOValue(BaseParameter parameter, float u);
+    void setLayerVolume(int layer, float u);
+    void setLayerOscMode(int layer, float u);
+    void setLayerSound(int layer, float u);
+    void setLayerWaveform(int layer, float u);
+    void setLayerPulseWidth(int layer, float u);
+    void setMono(float u);
+    void setLegato(float u);
+    void linkEnvelopes(float u);
+    void shortenLayerRelease(int layer);
+    void restoreLayerRelease(int layer);
+    void setSequencerEnabled(float u);
+    void setLFODestination(int lfo, int slot, float u);
+    float readParameterValue(BaseParameter parameter) const;
+
+    std::array<std::shared_ptr<InstrumentParameter>, kBaseParameterCount - 1> parameters_;
+    std::vector<std::shared_ptr<InstrumentParameter>> allParameters_;
+    std::unordered_map<std::string, BaseParameter> caseByIdentifier_;
+    std::unique_ptr<NotificationRelay> parameterRelay_;
 };

@@ -20,6 +20,7 @@
 #include "framework/Common/Nodes/VLMixer.hpp"
 
 #include <atomic>
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -72,9 +73,28 @@ public:
     LFOMode lfo1Mode = LFOMode::Loop, lfo2Mode = LFOMode::Loop;
     // The output recorder; the standalone program's engine owner makes it, the plug-in has none.
     std::shared_ptr<AudioRecorder> audioRecorder;
-    // The parameters the LFOs move (`empty`: none); the clock step reads them on its thread.
-    std::atomic<BaseParameter> lfo1Dest1Param{BaseParameter::empty}, lfo1Dest2Param{BaseParameter::empty};
-    std::atomic<BaseParameter> lfo2Dest1Param{BaseParameter::empty}, lfo2Dest2Param{BaseParameter::empty};
+    // What each LFO drives; `empty` drives nothing.
+    BaseParameter lfo1Dest1Param = BaseParameter::cutoff, lfo1Dest2Param = BaseParameter::empty;
+    BaseParameter lfo2Dest1Param = BaseParameter::resonance, lfo2Dest2Param = BaseParameter::empty;
+
+    // The parameters an LFO may drive; a destination index selects one (0 is `empty`).
+    static constexpr std::array<BaseParameter, 45> lfoDestinations{
+        BaseParameter::empty,          BaseParameter::cutoff,          BaseParameter::globalBend,
+        BaseParameter::layerMix,       BaseParameter::attack,          BaseParameter::attack2,
+        BaseParameter::decay,          BaseParameter::decay2,          BaseParameter::delayFeedback,
+        BaseParameter::delayMix,       BaseParameter::delayTime,       BaseParameter::distortionAmount,
+        BaseParameter::glideTime,      BaseParameter::layer1Detune,    BaseParameter::layer1Pan,
+        BaseParameter::layer1PWM,      BaseParameter::layer1Semi,      BaseParameter::layer1Volume,
+        BaseParameter::layer2Detune,   BaseParameter::layer2Pan,       BaseParameter::layer2PWM,
+        BaseParameter::layer2Semi,     BaseParameter::layer2Volume,    BaseParameter::limiterAmount,
+        BaseParameter::mainVolume,     BaseParameter::release,         BaseParameter::release2,
+        BaseParameter::resonance,      BaseParameter::seqDestination,  BaseParameter::seqDivision,
+        BaseParameter::seqGate,        BaseParameter::seqTotalSteps,   BaseParameter::sustain,
+        BaseParameter::sustain2,       BaseParameter::tremoloDepth,    BaseParameter::tremoloRate,
+        BaseParameter::verbMix,        BaseParameter::verbSize,        BaseParameter::verbLoCut,
+        BaseParameter::autopanRate,    BaseParameter::autopanDepth,    BaseParameter::phaserNotch,
+        BaseParameter::phaserSpeed,    BaseParameter::phaserFeedback,  BaseParameter::crushAmount,
+    };
 
     // Wires the signal path, connection by connection. Control thread (construction).
     void connectNodes();

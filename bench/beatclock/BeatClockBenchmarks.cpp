@@ -32,7 +32,7 @@ constexpr double kCycleBeats = kCycle / kRate * 2.0; // at 120 beats per minute
 // The engine side of the LFOs: each value lands in a fixed array.
 class ArrayTarget : public LFOTarget {
 public:
-    bool applyLFOValue(BaseParameter parameter, float value) noexcept override {
+    bool applyModulation(BaseParameter parameter, float value) noexcept override {
         values[static_cast<std::size_t>(rawValue(parameter)) % values.size()] = value;
         return parameter != BaseParameter::empty;
     }

@@ -1,11 +1,11 @@
-// The whole instrument rendered offline at 48 kHz in 256-frame cycles on the default sounds:
+// The whole instrument rendered offline at 48 kHz in 256-frame cycles, every parameter at the
+// default the engine owner pushes at construction (the default sounds included):
 // 16 notes held on both layers (32 sampler voices), every effect node in the graph. Counter
 // "x_real_time" is seconds of audio rendered per second of work. The variants split the cost:
 // the source alone (voices and engine), the instrument without notes (effects and engine) and
 // the source without notes (engine and idle voices), and the same with every stage switched on.
 
-#include "app/Audio/DvxInstrument.hpp"
-#include "app/Audio/LayerSounds.hpp"
+#include "app/Audio/Conductor.hpp"
 
 #include "framework/Common/Internals/VLManager.hpp"
 #include "framework/Common/Internals/VLSettings.hpp"
@@ -27,6 +27,7 @@ enum class Output { wholeInstrument, sourceOnly };
 
 struct Rig {
     std::shared_ptr<AVAudioEngine> engine;
+    std::shared_ptr<Conductor> conductor;
     std::shared_ptr<DvxInstrument> instrument;
     std::shared_ptr<AVAudioPCMBuffer> buffer;
     bool notes = false;
@@ -42,8 +43,8 @@ struct Rig {
         VLManager::setEngine(std::make_shared<AVAudioEngine>());
         engine = VLManager::engine();
         (void)engine->enableManualRenderingMode(AVAudioEngineManualRenderingMode::offline, format, kCycle);
-        instrument = std::make_shared<DvxInstrument>();
-        loadLayerSounds(*instrument, kDefaultLayer1Sound, kDefaultLayer2Sound);
+        conductor = Conductor::create(Deliverable::plugIn);
+        instrument = conductor->instrument;
         if (everyStageOn) switchEveryStageOn();
         const auto last = output == Output::wholeInstrument ? instrument->finalDCBlock->avAudioUnitOrNode()
                                                             : instrument->core->avAudioUnitOrNode();
@@ -54,6 +55,7 @@ struct Rig {
     }
     ~Rig() {
         instrument.reset();
+        conductor.reset();
         engine->stop();
     }
     void switchEveryStageOn() {

@@ -3,6 +3,7 @@
 #include "app/Audio/NotificationNames.hpp"
 
 #include "platform/foundation/RenderThread.hpp"
+#include "platform/foundation/RunLoop.hpp"
 #include "support/AllocationCounter.hpp"
 
 #include <gtest/gtest.h>
@@ -15,7 +16,7 @@ namespace {
 // The engine side of the LFOs as a record: every value applied, by parameter.
 class RecordingTarget : public LFOTarget {
 public:
-    bool applyLFOValue(BaseParameter parameter, float value) noexcept override {
+    bool applyModulation(BaseParameter parameter, float value) noexcept override {
         if (parameter == BaseParameter::empty) return false;
         if (count < applied.size()) applied[count++] = {parameter, value};
         return true;
@@ -42,6 +43,15 @@ protected:
         ConductorFixture::SetUp();
         conductor->setClock(conductor->beatClock());
         conductor->beatClock()->setLFOTarget(&target);
+        // Each case starts from the records' own defaults, not the parameter tree's.
+        seq() = OrbelSequencer{};
+        instrument().lfoData = LFOData{};
+        instrument().lfo1Dest1Param = instrument().lfo1Dest2Param = BaseParameter::empty;
+        instrument().lfo2Dest1Param = instrument().lfo2Dest2Param = BaseParameter::empty;
+        instrument().lfo1Dest1BaseValue = instrument().lfo1Dest2BaseValue = 0.5f;
+        instrument().lfo2Dest1BaseValue = instrument().lfo2Dest2BaseValue = 0.5f;
+        instrument().lfo1Mode = instrument().lfo2Mode = LFOMode::Loop;
+        instrument().isLFOSnapbackEnabled = false;
         seen.clear();
     }
     OrbelSequencer& seq() { return conductor->instrument->seq; }
@@ -51,6 +61,8 @@ protected:
     void oscillatorLayers() {
         core().layer1OscMode = true;
         core().layer2OscMode = true;
+        core().layer1PWMMode = false;
+        core().layer2PWMMode = false;
     }
     std::vector<std::uint8_t> sounding(int layer) {
         std::vector<std::uint8_t> notes;
@@ -376,3 +388,32 @@ TEST_P(ClockTest, AClockStepOnTheRenderThreadAllocatesNothingAndItsPostsArriveLa
 
 INSTANTIATE_TEST_SUITE_P(BothDeliverables, ClockTest, ::testing::Values(Deliverable::standalone, Deliverable::plugIn),
                          deliverableName);
+
+TEST(BeatClockEngine, TheLFOsMoveTheEngineThroughTheParameterApplicationAndLeaveTheHostValue) {
+    VLManager::setEngine(std::make_shared<AVAudioEngine>());
+    auto conductor = Conductor::create(Deliverable::standalone);
+    auto& instrument = *conductor->instrument;
+    int treeChanges = 0;
+    const auto token = LocalNotificationCenter::shared().center()->addObserver(
+        std::string(identifier(BaseParameter::cutoff)), [&](const Notification&) { ++treeChanges; });
+    instrument.lfoData = LFOData{};
+    instrument.lfoData.isLFO1Enabled = true;
+    instrument.lfoData.lfo1Waveform = 1; // the square's +1 at phase 0
+    instrument.lfoData.lfo1Amount = 0.5;
+    instrument.lfo1Dest1Param = BaseParameter::cutoff;
+    instrument.lfo1Dest2Param = BaseParameter::empty;
+    instrument.lfo1Dest1BaseValue = 0.5f;
+    conductor->updateLFOModulation(0.0125);
+    EXPECT_NEAR(instrument.filter->cutoffFrequency(), 110.0 + 19890.0 * std::pow(0.75, 3.3), 1e-3);
+    RunLoop::main().runPending();
+    EXPECT_EQ(treeChanges, 0) << "the modulated value is no change of the host parameter";
+    LocalNotificationCenter::shared().center()->removeObserver(token);
+    conductor->isPresetLoaded = true;
+    conductor->lfoRetrigger = false;
+    testkit::RenderAllocationWatch watch;
+    {
+        platform::RenderThreadScope scope;
+        for (int i = 0; i < 32; ++i) conductor->processBeatClock(256, i * 0.03);
+    }
+    EXPECT_EQ(watch.allocations(), 0u) << "the parameter application allocates on the render thread";
+}

@@ -47,6 +47,7 @@ protected:
         token = LocalNotificationCenter::shared().center()->addObserver(
             "", [this](const Notification& n) { seen.push_back({n.name, n.object, n.userInfo}); });
         conductor = Conductor::create(GetParam());
+        seen.clear(); // construction announces every parameter's default
         recorder = std::make_shared<RecordingClock>();
         conductor->setClock(recorder);
     }

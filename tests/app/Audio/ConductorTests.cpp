@@ -94,6 +94,7 @@ TEST_P(Owner, TicksAdvanceTheLFOsAndTheFreeRunningClockByTheTransportState) {
 
 TEST_P(Owner, ANewNoteRestartsTheLFOsOnTheNextTick) {
     conductor->instrument->lfoData.isLFO2Enabled = true;
+    conductor->lfoRetrigger = true; // the default LFO mode runs freely
     conductor->lfoNewNote = true;
     conductor->currentLFOTime = 3;
     conductor->fireLFOTimer();

@@ -100,21 +100,30 @@ TEST_P(NoteInput, ThePitchWheelBendsBothLayersOnTheProcessingQueue) {
 }
 
 TEST_P(NoteInput, TheModWheelAtZeroCountsOnlyInTheStandaloneProgram) {
+    // The wheel's own announcement; the parameter it moves posts under its own name from the
+    // processing queue, in no fixed order with it.
+    const auto wheelPosts = [&] {
+        std::vector<std::uint8_t> values;
+        for (auto& s : seen)
+            if (s.name == "ModWheelViaMIDI") values.push_back(std::any_cast<std::uint8_t>(s.userInfo["modwheel"]));
+        return values;
+    };
     conductor->receivedMIDIController(1, 127, 0, std::nullopt, 0);
     ASSERT_TRUE(testkit::waitUntil([&] { return conductor->modValue.load() == 127; }));
+    conductor->midiProcessingQueue->sync([] {}); // the moved parameter has posted
     clock->advance(0.01);
-    ASSERT_EQ(names(), std::vector<std::string>{"ModWheelViaMIDI"});
-    EXPECT_EQ(std::any_cast<std::uint8_t>(seen[0].userInfo["modwheel"]), 127);
+    ASSERT_EQ(wheelPosts(), std::vector<std::uint8_t>{127});
 
     conductor->receivedMIDIController(1, 0, 0, std::nullopt, 0);
     if (plugIn()) {
         clock->advance(0.01);
-        EXPECT_EQ(names().size(), 1u) << "ignored";
+        EXPECT_EQ(wheelPosts().size(), 1u) << "ignored";
         EXPECT_EQ(conductor->modValue.load(), 127);
     } else {
         ASSERT_TRUE(testkit::waitUntil([&] { return conductor->modValue.load() == 0; }));
+        conductor->midiProcessingQueue->sync([] {});
         clock->advance(0.01);
-        EXPECT_EQ(names().size(), 2u);
+        EXPECT_EQ(wheelPosts().size(), 2u);
     }
 }
 
