@@ -10,7 +10,9 @@
 #include "app/Audio/OrbelSequencer.hpp"
 #include "app/Audio/TempoSessionEngine.hpp"
 #include "app/presets/InstrumentParameter.hpp"
+#include "app/presets/InstrumentPreset.hpp"
 #include "app/presets/ModwheelDestination.hpp"
+#include "app/presets/SFZCollectionFromDB.hpp"
 #include "app/presets/PresetsManager.hpp"
 
 #include "framework/Common/MIDI/VLMIDI.hpp"
@@ -199,6 +201,28 @@ public:
     // The clock section built with the owner. Control thread.
     const std::shared_ptr<BeatClock>& beatClock() const noexcept { return beatClock_; }
 
+    // --- Presets and layer sounds (Conductor+Presets.cpp); main thread ---
+    static constexpr double kSoundLoadDelaySeconds = 0.15;
+    static constexpr double kPresetApplyDelaySeconds = 0.1;
+    static constexpr double kMainVolumeDelaySeconds = 0.2;
+    // The preset last loaded by name; the plug-in's saved-state placeholder never becomes it.
+    std::optional<InstrumentPreset> currentPreset;
+    // The sound list of the assets bundle, read anew each call; none when it cannot be read.
+    std::shared_ptr<SFZCollectionFromDB> loadSoundDatabase() const;
+    // Layer 1 gets sound 206, layer 2 sound 74 (each when the table holds it), then both
+    // layers switch to sampler mode.
+    void loadDefaultSounds();
+    // Silences the layer's sampler at once, then sets its sound parameter after the load delay.
+    void loadLayer1Sound(const SFZDefinition& sound);
+    void loadLayer2Sound(const SFZDefinition& sound);
+    // Sets the sequencer aside, silences the instrument, applies the preset 0.1 s later and
+    // the main volume 0.2 s after that.
+    void loadPreset(const InstrumentPreset& preset);
+    // Every host-visible parameter from the preset, or its default when the preset lacks it.
+    void applyPresetParameters(const InstrumentPreset& preset);
+    // Records the current preset (unless it is the placeholder) and posts "PresetLoaded".
+    void postPresetLoaded(const InstrumentPreset& preset);
+
     // Notes dropped because the note path's queue was full.
     std::uint64_t droppedNoteEventCount() const { return instrument->core->notePath().droppedCount(); }
 
@@ -228,6 +252,7 @@ private:
     std::shared_ptr<ConductorClock> clock_;
     std::unique_ptr<NotificationRelay> relay_;
     std::shared_ptr<BeatClock> beatClock_;
+    void scheduleLayerSound(int layer, const SFZDefinition& sound);
     // The LFOs' values reach the engine through the parameter application.
     bool applyModulation(BaseParameter parameter, float value) noexcept override;
 
