@@ -51,6 +51,8 @@ bool isFolder(const fs::path& path) {
 std::optional<fs::path> bundleFolder(const std::string& identifier) {
     if (!platform::isPlainFileName(identifier)) return std::nullopt;
     if (auto inResources = platform::resourceDirectory() / identifier; isFolder(inResources)) return inResources;
+    // A folder named by the environment is the only place looked at.
+    if (const char* chosen = std::getenv("VELORA_RESOURCE_DIR"); chosen && *chosen) return std::nullopt;
     if (const auto program = programFolder()) {
         if (auto beside = program->parent_path() / "assets" / identifier; isFolder(beside)) return beside;
     }

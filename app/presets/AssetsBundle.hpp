@@ -6,11 +6,11 @@
 
 // Resource bundles found by identifier: the bundle is a folder named by its identifier,
 // looked for first in the program's resource folder (platform::resourceDirectory(), which
-// tests point elsewhere with VELORA_RESOURCE_DIR), then in the folder "assets" beside the
-// program's own folder (where the build writes what it generates), then beside the shared
-// object that holds this code (a plug-in), then in "pixtorn/" of each installed data folder
-// ($XDG_DATA_DIRS, else /usr/local/share and /usr/share). Any thread except the render
-// thread.
+// tests point elsewhere with VELORA_RESOURCE_DIR, which then is the only place looked at),
+// then in the folder "assets" beside the program's own folder (where the build writes what
+// it generates), then beside the shared object that holds this code (a plug-in), then in
+// "pixtorn/" of each installed data folder ($XDG_DATA_DIRS, else /usr/local/share and
+// /usr/share). Any thread except the render thread.
 
 // The identifier of the bundle that holds the sound content and factory banks.
 inline constexpr const char* kAssetsBundleIdentifier = "Kestro_Assets";

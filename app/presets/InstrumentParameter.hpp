@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/Audio/BaseParameter.hpp"
+#include "app/presets/MIDIControllerList.hpp"
 #include "platform/audiounit/AUParameter.hpp"
 
 #include <cstdint>
@@ -28,7 +29,9 @@ public:
 
     BaseParameter baseParameter;
     std::string instrumentID;
-    std::vector<std::uint8_t> midiControllers;
+    // Replaced by MIDI learn and the settings on the control thread; read by the controller
+    // handling on any thread.
+    MIDIControllerList midiControllers;
     const std::string identifierPrefix{kParameterIdentifierPrefix};
     std::optional<float> defaultOverride;
     std::shared_ptr<AUParameter> param;

@@ -1,5 +1,6 @@
 #include "app/presets/InstrumentPreset.hpp"
 
+#include "app/presets/InstrumentParameter.hpp"
 #include "app/presets/PresetJSON.hpp"
 #include "app/presets/PresetsDiagnostics.hpp"
 #include "framework/Common/Internals/VLUUIDString.hpp"
@@ -21,6 +22,23 @@ InstrumentPreset::InstrumentPreset(std::string name)
       infoText("Primara Pixtorn"),
       version(runningBuildNumber()),
       originalUid(uid) {}
+
+InstrumentPreset::InstrumentPreset(std::string name, const std::vector<std::shared_ptr<InstrumentParameter>>& parameters,
+                                   std::string infoText, std::int64_t bankNumber, std::int64_t programChangeNumber,
+                                   ModwheelDestination modWheelDestination, double seqTempo,
+                                   std::int64_t presetCategory)
+    : InstrumentPreset(std::move(name)) {
+    this->infoText = std::move(infoText);
+    this->bankNumber = bankNumber;
+    this->programChangeNumber = programChangeNumber;
+    this->modWheelDestination = modWheelDestination;
+    this->seqTempo = seqTempo;
+    this->presetCategory = presetCategory;
+    parameterValues.reserve(parameters.size());
+    for (const auto& parameter : parameters) {
+        parameterValues.push_back(std::make_shared<const ParameterValuePair>(parameter->identifier(), parameter->param->value()));
+    }
+}
 
 InstrumentPreset::InstrumentPreset(const PropertyListDictionary& dictionary, bool newUID)
     : InstrumentPreset(PresetJSON::read(platform::jsonFromPropertyList(PropertyListValue(dictionary)), newUID)) {}

@@ -8,6 +8,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
+
+class InstrumentParameter;
 
 // One sound of the instrument: the host value of every parameter when it was stored, with a
 // name and a few descriptive numbers. A plain value; presets are told apart by `uid`.
@@ -32,6 +35,13 @@ struct InstrumentPreset {
     // The default preset: a fresh uid (also `originalUid`), info text "Primara Pixtorn",
     // `layerMix`, tempo 120, the running build number, no pairs.
     explicit InstrumentPreset(std::string name);
+
+    // The default preset with these fields and one pair per parameter, in the given order:
+    // the parameter's host identifier and the current value of its host parameter. Control
+    // thread.
+    InstrumentPreset(std::string name, const std::vector<std::shared_ptr<InstrumentParameter>>& parameters,
+                     std::string infoText, std::int64_t bankNumber, std::int64_t programChangeNumber,
+                     ModwheelDestination modWheelDestination, double seqTempo, std::int64_t presetCategory);
 
     // The lenient reader: every field from the key of the JSON form when it holds the right
     // type, else its default (see the .cpp); the uid is fresh when `newUID` is true or no

@@ -57,8 +57,7 @@ std::optional<PresetBank> PresetBank::decodeJSON(std::string_view text, std::str
     auto uuidText = strictjson::text(*parsed, "uuid", why);
     auto name = strictjson::text(*parsed, "name", why);
     const auto canDelete = boolean(*parsed, "canDelete", why);
-    const auto* presets = member(*parsed, "presets", why);
-    if (!uuidText || !name || !canDelete || !presets) return std::nullopt;
+    if (!uuidText || !name || !canDelete) return std::nullopt;
     auto uuid = VLCanonicalUUIDString(*uuidText);
     if (!uuid) {
         why = "the value of \"uuid\" is not a uuid";
@@ -74,37 +73,19 @@ std::optional<PresetBank> PresetBank::decodeJSON(std::string_view text, std::str
         }
         number = static_cast<std::uint8_t>(*whole);
     }
-    if (!presets->is_array()) {
-        why = "the value of \"presets\" is not an array";
-        return std::nullopt;
-    }
-    std::vector<InstrumentPreset> decoded;
-    decoded.reserve(presets->size());
-    for (const auto& object : *presets) {
-        auto preset = PresetJSON::decode(object, why);
-        if (!preset) return std::nullopt;
-        decoded.push_back(std::move(*preset));
-    }
-    return PresetBank(std::move(uuid), std::move(*name), std::move(decoded), number, *canDelete);
+    auto decoded = PresetJSON::decodeAll(*parsed, why);
+    if (!decoded) return std::nullopt;
+    return PresetBank(std::move(uuid), std::move(*name), std::move(*decoded), number, *canDelete);
 }
 
 std::string PresetBank::jsonText() const {
     platform::JSONWriter writer;
     writer.beginObject();
-    writer.key("uuid");
-    writer.string(uuid);
-    writer.key("name");
-    writer.string(name);
-    writer.key("presets");
-    writer.beginArray();
-    for (const auto& preset : presets) PresetJSON::write(writer, preset);
-    writer.endArray();
-    if (midiBankChangeNumber) {
-        writer.key("midiBankChangeNumber");
-        writer.integer(*midiBankChangeNumber);
-    }
-    writer.key("canDelete");
-    writer.boolean(canDelete);
+    writer.textMember("uuid", uuid);
+    writer.textMember("name", name);
+    PresetJSON::writeAll(writer, presets);
+    if (midiBankChangeNumber) writer.integerMember("midiBankChangeNumber", *midiBankChangeNumber);
+    writer.booleanMember("canDelete", canDelete);
     writer.endObject();
     return writer.take();
 }

@@ -20,45 +20,25 @@ std::shared_ptr<AutomaticPresetCollection> AutomaticPresetCollection::decodeJSON
     const auto parsed = platform::parseJSON(text);
     std::optional<std::string> name;
     std::optional<std::int64_t> position;
-    const nlohmann::json* presets = nullptr;
+    std::optional<std::vector<InstrumentPreset>> presets;
     if (parsed) {
         name = strictjson::text(*parsed, "name", why);
         position = strictjson::integer(*parsed, "position", why);
-        presets = strictjson::member(*parsed, "presets", why);
-        if (presets && !presets->is_array()) {
-            why = "the value of \"presets\" is not an array";
-            presets = nullptr;
-        }
+        if (name && position) presets = PresetJSON::decodeAll(*parsed, why);
     }
-    std::vector<InstrumentPreset> decoded;
-    if (name && position && presets) {
-        for (const auto& object : *presets) {
-            auto preset = PresetJSON::decode(object, why);
-            if (!preset) {
-                presets = nullptr;
-                break;
-            }
-            decoded.push_back(std::move(*preset));
-        }
-    }
-    if (!name || !position || !presets) {
+    if (!presets) {
         presetsDiagnostic("a preset collection does not decode: " + why);
         return nullptr;
     }
-    return std::make_shared<AutomaticPresetCollection>(std::move(*name), std::move(decoded), *position);
+    return std::make_shared<AutomaticPresetCollection>(std::move(*name), std::move(*presets), *position);
 }
 
 std::string AutomaticPresetCollection::jsonText() const {
     platform::JSONWriter writer;
     writer.beginObject();
-    writer.key("name");
-    writer.string(name);
-    writer.key("presets");
-    writer.beginArray();
-    for (const auto& preset : presets) PresetJSON::write(writer, preset);
-    writer.endArray();
-    writer.key("position");
-    writer.integer(position);
+    writer.textMember("name", name);
+    PresetJSON::writeAll(writer, presets);
+    writer.integerMember("position", position);
     writer.endObject();
     return writer.take();
 }

@@ -1,11 +1,13 @@
 #include "app/presets/PresetJSON.hpp"
 
 #include "app/presets/PresetsDiagnostics.hpp"
+#include "app/Audio/BaseParameter.hpp"
 #include "framework/Common/Internals/VLUUIDString.hpp"
 #include "platform/foundation/FloatText.hpp"
 #include "platform/foundation/JSONValues.hpp"
 
 #include <cmath>
+#include <unordered_map>
 
 namespace strictjson {
 
@@ -91,38 +93,57 @@ std::optional<double> real(const nlohmann::json& object, const char* key) {
 
 }  // namespace lenientjson
 
-float PresetJSON::defaultValue(const std::string&) { return 0.0f; }
+void PresetJSON::writeAll(platform::JSONWriter& writer, const std::vector<InstrumentPreset>& presets) {
+    writer.key("presets");
+    writer.beginArray();
+    for (const auto& preset : presets) write(writer, preset);
+    writer.endArray();
+}
+
+std::optional<std::vector<InstrumentPreset>> PresetJSON::decodeAll(const nlohmann::json& object, std::string& why) {
+    const auto* presets = strictjson::member(object, "presets", why);
+    if (!presets) return std::nullopt;
+    if (!presets->is_array()) {
+        why = "the value of \"presets\" is not an array";
+        return std::nullopt;
+    }
+    std::vector<InstrumentPreset> decoded;
+    decoded.reserve(presets->size());
+    for (const auto& element : *presets) {
+        auto preset = decode(element, why);
+        if (!preset) return std::nullopt;
+        decoded.push_back(std::move(*preset));
+    }
+    return decoded;
+}
+
+float PresetJSON::defaultValue(const std::string& identifier) {
+    static const auto defaults = [] {
+        std::unordered_map<std::string, float> byIdentifier;
+        for (const auto parameter : kBaseParameterAllCases) byIdentifier.emplace(hostIdentifier(parameter), ::defaultValue(parameter));
+        return byIdentifier;
+    }();
+    const auto found = defaults.find(identifier);
+    return found == defaults.end() ? 0.0f : found->second;
+}
 
 void PresetJSON::write(platform::JSONWriter& writer, const InstrumentPreset& preset) {
     writer.beginObject();
-    writer.key("uid");
-    writer.string(preset.uid);
-    writer.key("name");
-    writer.string(preset.name);
-    writer.key("position");
-    writer.integer(preset.position);
-    writer.key("infoText");
-    writer.string(preset.infoText);
-    writer.key("modWheelDestination");
-    writer.integer(static_cast<std::int64_t>(preset.modWheelDestination));
-    writer.key("isUser");
-    writer.boolean(preset.isUser);
-    writer.key("category");
-    writer.integer(preset.category);
-    writer.key("bankNumber");
-    writer.integer(preset.bankNumber);
-    writer.key("programChangeNumber");
-    writer.integer(preset.programChangeNumber);
+    writer.textMember("uid", preset.uid);
+    writer.textMember("name", preset.name);
+    writer.integerMember("position", preset.position);
+    writer.textMember("infoText", preset.infoText);
+    writer.integerMember("modWheelDestination", static_cast<std::int64_t>(preset.modWheelDestination));
+    writer.booleanMember("isUser", preset.isUser);
+    writer.integerMember("category", preset.category);
+    writer.integerMember("bankNumber", preset.bankNumber);
+    writer.integerMember("programChangeNumber", preset.programChangeNumber);
     if (preset.pathOnDisk) {
-        writer.key("pathOnDisk");
-        writer.string(*preset.pathOnDisk);
+        writer.textMember("pathOnDisk", *preset.pathOnDisk);
     }
-    writer.key("presetCategory");
-    writer.integer(preset.presetCategory);
-    writer.key("version");
-    writer.string(preset.version);
-    writer.key("originalUid");
-    writer.string(preset.originalUid);
+    writer.integerMember("presetCategory", preset.presetCategory);
+    writer.textMember("version", preset.version);
+    writer.textMember("originalUid", preset.originalUid);
     writer.key("parameterValues");
     writer.beginArray();
     for (const auto& pair : preset.parameterValues) {
@@ -134,8 +155,7 @@ void PresetJSON::write(platform::JSONWriter& writer, const InstrumentPreset& pre
                               platform::describeFloat(value));
         }
         writer.beginObject();
-        writer.key("identifier");
-        writer.string(pair->identifier);
+        writer.textMember("identifier", pair->identifier);
         writer.key("value");
         writer.real32(value);
         writer.endObject();

@@ -7,6 +7,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 // The JSON form of presets on parsed values, shared by the preset, bank and collection
 // records. Any thread except the render thread.
@@ -16,6 +17,10 @@ struct PresetJSON {
 
     // The strict reader; on failure none and `why` names the first fault.
     static std::optional<InstrumentPreset> decode(const nlohmann::json& object, std::string& why);
+
+    // The member "presets": writing the array of objects, and the strict reader of it.
+    static void writeAll(platform::JSONWriter& writer, const std::vector<InstrumentPreset>& presets);
+    static std::optional<std::vector<InstrumentPreset>> decodeAll(const nlohmann::json& object, std::string& why);
 
     // The lenient reader of one object (anything else reads as an empty object).
     static InstrumentPreset read(const nlohmann::json& object, bool newUID);

@@ -1,17 +1,98 @@
 #pragma once
 
-#include <memory>
+#include "app/presets/PresetBank.hpp"
+#include "app/presets/PresetCollection.hpp"
 
-// The instrument's keeper of presets, one per process.
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+class AppSetting;
+
+// What the presets manager needs of its owner: the settings that record deleted banks, and
+// storing them.
+class PresetManagerDelegate {
+public:
+    virtual ~PresetManagerDelegate() = default;
+    virtual std::shared_ptr<AppSetting> appSettings() = 0;
+    virtual void updateAndSaveAppSettings() = 0;
+};
+
+// The instrument's keeper of presets, one per process: loads the saved banks, merges in the
+// factory banks the user does not have, keeps the favourites bank and numbers the banks for
+// MIDI bank select; every change to a bank is written to its file before the call returns.
+// Main thread (only `shared()` may be called from any thread).
 class PresetsManager {
     struct Key {};
 
 public:
-    // The process-wide instance, created on first use (one creation even when several threads
-    // ask at once). Any thread except the render thread.
+    // The process-wide instance, created and loaded on first use (one creation even when
+    // several threads ask at once); it sees the deleted banks of the process's settings store.
     static const std::shared_ptr<PresetsManager>& shared();
 
-    explicit PresetsManager(Key) {}
+    // A manager that loads at once, leaving out the banks whose uuid text is in
+    // `deletedPresetBankIDs`.
+    static std::shared_ptr<PresetsManager> create(const std::set<std::string>& deletedPresetBankIDs);
+
+    PresetsManager(Key, const std::set<std::string>& deletedPresetBankIDs);
     PresetsManager(const PresetsManager&) = delete;
     PresetsManager& operator=(const PresetsManager&) = delete;
+    virtual ~PresetsManager() = default;
+
+    // Held weakly.
+    std::shared_ptr<PresetManagerDelegate> delegate() const { return delegate_.lock(); }
+    void setDelegate(const std::shared_ptr<PresetManagerDelegate>& delegate) { delegate_ = delegate; }
+
+    // The banks in load order (not the bank order).
+    std::vector<PresetBank> banksLoaded;
+
+    // Every preset of the banks in bank order.
+    virtual std::vector<InstrumentPreset> allPresets() const;
+    virtual std::shared_ptr<AutomaticPresetCollection> allCollection() const;
+    // By lower-cased name, equal names keeping their order.
+    virtual std::shared_ptr<AutomaticPresetCollection> alphabeticalCollection() const;
+    // The loaded "Favorites" bank, or a new empty one (not stored).
+    virtual PresetBank favoritesBank() const;
+    // "All", "Alphabetical" and the favourites bank.
+    virtual std::vector<std::shared_ptr<const PresetCollection>> collections() const;
+    // Every bank but the favourites bank, by bank number (stable).
+    std::vector<PresetBank> banksInBankOrder() const;
+
+    virtual void loadBanks(const std::set<std::string>& deletedPresetBankIDs);
+    // A loaded bank with the same uuid is replaced in memory only; otherwise the bank (numbered
+    // with the count of loaded banks when asked, no number past 255) is written and appended.
+    virtual void addBank(const PresetBank& bank, bool assignBankNumber);
+    // Numbers the banks 0 to n-1 in bank order and writes each; banks past 255 get no number.
+    virtual void renumberBanks();
+    virtual void removePreset(const InstrumentPreset& preset);
+    // The first bank in bank order with this name, or a new unstored one.
+    virtual PresetBank bank(const std::string& named) const;
+    virtual void updateBankInMemory(const PresetBank& bank);
+    virtual std::optional<std::string> renamePreset(const InstrumentPreset& preset, const std::string& to);
+    virtual bool updatePreset(const InstrumentPreset& old, const InstrumentPreset& with, bool includeFavorites);
+    virtual bool toggleFavorite(const InstrumentPreset& preset);
+    virtual PresetBank newBank(const std::string& named, bool withInitPreset) const;
+    virtual void deleteBank(const PresetBank& bank);
+    // The preset's index in the first bank in bank order that holds it; none past 255.
+    virtual std::optional<std::uint8_t> programChangeNumber(const InstrumentPreset& preset) const;
+    virtual std::optional<std::uint8_t> bankChangeNumber(const std::string& forPresetUID) const;
+    virtual std::string uniquePresetName(const std::string& name) const;
+    virtual std::string uniqueBankName(const std::string& name) const;
+    virtual std::optional<InstrumentPreset> importPreset(const std::filesystem::path& file, const PresetBank& into);
+    virtual std::optional<PresetBank> importBank(const std::filesystem::path& file);
+
+    // The bank rename of the preset browser: writes the bank under its new (unique) name, then
+    // removes the old file only when the new one was written, and stores the renamed bank.
+    // The new name, or none when the bank could not be written (nothing changes then).
+    std::optional<std::string> renameBank(const PresetBank& bank, const std::string& to);
+
+private:
+    std::optional<std::uint8_t> numberFor(std::size_t count) const;
+    void forgetDeletion(const std::string& uuid);
+
+    std::weak_ptr<PresetManagerDelegate> delegate_;
 };

@@ -78,22 +78,6 @@ void appendEscaped(std::string& out, std::string_view text) {
 
 }  // namespace
 
-std::string validUTF8(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    while (!text.empty()) {
-        const auto length = utf8SequenceLength(text);
-        if (length == 0) {
-            out += kReplacement;
-            text.remove_prefix(1);
-        } else {
-            out.append(text.substr(0, length));
-            text.remove_prefix(length);
-        }
-    }
-    return out;
-}
-
 void JSONWriter::beforeValue() {
     if (afterKey_) {
         afterKey_ = false;
@@ -105,27 +89,21 @@ void JSONWriter::beforeValue() {
     }
 }
 
-void JSONWriter::beginObject() {
+void JSONWriter::open(char bracket) {
     beforeValue();
-    text_ += '{';
+    text_ += bracket;
     hasValue_.push_back(false);
 }
 
-void JSONWriter::endObject() {
-    text_ += '}';
+void JSONWriter::close(char bracket) {
+    text_ += bracket;
     if (!hasValue_.empty()) hasValue_.pop_back();
 }
 
-void JSONWriter::beginArray() {
-    beforeValue();
-    text_ += '[';
-    hasValue_.push_back(false);
-}
-
-void JSONWriter::endArray() {
-    text_ += ']';
-    if (!hasValue_.empty()) hasValue_.pop_back();
-}
+void JSONWriter::beginObject() { open('{'); }
+void JSONWriter::endObject() { close('}'); }
+void JSONWriter::beginArray() { open('['); }
+void JSONWriter::endArray() { close(']'); }
 
 void JSONWriter::key(std::string_view name) {
     beforeValue();

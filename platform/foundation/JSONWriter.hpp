@@ -30,19 +30,32 @@ public:
     void real32(float value);
     void real64(double value);
 
+    // A key and its value in one call.
+    void textMember(std::string_view name, std::string_view value) {
+        key(name);
+        string(value);
+    }
+    void integerMember(std::string_view name, std::int64_t value) {
+        key(name);
+        integer(value);
+    }
+    void booleanMember(std::string_view name, bool value) {
+        key(name);
+        boolean(value);
+    }
+
     const std::string& text() const noexcept { return text_; }
     std::string take() noexcept { return std::move(text_); }
 
 private:
     void beforeValue();
+    void open(char bracket);
+    void close(char bracket);
 
     std::string text_;
     // One entry per open container: whether it holds a value yet.
     std::vector<bool> hasValue_;
     bool afterKey_ = false;
 };
-
-// `text` with every byte sequence that is not valid UTF-8 replaced by U+FFFD. Pure.
-std::string validUTF8(std::string_view text);
 
 } // namespace platform

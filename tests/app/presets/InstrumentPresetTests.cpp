@@ -1,3 +1,4 @@
+#include "app/presets/InstrumentParameter.hpp"
 #include "app/presets/InstrumentPreset.hpp"
 #include "platform/foundation/Bundle.hpp"
 #include "platform/foundation/JSONValues.hpp"
@@ -272,4 +273,40 @@ TEST(InstrumentPreset, TextThatIsNotValidUTF8StillWritesParsableJSON) {
     const auto back = InstrumentPreset::decodeJSON(preset.jsonText());
     ASSERT_TRUE(back) << preset.jsonText();
     EXPECT_EQ(back->name, "Bad \xEF\xBF\xBD byte \x01 and \"quote\" \xE2\x82\xAC");
+}
+
+TEST(InstrumentPreset, PresetFromParametersHoldsOnePairPerParameterInOrder) {
+    const std::vector<std::shared_ptr<InstrumentParameter>> parameters = {
+        std::make_shared<InstrumentParameter>(BaseParameter::mainVolume, 0.6f),
+        std::make_shared<InstrumentParameter>(BaseParameter::layer1Sound, 206.0f),
+        std::make_shared<InstrumentParameter>(BaseParameter::delayEnable, 1.0f)};
+    const InstrumentPreset preset("Live", parameters, "info", 2, 9, ModwheelDestination::cutoff, 88.0, 4);
+    EXPECT_EQ(preset.uid, preset.originalUid);
+    EXPECT_EQ(preset.infoText, "info");
+    EXPECT_EQ(preset.bankNumber, 2);
+    EXPECT_EQ(preset.programChangeNumber, 9);
+    EXPECT_EQ(preset.modWheelDestination, ModwheelDestination::cutoff);
+    EXPECT_EQ(preset.seqTempo, 88.0);
+    EXPECT_EQ(preset.presetCategory, 4);
+    EXPECT_EQ(preset.position, 0);
+    EXPECT_FALSE(preset.isUser);
+    ASSERT_EQ(preset.parameterValues.size(), 3u);
+    const std::pair<const char*, float> expected[] = {
+        {"pixtornvolumeControl", 0.6f}, {"pixtornlayer1Sound", 206.0f}, {"pixtorndelayEnable", 1.0f}};
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(preset.parameterValues[i]->identifier, expected[i].first);
+        EXPECT_EQ(preset.parameterValues[i]->value, expected[i].second);
+    }
+}
+
+TEST(InstrumentPreset, ANonFiniteKnownParameterIsWrittenAsItsDefault) {
+    InstrumentPreset preset("Broken");
+    preset.parameterValues = {std::make_shared<const ParameterValuePair>("pixtornvolumeControl", -INFINITY),
+                              std::make_shared<const ParameterValuePair>("pixtornlayer2Sound", NAN)};
+    testing::internal::CaptureStdout();
+    const auto back = InstrumentPreset::decodeJSON(preset.jsonText());
+    testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->parameterValues[0]->value, defaultValue(BaseParameter::mainVolume));
+    EXPECT_EQ(back->parameterValues[1]->value, defaultValue(BaseParameter::layer2Sound));
 }

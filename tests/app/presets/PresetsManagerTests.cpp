@@ -1,4 +1,5 @@
 #include "app/presets/PresetsManager.hpp"
+#include "support/PrivateHome.hpp"
 
 #include <gtest/gtest.h>
 
@@ -6,6 +7,7 @@
 #include <vector>
 
 TEST(PresetsManager, SharedIsOneInstanceForEveryThread) {
+    testkit::PrivateHome home;
     std::vector<PresetsManager*> seen(8, nullptr);
     std::vector<std::thread> threads;
     for (std::size_t i = 0; i < seen.size(); ++i) {

@@ -101,3 +101,17 @@ TEST_F(SFZCollectionFromDBTest, noCollectionWithoutBundleTableOrReadableTable) {
 }
 
 }  // namespace
+
+TEST_F(SFZCollectionFromDBTest, aCommaTableKeepsBlanksInNamesAndSendsOnlySubToTheSubFolder) {
+    writeInBundle("Sounds/list.csv",
+                  "id,sfz,name,card\r\n+4,Keys/Keys.sfz,Warm  Keys ,Keys\r\n300,Deep/Deep.sfz,Deep Sub,Sub\r\n"
+                  "301,Other/Other.sfz,Other,sub\r\n");
+    const auto collection = SFZCollectionFromDB::create(kAssetsBundleIdentifier, "/instruments", "Sounds/list.csv");
+    ASSERT_TRUE(collection);
+    ASSERT_EQ(collection->sfzs().size(), 3u);
+    EXPECT_EQ(collection->sfzs()[0].id, 4);
+    EXPECT_EQ(collection->sfzs()[0].name, "Warm  Keys ");
+    EXPECT_EQ(collection->sfzs()[0].url, "/instruments/Keys/Keys.sfz");
+    EXPECT_EQ(collection->sfzs()[1].url, bundle / "Sounds/Sub" / "Deep/Deep.sfz");
+    EXPECT_EQ(collection->sfzs()[2].url, "/instruments/Other/Other.sfz");
+}

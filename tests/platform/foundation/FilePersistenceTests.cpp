@@ -64,7 +64,7 @@ TEST(FilePersistence, PathsThatLeaveTheFolderAreRefused) {
     const auto outside = home.root() / "outside";
     fs::create_directories(outside);
     fs::create_symlink(outside, folder / "link");
-    for (const std::string& path : {"../x.json", "a/../../x.json", "/tmp/x.json", "", "link/x.json"}) {
+    for (const char* path : {"../x.json", "a/../../x.json", "/tmp/x.json", "", "link/x.json"}) {
         EXPECT_FALSE(platform::saveFile("x", folder, path)) << path;
         EXPECT_FALSE(platform::retrieveFile(folder, path)) << path;
     }

@@ -1,0 +1,322 @@
+#include "BundleFixture.hpp"
+#include "app/presets/AppSetting.hpp"
+#include "app/presets/BankFiles.hpp"
+#include "app/presets/PresetsManager.hpp"
+#include "support/PrivateHome.hpp"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <fstream>
+
+namespace fs = std::filesystem;
+using json = nlohmann::json;
+
+namespace {
+
+constexpr const char* kFactoryA = "0A000000-0000-4000-8000-00000000000A";
+constexpr const char* kFactoryB = "0B000000-0000-4000-8000-00000000000B";
+constexpr const char* kFactoryC = "0C000000-0000-4000-8000-00000000000C";
+
+class RecordingDelegate : public PresetManagerDelegate {
+public:
+    std::shared_ptr<AppSetting> appSettings() override { return settings; }
+    void updateAndSaveAppSettings() override { ++saves; }
+    std::shared_ptr<AppSetting> settings = std::make_shared<AppSetting>();
+    int saves = 0;
+};
+
+class PresetsManagerTest : public BundleFixture {
+protected:
+    void writeFactoryBank(const std::string& file, const char* uuid, const std::string& name, int number,
+                          const std::vector<std::string>& presets) {
+        json bank = {{"uuid", uuid}, {"name", name}, {"canDelete", false}, {"midiBankChangeNumber", number}};
+        bank["presets"] = json::array();
+        for (const auto& preset : presets)
+            bank["presets"].push_back({{"uid", name + "-" + preset}, {"name", preset}, {"seqTempo", 120}});
+        writeInBundle("PresetBanks/" + file + ".pixtorn.bank.json", bank.dump());
+    }
+
+    void writeTwoFactoryBanks() {
+        writeFactoryBank("a", kFactoryA, "Factory A", 0, {"Pad", "Lead"});
+        writeFactoryBank("b", kFactoryB, "Factory B", 1, {"Bass"});
+    }
+
+    std::shared_ptr<PresetsManager> start(const std::set<std::string>& deleted = {}) {
+        return PresetsManager::create(deleted);
+    }
+
+    static std::vector<std::string> namesInBankOrder(const PresetsManager& manager) {
+        std::vector<std::string> names;
+        for (const auto& bank : manager.banksInBankOrder())
+            names.push_back(bank.name + "#" + (bank.midiBankChangeNumber ? std::to_string(*bank.midiBankChangeNumber) : "-"));
+        return names;
+    }
+
+    fs::path bankFile(const std::string& name) const {
+        return fs::path(*FileConstants::sharedContainerPath()) / bankFileRelativePath(name);
+    }
+
+    PresetBank bankOnDisk(const std::string& name) const {
+        std::ifstream in(bankFile(name), std::ios::binary);
+        std::string why;
+        auto bank = PresetBank::decodeJSON(std::string(std::istreambuf_iterator<char>(in), {}), why);
+        EXPECT_TRUE(bank) << name << ": " << why;
+        return bank.value_or(PresetBank(std::nullopt, "", {}, std::nullopt, false));
+    }
+
+    static const InstrumentPreset& presetNamed(const PresetsManager& manager, const std::string& name) {
+        static InstrumentPreset none("none");
+        for (const auto& bank : manager.banksLoaded)
+            for (const auto& preset : bank.presets)
+                if (preset.name == name) return preset;
+        ADD_FAILURE() << "no preset " << name;
+        return none;
+    }
+
+    testkit::PrivateHome home;
+};
+
+}  // namespace
+
+TEST_F(PresetsManagerTest, AFirstStartWritesTheFactoryBanksAndAnEmptyFavoritesBank) {
+    writeTwoFactoryBanks();
+    const auto manager = start();
+    EXPECT_EQ(namesInBankOrder(*manager), (std::vector<std::string>{"Factory A#0", "Factory B#1"}));
+    EXPECT_EQ(bankOnDisk("Factory A").midiBankChangeNumber, 0);
+    EXPECT_EQ(bankOnDisk("Factory B").presets.size(), 1u);
+    const auto favorites = bankOnDisk("Favorites");
+    EXPECT_TRUE(favorites.presets.empty());
+    EXPECT_FALSE(favorites.midiBankChangeNumber);
+    EXPECT_EQ(manager->favoritesBank().uuid, favorites.uuid);
+
+    // A restart reads the same banks back.
+    const auto again = start();
+    EXPECT_EQ(namesInBankOrder(*again), namesInBankOrder(*manager));
+    EXPECT_EQ(again->favoritesBank().uuid, favorites.uuid);
+    EXPECT_EQ(again->allPresets().size(), 3u);
+    EXPECT_EQ(again->banksLoaded.size(), 3u);
+}
+
+TEST_F(PresetsManagerTest, AFactoryBankAddedLaterTakesItsNumberAndTheOthersMoveUp) {
+    writeTwoFactoryBanks();
+    start();
+    writeFactoryBank("c", kFactoryC, "Factory C", 1, {"Keys"});
+    const auto manager = start();
+    EXPECT_EQ(namesInBankOrder(*manager), (std::vector<std::string>{"Factory A#0", "Factory B#1", "Factory C#2"}));
+    EXPECT_EQ(bankOnDisk("Factory C").midiBankChangeNumber, 2);
+}
+
+TEST_F(PresetsManagerTest, RenamedOrShadowedFactoryBanksStayOutAndDeletedOnesDoNotComeBack) {
+    writeTwoFactoryBanks();
+    auto manager = start();
+    ASSERT_TRUE(manager->renameBank(manager->bank("Factory A"), "My A"));
+    EXPECT_FALSE(fs::exists(bankFile("Factory A")));
+    auto user = manager->newBank("Factory B", false);
+    EXPECT_EQ(user.name, "Factory B 1");
+    manager = start();
+    EXPECT_EQ(namesInBankOrder(*manager), (std::vector<std::string>{"My A#0", "Factory B#1"}));
+
+    auto delegate = std::make_shared<RecordingDelegate>();
+    manager->setDelegate(delegate);
+    manager->deleteBank(manager->bank("Factory B"));
+    EXPECT_TRUE(delegate->settings->deletedPresetBankIDs.contains(kFactoryB));
+    EXPECT_EQ(delegate->saves, 1);
+    manager = start(delegate->settings->deletedPresetBankIDs);
+    EXPECT_EQ(namesInBankOrder(*manager), (std::vector<std::string>{"My A#0"}));
+}
+
+TEST_F(PresetsManagerTest, WithoutAnAssetsBundleTheSavedBanksAreLoadedAndNumbered) {
+    writeTwoFactoryBanks();
+    start();
+    fs::remove_all(bundle);
+    const auto manager = start();
+    EXPECT_EQ(namesInBankOrder(*manager), (std::vector<std::string>{"Factory A#0", "Factory B#1"}));
+}
+
+TEST_F(PresetsManagerTest, AFolderWithNothingDecodableIsAFirstStartAndKeepsTheBrokenFileAside) {
+    writeTwoFactoryBanks();
+    fs::create_directories(bankFile("Factory A").parent_path());
+    std::ofstream(bankFile("Factory A")) << "{ broken";
+    const auto manager = start();
+    EXPECT_EQ(namesInBankOrder(*manager), (std::vector<std::string>{"Factory A#0", "Factory B#1"}));
+    const auto aside = fs::path(*FileConstants::sharedContainerPath()) / "Undecodable";
+    ASSERT_TRUE(fs::is_directory(aside));
+    std::ifstream kept((*fs::directory_iterator(aside)).path());
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "{ broken");
+}
+
+TEST_F(PresetsManagerTest, NewBanksAreNumberedByTheCountOfLoadedBanks) {
+    for (int i = 0; i < 5; ++i)
+        writeFactoryBank(std::to_string(i), ("0D00000" + std::to_string(i) + "-0000-4000-8000-000000000000").c_str(),
+                         "Bank " + std::to_string(i), i, {});
+    auto manager = start();
+    ASSERT_EQ(manager->banksLoaded.size(), 6u);
+    const auto user = manager->newBank("User Bank", true);
+    ASSERT_EQ(user.presets.size(), 1u);
+    EXPECT_EQ(user.presets[0].name, "User Bank Init Preset");
+    EXPECT_EQ(user.midiBankChangeNumber, 5);
+    manager->addBank(user, true);
+    EXPECT_EQ(bankOnDisk("User Bank").midiBankChangeNumber, 6);
+    manager = start();
+    EXPECT_EQ(manager->bank("User Bank").midiBankChangeNumber, 5);
+}
+
+TEST_F(PresetsManagerTest, PresetNamesAreMadeUniqueAndFavoritesKeepTheirCopy) {
+    writeFactoryBank("a", kFactoryA, "Factory A", 0, {"Pad", "Pad 3", "Pad 4"});
+    const auto manager = start();
+    const auto pad = presetNamed(*manager, "Pad");
+    EXPECT_TRUE(manager->toggleFavorite(pad));
+    EXPECT_EQ(manager->renamePreset(pad, "Pad"), "Pad 1");
+    EXPECT_EQ(manager->renamePreset(presetNamed(*manager, "Pad 3"), "Pad 3"), "Pad 5");
+    EXPECT_EQ(bankOnDisk("Factory A").presets[0].name, "Pad 1");
+    EXPECT_EQ(bankOnDisk("Favorites").presets[0].name, "Pad");
+    EXPECT_EQ(manager->uniqueBankName("Favorites"), "Favorites 1");
+    EXPECT_EQ(manager->uniqueBankName("All"), "All 1");
+    EXPECT_EQ(manager->uniqueBankName("Alphabetical"), "Alphabetical 1");
+    EXPECT_FALSE(manager->renamePreset(InstrumentPreset("Elsewhere"), "X"));
+}
+
+TEST_F(PresetsManagerTest, FavoritesToggleAndTheirPresetsHaveNoMIDINumbers) {
+    writeTwoFactoryBanks();
+    const auto manager = start();
+    const auto bass = presetNamed(*manager, "Bass");
+    EXPECT_EQ(manager->programChangeNumber(bass), 0);
+    EXPECT_EQ(manager->bankChangeNumber(bass.uid), 1);
+    EXPECT_TRUE(manager->toggleFavorite(bass));
+    EXPECT_EQ(bankOnDisk("Favorites").presets.size(), 1u);
+    EXPECT_FALSE(manager->toggleFavorite(bass));
+    EXPECT_TRUE(bankOnDisk("Favorites").presets.empty());
+
+    EXPECT_TRUE(manager->toggleFavorite(bass));
+    manager->removePreset(bass);
+    EXPECT_TRUE(bankOnDisk("Favorites").presets.empty());
+    EXPECT_TRUE(bankOnDisk("Factory B").presets.empty());
+    auto favorites = manager->favoritesBank();
+    favorites.presets.push_back(InstrumentPreset("Only Here"));
+    manager->updateBankInMemory(favorites);
+    EXPECT_FALSE(manager->bankChangeNumber(favorites.presets[0].uid));
+    EXPECT_FALSE(manager->programChangeNumber(favorites.presets[0]));
+}
+
+TEST_F(PresetsManagerTest, DeletingABankCleansFavoritesAndRenumbers) {
+    writeFactoryBank("a", kFactoryA, "Factory A", 0, {"Pad"});
+    writeFactoryBank("b", kFactoryB, "Factory B", 1, {"Bass"});
+    writeFactoryBank("c", kFactoryC, "Factory C", 2, {"Keys"});
+    const auto manager = start();
+    manager->toggleFavorite(presetNamed(*manager, "Bass"));
+    manager->toggleFavorite(presetNamed(*manager, "Keys"));
+    manager->deleteBank(manager->bank("Factory B"));
+    EXPECT_FALSE(fs::exists(bankFile("Factory B")));
+    EXPECT_EQ(bankOnDisk("Favorites").presets.size(), 1u);
+    EXPECT_EQ(namesInBankOrder(*manager), (std::vector<std::string>{"Factory A#0", "Factory C#1"}));
+    EXPECT_EQ(bankOnDisk("Factory C").midiBankChangeNumber, 1);
+}
+
+TEST_F(PresetsManagerTest, UpdatingAPresetReplacesItInItsBanks) {
+    writeTwoFactoryBanks();
+    const auto manager = start();
+    const auto pad = presetNamed(*manager, "Pad");
+    manager->toggleFavorite(pad);
+    auto changed = pad;
+    changed.infoText = "brighter";
+    EXPECT_TRUE(manager->updatePreset(pad, changed, false));
+    EXPECT_EQ(bankOnDisk("Factory A").presets[0].infoText, "brighter");
+    EXPECT_NE(bankOnDisk("Favorites").presets[0].infoText, "brighter");
+    EXPECT_TRUE(manager->updatePreset(pad, changed, true));
+    EXPECT_EQ(bankOnDisk("Favorites").presets[0].infoText, "brighter");
+    EXPECT_FALSE(manager->updatePreset(InstrumentPreset("Nowhere"), changed, true));
+}
+
+TEST_F(PresetsManagerTest, ImportsGetFreshUidsUniqueNamesAndBringDeletedBanksBack) {
+    writeTwoFactoryBanks();
+    const auto manager = start();
+    const auto presetFile = home.root() / "x.pixtorn.preset.json";
+    std::ofstream(presetFile) << InstrumentPreset("X").jsonText();
+    const auto first = manager->importPreset(presetFile, manager->bank("Factory B"));
+    const auto second = manager->importPreset(presetFile, manager->bank("Factory B"));
+    ASSERT_TRUE(first && second);
+    EXPECT_NE(first->uid, second->uid);
+    EXPECT_EQ(first->name, "X");
+    EXPECT_EQ(second->name, "X 1");
+    EXPECT_EQ(bankOnDisk("Factory B").presets.size(), 3u);
+
+    auto delegate = std::make_shared<RecordingDelegate>();
+    manager->setDelegate(delegate);
+    const auto exported = manager->bank("Factory A");
+    manager->deleteBank(exported);
+    const auto bankFileToImport = home.root() / "a.pixtorn.bank.json";
+    std::ofstream(bankFileToImport) << exported.jsonText();
+    const auto imported = manager->importBank(bankFileToImport);
+    ASSERT_TRUE(imported);
+    EXPECT_EQ(imported->uuid, kFactoryA);
+    EXPECT_NE(imported->presets[0].uid, exported.presets[0].uid);
+    EXPECT_FALSE(delegate->settings->deletedPresetBankIDs.contains(kFactoryA));
+
+    std::ofstream(home.root() / "bad.json") << "[1]";
+    EXPECT_FALSE(manager->importBank(home.root() / "bad.json"));
+    EXPECT_FALSE(manager->importPreset(home.root() / "bad.json", manager->bank("Factory B")));
+    EXPECT_FALSE(manager->importPreset(home.root() / "missing.json", manager->bank("Factory B")));
+}
+
+TEST_F(PresetsManagerTest, ImportingOverALoadedUuidReplacesTheBankAndItsOldFile) {
+    writeTwoFactoryBanks();
+    auto manager = start();
+    const auto file = home.root() / "b.pixtorn.bank.json";
+    std::ofstream(file) << manager->bank("Factory B").jsonText();
+    const auto imported = manager->importBank(file);
+    ASSERT_TRUE(imported);
+    EXPECT_EQ(imported->name, "Factory B 1");
+    EXPECT_FALSE(fs::exists(bankFile("Factory B")));
+    EXPECT_TRUE(fs::exists(bankFile("Factory B 1")));
+    manager = start();
+    EXPECT_EQ(namesInBankOrder(*manager), (std::vector<std::string>{"Factory A#0", "Factory B 1#1"}));
+}
+
+TEST_F(PresetsManagerTest, ABankRenameThatCannotBeWrittenChangesNothing) {
+    writeTwoFactoryBanks();
+    const auto manager = start();
+    fs::create_directories(bankFile("Stuck"));
+    EXPECT_FALSE(manager->renameBank(manager->bank("Factory A"), "Stuck"));
+    EXPECT_TRUE(fs::exists(bankFile("Factory A")));
+    EXPECT_EQ(manager->bank("Factory A").presets.size(), 2u);
+}
+
+TEST_F(PresetsManagerTest, NumbersEndAtByteRangeWithoutFailing) {
+    const auto manager = start();
+    std::vector<InstrumentPreset> many;
+    for (int i = 0; i < 258; ++i) many.emplace_back("P" + std::to_string(i));
+    manager->addBank(PresetBank(std::nullopt, "Big", many, 0, true), false);
+    for (int i = 0; i < 257; ++i) manager->banksLoaded.emplace_back(std::nullopt, "B" + std::to_string(i), std::vector<InstrumentPreset>{}, 1, true);
+    manager->renumberBanks();
+    const auto ordered = manager->banksInBankOrder();
+    ASSERT_EQ(ordered.size(), 258u);
+    std::set<int> numbers;
+    int unnumbered = 0;
+    for (const auto& bank : ordered) {
+        if (bank.midiBankChangeNumber)
+            numbers.insert(*bank.midiBankChangeNumber);
+        else
+            ++unnumbered;
+    }
+    EXPECT_EQ(numbers.size(), 256u);
+    EXPECT_EQ(unnumbered, 2);
+    EXPECT_EQ(manager->programChangeNumber(many[255]), 255);
+    EXPECT_FALSE(manager->programChangeNumber(many[256]));
+    EXPECT_FALSE(manager->newBank("More", false).midiBankChangeNumber);
+}
+
+TEST_F(PresetsManagerTest, CollectionsListAllAlphabeticalAndFavorites) {
+    writeFactoryBank("a", kFactoryA, "Factory A", 0, {"beta", "Alpha", "alpha"});
+    const auto manager = start();
+    const auto collections = manager->collections();
+    ASSERT_EQ(collections.size(), 3u);
+    EXPECT_EQ(collections[0]->collectionName(), "All");
+    EXPECT_EQ(collections[1]->collectionName(), "Alphabetical");
+    EXPECT_EQ(collections[2]->collectionName(), "Favorites");
+    std::vector<std::string> names;
+    for (const auto& preset : collections[1]->collectionPresets()) names.push_back(preset.name);
+    EXPECT_EQ(names, (std::vector<std::string>{"Alpha", "alpha", "beta"}));
+    EXPECT_EQ(manager->allCollection()->position, 0);
+    EXPECT_EQ(manager->alphabeticalCollection()->position, 1);
+}
