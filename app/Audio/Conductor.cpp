@@ -51,7 +51,7 @@ Conductor::Conductor(Deliverable deliverable)
       audioQueue(std::make_shared<DispatchQueue>("audioQueue")),
       parameterTree(AUParameterTree::createTreeWithChildren({})),
       presetsList(PresetsManager::shared()),
-      lastBeatTriggerTime(std::chrono::system_clock::now()),
+      lastBeatTriggerTime(LoopClock::now()),
       midiProcessingQueue(std::make_shared<DispatchQueue>("org.pixtorn.midiProcessingQueue")) {
     relay_ = std::make_unique<NotificationRelay>(
         LocalNotificationCenter::shared().center(), std::any(instrument->uid),
@@ -61,6 +61,10 @@ Conductor::Conductor(Deliverable deliverable)
                                  NotificationName::transportStopped},
         [this](const NotificationRelay::Entry& entry) { runRelayedWork(entry); });
     instrument->core->notePath().setTarget(NoteEvent::Target::owner, this);
+    if (deliverable == Deliverable::standalone) instrument->audioRecorder = AudioRecorder::create(instrument->finalDCBlock);
+    beatClock_ = std::make_shared<BeatClock>(*this);
+    clock_ = beatClock_;
+    beatClock_->setLFOTarget(this);
     makeParameters();
     printLine("deboog: inited conductor " + uid);
 }
@@ -133,7 +137,7 @@ void Conductor::lfoTimerTick() {
     if (transport) return;
     // One 0.0125 s step at the sequencer's tempo, so the free-running clock keeps tempo.
     internalBeatPosition = internalBeatPosition.load() + instrument->seq.tempo / 4800.0;
-    if (clock_) clock_->processBeatClock(256, internalBeatPosition.load());
+    processBeatClock(256, internalBeatPosition.load());
 }
 
 void Conductor::postTransportState() {
@@ -361,6 +365,7 @@ int Conductor::sequencerDestination() const noexcept { return instrument->seq.de
 void Conductor::applyNoteEvent(const NoteEvent& event) {
     if (event.kind == kStartNote) applyStartNote(event);
     else if (event.kind == kStopNote) applyStopNote(event);
+    else if (event.kind == kClockStep && clock_) clock_->processBeatClock(event.offset, event.value1);
 }
 
 void Conductor::applyStartNote(const NoteEvent& event) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/Audio/BeatClock.hpp"
 #include "app/Audio/BaseParameter.hpp"
 #include "app/Audio/ConductorClock.hpp"
 #include "app/Audio/DvxInstrument.hpp"
@@ -9,13 +10,16 @@
 #include "app/Audio/OrbelSequencer.hpp"
 #include "app/Audio/TempoSessionEngine.hpp"
 #include "app/presets/InstrumentParameter.hpp"
+#include "app/presets/InstrumentPreset.hpp"
 #include "app/presets/ModwheelDestination.hpp"
+#include "app/presets/SFZCollectionFromDB.hpp"
 #include "app/presets/PresetsManager.hpp"
 
 #include "framework/Common/MIDI/VLMIDI.hpp"
 #include "framework/Common/MIDI/VLMIDIListener.hpp"
 #include "platform/audiounit/AUParameterTree.hpp"
 #include "platform/foundation/DispatchQueue.hpp"
+#include "platform/foundation/LoopClock.hpp"
 #include "platform/foundation/NotificationCenter.hpp"
 #include "platform/foundation/Timer.hpp"
 
@@ -37,7 +41,10 @@ enum class Deliverable { standalone, plugIn };
 // timers, sleep, wake and the session handlers run on the main thread; the MIDI entry points
 // run on the MIDI thread, the main thread or (plug-in) the host's render thread, and touch the
 // note state only through the note path. Flags the render thread writes are atomics.
-class Conductor : public VLMIDIListener, public std::enable_shared_from_this<Conductor>, private NoteEventTarget {
+class Conductor : public VLMIDIListener,
+                  public std::enable_shared_from_this<Conductor>,
+                  private NoteEventTarget,
+                  private LFOTarget {
 public:
     static constexpr double kClockTimerPeriodSeconds = 0.0125;
     static constexpr const char* kInterruptionTypeKey = "AVAudioSessionInterruptionTypeKey";
@@ -67,7 +74,7 @@ public:
     std::atomic<bool> lfoNewNote{false};
     bool isLFO1CycleComplete = false, isLFO2CycleComplete = false;
     double lastBeatPosition = 0;
-    std::chrono::system_clock::time_point lastBeatTriggerTime;
+    LoopClock::time_point lastBeatTriggerTime;
     std::atomic<bool> isAUv3RenderingOffline{false};
     std::shared_ptr<Timer> lfoTimer;
     bool backgroundAudioEnabled = false;
@@ -181,11 +188,46 @@ public:
     // The sequencer's held keys (a copy; read while the note path is idle). Any thread.
     NoteList heldNotes() const { return instrument->seq.heldNotes; }
 
+    // --- Beat clock and LFOs (Conductor+BeatClock.cpp) ---
+    // One clock step for the next `frameCount` frames from `beatPosition`: it joins the note
+    // path, so the sequencer's lists keep their one owner. Any thread, the render thread included.
+    void processBeatClock(std::int32_t frameCount, double beatPosition);
+    // The LFO steps of the clock section installed at construction. Its thread rules apply.
+    void updateLFOModulation(double seconds) { beatClock_->updateLFOModulation(seconds); }
+    void stepLFOForHostBeat(double beat) { beatClock_->stepLFOForHostBeat(beat); }
+    void advanceLFOToBeat(double beat) { beatClock_->advanceLFOToBeat(beat); }
+    void snapBackLFO2Destinations() { beatClock_->snapBackLFO2Destinations(); }
+    void postLFOValue(BaseParameter parameter, float value) { beatClock_->postLFOValue(parameter, value); }
+    // The clock section built with the owner. Control thread.
+    const std::shared_ptr<BeatClock>& beatClock() const noexcept { return beatClock_; }
+
+    // --- Presets and layer sounds (Conductor+Presets.cpp); main thread ---
+    static constexpr double kSoundLoadDelaySeconds = 0.15;
+    static constexpr double kPresetApplyDelaySeconds = 0.1;
+    static constexpr double kMainVolumeDelaySeconds = 0.2;
+    // The preset last loaded by name; the plug-in's saved-state placeholder never becomes it.
+    std::optional<InstrumentPreset> currentPreset;
+    // The sound list of the assets bundle, read anew each call; none when it cannot be read.
+    std::shared_ptr<SFZCollectionFromDB> loadSoundDatabase() const;
+    // Layer 1 gets sound 206, layer 2 sound 74 (each when the table holds it), then both
+    // layers switch to sampler mode.
+    void loadDefaultSounds();
+    // Silences the layer's sampler at once, then sets its sound parameter after the load delay.
+    void loadLayer1Sound(const SFZDefinition& sound);
+    void loadLayer2Sound(const SFZDefinition& sound);
+    // Sets the sequencer aside, silences the instrument, applies the preset 0.1 s later and
+    // the main volume 0.2 s after that.
+    void loadPreset(const InstrumentPreset& preset);
+    // Every host-visible parameter from the preset, or its default when the preset lacks it.
+    void applyPresetParameters(const InstrumentPreset& preset);
+    // Records the current preset (unless it is the placeholder) and posts "PresetLoaded".
+    void postPresetLoaded(const InstrumentPreset& preset);
+
     // Notes dropped because the note path's queue was full.
     std::uint64_t droppedNoteEventCount() const { return instrument->core->notePath().droppedCount(); }
 
 private:
-    enum Kind : std::uint8_t { kStartNote, kStopNote };
+    enum Kind : std::uint8_t { kStartNote, kStopNote, kClockStep };
     enum NameIndex : std::uint8_t {
         kKeyPressed, kKeyReleased, kRecordingNoteStarted, kPitchBend, kModWheel, kTransportStarted, kTransportStopped
     };
@@ -209,6 +251,10 @@ private:
     std::atomic<TempoSessionEngine*> sequencerAUForNotes_{nullptr};
     std::shared_ptr<ConductorClock> clock_;
     std::unique_ptr<NotificationRelay> relay_;
+    std::shared_ptr<BeatClock> beatClock_;
+    void scheduleLayerSound(int layer, const SFZDefinition& sound);
+    // The LFOs' values reach the engine through the parameter application.
+    bool applyModulation(BaseParameter parameter, float value) noexcept override;
 
     // --- Parameters ---
     void makeParameters();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/Audio/AudioRecorder.hpp"
 #include "app/Audio/BalanceMixer.hpp"
 #include "app/Audio/BaseParameter.hpp"
 #include "app/Audio/CoreGeneratorBank.hpp"
@@ -18,6 +19,7 @@
 #include "framework/Common/Nodes/Mixing/Booster/VLBooster.hpp"
 #include "framework/Common/Nodes/VLMixer.hpp"
 
+#include <atomic>
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -69,6 +71,8 @@ public:
     float lfo2Dest1BaseValue = 0.5f, lfo2Dest2BaseValue = 0.0f;
     float lfo1Dest1Index = 0, lfo1Dest2Index = 0, lfo2Dest1Index = 0, lfo2Dest2Index = 0;
     LFOMode lfo1Mode = LFOMode::Loop, lfo2Mode = LFOMode::Loop;
+    // The output recorder; the standalone program's engine owner makes it, the plug-in has none.
+    std::shared_ptr<AudioRecorder> audioRecorder;
     // What each LFO drives; `empty` drives nothing.
     BaseParameter lfo1Dest1Param = BaseParameter::cutoff, lfo1Dest2Param = BaseParameter::empty;
     BaseParameter lfo2Dest1Param = BaseParameter::resonance, lfo2Dest2Param = BaseParameter::empty;

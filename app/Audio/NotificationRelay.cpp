@@ -45,6 +45,7 @@ void NotificationRelay::deliver(const Entry& entry) {
     case Payload::key: info["key"] = entry.byte; break;
     case Payload::pitchBend: info["pitchBend"] = entry.number; break;
     case Payload::modwheel: info["modwheel"] = entry.byte; break;
+    case Payload::beatPosition: info["beatPosition"] = static_cast<std::int64_t>(entry.number); break;
     case Payload::parameter:
         info["normalized"] = entry.number;
         info["param"] = static_cast<BaseParameter>(entry.byte);

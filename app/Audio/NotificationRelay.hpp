@@ -17,10 +17,10 @@
 // render thread everything happens at once on the calling thread.
 class NotificationRelay {
 public:
-    // The user-info shapes the engine posts.
-    // `parameter` carries "normalized" (the number) and "param" (the `BaseParameter` whose raw
-    // value is the byte).
-    enum class Payload : std::uint8_t { none, key, pitchBend, modwheel, parameter };
+    // The user-info shapes the engine posts. `parameter` carries "normalized" (the number) and
+    // "param" (the `BaseParameter` whose raw value is the byte); `beatPosition` the step index
+    // in the number.
+    enum class Payload : std::uint8_t { none, key, pitchBend, modwheel, parameter, beatPosition };
     // Main-queue work besides posting.
     enum class Work : std::uint8_t { post, modWheel, pitchBend, refusedValue, loadSound };
 

@@ -36,6 +36,41 @@ private:
     std::size_t count_ = 0;
 };
 
+// One note event the sequencer asks for: a note-on or a note-off on channel 0. The note may
+// lie above 127 (a high key plus a positive offset); the layers' key ranges decide whether it
+// sounds. Plain data.
+struct SequencerEvent {
+    enum class Kind : std::uint8_t { noteOn, noteOff };
+    Kind kind = Kind::noteOn;
+    std::uint8_t note = 0;
+    std::uint8_t velocity = 0;
+    std::uint8_t channel = 0;
+};
+
+// The events of one stretch of audio, held inline: appending never allocates. Room for the
+// note-offs of every sounding note and the note-ons of every held key; an event past that is
+// dropped.
+class SequencerEventList {
+public:
+    static constexpr std::size_t kCapacity = 2 * NoteList::kCapacity;
+
+    bool push_back(const SequencerEvent& event) noexcept {
+        if (count_ == kCapacity) return false;
+        events_[count_++] = event;
+        return true;
+    }
+    void clear() noexcept { count_ = 0; }
+    std::size_t size() const noexcept { return count_; }
+    bool empty() const noexcept { return count_ == 0; }
+    const SequencerEvent& operator[](std::size_t index) const noexcept { return events_[index]; }
+    const SequencerEvent* begin() const noexcept { return events_.data(); }
+    const SequencerEvent* end() const noexcept { return events_.data() + count_; }
+
+private:
+    std::array<SequencerEvent, kCapacity> events_{};
+    std::size_t count_ = 0;
+};
+
 // The step sequencer's record: a pattern of up to 16 steps, each on or off and with a
 // transposition in semitones, the clock positions in quarter-note beats, and the keys held
 // now. A plain record: its one owner reads and writes the fields directly, one event at a
@@ -88,6 +123,21 @@ public:
     // Restarts the pattern at `beat`: step 0 next, every clock position at `beat`. Called by
     // the sequencer's owner, render thread included.
     void reposition(double beat) noexcept;
+
+    // The step length in beats: 4 x the multiplier of the division round((1 - division) x 16).
+    // A division outside 0...1 (or not a number) takes the nearest end. Any thread; pure.
+    double stepDuration() const noexcept;
+
+    // Appends one note-off (velocity 0, channel 0) per sounding note, in list order, and
+    // empties the list. Render thread included.
+    void releaseSequencerNotes(SequencerEventList& events) noexcept;
+
+    // Fills `events` (emptied first) with the notes due in the `frameCount` frames at
+    // `sampleRate` that start at `beat`: note-offs first, at most one step per call. With
+    // `reset` a clock that has run past the next step restarts the pattern at its beat; a clock
+    // that went back always does. Called by the beat clock, render thread included.
+    void advance(std::int64_t frameCount, bool reset, double beat, double sampleRate,
+                 SequencerEventList& events) noexcept;
 
 private:
     static constexpr std::array<double, kStepCount> filled(double value) noexcept {

@@ -1,9 +1,13 @@
 // Builds the instrument's engine owner as the standalone program does, loads the two default
 // sounds into both layers' samplers, plays a C major chord for two seconds offline and writes
 // it to a WAV file (the first argument, or "pixtorn-chord.wav" in the temporary directory).
+// With "--record TAKE.wav" after it, the output recorder is armed first, as the record button
+// does: the chord's first note starts the take, and the exported take is copied to TAKE.wav.
 
 #include "app/Audio/Conductor.hpp"
 #include "app/Audio/LayerSounds.hpp"
+
+#include "platform/foundation/RunLoop.hpp"
 
 #include "framework/Common/Internals/VLManager.hpp"
 #include "framework/Common/Internals/VLSettings.hpp"
@@ -13,10 +17,24 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <string>
+#include <thread>
+
+namespace {
+
+// Keeps the exported take the recorder hands over.
+class KeptTake : public AudioRecorderFileDelegate {
+public:
+    void shareRecording(const std::shared_ptr<VLAudioFile>& file) override { take = file; }
+    std::shared_ptr<VLAudioFile> take;
+};
+
+} // namespace
 
 int main(int argc, char** argv) {
     const std::filesystem::path path =
         argc > 1 ? std::filesystem::path(argv[1]) : std::filesystem::temp_directory_path() / "pixtorn-chord.wav";
+    const bool record = argc > 3 && std::string(argv[2]) == "--record";
 
     // Run from the build tree, the generated bundle lies in the assets folder beside "bin".
     std::error_code error;
@@ -39,12 +57,41 @@ int main(int argc, char** argv) {
                      file.error().localizedDescription().c_str());
         return 1;
     }
+    auto kept = std::make_shared<KeptTake>();
+    const auto& recorder = instrument.audioRecorder;
+    if (record) {
+        recorder->fileDelegate = kept;
+        recorder->toggleRecord(1);
+        conductor->isRecordingArmed = true;
+    }
     // The chord starts with the first rendered cycle and is held to the end.
     auto playChord = [&] {
         for (std::uint8_t note : {60, 64, 67}) conductor->playKeyboardNote(note, 100, 0, 0);
     };
-    auto rendered = VLManager::renderToFile(**file, 4096, 2.0, playChord);
+    // Offline rendering runs faster than real time: the take's tap gets time to keep up.
+    const double rate = VLSettings::sampleRate();
+    auto keepUp = [&](double done) {
+        if (!record || !recorder->nodeRecorder) return;
+        const auto wanted = static_cast<AVAudioFramePosition>(done * 2.0 * rate) - 1024;
+        for (int i = 0; i < 5000 && recorder->nodeRecorder->internalAudioFile()->length() < wanted; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    };
+    auto rendered = VLManager::renderToFile(**file, 1024, 2.0, playChord, keepUp);
     (*file)->close();
+    if (record) {
+        recorder->toggleRecord(0);
+        if (!RunLoop::main().runUntil([&] { return kept->take != nullptr; }, 30.0)) {
+            std::fprintf(stderr, "pixtorn-chord: the take was not exported\n");
+            return 1;
+        }
+        std::error_code copied;
+        std::filesystem::copy_file(kept->take->url(), argv[3], std::filesystem::copy_options::overwrite_existing, copied);
+        if (copied) {
+            std::fprintf(stderr, "pixtorn-chord: cannot copy the take: %s\n", copied.message().c_str());
+            return 1;
+        }
+        std::printf("Recorded the take %s into %s\n", kept->take->fileNamePlusExtension().c_str(), argv[3]);
+    }
     if (!rendered) {
         std::fprintf(stderr, "pixtorn-chord: offline rendering failed: %s\n",
                      rendered.error().localizedDescription().c_str());

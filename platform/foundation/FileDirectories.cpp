@@ -6,6 +6,7 @@
 #include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace platform {
 
@@ -36,13 +37,59 @@ std::optional<std::string> home() {
 
 }  // namespace
 
+namespace {
+
+// The process that made the temporary folder; only it removes the folder at exit, so a
+// forked child that exits leaves its parent's folder alone.
+pid_t& temporaryDirectoryOwner() {
+    static pid_t pid = 0;
+    return pid;
+}
+
+std::string& madeTemporaryDirectory() {
+    static std::string path;
+    return path;
+}
+
+void removeTemporaryDirectoryAtExit() {
+    if (temporaryDirectoryOwner() != getpid() || madeTemporaryDirectory().empty()) return;
+    std::error_code ec;
+    std::filesystem::remove_all(madeTemporaryDirectory(), ec);
+}
+
+// A fresh folder under `base` with a name nobody can have taken first; empty on failure.
+std::string makeOwnFolder(const std::filesystem::path& base) {
+    std::string pattern = (base / (programName() + "-XXXXXX")).string();
+    std::vector<char> chars(pattern.begin(), pattern.end());
+    chars.push_back('\0');
+    if (!::mkdtemp(chars.data())) return {};
+    const std::string made(chars.data());
+    return isOwnTemporaryFolder(made) ? made : std::string{};
+}
+
+}  // namespace
+
+bool isOwnTemporaryFolder(const std::filesystem::path& folder) {
+    struct stat info{};
+    if (::lstat(folder.c_str(), &info) != 0) return false;
+    return S_ISDIR(info.st_mode) && info.st_uid == ::geteuid() && (info.st_mode & 07777) == 0700;
+}
+
 std::string temporaryDirectory() {
     static const std::string directory = [] {
         const char* env = std::getenv("TMPDIR");
-        std::filesystem::path base = env && *env ? std::filesystem::path(env) : std::filesystem::path("/tmp");
-        const auto own = base / (programName() + "-" + std::to_string(getpid()));
-        ::mkdir(own.c_str(), 0700);
-        return own.string() + "/";
+        const std::filesystem::path base = env && *env ? std::filesystem::path(env) : std::filesystem::path("/tmp");
+        std::string made = makeOwnFolder(base);
+        if (made.empty() && base != "/tmp") made = makeOwnFolder("/tmp");
+        if (made.empty()) {
+            // No folder could be made: a path that does not exist, so writes there fail
+            // plainly and nothing else is ever touched in its place.
+            return (base / (programName() + "-" + std::to_string(getpid()) + "-unavailable")).string() + "/";
+        }
+        madeTemporaryDirectory() = made;
+        temporaryDirectoryOwner() = getpid();
+        std::atexit(removeTemporaryDirectoryAtExit);
+        return made + "/";
     }();
     return directory;
 }

@@ -6,9 +6,10 @@
 
 // Where a program keeps its files.
 //
-// - The temporary directory is the program's own folder inside the system's temporary
-//   folder ($TMPDIR, else /tmp), named after the program and its process id and made
-//   (mode 0700) on first use. Its text ends with "/".
+// - The temporary directory is the process's own folder inside the system's temporary
+//   folder ($TMPDIR, else /tmp): made on first use by mkdtemp (a unique name, mode 0700,
+//   so nobody can have made it first) and removed with its content when the process
+//   exits. Its text ends with "/".
 // - The document directory follows the XDG conventions: $XDG_DOCUMENTS_DIR, else the
 //   XDG_DOCUMENTS_DIR entry of $XDG_CONFIG_HOME/user-dirs.dirs (~/.config by default),
 //   else ~/Documents.
@@ -18,8 +19,11 @@
 
 namespace platform {
 
-// The program's own temporary folder, with a trailing separator.
+// The process's own temporary folder, with a trailing separator.
 std::string temporaryDirectory();
+
+// True when `folder` is a real folder (not a link) of this user with mode 0700.
+bool isOwnTemporaryFolder(const std::filesystem::path& folder);
 
 // The user's document folder, or none when no home is known.
 std::optional<std::filesystem::path> documentDirectory();

@@ -1,0 +1,126 @@
+// Preset application and layer sound loading: timed steps on the main queue, each holding the
+// engine owner weakly, every value set through the parameter tree.
+
+#include "app/Audio/Conductor.hpp"
+
+#include "app/Audio/LocalNotificationCenter.hpp"
+#include "app/Audio/NotificationNames.hpp"
+#include "app/presets/AssetsBundle.hpp"
+
+#include "platform/foundation/DispatchQueue.hpp"
+
+#include <filesystem>
+
+namespace {
+
+constexpr const char* kSavedStatePresetName = "AUv3 Saved State";
+
+// The folder of the sample instruments inside the assets bundle, looked up once per process.
+const std::optional<std::string>& samplerInstrumentsFolder() {
+    static const std::optional<std::string> folder = []() -> std::optional<std::string> {
+        const auto bundle = bundleFolder(kAssetsBundleIdentifier);
+        if (!bundle) return std::nullopt;
+        const auto path = *bundle / "Sounds" / "Sampler Instruments";
+        std::error_code ec;
+        if (!std::filesystem::is_directory(path, ec)) return std::nullopt;
+        return path.string();
+    }();
+    return folder;
+}
+
+} // namespace
+
+std::shared_ptr<SFZCollectionFromDB> Conductor::loadSoundDatabase() const {
+    const auto& folder = samplerInstrumentsFolder();
+    if (!folder) return nullptr;
+    return SFZCollectionFromDB::create(kAssetsBundleIdentifier, *folder, "Sounds/Kestro-SFZDB.tsv");
+}
+
+void Conductor::loadDefaultSounds() {
+    if (const auto sounds = loadSoundDatabase())
+        if (const auto sound = sounds->firstSFZ(206)) loadLayer1Sound(*sound);
+    if (const auto sounds = loadSoundDatabase())
+        if (const auto sound = sounds->firstSFZ(74)) loadLayer2Sound(*sound);
+    setHostValue(BaseParameter::layer1OscMode, 1.0f);
+    setHostValue(BaseParameter::layer2OscMode, 1.0f);
+}
+
+void Conductor::loadLayer1Sound(const SFZDefinition& sound) { scheduleLayerSound(1, sound); }
+
+void Conductor::loadLayer2Sound(const SFZDefinition& sound) { scheduleLayerSound(2, sound); }
+
+void Conductor::scheduleLayerSound(int layer, const SFZDefinition& sound) {
+    std::weak_ptr<Conductor> weak = weak_from_this();
+    DispatchQueue::main()->async([weak, layer] {
+        auto self = weak.lock();
+        if (!self) return;
+        self->isPresetLoaded = false;
+        (layer == 1 ? self->instrument->core->sampler1 : self->instrument->core->sampler2)->stopAllVoices();
+    });
+    const auto number = static_cast<float>(sound.id);
+    DispatchQueue::main()->asyncAfter(kSoundLoadDelaySeconds, [weak, layer, number] {
+        auto self = weak.lock();
+        if (!self) return;
+        self->setHostValue(layer == 1 ? BaseParameter::layer1Sound : BaseParameter::layer2Sound, number);
+        self->isPresetLoaded = true;
+    });
+}
+
+void Conductor::loadPreset(const InstrumentPreset& preset) {
+    const OrbelSequencer& seq = instrument->seq;
+    oldSeq.isRunning = seq.isRunning;
+    oldSeq.steps = seq.steps;
+    oldSeq.gate = seq.gate;
+    oldSeq.division = seq.division;
+    oldSeq.destination = seq.destination;
+    oldSeq.isStepOn = seq.isStepOn;
+    oldSeq.stepOffset = seq.stepOffset;
+    std::weak_ptr<Conductor> weak = weak_from_this();
+    DispatchQueue::main()->async([weak] {
+        auto self = weak.lock();
+        if (!self) return;
+        const auto& core = self->instrument->core;
+        self->instrument->masterAttenuator->setVolume(0.01);
+        core->sampler1->stopAllVoices();
+        core->sampler2->stopAllVoices();
+        core->stopAllNotes();
+        self->isPresetLoaded = false;
+        core->isPresetLoaded = false;
+    });
+    DispatchQueue::main()->asyncAfter(kPresetApplyDelaySeconds, [weak, preset] {
+        auto self = weak.lock();
+        if (!self) return;
+        self->applyPresetParameters(preset);
+        self->postPresetLoaded(preset);
+        self->isPresetLoaded = true;
+        self->instrument->core->isPresetLoaded = true;
+        self->instrument->core->stopAllLayerNotes(1);
+    });
+}
+
+void Conductor::applyPresetParameters(const InstrumentPreset& preset) {
+    for (const auto& parameter : allParameters_) {
+        if (!parameter) continue;
+        const std::string identifier = parameter->identifier();
+        float value = defaultValue(parameter->baseParameter);
+        for (const auto& pair : preset.parameterValues)
+            if (pair && pair->identifier == identifier) {
+                value = pair->value;
+                break;
+            }
+        if (parameter->baseParameter == BaseParameter::delayEnable && value > 0) instrument->delay->effect()->clear();
+        if (parameter->baseParameter == BaseParameter::mainVolume) {
+            // The volume comes last; the step holds the parameter itself, not the owner.
+            std::shared_ptr<AUParameter> param = parameter->param;
+            DispatchQueue::main()->asyncAfter(kMainVolumeDelaySeconds, [param, value] { param->setValue(value); });
+            continue;
+        }
+        parameter->param->setValue(value);
+    }
+}
+
+void Conductor::postPresetLoaded(const InstrumentPreset& preset) {
+    if (preset.name != kSavedStatePresetName) currentPreset = preset;
+    LocalNotificationCenter::shared().center()->post(NotificationName::presetLoaded, std::any(instrument->uid),
+                                                     {{"preset", currentPreset ? *currentPreset : preset}});
+}
