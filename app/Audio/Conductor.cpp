@@ -3,7 +3,7 @@
 #include "app/Audio/LocalNotificationCenter.hpp"
 #include "app/Audio/NotificationNames.hpp"
 
-#include "framework/Common/Internals/AudioFile/VLUUIDString.hpp"
+#include "framework/Common/Internals/VLUUIDString.hpp"
 #include "framework/Common/Internals/VLLog.hpp"
 #include "framework/Common/Internals/VLManager.hpp"
 #include "framework/Common/Internals/VLSettings.hpp"

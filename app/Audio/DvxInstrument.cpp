@@ -1,6 +1,6 @@
 #include "app/Audio/DvxInstrument.hpp"
 
-#include "framework/Common/Internals/AudioFile/VLUUIDString.hpp"
+#include "framework/Common/Internals/VLUUIDString.hpp"
 #include "framework/Common/Nodes/VLConnectionOperators.hpp"
 
 #include <cmath>

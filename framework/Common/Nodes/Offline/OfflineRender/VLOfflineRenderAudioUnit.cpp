@@ -1,6 +1,6 @@
 #include "framework/Common/Nodes/Offline/OfflineRender/VLOfflineRenderAudioUnit.hpp"
 
-#include "framework/Common/Internals/AudioFile/VLUUIDString.hpp"
+#include "framework/Common/Internals/VLUUIDString.hpp"
 #include "framework/Common/Internals/VLLog.hpp"
 #include "framework/Common/Internals/VLSettings.hpp"
 #include "framework/core/VLParameterFactory.hpp"

@@ -2,7 +2,7 @@
 
 #include "framework/Common/Internals/AudioFile/VLAudioFile.hpp"
 #include "framework/Common/Internals/AudioFile/VLPCMBuffer.hpp"
-#include "framework/Common/Internals/AudioFile/VLUUIDString.hpp"
+#include "framework/Common/Internals/VLUUIDString.hpp"
 #include "framework/Common/Internals/VLLog.hpp"
 #include "framework/Common/Nodes/VLOutput.hpp"
 #include "platform/avfaudio/AVAudioNode.hpp"
