@@ -21,6 +21,12 @@ protected:
         // The second layer's high-pass opened, so its sampler is heard whole (its settling after a
         // note is why the checks below wait 40 cycles).
         conductor->instrument->core->layer2HighPass->setCutoffFrequency(10);
+        // Both layers play their samplers (mode 1; the default, 0, plays the oscillator banks),
+        // with the shortest release, so a note without the pedal stops within the wait.
+        for (const BaseParameter mode : {BaseParameter::layer1OscMode, BaseParameter::layer2OscMode})
+            conductor->parameter(mode)->param->setValue(1);
+        for (const BaseParameter release : {BaseParameter::release, BaseParameter::release2})
+            conductor->parameter(release)->param->setValue(0);
         play(conductor->instrument->core->avAudioUnitOrNode());
     }
     float peakOfCycles(int cycles) {
@@ -42,7 +48,7 @@ TEST_P(DamperPedal, HoldsReleasedNotesOnBothLayersUntilItRises) {
         conductor->instrument->core->oscBalancer->setBalance(balance);
         peakOfCycles(8); // past the balance ramp
 
-        // Without the pedal a released note stops (the layers' release is 0).
+        // Without the pedal a released note stops.
         conductor->receivedMIDINoteOn(60, 100, 0, std::nullopt, 0);
         EXPECT_GT(peakOfCycles(10), 1e-3f) << "the note sounds";
         conductor->receivedMIDINoteOff(60, 0, 0, std::nullopt, 0);
