@@ -2,6 +2,7 @@
 
 #include "framework/Common/Internals/VLSettings.hpp"
 #include "framework/core/Operations/VLOperationUnitSlots.hpp"
+#include "framework/core/VLInPlaceEffectRender.hpp"
 #include "framework/core/VLParameterFactory.hpp"
 
 #include <algorithm>
@@ -45,16 +46,7 @@ OSStatus VLOperationEffectAudioUnit::internalRender(AudioUnitRenderActionFlags* 
                                                     AUAudioFrameCount frameCount, std::int64_t,
                                                     AudioBufferList* output, const AURenderEvent* events,
                                                     AURenderPullInputBlock pullInput) noexcept {
-    if (const OSStatus status = inputBus_.pullUpstream(flags, timestamp, frameCount, 0, pullInput); status != noErr)
-        return status;
-    AudioBufferList* input = inputBus_.mutableAudioBufferList;
-    if (output->mBuffers[0].mData == nullptr) {
-        for (std::uint32_t c = 0; c < std::min(output->mNumberBuffers, input->mNumberBuffers); ++c)
-            output->mBuffers[c].mData = input->mBuffers[c].mData;
-    }
-    kernel_.setBuffers(input, output);
-    kernel_.processWithEvents(timestamp, frameCount, events);
-    return noErr;
+    return renderInPlaceEffect(inputBus_, kernel_, flags, timestamp, frameCount, output, events, pullInput);
 }
 
 std::vector<double> VLOperationEffectAudioUnit::parameters() const { return operation_units::parameters(kernel_); }
