@@ -1,5 +1,6 @@
 #include "framework/core/VLSamplerMetronome.hpp"
 
+#include "platform/foundation/FileDirectories.hpp"
 #include "framework/Common/Internals/Presets/AVAudioUnitSampler+PresetLoading.hpp"
 #include "framework/Common/Internals/Presets/VLPresetManager.hpp"
 #include "framework/Common/Internals/VLLog.hpp"
@@ -7,6 +8,7 @@
 #include "platform/avfaudio/AVAudioFile.hpp"
 #include "platform/avfaudio/AVAudioPCMBuffer.hpp"
 #include "platform/avfaudio/AVAudioSettings.hpp"
+#include "platform/foundation/FileDirectories.hpp"
 #include "platform/foundation/HostClock.hpp"
 #include "platform/foundation/OSLog.hpp"
 
@@ -56,11 +58,12 @@ void fillBeep(float* frames, double frequency, double amplitude) {
     }
 }
 
-// A new folder only this process can reach, or none.
+// A new folder inside the process's own temporary folder, or none.
 std::optional<std::filesystem::path> privateFolder() {
-    std::error_code error;
-    std::string pattern = (std::filesystem::temp_directory_path(error) / "velora-metronome-XXXXXX").string();
-    if (error || ::mkdtemp(pattern.data()) == nullptr) return std::nullopt;
+    const std::string base = platform::temporaryDirectory();
+    if (base.empty()) return std::nullopt;
+    std::string pattern = (std::filesystem::path(base) / "metronome-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) return std::nullopt;
     return std::filesystem::path(pattern);
 }
 
