@@ -7,6 +7,7 @@ start_jack_server() {
   export JACK_DEFAULT_SERVER="$1"
   export JACK_NO_AUDIO_RESERVATION=1
   export VELORA_REQUIRE_JACK=1
+  "$(dirname "${BASH_SOURCE[0]}")/jack-registry-clean" || true
   jackd -n "$1" --no-realtime -t 5000 -d dummy -r 48000 -p 256 >"$2" 2>&1 &
   jack_server_pid=$!
   for _ in $(seq 1 50); do

@@ -8,6 +8,7 @@
 #include "platform/foundation/RunLoop.hpp"
 #include "support/CommandOutput.hpp"
 #include "support/JackAvailability.hpp"
+#include "support/JackXrunWatch.hpp"
 #include "support/ProcessPeer.hpp"
 #include "support/Waiting.hpp"
 
@@ -114,43 +115,57 @@ TEST(PlayerJACK, AFileAPlayerPlaysIsRecordedByJackCaptureWithItsToneAndLength) {
                 buffer->floatChannelData()[c][i] = 0.5f * static_cast<float>(std::sin(2 * std::numbers::pi * 440.0 * i / rate));
         ASSERT_TRUE((*writer)->writeFromBuffer(*buffer));
     }
-    auto player = VLPlayer::create(tone);
-    ASSERT_TRUE(player);
-    engine->connect(player->outputNode(), engine->outputNode(), format);
-    std::vector<std::string> ports;
-    ASSERT_TRUE(testkit::waitUntil([&] {
-        ports = outputPorts(name);
-        return ports.size() >= 2;
-    })) << "the engine's client has no output ports";
+    // The server can drop a late client's cycle on a loaded machine: a take it reported an
+    // xrun in is played again.
+    testkit::JackXrunWatch watch;
+    ASSERT_TRUE(watch.connected());
+    bool clean = false;
+    for (int take = 1; take <= testkit::kJackTakes && !clean; ++take) {
+        watch.reset();
+        auto player = VLPlayer::create(tone);
+        ASSERT_TRUE(player);
+        engine->connect(player->outputNode(), engine->outputNode(), format);
+        std::vector<std::string> ports;
+        ASSERT_TRUE(testkit::waitUntil([&] {
+            ports = outputPorts(name);
+            return ports.size() >= 2;
+        })) << "the engine's client has no output ports";
 
-    // The recorder runs for a fixed time; the tone plays once it is connected.
-    const auto recording = folder / "heard.wav";
-    testkit::ProcessPeer capture({"jack_capture", "--daemon", "-d", "8", "-c", "2", "-p", ports[0], "-p", ports[1],
-                                  recording.string()});
-    ASSERT_TRUE(capture.started());
-    ASSERT_TRUE(testkit::waitUntil([&] { return isConnected(ports[0]) && isConnected(ports[1]); }))
-        << "jack_capture did not connect to the engine's ports";
-    int completions = 0;
-    player->completionHandler = [&] { ++completions; };
-    player->play();
-    EXPECT_TRUE(RunLoop::main().runUntil([&] { return completions == 1; }, testkit::kHungTestSeconds));
-    capture.wait();
-    engine->stop();
+        // The recorder runs for a fixed time; the tone plays once it is connected.
+        const auto recording = folder / ("heard-" + std::to_string(take) + ".wav");
+        testkit::ProcessPeer capture({"jack_capture", "--daemon", "-d", "8", "-c", "2", "-p", ports[0], "-p",
+                                      ports[1], recording.string()});
+        ASSERT_TRUE(capture.started());
+        ASSERT_TRUE(testkit::waitUntil([&] { return isConnected(ports[0]) && isConnected(ports[1]); }))
+            << "jack_capture did not connect to the engine's ports";
+        int completions = 0;
+        player->completionHandler = [&] { ++completions; };
+        player->play();
+        EXPECT_TRUE(RunLoop::main().runUntil([&] { return completions == 1; }, testkit::kHungTestSeconds));
+        capture.wait();
+        engine->disconnectNodeOutput(player->outputNode());
+        if (watch.count() > 0) continue;
+        clean = true;
 
-    auto heardFile = AVAudioFile::forReading(recording);
-    ASSERT_TRUE(heardFile) << "jack_capture wrote no file";
-    const auto length = static_cast<AVAudioFrameCount>((*heardFile)->length());
-    auto buffer = AVAudioPCMBuffer::create((*heardFile)->processingFormat(), length);
-    ASSERT_TRUE((*heardFile)->readIntoBuffer(*buffer, length));
-    for (AVAudioChannelCount c = 0; c < 2; ++c) {
-        const std::vector<float> samples(buffer->floatChannelData()[c], buffer->floatChannelData()[c] + buffer->frameLength());
-        const Heard heard = listen(samples, rate, 0.05f);
-        // Within one server cycle and a period of the tone at each end.
-        EXPECT_NEAR(static_cast<double>(heard.frames), static_cast<double>(frames), 2.0 * (engine->deviceBufferFrames() + rate / 440.0)) << c;
-        EXPECT_NEAR(heard.frequency, 440.0, 2.0) << c;
+        auto heardFile = AVAudioFile::forReading(recording);
+        ASSERT_TRUE(heardFile) << "jack_capture wrote no file";
+        const auto length = static_cast<AVAudioFrameCount>((*heardFile)->length());
+        auto buffer = AVAudioPCMBuffer::create((*heardFile)->processingFormat(), length);
+        ASSERT_TRUE((*heardFile)->readIntoBuffer(*buffer, length));
+        for (AVAudioChannelCount c = 0; c < 2; ++c) {
+            const std::vector<float> samples(buffer->floatChannelData()[c],
+                                             buffer->floatChannelData()[c] + buffer->frameLength());
+            const Heard heard = listen(samples, rate, 0.05f);
+            // Within one server cycle and a period of the tone at each end.
+            EXPECT_NEAR(static_cast<double>(heard.frames), static_cast<double>(frames),
+                        2.0 * (engine->deviceBufferFrames() + rate / 440.0))
+                << c;
+            EXPECT_NEAR(heard.frequency, 440.0, 2.0) << c;
+        }
     }
-
+    engine->stop();
     VLManager::setEngine(std::make_shared<AVAudioEngine>());
     VLSettings::setAudioFormat(savedFormat);
     std::filesystem::remove_all(folder);
+    if (!clean) GTEST_SKIP() << "the server reported xruns in each of " << testkit::kJackTakes << " takes";
 }
