@@ -126,15 +126,8 @@ void SequencerAU::setupAudioEngine() {
         return;
     }
     ioUnit_ = unit;
-    AudioStreamBasicDescription format;
-    format.mSampleRate = sampleRate();
-    format.mFormatID = kAudioFormatLinearPCMID;
-    format.mFormatFlags = kAudioFormatFlagIsSignedInteger | kAudioFormatFlagIsPacked | kAudioFormatFlagIsNonInterleaved;
-    format.mBytesPerPacket = 2;
-    format.mFramesPerPacket = 1;
-    format.mBytesPerFrame = 2;
-    format.mChannelsPerFrame = 2;
-    format.mBitsPerChannel = 16;
+    // 16-bit signed integers, packed, non-interleaved, two channels, at the session's rate.
+    const AudioStreamBasicDescription format = nonInterleavedPCMFormat(sampleRate(), 2, true);
     logStatus("Setting the output unit's stream format",
               AudioUnitSetProperty(unit, kAudioUnitProperty_StreamFormat, kAudioUnitScope_Input, 0, &format, sizeof format));
     logStatus("Listening to the output unit's stream format",

@@ -25,19 +25,6 @@ const OSLog& outputLog() {
 
 constexpr std::uint32_t kSizeOfFormat = sizeof(AudioStreamBasicDescription);
 
-AudioStreamBasicDescription floatFormat(double sampleRate, std::uint32_t channels) {
-    AudioStreamBasicDescription format;
-    format.mSampleRate = sampleRate;
-    format.mFormatID = kAudioFormatLinearPCMID;
-    format.mFormatFlags = kAudioFormatFlagIsFloat | kAudioFormatFlagIsPacked | kAudioFormatFlagIsNonInterleaved;
-    format.mBytesPerPacket = 4;
-    format.mFramesPerPacket = 1;
-    format.mBytesPerFrame = 4;
-    format.mChannelsPerFrame = channels;
-    format.mBitsPerChannel = 32;
-    return format;
-}
-
 // A client format the unit plays: linear PCM, non-interleaved, 1 or 2 channels of 16-bit
 // signed integers or 32-bit floats, at a usable rate.
 bool isPlayableClientFormat(const AudioStreamBasicDescription& f) {
@@ -59,6 +46,21 @@ bool wantsNullDevice() {
 
 }  // namespace
 
+AudioStreamBasicDescription nonInterleavedPCMFormat(double sampleRate, std::uint32_t channels, bool sixteenBitIntegers) {
+    const std::uint32_t bytes = sixteenBitIntegers ? 2 : 4;
+    AudioStreamBasicDescription format;
+    format.mSampleRate = sampleRate;
+    format.mFormatID = kAudioFormatLinearPCMID;
+    format.mFormatFlags = (sixteenBitIntegers ? kAudioFormatFlagIsSignedInteger : kAudioFormatFlagIsFloat) |
+                          kAudioFormatFlagIsPacked | kAudioFormatFlagIsNonInterleaved;
+    format.mBytesPerPacket = bytes;
+    format.mFramesPerPacket = 1;
+    format.mBytesPerFrame = bytes;
+    format.mChannelsPerFrame = channels;
+    format.mBitsPerChannel = 8 * bytes;
+    return format;
+}
+
 AudioComponentDescription RemoteIOUnit::description() {
     return {platform::fourCharCode("auou"), platform::fourCharCode("rioc"), platform::fourCharCode("appl"), 0, 0};
 }
@@ -77,8 +79,8 @@ void RemoteIOUnit::registerClass() {
 RemoteIOUnit::RemoteIOUnit(const AudioComponentDescription& description, AudioComponentInstantiationOptions options)
     : AUAudioUnit(description, options) {
     const double rate = AVAudioSession::sharedInstance()->sampleRate();
-    clientFormat_ = floatFormat(rate, 2);
-    deviceFormat_ = floatFormat(rate, 2);
+    clientFormat_ = nonInterleavedPCMFormat(rate, 2, false);
+    deviceFormat_ = nonInterleavedPCMFormat(rate, 2, false);
 }
 
 RemoteIOUnit::~RemoteIOUnit() { uninitialize(); }
@@ -181,7 +183,7 @@ OSStatus RemoteIOUnit::initialize() {
                               clientFormat_.mChannelsPerFrame,
                           0);
     latencySeconds_ = device_->outputLatencySeconds();
-    const AudioStreamBasicDescription opened = floatFormat(device_->sampleRate(), kMaxChannels);
+    const AudioStreamBasicDescription opened = nonInterleavedPCMFormat(device_->sampleRate(), kMaxChannels, false);
     const bool changed = opened.mSampleRate != deviceFormat_.mSampleRate;
     deviceFormat_ = opened;
     sampleTime_ = 0;

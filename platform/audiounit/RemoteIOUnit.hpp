@@ -22,6 +22,9 @@ struct AURenderCallbackStruct {
     void* inputProcRefCon = nullptr;
 };
 
+// A packed, non-interleaved linear PCM format of 16-bit signed integers or 32-bit floats. Pure.
+AudioStreamBasicDescription nonInterleavedPCMFormat(double sampleRate, std::uint32_t channels, bool sixteenBitIntegers);
+
 // The remote input and output unit ('auou', 'rioc', 'appl'): an output unit on a stream of
 // its own on the default output device. Each device cycle it asks its render callback for
 // the cycle's frames in the client format (linear PCM, 16-bit signed integer or 32-bit float,

@@ -39,14 +39,36 @@ struct Registration {
     void* context = nullptr;
 };
 
+// The two clocks read together: the host clock on each side of the session clock.
+struct ClockPair {
+    std::uint64_t hostTicks = 0;
+    std::int64_t sessionMicros = 0;
+
+    template <class Clock>
+    static ClockPair now(const Clock& clock) noexcept {
+        const std::uint64_t before = mach_absolute_time();
+        const std::int64_t session = clock.micros().count();
+        const std::uint64_t after = mach_absolute_time();
+        return {before + (after - before) / 2, session};
+    }
+
+    std::int64_t sessionMicrosOf(std::uint64_t hostTime) const noexcept {
+        const std::int64_t offsetNanos = nanosOfTicks(static_cast<std::int64_t>(hostTime - hostTicks));
+        const std::int64_t offsetMicros =
+            offsetNanos >= 0 ? (offsetNanos + 500) / 1000 : -((-offsetNanos + 500) / 1000);
+        return sessionMicros + offsetMicros;
+    }
+};
+
 }  // namespace
 
+// A captured state converts its host times through the clock pair read when it was captured.
 struct LinkSessionState::Impl {
-    const LinkSession* session = nullptr;
+    ClockPair clocks;
     std::optional<ableton::Link::SessionState> state;
 
     std::chrono::microseconds at(std::uint64_t hostTime) const noexcept {
-        return std::chrono::microseconds(session->sessionMicrosOfHostTime(hostTime));
+        return std::chrono::microseconds(clocks.sessionMicrosOf(hostTime));
     }
 };
 
@@ -94,7 +116,6 @@ std::unique_ptr<LinkSession> LinkSession::create(double bpm) {
 LinkSession::LinkSession(double bpm) : impl_(std::make_unique<Impl>(bpm)) {
     Impl& impl = *impl_;
     impl.audioState.emplace(LinkSessionState(std::make_unique<LinkSessionState::Impl>()));
-    impl.audioState->impl_->session = this;
     impl.audioState->impl_->state.emplace(impl.link.captureAppSessionState());
     impl.link.enableStartStopSync(true);
     impl.link.setTempoCallback([&impl](double tempo) {
@@ -149,6 +170,7 @@ void LinkSession::setIsEnabledCallback(IsEnabledCallback callback, void* context
 
 LinkSessionState& LinkSession::captureAudioSessionState() noexcept {
     LinkSessionState& state = *impl_->audioState;
+    state.impl_->clocks = ClockPair::now(impl_->link.clock());
     state.impl_->state = impl_->link.captureAudioSessionState();
     return state;
 }
@@ -159,7 +181,7 @@ void LinkSession::commitAudioSessionState(const LinkSessionState& state) noexcep
 
 LinkSessionState LinkSession::captureAppSessionState() const {
     auto impl = std::make_unique<LinkSessionState::Impl>();
-    impl->session = this;
+    impl->clocks = ClockPair::now(impl_->link.clock());
     impl->state.emplace(impl_->link.captureAppSessionState());
     return LinkSessionState(std::move(impl));
 }
@@ -169,14 +191,7 @@ void LinkSession::commitAppSessionState(const LinkSessionState& state) {
 }
 
 std::int64_t LinkSession::sessionMicrosOfHostTime(std::uint64_t hostTime) const noexcept {
-    // Both clocks read together: the host clock on each side of the session clock.
-    const std::uint64_t before = mach_absolute_time();
-    const std::int64_t sessionNow = impl_->link.clock().micros().count();
-    const std::uint64_t after = mach_absolute_time();
-    const std::uint64_t hostNow = before + (after - before) / 2;
-    const std::int64_t offsetNanos = nanosOfTicks(static_cast<std::int64_t>(hostTime - hostNow));
-    const std::int64_t offsetMicros = offsetNanos >= 0 ? (offsetNanos + 500) / 1000 : -((-offsetNanos + 500) / 1000);
-    return sessionNow + offsetMicros;
+    return ClockPair::now(impl_->link.clock()).sessionMicrosOf(hostTime);
 }
 
 }  // namespace platform

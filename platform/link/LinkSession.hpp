@@ -11,7 +11,8 @@
 // standard user defaults, so a session is off at the first start and then as the user left it.
 //
 // Times are host-clock ticks (`mach_absolute_time`); the layer turns them into the library's
-// own clock by reading both clocks together, since the two clocks differ on Linux.
+// own clock by reading both clocks together, since the two clocks differ on Linux. A captured
+// state reads them once, when it is captured, and converts each of its times with that pair.
 //
 // Threads: one audio thread captures and commits the audio state (realtime: no lock, no
 // allocation); any other thread captures application states. The callbacks run on a thread

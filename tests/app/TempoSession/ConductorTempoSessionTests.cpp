@@ -1,6 +1,7 @@
 #include "TempoSessionTestKit.hpp"
 #include "app/Audio/ConductorFixture.hpp"
 
+#include "platform/avfaudio/AVAudioSession.hpp"
 #include "platform/foundation/OSLog.hpp"
 #include "platform/foundation/RenderThread.hpp"
 #include "platform/foundation/UserDefaults.hpp"
@@ -155,6 +156,19 @@ TEST_P(ConductorTempoSession, CyclesRunningTheBeatClockAllocateNothing) {
     }
     EXPECT_EQ(allocations, 0u);
     conductor->instrument->seq.heldNotes.removeAll(60);
+}
+
+TEST_P(ConductorTempoSession, ARouteChangeToANewDeviceSetsTheSessionUpAgain) {
+    // As the root screen does: the observers first, then the set-up.
+    conductor->addSystemObservers();
+    conductor->setUpTempoSession();
+    std::weak_ptr<TempoSessionEngine> before = conductor->sequencerAU();
+    auto session = AVAudioSession::sharedInstance();
+    session->setRoute(session->currentRoute(), AVAudioSessionRouteChangeReason::categoryChange);
+    EXPECT_FALSE(before.expired()) << "other reasons leave the engine alone";
+    session->setRoute(session->currentRoute(), AVAudioSessionRouteChangeReason::newDeviceAvailable);
+    EXPECT_TRUE(before.expired());
+    EXPECT_NE(conductor->sequencerAU(), nullptr);
 }
 
 // --- With the session enabled, in a private network ---------------------------------

@@ -5,6 +5,7 @@
 #include "platform/foundation/RenderThread.hpp"
 #include "platform/foundation/RunLoop.hpp"
 #include "support/AllocationCounter.hpp"
+#include "support/JackAvailability.hpp"
 #include "support/PrivateHome.hpp"
 #include "support/Waiting.hpp"
 
@@ -215,4 +216,33 @@ TEST_F(SequencerAUTest, OutputUnitFailuresAreLogged) {
     AVAudioSession::sharedInstance()->clearFailures();
     EXPECT_TRUE(testkit::waitForLogLine(log, "Couldn't activate audio session: no session today"));
     EXPECT_TRUE(testkit::waitForLogLine(log, "Couldn't deactivate audio session: no session today"));
+}
+
+using SequencerAUJackTest = SequencerAUTest;
+
+TEST_F(SequencerAUJackTest, UnderJackAChangeOfTheOutputRateRebuildsTheUnitAtTheNewRate) {
+    if (const auto reason = testkit::jackUnavailableReason("jack_lsp"); !reason.empty()) {
+        if (testkit::jackRequired()) FAIL() << reason;
+        GTEST_SKIP() << reason;
+    }
+    home_.setVariable("VELORA_AUDIO_DEVICE", std::nullopt);
+    auto session = AVAudioSession::sharedInstance();
+    session->setHardwareSampleRate(22050);
+    auto engine = makeEngine();
+    session->setHardwareSampleRate(0);
+    const AudioUnit first = engine->ioUnit();
+    ASSERT_EQ(engine->sampleRate(), 22050.0);
+    engine->start();
+    // The server runs at its own rate; the unit says so and the engine rebuilds at it.
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return engine->sampleRate() != 22050.0; }, testkit::kHungTestSeconds));
+    EXPECT_NE(engine->ioUnit(), first);
+    AudioStreamBasicDescription format;
+    std::uint32_t size = sizeof format;
+    ASSERT_EQ(AudioUnitGetProperty(engine->ioUnit(), kAudioUnitProperty_StreamFormat, kAudioUnitScope_Input, 0, &format,
+                                   &size),
+              noErr);
+    EXPECT_EQ(format.mSampleRate, engine->sampleRate());
+    const int before = cycles_.load();
+    EXPECT_TRUE(testkit::waitUntil([&] { return cycles_.load() > before + 2; })) << "the rebuilt unit plays";
+    engine->stop();
 }

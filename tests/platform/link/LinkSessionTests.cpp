@@ -178,7 +178,7 @@ TEST(LinkSessionNetwork, TwoSessionsSeeEachOthersTempoStartAndStop) {
 }
 
 // The other process of the test below: joins the session, waits for the tempo 111, answers
-// with tempo 77 and playing, and ends when the test removes its file.
+// with tempo 77 and playing, waits for the stop, and ends when the test removes its file.
 TEST(LinkSessionPeer, DISABLED_PeerProcess) {
     const char* file = std::getenv("VELORA_LINK_PEER_FILE");
     ASSERT_NE(file, nullptr);
@@ -187,6 +187,8 @@ TEST(LinkSessionPeer, DISABLED_PeerProcess) {
     ASSERT_TRUE(testkit::waitUntil([&] { return sameTempo(session->captureAppSessionState().tempo(), 111.0); }));
     commitTempo(*session, 77.0);
     commitPlaying(*session, true);
+    EXPECT_TRUE(testkit::waitUntil([&] { return !session->captureAppSessionState().isPlaying(); }))
+        << "the other process stops the session";
     EXPECT_TRUE(testkit::waitUntil([&] { return !std::filesystem::exists(file); }));
 }
 
@@ -216,6 +218,7 @@ TEST(LinkSessionNetwork, TwoProcessesSeeEachOthersTempoStartAndStop) {
         return sameTempo(session->captureAppSessionState().tempo(), 77.0);
     }));
     EXPECT_TRUE(testkit::waitUntil([&] { return session->captureAppSessionState().isPlaying(); }));
+    commitPlaying(*session, false);
     std::filesystem::remove_all(folder);
     int status = 0;
     ASSERT_EQ(::waitpid(peer, &status, 0), peer);
