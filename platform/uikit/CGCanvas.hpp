@@ -9,6 +9,7 @@
 #include <string>
 
 class CGGradient;
+class NSAttributedString;
 class UIImage;
 
 enum class CGLineCap : int { butt = 0, round = 1, square = 2 };
@@ -28,12 +29,15 @@ struct CGStrokeStyle {
     bool operator==(const CGStrokeStyle&) const = default;
 };
 
-// Text laid out in a rectangle of the user space that `transform` maps to the device.
+// Text laid out in a rectangle of the user space that `transform` maps to the device;
+// with `attributed`, its runs' attributes (`text` is its string, `attributes` its first
+// run's).
 struct CGTextRun {
     std::string text;
     CGRect rect;
     CGAffineTransform transform;
     NSTextAttributes attributes;
+    std::shared_ptr<const NSAttributedString> attributed = nullptr;
 };
 
 // An image drawn into a rectangle of the user space that `transform` maps to the device.

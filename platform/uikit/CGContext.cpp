@@ -1,5 +1,6 @@
 #include "platform/uikit/CGContext.hpp"
 
+#include "platform/uikit/NSAttributedString.hpp"
 #include "platform/uikit/UIKitSupport.hpp"
 
 #include <algorithm>
@@ -268,6 +269,19 @@ void CGContext::drawText(const std::string& text, const CGRect& rect, const NSTe
     NSTextAttributes a = attributes;
     a.color = painted(a.color);
     canvas_.drawText(CGTextRun{text, rect.standardized(), state_.ctm, a});
+}
+
+void CGContext::drawText(const NSAttributedString& text, const CGRect& rect) {
+    if (!rect.isFinite() || !state_.ctm.apply(rect).isFinite()) return dropped("text in a non-finite rectangle");
+    auto faded = std::make_shared<NSAttributedString>(text);
+    if (state_.alpha < 1)
+        for (const NSAttributedString::Run& r : text.runs()) {
+            NSTextAttributes a = r.attributes;
+            a.color = painted(a.color);
+            faded->setAttributes(a, r.location, r.length);
+        }
+    NSTextAttributes first = faded->attributes(0);
+    canvas_.drawText(CGTextRun{text.string(), rect.standardized(), state_.ctm, std::move(first), std::move(faded)});
 }
 
 void CGContext::draw(std::shared_ptr<const UIImage> image, const CGRect& rect) {

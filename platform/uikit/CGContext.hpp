@@ -80,6 +80,7 @@ public:
 
     // Text and images in user coordinates.
     void drawText(const std::string& text, const CGRect& rect, const NSTextAttributes& attributes);
+    void drawText(const NSAttributedString& text, const CGRect& rect);
     void draw(std::shared_ptr<const UIImage> image, const CGRect& rect);
 
     // Paints `gradient` within the current clip, from `start` (location 0) to `end`

@@ -198,7 +198,8 @@ void CairoCanvas::drawText(const CGTextRun& run) {
     cairo_save(cr_);
     const cairo_matrix_t m = cairoMatrix(run.transform);
     cairo_set_matrix(cr_, &m);
-    auto layout = makeTextLayout(run.text, run.attributes, run.rect.width());
+    auto layout = run.attributed ? makeTextLayout(*run.attributed, run.rect.width())
+                                 : makeTextLayout(run.text, run.attributes, run.rect.width());
     // Text that fits its rectangle needs no clip (a clip makes cairo draw glyphs the slow way).
     PangoRectangle ink;
     pango_layout_get_pixel_extents(layout.get(), &ink, nullptr);
