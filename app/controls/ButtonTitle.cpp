@@ -11,4 +11,11 @@ void fitOneLine(UIButton& button) {
     label.setLineBreakMode(NSLineBreakMode::byClipping);
 }
 
+void styleBordered(UIButton& button, CGFloat cornerRadius) {
+    button.setClipsToBounds(true);
+    button.layer().setCornerRadius(cornerRadius);
+    button.layer().setBorderWidth(1);
+    fitOneLine(button);
+}
+
 } // namespace buttontitle

@@ -6,5 +6,7 @@
 // Main thread.
 class OscToggleButton : public SynthUIButton {
 public:
-    void setSelected(bool selected) override;
+    OscToggleButton()
+        : SynthUIButton("OscToggleButton", {UIColor(60 / 255.0, 60 / 255.0, 65 / 255.0, 1),
+                                            UIColor(45 / 255.0, 45 / 255.0, 45 / 255.0, 1)}) {}
 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/controls/ControlValue.hpp"
+#include "app/controls/ParameterController.hpp"
 
 #include "platform/uikit/UIButton.hpp"
 
@@ -11,12 +12,12 @@ class InstrumentParameter;
 // A text button bound to one instrument parameter, whose owner sets `value` and then
 // retitles it through `buttonUpdateCallback`; touches are the platform button's, so the
 // actions connected to it fire as usual. Made from an interface file. Main thread.
-class ParameterTextButton : public UIButton {
+class ParameterTextButton : public UIButton, public ParameterController {
 public:
-    const std::shared_ptr<InstrumentParameter>& parameter() const noexcept { return parameter_; }
-    void setParameter(std::shared_ptr<InstrumentParameter> parameter) { parameter_ = std::move(parameter); }
-    const controlvalue::Callback& callback() const noexcept { return callback_; }
-    void setCallback(controlvalue::Callback callback) { callback_ = std::move(callback); }
+    std::shared_ptr<InstrumentParameter> parameter() const override { return parameter_; }
+    void setParameter(std::shared_ptr<InstrumentParameter> parameter) override { parameter_ = std::move(parameter); }
+    const Callback& callback() const override { return callback_; }
+    void setCallback(Callback callback) override { callback_ = std::move(callback); }
     const controlvalue::Callback& buttonUpdateCallback() const noexcept { return buttonUpdateCallback_; }
     void setButtonUpdateCallback(controlvalue::Callback callback) { buttonUpdateCallback_ = std::move(callback); }
     double value() const noexcept { return value_; }

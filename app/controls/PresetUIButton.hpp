@@ -3,10 +3,10 @@
 #include "app/controls/SynthUIButton.hpp"
 
 // An action button of the preset screens and pop-ups: a touch leaves `value` as it is
-// and reports it; the background is light grey whatever the selected state. Main thread.
+// and reports it; the background is light grey whatever the state. Main thread.
 class PresetUIButton : public SynthUIButton {
 public:
-    void setSelected(bool selected) override;
+    PresetUIButton() : SynthUIButton("PresetUIButton", {kColors.on, kColors.on}) {}
 
 protected:
     void touched() override {}

@@ -1,6 +1,6 @@
 #include "app/controls/StyleKit.hpp"
 
-#include "platform/uikit/NSStringDrawing.hpp"
+#include "framework/UserInterface/VLKitDrawing.hpp"
 #include "platform/uikit/UIKitSupport.hpp"
 
 #include <algorithm>
@@ -124,12 +124,9 @@ void drawTextInBox(CGContext& context, const std::string& text, const CGRect& bo
     attributes.font = font;
     attributes.color = color;
     attributes.alignment = NSTextAlignment::center;
-    const CGFloat height = NSStringDrawing::boundingRect(text, CGSize{box.width(), 0}, attributes).height();
-    context.saveGState();
-    context.clip(box);
-    context.drawText(text, CGRect(box.minX(), box.minY() + (box.height() - height) / 2, box.width(), height),
-                     attributes);
-    context.restoreGState();
+    const CGFloat height = vlkit::measuredText(text, box.width(), attributes).height;
+    const CGRect line(box.minX(), box.minY() + (box.height() - height) / 2, box.width(), height);
+    vlkit::drawTextClipped(context, text, line, box, attributes);
 }
 
 UIFont namedFont(const std::string& name, CGFloat size) {

@@ -4,13 +4,13 @@
 
 void ToggleButton::initWithFrame(const CGRect& frame) {
     UIView::initWithFrame(frame);
-    layer().setNeedsDisplayOnBoundsChange(true);
+    setContentMode(UIViewContentMode::redraw);
 }
 
 bool ToggleButton::initWithCoder(const NSCoder& coder) {
     if (!UIView::initWithCoder(coder)) return false;
     setUserInteractionEnabled(true);
-    layer().setNeedsDisplayOnBoundsChange(true);
+    setContentMode(UIViewContentMode::redraw);
     return true;
 }
 

@@ -1,20 +1,21 @@
 #pragma once
 
 #include "app/controls/ControlValue.hpp"
+#include "app/controls/VLQuorvaneControl.hpp"
 
 #include "platform/uikit/UIColor.hpp"
 #include "platform/uikit/UIView.hpp"
 
 // A self-drawn on/off button: each touch flips `value` between 0 and 1 and reports it;
 // it paints a flat disc in its on colour or in `offColor`. Main thread.
-class ToggleButton : public UIView {
+class ToggleButton : public UIView, public VLQuorvaneControl {
 public:
     // 1 is on; anything else is off.
-    double value() const noexcept { return value_; }
+    double value() const override { return value_; }
     // Refused (logged, unchanged) when not finite. Does not redraw by itself.
-    void setValue(double value);
-    const controlvalue::Callback& callback() const noexcept { return callback_; }
-    void setCallback(controlvalue::Callback callback) { callback_ = std::move(callback); }
+    void setValue(double value) override;
+    const Callback& callback() const override { return callback_; }
+    void setCallback(Callback callback) override { callback_ = std::move(callback); }
     const UIColor& offColor() const noexcept { return offColor_; }
     void setOffColor(const UIColor& color) { offColor_ = color; }
 

@@ -20,9 +20,9 @@ public:
     }
 
 protected:
-    // Each alternate, in list order, gets value 0 and then selected false; no callback
-    // of theirs runs.
-    void willToggle() override;
+    // Each alternate, in list order, gets value 0 and then selected false (no callback
+    // of theirs runs); then this button toggles.
+    void touched() override;
 
 private:
     std::optional<std::vector<std::weak_ptr<NavButton>>> alternateButtons_;

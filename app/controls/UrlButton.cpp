@@ -4,9 +4,6 @@
 
 bool UrlButton::initWithCoder(const NSCoder& coder) {
     if (!UIButton::initWithCoder(coder)) return false;
-    setClipsToBounds(true);
-    layer().setCornerRadius(2);
-    layer().setBorderWidth(1);
-    buttontitle::fitOneLine(*this);
+    buttontitle::styleBordered(*this, 2);
     return true;
 }

@@ -3,10 +3,15 @@
 #include "app/controls/OscToggleButton.hpp"
 #include "app/controls/ParameterTextButton.hpp"
 #include "app/controls/PresetUIButton.hpp"
+#include "app/controls/RecordButton.hpp"
 #include "app/controls/SynthUIButton.hpp"
 #include "app/controls/UrlButton.hpp"
 
+#include "platform/uikit/CABasicAnimation.hpp"
 #include "platform/uikit/NSCoder.hpp"
+#include "platform/uikit/UIImageView.hpp"
+
+#include <limits>
 
 #include <gtest/gtest.h>
 
@@ -126,4 +131,38 @@ TEST(ParameterTextButton, AValueNeverRetitlesItAndTouchesFireItsActions) {
     stage.inject.tap({40, 15});
     EXPECT_EQ(ups, 1);
     EXPECT_TRUE(kit_test::sameColor(button->layer().borderColor(), 62 / 255.0, 71 / 255.0, 80 / 255.0));
+}
+
+TEST(RecordButton, SelectedItPulsesItsIconWithATintAndDeselectedItStops) {
+    ButtonStage<RecordButton> s;
+    s.button->setImage(UIGraphicsImageRenderer(CGSize{10, 10}).image([](CGContext& c) { c.fill(CGRect(0, 0, 10, 10)); }),
+                       UIControlStateNormal);
+    ASSERT_NE(s.button->imageView(), nullptr);
+    CALayer& icon = s.button->imageView()->layer();
+    s.stage.inject.tap({40, 15});
+    ASSERT_EQ(icon.animations().size(), 1u);
+    const auto pulse = icon.animations()[0];
+    EXPECT_EQ(pulse->keyPath(), "opacity");
+    EXPECT_EQ(pulse->duration(), 1.0);
+    EXPECT_TRUE(pulse->autoreverses());
+    EXPECT_EQ(pulse->repeatCount(), std::numeric_limits<float>::max());
+    EXPECT_EQ(pulse->timingFunction(), CAMediaTimingFunctionName::easeInEaseOut);
+    EXPECT_TRUE(kit_test::sameColor(s.button->tintColor(), 172 / 255.0, 98 / 255.0, 82 / 255.0));
+    EXPECT_TRUE(kit_test::sameColor(s.button->backgroundColor(), kDark, kDark, kDark));
+    // Selected again while pulsing: a second copy runs, as the unkeyed pulse allows.
+    s.button->setSelected(true);
+    EXPECT_EQ(icon.animations().size(), 2u);
+    s.stage.inject.tap({40, 15});
+    EXPECT_TRUE(icon.animations().empty());
+    EXPECT_TRUE(kit_test::sameColor(s.button->tintColor(), 102 / 255.0, 53 / 255.0, 42 / 255.0));
+    EXPECT_EQ(s.reported, (std::vector<double>{1, 0}));
+}
+
+TEST(RecordButton, WithoutAnIconOnlyTheTintChanges) {
+    ButtonStage<RecordButton> s;
+    EXPECT_EQ(s.button->imageView(), nullptr);
+    s.button->setSelected(false);
+    EXPECT_TRUE(kit_test::sameColor(s.button->tintColor(), 102 / 255.0, 53 / 255.0, 42 / 255.0));
+    s.button->setSelected(true);
+    EXPECT_TRUE(kit_test::sameColor(s.button->tintColor(), 172 / 255.0, 98 / 255.0, 82 / 255.0));
 }
