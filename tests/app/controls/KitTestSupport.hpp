@@ -36,6 +36,17 @@ struct Stage {
     void beginTogether(UIView& view, const std::vector<CGPoint>& locations);
 };
 
+// A view on a stage whose callback keeps what it reports, in order.
+template <class T>
+struct Reporting {
+    Reporting(std::shared_ptr<T> reporter, CGRect windowFrame) : view(std::move(reporter)), stage(view, windowFrame) {
+        view->setCallback([this](double value) { reported.push_back(value); });
+    }
+    std::shared_ptr<T> view;
+    Stage stage;
+    std::vector<double> reported;
+};
+
 // Runs the view's draw pass into its layer and returns what it drew.
 const CGDisplayList& drawn(UIView& view);
 

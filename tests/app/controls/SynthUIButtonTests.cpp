@@ -25,13 +25,8 @@ const NSCoder kArchive{{"frame", CGRect(0, 0, 80, 30)}, {"title", std::string("H
 constexpr double kDark = 34 / 255.0, kLight = 56 / 255.0;
 
 template <class T>
-struct ButtonStage {
-    ButtonStage() : button(UIView::fromArchive<T>(kArchive)), stage(button, CGRect(0, 0, 100, 100)) {
-        button->setCallback([this](double v) { reported.push_back(v); });
-    }
-    std::shared_ptr<T> button;
-    kit_test::Stage stage;
-    std::vector<double> reported;
+struct ButtonStage : kit_test::Reporting<T> {
+    ButtonStage() : kit_test::Reporting<T>(UIView::fromArchive<T>(kArchive), CGRect(0, 0, 100, 100)) {}
 };
 
 } // namespace
@@ -61,33 +56,33 @@ TEST(SynthUIButton, AnArchivedButtonHasItsBorderAndAFittedOneLineTitle) {
 
 TEST(SynthUIButton, EachTouchTogglesSelectsAndReportsEvenTwiceInOneEvent) {
     ButtonStage<SynthUIButton> s;
-    s.button->setValue(0.5);  // counts as off
+    s.view->setValue(0.5);  // counts as off
     s.stage.inject.tap({40, 15});
-    EXPECT_TRUE(s.button->isSelected());
-    EXPECT_TRUE(kit_test::sameColor(s.button->backgroundColor(), kLight, kLight, kLight));
+    EXPECT_TRUE(s.view->isSelected());
+    EXPECT_TRUE(kit_test::sameColor(s.view->backgroundColor(), kLight, kLight, kLight));
     // Two fingers together flip twice, reporting each (the button ends where it was).
-    s.stage.beginTogether(*s.button, {{10, 10}, {60, 20}});
+    s.stage.beginTogether(*s.view, {{10, 10}, {60, 20}});
     EXPECT_EQ(s.reported, (std::vector<double>{1, 0, 1}));
-    EXPECT_TRUE(s.button->isSelected());
+    EXPECT_TRUE(s.view->isSelected());
 }
 
 TEST(SynthUIButton, TheColourFollowsTheValueNotTheSelectedState) {
     ButtonStage<SynthUIButton> s;
-    s.button->setSelected(true);
-    EXPECT_TRUE(kit_test::sameColor(s.button->backgroundColor(), kDark, kDark, kDark));
-    s.button->setValue(1);
-    EXPECT_TRUE(kit_test::sameColor(s.button->backgroundColor(), kDark, kDark, kDark));  // no colour until selected again
-    s.button->setSelected(true);  // the same state again still recolours
-    EXPECT_TRUE(kit_test::sameColor(s.button->backgroundColor(), kLight, kLight, kLight));
+    s.view->setSelected(true);
+    EXPECT_TRUE(kit_test::sameColor(s.view->backgroundColor(), kDark, kDark, kDark));
+    s.view->setValue(1);
+    EXPECT_TRUE(kit_test::sameColor(s.view->backgroundColor(), kDark, kDark, kDark));  // no colour until selected again
+    s.view->setSelected(true);  // the same state again still recolours
+    EXPECT_TRUE(kit_test::sameColor(s.view->backgroundColor(), kLight, kLight, kLight));
 }
 
 TEST(SynthUIButton, ThePlatformsOwnTouchHandlingIsNotCalled) {
     ButtonStage<SynthUIButton> s;
     std::vector<std::string> actions;
-    s.button->addTarget(UIControlEventAllTouchEvents, [&](UIControl&, const UIEvent*) { actions.push_back("action"); });
+    s.view->addTarget(UIControlEventAllTouchEvents, [&](UIControl&, const UIEvent*) { actions.push_back("action"); });
     s.stage.inject.tap({40, 15});
     EXPECT_TRUE(actions.empty());
-    EXPECT_FALSE(s.button->isHighlighted());
+    EXPECT_FALSE(s.view->isHighlighted());
 }
 
 TEST(PresetUIButton, ATouchReportsTheUnchangedValueAndTheBackgroundStaysLight) {
@@ -95,19 +90,19 @@ TEST(PresetUIButton, ATouchReportsTheUnchangedValueAndTheBackgroundStaysLight) {
     s.stage.inject.tap({40, 15});
     s.stage.inject.tap({40, 15});
     EXPECT_EQ(s.reported, (std::vector<double>{0, 0}));
-    EXPECT_EQ(s.button->value(), 0);
+    EXPECT_EQ(s.view->value(), 0);
     for (bool selected : {true, false}) {
-        s.button->setSelected(selected);
-        EXPECT_TRUE(kit_test::sameColor(s.button->backgroundColor(), kLight, kLight, kLight)) << selected;
+        s.view->setSelected(selected);
+        EXPECT_TRUE(kit_test::sameColor(s.view->backgroundColor(), kLight, kLight, kLight)) << selected;
     }
 }
 
 TEST(OscToggleButton, TogglesWithItsOwnColours) {
     ButtonStage<OscToggleButton> s;
     s.stage.inject.tap({40, 15});
-    EXPECT_TRUE(kit_test::sameColor(s.button->backgroundColor(), 60 / 255.0, 60 / 255.0, 65 / 255.0));
+    EXPECT_TRUE(kit_test::sameColor(s.view->backgroundColor(), 60 / 255.0, 60 / 255.0, 65 / 255.0));
     s.stage.inject.tap({40, 15});
-    EXPECT_TRUE(kit_test::sameColor(s.button->backgroundColor(), 45 / 255.0, 45 / 255.0, 45 / 255.0));
+    EXPECT_TRUE(kit_test::sameColor(s.view->backgroundColor(), 45 / 255.0, 45 / 255.0, 45 / 255.0));
     EXPECT_EQ(s.reported, (std::vector<double>{1, 0}));
 }
 
@@ -135,10 +130,10 @@ TEST(ParameterTextButton, AValueNeverRetitlesItAndTouchesFireItsActions) {
 
 TEST(RecordButton, SelectedItPulsesItsIconWithATintAndDeselectedItStops) {
     ButtonStage<RecordButton> s;
-    s.button->setImage(UIGraphicsImageRenderer(CGSize{10, 10}).image([](CGContext& c) { c.fill(CGRect(0, 0, 10, 10)); }),
+    s.view->setImage(UIGraphicsImageRenderer(CGSize{10, 10}).image([](CGContext& c) { c.fill(CGRect(0, 0, 10, 10)); }),
                        UIControlStateNormal);
-    ASSERT_NE(s.button->imageView(), nullptr);
-    CALayer& icon = s.button->imageView()->layer();
+    ASSERT_NE(s.view->imageView(), nullptr);
+    CALayer& icon = s.view->imageView()->layer();
     s.stage.inject.tap({40, 15});
     ASSERT_EQ(icon.animations().size(), 1u);
     const auto pulse = icon.animations()[0];
@@ -147,22 +142,22 @@ TEST(RecordButton, SelectedItPulsesItsIconWithATintAndDeselectedItStops) {
     EXPECT_TRUE(pulse->autoreverses());
     EXPECT_EQ(pulse->repeatCount(), std::numeric_limits<float>::max());
     EXPECT_EQ(pulse->timingFunction(), CAMediaTimingFunctionName::easeInEaseOut);
-    EXPECT_TRUE(kit_test::sameColor(s.button->tintColor(), 172 / 255.0, 98 / 255.0, 82 / 255.0));
-    EXPECT_TRUE(kit_test::sameColor(s.button->backgroundColor(), kDark, kDark, kDark));
+    EXPECT_TRUE(kit_test::sameColor(s.view->tintColor(), 172 / 255.0, 98 / 255.0, 82 / 255.0));
+    EXPECT_TRUE(kit_test::sameColor(s.view->backgroundColor(), kDark, kDark, kDark));
     // Selected again while pulsing: a second copy runs, as the unkeyed pulse allows.
-    s.button->setSelected(true);
+    s.view->setSelected(true);
     EXPECT_EQ(icon.animations().size(), 2u);
     s.stage.inject.tap({40, 15});
     EXPECT_TRUE(icon.animations().empty());
-    EXPECT_TRUE(kit_test::sameColor(s.button->tintColor(), 102 / 255.0, 53 / 255.0, 42 / 255.0));
+    EXPECT_TRUE(kit_test::sameColor(s.view->tintColor(), 102 / 255.0, 53 / 255.0, 42 / 255.0));
     EXPECT_EQ(s.reported, (std::vector<double>{1, 0}));
 }
 
 TEST(RecordButton, WithoutAnIconOnlyTheTintChanges) {
     ButtonStage<RecordButton> s;
-    EXPECT_EQ(s.button->imageView(), nullptr);
-    s.button->setSelected(false);
-    EXPECT_TRUE(kit_test::sameColor(s.button->tintColor(), 102 / 255.0, 53 / 255.0, 42 / 255.0));
-    s.button->setSelected(true);
-    EXPECT_TRUE(kit_test::sameColor(s.button->tintColor(), 172 / 255.0, 98 / 255.0, 82 / 255.0));
+    EXPECT_EQ(s.view->imageView(), nullptr);
+    s.view->setSelected(false);
+    EXPECT_TRUE(kit_test::sameColor(s.view->tintColor(), 102 / 255.0, 53 / 255.0, 42 / 255.0));
+    s.view->setSelected(true);
+    EXPECT_TRUE(kit_test::sameColor(s.view->tintColor(), 172 / 255.0, 98 / 255.0, 82 / 255.0));
 }

@@ -18,14 +18,9 @@ namespace {
 using Kind = CGDisplayItem::Kind;
 
 template <class T>
-struct ToggleStage {
+struct ToggleStage : kit_test::Reporting<T> {
     explicit ToggleStage(CGRect frame = CGRect(0, 0, 70, 50))
-        : view(UIView::create<T>(frame)), stage(view, CGRect(0, 0, 200, 200)) {
-        view->setCallback([this](double v) { reported.push_back(v); });
-    }
-    std::shared_ptr<T> view;
-    kit_test::Stage stage;
-    std::vector<double> reported;
+        : kit_test::Reporting<T>(UIView::create<T>(frame), CGRect(0, 0, 200, 200)) {}
 };
 
 } // namespace
