@@ -32,3 +32,21 @@ bool NSStringDrawing::draw(const std::string& text, CGPoint point, const NSTextA
     context->drawText(text, CGRect(point.x, point.y, std::ceil(s.width) + 1, std::ceil(s.height) + 1), oneLine);
     return true;
 }
+
+CGSize NSStringDrawing::size(const NSAttributedString& text) {
+    auto layout = platform::makeTextLayout(text, 0);
+    return platform::textLayoutSize(layout.get());
+}
+
+CGRect NSStringDrawing::boundingRect(const NSAttributedString& text, CGSize size) {
+    auto layout = platform::makeTextLayout(text, size.width);
+    const CGSize s = platform::textLayoutSize(layout.get());
+    return CGRect(0, 0, s.width, s.height);
+}
+
+bool NSStringDrawing::draw(const NSAttributedString& text, const CGRect& rect) {
+    CGContext* context = UIGraphicsGetCurrentContext();
+    if (!context) return false;
+    context->drawText(text, rect);
+    return true;
+}

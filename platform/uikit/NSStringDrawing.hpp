@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/uikit/NSAttributedString.hpp"
 #include "platform/uikit/NSTextAttributes.hpp"
 
 #include <string>
@@ -21,4 +22,9 @@ public:
 
     // Draws the text on one line per paragraph from `point`; false without a current context.
     static bool draw(const std::string& text, CGPoint point, const NSTextAttributes& attributes);
+
+    // The same for an attributed string, each run in its own attributes.
+    static CGSize size(const NSAttributedString& text);
+    static CGRect boundingRect(const NSAttributedString& text, CGSize size);
+    static bool draw(const NSAttributedString& text, const CGRect& rect);
 };

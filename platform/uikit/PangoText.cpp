@@ -2,6 +2,7 @@
 
 #include <pango/pangocairo.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace platform {
@@ -38,17 +39,22 @@ void PangoLayoutRelease::operator()(PangoLayout* layout) const {
     if (layout) g_object_unref(layout);
 }
 
-PangoLayoutPtr makeTextLayout(const std::string& text, const NSTextAttributes& attributes, CGFloat width) {
-    PangoLayoutPtr layout(pango_layout_new(textContext()));
-    gchar* valid = g_utf8_make_valid(text.data(), static_cast<gssize>(text.size()));
-    pango_layout_set_text(layout.get(), valid, -1);
-    g_free(valid);
+namespace {
 
+PangoFontDescription* fontDescription(const UIFont& f) {
     PangoFontDescription* font = pango_font_description_new();
-    pango_font_description_set_family(font, attributes.font.familyName().c_str());
-    pango_font_description_set_weight(font, attributes.font.weight() == UIFont::Weight::bold ? PANGO_WEIGHT_BOLD
-                                                                                            : PANGO_WEIGHT_NORMAL);
-    pango_font_description_set_absolute_size(font, attributes.font.pointSize() * PANGO_SCALE);
+    pango_font_description_set_family(font, f.familyName().c_str());
+    pango_font_description_set_weight(font, f.weight() == UIFont::Weight::bold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
+    pango_font_description_set_absolute_size(font, f.pointSize() * PANGO_SCALE);
+    return font;
+}
+
+// A layout of `text` in the attributes' font, aligned and broken as they say.
+PangoLayoutPtr paragraphLayout(const std::string& text, const NSTextAttributes& attributes, CGFloat width) {
+    PangoLayoutPtr layout(pango_layout_new(textContext()));
+    pango_layout_set_text(layout.get(), text.data(), static_cast<int>(text.size()));
+
+    PangoFontDescription* font = fontDescription(attributes.font);
     pango_layout_set_font_description(layout.get(), font);
     pango_font_description_free(font);
 
@@ -67,6 +73,46 @@ PangoLayoutPtr makeTextLayout(const std::string& text, const NSTextAttributes& a
             break;
         }
     }
+    return layout;
+}
+
+guint16 colorComponent(double c) {
+    return static_cast<guint16>(std::lround(c * 65535));
+}
+
+} // namespace
+
+PangoLayoutPtr makeTextLayout(const std::string& text, const NSTextAttributes& attributes, CGFloat width) {
+    gchar* valid = g_utf8_make_valid(text.data(), static_cast<gssize>(text.size()));
+    PangoLayoutPtr layout = paragraphLayout(valid, attributes, width);
+    g_free(valid);
+    return layout;
+}
+
+PangoLayoutPtr makeTextLayout(const NSAttributedString& text, CGFloat width) {
+    // Invalid UTF-8 keeps its byte ranges only when it is valid already; otherwise the
+    // text draws as one run in the first run's attributes.
+    if (!g_utf8_validate(text.string().data(), static_cast<gssize>(text.length()), nullptr))
+        return makeTextLayout(text.string(), text.attributes(0), width);
+    PangoLayoutPtr layout = paragraphLayout(text.string(), text.attributes(0), width);
+    PangoAttrList* list = pango_attr_list_new();
+    for (const NSAttributedString::Run& run : text.runs()) {
+        const auto start = static_cast<guint>(run.location), end = static_cast<guint>(run.location + run.length);
+        PangoFontDescription* font = fontDescription(run.attributes.font);
+        PangoAttribute* fontAttribute = pango_attr_font_desc_new(font);
+        pango_font_description_free(font);
+        const UIColor::RGBA c = run.attributes.color.clamped();
+        PangoAttribute* colour = pango_attr_foreground_new(colorComponent(c.red), colorComponent(c.green),
+                                                           colorComponent(c.blue));
+        PangoAttribute* alpha = pango_attr_foreground_alpha_new(std::max<guint16>(1, colorComponent(c.alpha)));
+        for (PangoAttribute* a : {fontAttribute, colour, alpha}) {
+            a->start_index = start;
+            a->end_index = end;
+            pango_attr_list_insert(list, a);
+        }
+    }
+    pango_layout_set_attributes(layout.get(), list);
+    pango_attr_list_unref(list);
     return layout;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/uikit/NSAttributedString.hpp"
 #include "platform/uikit/NSTextAttributes.hpp"
 
 #include <memory>
@@ -19,6 +20,9 @@ using PangoLayoutPtr = std::unique_ptr<PangoLayout, PangoLayoutRelease>;
 // broken as they say within `width` (0 or less: one line per paragraph, unbroken).
 // Main thread.
 PangoLayoutPtr makeTextLayout(const std::string& text, const NSTextAttributes& attributes, CGFloat width);
+// The same for an attributed string: each run in its own font and colour, the first
+// run's alignment and line breaking for the whole text.
+PangoLayoutPtr makeTextLayout(const NSAttributedString& text, CGFloat width);
 
 // The logical size of a layout in device units.
 CGSize textLayoutSize(PangoLayout* layout);

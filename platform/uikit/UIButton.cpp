@@ -1,5 +1,7 @@
 #include "platform/uikit/UIButton.hpp"
 
+#include "platform/uikit/UIImageView.hpp"
+
 void UIButton::makeTitleLabel() {
     if (titleLabel_) return;
     titleLabel_ = UIView::create<UILabel>(bounds());
@@ -52,7 +54,24 @@ std::optional<UIColor> UIButton::titleColor(unsigned state) const {
     return forState(colors_, state);
 }
 
+void UIButton::setImage(std::shared_ptr<const UIImage> image, unsigned state) {
+    if (image) images_[state] = std::move(image);
+    else images_.erase(state);
+    if (!imageView_ && !images_.empty()) {
+        imageView_ = UIView::create<UIImageView>(bounds());
+        imageView_->setContentMode(UIViewContentMode::center);
+        imageView_->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);
+        insertSubview(imageView_, 0);
+    }
+    updateTitle();
+}
+
+std::shared_ptr<const UIImage> UIButton::image(unsigned state) const {
+    return forState(images_, state).value_or(nullptr);
+}
+
 void UIButton::updateTitle() {
+    if (imageView_) imageView_->setImage(image(state()));
     if (!titleLabel_) return;
     titleLabel_->setText(currentTitle().value_or(""));
     titleLabel_->setTextColor(titleColor(state()).value_or(UIColor::black()));
@@ -64,6 +83,7 @@ void UIButton::stateDidChange() {
 }
 
 void UIButton::layoutSubviews() {
+    if (imageView_) imageView_->setFrame(bounds());
     if (titleLabel_) titleLabel_->setFrame(bounds());
 }
 

@@ -4,11 +4,15 @@
 #include "platform/uikit/UILabel.hpp"
 
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 
 // A control with a title per state (highlighted, selected, disabled, falling back to
 // normal) shown in a centred label, and a title colour per state. Main thread.
+class UIImageView;
+class UIImage;
+
 class UIButton : public UIControl {
 public:
     void setTitle(std::optional<std::string> title, unsigned state);
@@ -18,6 +22,12 @@ public:
     std::optional<UIColor> titleColor(unsigned state) const;
     // The label that shows the title; made with the button.
     const std::shared_ptr<UILabel>& titleLabel() const noexcept { return titleLabel_; }
+    // An image per state (falling back to normal), shown centred behind the title in an
+    // image view made with the first image.
+    void setImage(std::shared_ptr<const UIImage> image, unsigned state);
+    std::shared_ptr<const UIImage> image(unsigned state) const;
+    // The view that shows the image; null until the button has one.
+    const std::shared_ptr<UIImageView>& imageView() const noexcept { return imageView_; }
 
     void layoutSubviews() override;
 
@@ -37,4 +47,6 @@ private:
     std::map<unsigned, std::string> titles_;
     std::map<unsigned, UIColor> colors_;
     std::shared_ptr<UILabel> titleLabel_;
+    std::map<unsigned, std::shared_ptr<const UIImage>> images_;
+    std::shared_ptr<UIImageView> imageView_;
 };
