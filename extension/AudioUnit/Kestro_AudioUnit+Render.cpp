@@ -80,7 +80,10 @@ void Kestro_AudioUnit::handleEvents(const AURenderEvent* firstEvent, const Audio
             break;
         case AURenderEventType::MIDI: handleMIDIEvent(event->MIDI.eventSampleTime, event->MIDI.data, timestamp); break;
         case AURenderEventType::MIDISysEx: break;
-        default: relay_->perform({NotificationRelay::Work::print, kUnknownEvent}); break;
+        default:
+            relay_->perform({NotificationRelay::Work::refusedValue, 0, NotificationRelay::Payload::none,
+                             static_cast<std::uint8_t>(event->head.eventType)});
+            break;
         }
     }
 }

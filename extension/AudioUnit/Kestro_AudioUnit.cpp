@@ -80,9 +80,12 @@ std::expected<void, Error> Kestro_AudioUnit::build() {
     conductor_ = Conductor::create(Deliverable::plugIn);
     relay_ = std::make_unique<NotificationRelay>(
         LocalNotificationCenter::shared().center(), std::any(conductor_),
-        std::vector<std::string>{NotificationName::midiController, "deboog: non midi note event",
-                                 "Error: ignored a host render event of an unknown type"},
-        nullptr);
+        std::vector<std::string>{NotificationName::midiController, "deboog: non midi note event"},
+        [](const NotificationRelay::Entry& entry) {
+            // The one refusal the render block defers: an event of a type it does not know.
+            if (entry.work == NotificationRelay::Work::refusedValue)
+                VLLog("Error: ignored a host render event of the unknown type " + std::to_string(entry.byte));
+        });
     VLManager::setOutput(conductor_->instrument->finalDCBlock);
     if (auto manual = engine_->enableManualRenderingMode(AVAudioEngineManualRenderingMode::offline,
                                                          VLSettings::audioFormat(), kMaximumFramesToRender);
@@ -119,7 +122,7 @@ Kestro_AudioUnit::~Kestro_AudioUnit() {
 
 void Kestro_AudioUnit::printComponentDescription() const {
     const AudioComponentDescription& d = componentDescription();
-    std::printf("\nProcess Name: %s PID: %d\n", program_invocation_short_name, static_cast<int>(::getpid()));
+    std::printf("\nProcess Name: %s PID: %d\n\n", program_invocation_short_name, static_cast<int>(::getpid()));
     std::printf("Pellam_Mk_IDemo (\n          type: %s\n       subtype: %s\n  manufacturer: %s\n         flags: %#010x\n)\n",
                 fourCCString(d.componentType).c_str(), fourCCString(d.componentSubType).c_str(),
                 fourCCString(d.componentManufacturer).c_str(), d.componentFlags);

@@ -108,7 +108,7 @@ private:
     struct RenderTarget {
         std::atomic<Kestro_AudioUnit*> unit{nullptr};
     };
-    enum RelayName : std::uint8_t { kMIDIController, kNonMIDINoteEvent, kUnknownEvent };
+    enum RelayName : std::uint8_t { kMIDIController, kNonMIDINoteEvent };
 
     std::expected<void, Error> build();
     void printComponentDescription() const;

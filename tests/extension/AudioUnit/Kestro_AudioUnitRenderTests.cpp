@@ -95,6 +95,7 @@ TEST_F(KestroRender, AControllerChangeIsPostedWithItsBytesAndTheConductorAsObjec
 }
 
 TEST_F(KestroRender, OtherChannelMessagesArePrintedThroughTheDeferredQueue) {
+    platform::CapturedLog log;
     testing::internal::CaptureStdout();
     host->render(256, {HostEvent::midi(0xC0, 5, 0), HostEvent::midi(0xA0, 60, 3), HostEvent::midi(0xD0, 7, 0),
                        HostEvent::midi(0xF8, 0, 0), HostEvent::ofType(42)});
@@ -105,7 +106,7 @@ TEST_F(KestroRender, OtherChannelMessagesArePrintedThroughTheDeferredQueue) {
          at = out.find("deboog: non midi note event", at + 1))
         ++lines;
     EXPECT_EQ(lines, 3u) << out;
-    EXPECT_NE(out.find("unknown type"), std::string::npos) << out;
+    EXPECT_TRUE(logged(log, "ignored a host render event of the unknown type 42"));
     EXPECT_EQ(host->renderAllocations(), 0u);
 }
 
@@ -210,4 +211,16 @@ TEST_F(KestroRender, TheRenderWrapperReachesTheInstalledBlockWithTheScheduledEve
     EXPECT_EQ(unit().render(nullptr, &timestamp, 256, 0, &list, {}), 0);
     host->render(256);
     EXPECT_EQ(conductor().instrument->core->onNotes().size(), 1u);
+}
+
+TEST_F(KestroRender, ParameterEventsReachTheTreeTheHostSetLast) {
+    auto own = AUParameterTree::createParameterWithIdentifier("probe", "Probe", 7, 0, 1, AudioUnitParameterUnit::Generic,
+                                                              std::nullopt, 0, {}, {});
+    const auto cutoff = value(BaseParameter::cutoff);
+    unit().setParameterTree(AUParameterTree::createTreeWithChildren({own}));
+    host->render(256, {HostEvent::parameter(7, 0.625f), HostEvent::parameter(8, 0.5f)});
+    EXPECT_EQ(own->value(), 0.625f);
+    EXPECT_EQ(value(BaseParameter::cutoff), cutoff);
+    EXPECT_EQ(unit().parametersForOverviewWithCount(5), (std::vector<AUParameterAddress>{7}));
+    EXPECT_EQ(host->renderAllocations(), 0u);
 }

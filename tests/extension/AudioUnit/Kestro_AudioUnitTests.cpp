@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <unistd.h>
 
 using testkit::HostEvent;
 
@@ -29,7 +30,8 @@ TEST(KestroUnitConstruction, PrintsItsStartAndTheComponentDescription) {
     ASSERT_NE(makeKestroHost()->unit(), nullptr);
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_NE(out.find("deboog: AU Init\n"), std::string::npos);
-    EXPECT_NE(out.find("Process Name: "), std::string::npos);
+    EXPECT_NE(out.find("\nProcess Name: "), std::string::npos);
+    EXPECT_NE(out.find(" PID: " + std::to_string(::getpid()) + "\n\n"), std::string::npos) << out;
     EXPECT_NE(out.find("Pellam_Mk_IDemo (\n          type: aumu\n       subtype: pxtn\n  manufacturer: VeLr\n"
                        "         flags: 0x00000002\n)"),
               std::string::npos)
