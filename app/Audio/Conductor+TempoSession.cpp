@@ -1,6 +1,7 @@
 #include "app/Audio/Conductor.hpp"
 
 #include "app/Audio/LocalNotificationCenter.hpp"
+#include "app/Audio/NotificationNames.hpp"
 
 #include "framework/Common/Internals/VLLog.hpp"
 #include "framework/Common/Internals/VLSettings.hpp"
@@ -10,13 +11,6 @@
 
 #include <atomic>
 #include <cstdio>
-
-namespace {
-
-// Posted on the local centre, without object, once a new tempo-session engine is wired.
-const std::string kSequencerReboot{"SequencerReboot"};
-
-} // namespace
 
 Conductor::TempoSessionMaker& Conductor::tempoSessionMaker() {
     static TempoSessionMaker maker;
@@ -57,7 +51,7 @@ void Conductor::setUpTempoSession() {
         std::fflush(stdout);
     });
     setSequencerAU(engine);
-    LocalNotificationCenter::shared().center()->post(kSequencerReboot);
+    LocalNotificationCenter::shared().center()->post(NotificationName::sequencerReboot);
     engine->start();
     isTransportRunning = true;
     postTransportState();
