@@ -70,7 +70,7 @@ void AudioRecorder::startRecording() {
     auto started = nodeRecorder->reset();
     if (started) started = nodeRecorder->record();
     if (started) {
-        LocalNotificationCenter::shared().center()->post("UpdateDisplay", {},
+        LocalNotificationCenter::shared().center()->post(NotificationName::updateDisplay, {},
                                                          {{"displayText", std::string("RECORDING...")}});
     } else {
         VLLog(started.error().localizedDescription());

@@ -366,6 +366,8 @@ void Conductor::applyNoteEvent(const NoteEvent& event) {
     if (event.kind == kStartNote) applyStartNote(event);
     else if (event.kind == kStopNote) applyStopNote(event);
     else if (event.kind == kClockStep && clock_) clock_->processBeatClock(event.offset, event.value1);
+    else if (event.kind == kSequencerPosition) resetSequencerPosition(event.value1);
+    else if (event.kind == kSequencerTempo) instrument->seq.tempo = event.value1;
 }
 
 void Conductor::applyStartNote(const NoteEvent& event) {

@@ -223,11 +223,19 @@ public:
     // Records the current preset (unless it is the placeholder) and posts "PresetLoaded".
     void postPresetLoaded(const InstrumentPreset& preset);
 
+    // --- Host transport (Conductor+HostTransport.cpp) ---
+    // Requests that the sequencer's position be reset to a beat (step index 0, every position
+    // field the beat) or its tempo set; the note path's consumer, the one thread that moves the
+    // sequencer, applies them in order with the notes and clock steps. Any thread, the render
+    // thread included.
+    void requestSequencerPosition(double beatPosition);
+    void requestSequencerTempo(double tempo);
+
     // Notes dropped because the note path's queue was full.
     std::uint64_t droppedNoteEventCount() const { return instrument->core->notePath().droppedCount(); }
 
 private:
-    enum Kind : std::uint8_t { kStartNote, kStopNote, kClockStep };
+    enum Kind : std::uint8_t { kStartNote, kStopNote, kClockStep, kSequencerPosition, kSequencerTempo };
     enum NameIndex : std::uint8_t {
         kKeyPressed, kKeyReleased, kRecordingNoteStarted, kPitchBend, kModWheel, kTransportStarted, kTransportStopped
     };
@@ -244,6 +252,7 @@ private:
     void applyNoteEvent(const NoteEvent& event) override;
     void applyStartNote(const NoteEvent& event);
     void applyStopNote(const NoteEvent& event);
+    void resetSequencerPosition(double beatPosition) noexcept;
     int sequencerDestination() const noexcept;
 
     std::atomic<double> velocityTaper_{1.0};

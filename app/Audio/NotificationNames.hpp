@@ -31,6 +31,15 @@ inline const std::string sequencerBeatOn{"SequencerBeatOn"};
 inline const std::string audioRouteChange{"AudioRouteChange"};
 inline const std::string audioInterruptionBegan{"AudioInterruptionBegan"};
 inline const std::string audioInterruptionEnded{"AudioInterruptionEnded"};
+// User info "displayText": the text to show; no object.
+inline const std::string updateDisplay{"UpdateDisplay"};
+// No object, no user info: a learnable knob's hotspot became active.
+inline const std::string midiKnobTouched{"MIDIKnobTouched"};
+// The engine owner as object; user info "channel", "controller", "value" (each std::uint8_t).
+inline const std::string midiController{"MIDIController"};
+// No object, no user info: the tempo-session output engine was made anew.
+inline const std::string sequencerReboot{"SequencerReboot"};
+// Each parameter's notification is named by its bare identifier (`identifier(BaseParameter)`).
 
 } // namespace NotificationName
 
@@ -43,5 +52,9 @@ inline const std::string preset{"preset"};
 inline const std::string normalized{"normalized"};
 inline const std::string param{"param"};
 inline const std::string beatPosition{"beatPosition"};
+inline const std::string displayText{"displayText"};
+inline const std::string channel{"channel"};
+inline const std::string controller{"controller"};
+inline const std::string value{"value"};
 
 } // namespace NotificationUserInfoKey

@@ -5,6 +5,8 @@
 #include "platform/foundation/RenderThread.hpp"
 #include "platform/foundation/RunLoop.hpp"
 
+#include <cstdio>
+
 NotificationRelay::NotificationRelay(std::shared_ptr<NotificationCenter> center, std::any object,
                                      std::vector<std::string> names, std::function<void(const Entry&)> work)
     : center_(std::move(center)), object_(std::move(object)), names_(std::move(names)), work_(std::move(work)) {
@@ -34,6 +36,13 @@ void NotificationRelay::pump() {
 }
 
 void NotificationRelay::deliver(const Entry& entry) {
+    if (entry.work == Work::print) {
+        if (entry.nameIndex < names_.size()) {
+            std::fputs((names_[entry.nameIndex] + "\n").c_str(), stdout);
+            std::fflush(stdout);
+        }
+        return;
+    }
     if (entry.work != Work::post) {
         if (work_) work_(entry);
         return;
@@ -46,6 +55,11 @@ void NotificationRelay::deliver(const Entry& entry) {
     case Payload::pitchBend: info["pitchBend"] = entry.number; break;
     case Payload::modwheel: info["modwheel"] = entry.byte; break;
     case Payload::beatPosition: info["beatPosition"] = static_cast<std::int64_t>(entry.number); break;
+    case Payload::controller:
+        info["channel"] = entry.byte;
+        info["controller"] = entry.data1;
+        info["value"] = entry.data2;
+        break;
     case Payload::parameter:
         info["normalized"] = entry.number;
         info["param"] = static_cast<BaseParameter>(entry.byte);

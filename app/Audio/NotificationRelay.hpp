@@ -19,10 +19,11 @@ class NotificationRelay {
 public:
     // The user-info shapes the engine posts. `parameter` carries "normalized" (the number) and
     // "param" (the `BaseParameter` whose raw value is the byte); `beatPosition` the step index
-    // in the number.
-    enum class Payload : std::uint8_t { none, key, pitchBend, modwheel, parameter, beatPosition };
-    // Main-queue work besides posting.
-    enum class Work : std::uint8_t { post, modWheel, pitchBend, refusedValue, loadSound };
+    // in the number; `controller` "channel" (the byte), "controller" and "value" (the two
+    // data bytes).
+    enum class Payload : std::uint8_t { none, key, pitchBend, modwheel, parameter, beatPosition, controller };
+    // Main-queue work besides posting; `print` writes `names[nameIndex]` as a line on standard output.
+    enum class Work : std::uint8_t { post, modWheel, pitchBend, refusedValue, loadSound, print };
 
     struct Entry {
         Work work = Work::post;
@@ -30,6 +31,8 @@ public:
         Payload payload = Payload::none;
         std::uint8_t byte = 0;
         float number = 0;
+        std::uint8_t data1 = 0;
+        std::uint8_t data2 = 0;
     };
 
     static constexpr double kPumpIntervalSeconds = 0.005;

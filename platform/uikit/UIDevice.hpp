@@ -2,6 +2,8 @@
 
 #include "platform/uikit/CGGeometry.hpp"
 
+#include <string>
+
 // The kind of device the interface is laid out for, with the platform's raw values.
 enum class UIUserInterfaceIdiom : int { unspecified = -1, phone = 0, pad = 1 };
 
@@ -16,6 +18,11 @@ public:
     static UIDevice& current();
 
     UIUserInterfaceIdiom userInterfaceIdiom() const noexcept { return idiom_; }
+
+    // The marketing name of the machine's model, or its machine identifier (`uname`'s
+    // `machine`, or the one a `UIDeviceMachineScope` sets) when the model table has no row for
+    // it; computed on each call (UIDeviceModelName.cpp). Any thread.
+    std::string modelName() const;
 
 private:
     friend class UIDeviceIdiomScope;

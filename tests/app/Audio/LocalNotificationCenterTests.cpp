@@ -1,3 +1,4 @@
+#include "app/Audio/BaseParameter.hpp"
 #include "app/Audio/LocalNotificationCenter.hpp"
 #include "app/Audio/NotificationNames.hpp"
 
@@ -76,6 +77,10 @@ TEST(LocalNotificationCenter, EngineNamesAreTheirOwnTextsAndDistinct) {
         {NotificationName::audioRouteChange, "AudioRouteChange"},
         {NotificationName::audioInterruptionBegan, "AudioInterruptionBegan"},
         {NotificationName::audioInterruptionEnded, "AudioInterruptionEnded"},
+        {NotificationName::updateDisplay, "UpdateDisplay"},
+        {NotificationName::midiKnobTouched, "MIDIKnobTouched"},
+        {NotificationName::midiController, "MIDIController"},
+        {NotificationName::sequencerReboot, "SequencerReboot"},
         {NotificationUserInfoKey::key, "key"},
         {NotificationUserInfoKey::pitchBend, "pitchBend"},
         {NotificationUserInfoKey::modwheel, "modwheel"},
@@ -83,10 +88,20 @@ TEST(LocalNotificationCenter, EngineNamesAreTheirOwnTextsAndDistinct) {
         {NotificationUserInfoKey::normalized, "normalized"},
         {NotificationUserInfoKey::param, "param"},
         {NotificationUserInfoKey::beatPosition, "beatPosition"},
+        {NotificationUserInfoKey::displayText, "displayText"},
+        {NotificationUserInfoKey::channel, "channel"},
+        {NotificationUserInfoKey::controller, "controller"},
+        {NotificationUserInfoKey::value, "value"},
     };
     std::set<std::string> seen;
     for (const auto& c : cases) {
         EXPECT_EQ(c.name, c.text);
         EXPECT_TRUE(seen.insert(c.name).second) << c.text;
+    }
+    // The parameters' notifications are named by their bare identifiers, apart from the rest.
+    for (std::size_t raw = 0; raw < kBaseParameterCount; ++raw) {
+        const std::string name(identifier(static_cast<BaseParameter>(raw)));
+        EXPECT_FALSE(name.empty()) << raw;
+        EXPECT_TRUE(seen.insert(name).second) << name;
     }
 }
