@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <exception>
+#include <string_view>
 
 namespace {
 
@@ -46,24 +47,24 @@ void cleanup(LV2_Handle handle) {
     }
 }
 
-LV2_State_Status save(LV2_Handle handle, LV2_State_Store_Function store, LV2_State_Handle state, uint32_t,
-                      const LV2_Feature* const*) {
+// A state call's status, or an error status when it throws.
+template <class Call> LV2_State_Status guardedStateCall(const char* name, Call call) {
     try {
-        return instanceOf(handle)->save(store, state);
+        return call();
     } catch (...) {
-        reportFailure("save");
+        reportFailure(name);
         return LV2_STATE_ERR_UNKNOWN;
     }
 }
 
+LV2_State_Status save(LV2_Handle handle, LV2_State_Store_Function store, LV2_State_Handle state, uint32_t,
+                      const LV2_Feature* const*) {
+    return guardedStateCall("save", [&] { return instanceOf(handle)->save(store, state); });
+}
+
 LV2_State_Status restore(LV2_Handle handle, LV2_State_Retrieve_Function retrieve, LV2_State_Handle state, uint32_t,
                          const LV2_Feature* const*) {
-    try {
-        return instanceOf(handle)->restore(retrieve, state);
-    } catch (...) {
-        reportFailure("restore");
-        return LV2_STATE_ERR_UNKNOWN;
-    }
+    return guardedStateCall("restore", [&] { return instanceOf(handle)->restore(retrieve, state); });
 }
 
 const LV2_State_Interface stateInterface{save, restore};

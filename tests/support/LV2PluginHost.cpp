@@ -27,36 +27,12 @@ fs::path pixtornLV2Folder() {
     return fs::current_path() / "lv2";
 }
 
-// --- URIDMap ------------------------------------------------------------------------------
-
-URIDMap::URIDMap() {
-    map_.handle = this;
-    map_.map = [](LV2_URID_Map_Handle handle, const char* uri) { return static_cast<URIDMap*>(handle)->map(uri); };
-    unmap_.handle = this;
-    unmap_.unmap = [](LV2_URID_Unmap_Handle handle, LV2_URID urid) {
-        return static_cast<URIDMap*>(handle)->unmap(urid);
-    };
-    mapFeature_ = {LV2_URID__map, &map_};
-    unmapFeature_ = {LV2_URID__unmap, &unmap_};
-    features_ = {&mapFeature_, &unmapFeature_, nullptr};
-}
-
-LV2_URID URIDMap::map(const char* uri) {
-    std::lock_guard lock(mutex_);
-    for (std::size_t i = 0; i < uris_.size(); ++i)
-        if (*uris_[i] == uri) return static_cast<LV2_URID>(i + 1);
-    uris_.push_back(std::make_unique<std::string>(uri));
-    return static_cast<LV2_URID>(uris_.size());
-}
-
-const char* URIDMap::unmap(LV2_URID urid) {
-    std::lock_guard lock(mutex_);
-    return urid >= 1 && urid <= uris_.size() ? uris_[urid - 1]->c_str() : nullptr;
-}
-
 // --- LV2World -----------------------------------------------------------------------------
 
 LV2World::LV2World() : world_(lilv_world_new()) {
+    mapFeature_ = {LV2_URID__map, urids().mapFeatureData()};
+    unmapFeature_ = {LV2_URID__unmap, urids().unmapFeatureData()};
+    features_ = {&mapFeature_, &unmapFeature_, nullptr};
     const std::string bundle = (pixtornLV2Folder() / lv2identity::kBundleName).string() + "/";
     LilvNode* bundleURI = lilv_new_file_uri(world_, nullptr, bundle.c_str());
     lilv_world_load_bundle(world_, bundleURI);
@@ -102,13 +78,13 @@ LV2Instance::LV2Instance(LV2World& world, double sampleRate)
     }
     lilv_node_free(atomClass);
     lilv_node_free(controlClass);
-    instance_ = lilv_plugin_instantiate(plugin, sampleRate, world.urids().features());
+    instance_ = lilv_plugin_instantiate(plugin, sampleRate, world.features());
     if (!instance_) return;
     for (std::uint32_t i = 0; i < controls_.size(); ++i) lilv_instance_connect_port(instance_, i, &controls_[i]);
     lilv_instance_connect_port(instance_, eventsPort_, sequence_.data());
     lilv_instance_connect_port(instance_, leftPort_, left_.data());
     lilv_instance_connect_port(instance_, rightPort_, right_.data());
-    lv2_atom_forge_init(&forge_, world.urids().mapFeature());
+    lv2_atom_forge_init(&forge_, world.urids().mapFeatureData());
     resetSequence();
     lilv_instance_activate(instance_);
 }
@@ -141,7 +117,7 @@ void LV2Instance::queueAtom(std::uint32_t frame, LV2_URID type, std::span<const 
 }
 
 void LV2Instance::queuePosition(std::uint32_t frame, const Position& position) {
-    URIDMap& urids = world_.urids();
+    platform::LV2URIDMap& urids = world_.urids();
     lv2_atom_forge_frame_time(&forge_, frame);
     LV2_Atom_Forge_Frame object;
     lv2_atom_forge_object(&forge_, &object, 0, urids.map(LV2_TIME__Position));
@@ -179,7 +155,7 @@ void LV2Instance::run(std::uint32_t frames) {
 namespace {
 
 struct SavedProperties {
-    URIDMap* urids;
+    platform::LV2URIDMap* urids;
     LV2Instance::State state;
 };
 
@@ -194,7 +170,7 @@ LV2_State_Status storeProperty(LV2_State_Handle handle, std::uint32_t key, const
 }
 
 struct RestoredProperties {
-    URIDMap* urids;
+    platform::LV2URIDMap* urids;
     const LV2Instance::State* state;
 };
 
@@ -251,7 +227,7 @@ int LV2Instance::restore(const State& state) {
 }
 
 LilvState* LV2Instance::lilvState() {
-    return lilv_state_new_from_instance(world_.plugin(), instance_, world_.urids().mapFeature(), nullptr, nullptr,
+    return lilv_state_new_from_instance(world_.plugin(), instance_, world_.urids().mapFeatureData(), nullptr, nullptr,
                                         nullptr, nullptr, portValue, this, LV2_STATE_IS_POD, nullptr);
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/audiotoolbox/LV2World.hpp"
+
 #include <lilv/lilv.h>
 #include <lv2/atom/forge.h>
 #include <lv2/urid/urid.h>
@@ -8,7 +10,6 @@
 #include <filesystem>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <span>
 #include <string>
@@ -23,26 +24,6 @@ namespace testkit {
 // the working folder's build tree.
 std::filesystem::path pixtornLV2Folder();
 
-// URIs to numbers and back, as a host's URID features give them. Any thread.
-class URIDMap {
-public:
-    URIDMap();
-    LV2_URID map(const char* uri);
-    const char* unmap(LV2_URID urid);
-    const LV2_Feature* const* features() const { return features_.data(); }
-    LV2_URID_Map* mapFeature() { return &map_; }
-    LV2_URID_Unmap* unmapFeature() { return &unmap_; }
-
-private:
-    std::mutex mutex_;
-    std::vector<std::unique_ptr<std::string>> uris_;
-    LV2_URID_Map map_;
-    LV2_URID_Unmap unmap_;
-    LV2_Feature mapFeature_;
-    LV2_Feature unmapFeature_;
-    std::vector<const LV2_Feature*> features_;
-};
-
 // The lilv world with the plug-in's bundle loaded.
 class LV2World {
 public:
@@ -54,14 +35,18 @@ public:
     LilvWorld* world() const { return world_; }
     // The plug-in, or null when the bundle does not describe it.
     const LilvPlugin* plugin() const { return plugin_; }
-    URIDMap& urids() { return urids_; }
+    // The process's URID map, which every instance gets as its map and unmap features.
+    platform::LV2URIDMap& urids() { return platform::LV2URIDMap::shared(); }
+    const LV2_Feature* const* features() const { return features_.data(); }
     // The URIs of the plug-in's presets, in the order lilv lists them.
     std::vector<std::string> presetURIs() const;
 
 private:
     LilvWorld* world_;
     const LilvPlugin* plugin_ = nullptr;
-    URIDMap urids_;
+    LV2_Feature mapFeature_;
+    LV2_Feature unmapFeature_;
+    std::vector<const LV2_Feature*> features_;
 };
 
 // One instance with its port buffers.
@@ -93,7 +78,7 @@ public:
     LV2Instance& operator=(const LV2Instance&) = delete;
 
     LilvInstance* instance() const { return instance_; }
-    URIDMap& urids() { return world_.urids(); }
+    platform::LV2URIDMap& urids() { return world_.urids(); }
     std::uint32_t controlPortCount() const { return static_cast<std::uint32_t>(controls_.size()); }
     float& control(std::uint32_t index) { return controls_.at(index); }
     // The control port with this symbol, or none.

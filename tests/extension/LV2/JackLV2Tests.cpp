@@ -192,7 +192,7 @@ TEST(LV2Jack, JalvTakesAStateFolderTheLilvHarnessSaved) {
         instance.run(256);
         LilvState* state = instance.lilvState();
         ASSERT_NE(state, nullptr);
-        ASSERT_EQ(lilv_state_save(world.world(), world.urids().mapFeature(), world.urids().unmapFeature(), state,
+        ASSERT_EQ(lilv_state_save(world.world(), world.urids().mapFeatureData(), world.urids().unmapFeatureData(), state,
                                   nullptr, stateFolder.c_str(), "state.ttl"),
                   0);
         lilv_state_free(state);

@@ -96,7 +96,7 @@ TEST(LV2Bundle, EveryFactoryPresetIsListedWithItsNameEveryPortValueAndTheStatePr
     for (const auto& uri : uris) {
         LilvNode* preset = lilv_new_uri(world.world(), uri.c_str());
         lilv_world_load_resource(world.world(), preset);
-        LilvState* state = lilv_state_new_from_world(world.world(), world.urids().mapFeature(), preset);
+        LilvState* state = lilv_state_new_from_world(world.world(), world.urids().mapFeatureData(), preset);
         ASSERT_NE(state, nullptr) << uri;
         EXPECT_EQ(lilv_state_get_num_properties(state), 1u) << uri;
         LilvNodes* labels = lilv_world_find_nodes(world.world(), preset, label, nullptr);

@@ -106,7 +106,7 @@ TEST(LV2State, AFactoryPresetAppliedByLilvLoadsThatPresetWithItsPortValues) {
     LV2Instance instance(world);
     for (const std::string& uri : {uris[1], uris.front()}) {
         LilvNode* node = lilv_new_uri(world.world(), uri.c_str());
-        LilvState* preset = lilv_state_new_from_world(world.world(), world.urids().mapFeature(), node);
+        LilvState* preset = lilv_state_new_from_world(world.world(), world.urids().mapFeatureData(), node);
         lilv_node_free(node);
         ASSERT_NE(preset, nullptr) << uri;
         const std::string name = lilv_state_get_label(preset);
