@@ -57,6 +57,27 @@ TEST(RunLoop, EachThreadHasItsOwnLoopAndOnlyTheMainThreadIsMain) {
     EXPECT_FALSE(mainIsCurrentThere);
 }
 
+TEST(RunLoop, AThreadThatAdoptsTheMainRoleRunsTheMainLoopsWork) {
+    std::atomic<bool> ran{false}, ranOnAdopter{false}, adopterIsMain{false};
+    RunLoop::main().perform([&] {
+        ranOnAdopter = Thread::isMainThread() && RunLoop::main().isCurrent();
+        ran = true;
+    });
+    std::thread adopter([&] {
+        Thread::adoptMainThread();
+        adopterIsMain = Thread::isMainThread() && &RunLoop::current() == &RunLoop::main();
+        RunLoop::main().runUntil([&] { return ran.load(); }, 30.0);
+    });
+    adopter.join();
+    const bool testThreadWasMain = Thread::isMainThread();
+    Thread::adoptMainThread();
+    EXPECT_TRUE(adopterIsMain);
+    EXPECT_TRUE(ranOnAdopter);
+    EXPECT_FALSE(testThreadWasMain);
+    EXPECT_TRUE(Thread::isMainThread());
+    EXPECT_TRUE(RunLoop::main().isCurrent());
+}
+
 TEST(Timer, AOneShotTimerFiresOnceAfterItsIntervalAndIsThenReleased) {
     int fired = 0;
     auto holder = std::make_shared<int>(0);

@@ -1,0 +1,171 @@
+// Cost of the plug-in's LV2 run() per output frame at 256 frames (default preset, 8 voices,
+// 16 MIDI events and a position per block) against the unit's render block called directly
+// with the same events (the anchor), and the wrapper's own work against a plain loop that
+// copies the same events and buffers.
+
+#include "app/Audio/HostParameterOrder.hpp"
+#include "extension/AudioUnit/Kestro_AudioUnit.hpp"
+#include "platform/avfaudio/AVAudioFormat.hpp"
+#include "platform/avfaudio/AVAudioSession.hpp"
+#include "platform/foundation/RenderThread.hpp"
+#include "platform/foundation/RunLoop.hpp"
+#include "support/LV2PluginHost.hpp"
+
+#include <benchmark/benchmark.h>
+
+#include <array>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+constexpr std::uint32_t kFrames = 256;
+constexpr double kRate = 48000.0;
+constexpr std::uint8_t kVoices[8] = {48, 52, 55, 60, 64, 67, 72, 76};
+constexpr int kEventsPerBlock = 16;
+constexpr double kTempo = 120.0;
+
+// The block's 16 MIDI events: pitch-wheel moves, which change no voice count.
+std::array<std::uint8_t, 3> blockEvent(int index, std::int64_t block) {
+    const int bend = 8192 + static_cast<int>((block * kEventsPerBlock + index) % 2000) - 1000;
+    return {0xE0, static_cast<std::uint8_t>(bend & 0x7F), static_cast<std::uint8_t>(bend >> 7)};
+}
+
+void BM_LV2RunPerFrame(benchmark::State& state) {
+    testkit::LV2World world;
+    testkit::LV2Instance instance(world, kRate);
+    if (!instance.instance()) {
+        state.SkipWithError("the plug-in did not load");
+        return;
+    }
+    for (const std::uint8_t note : kVoices) instance.queueMIDI(0, {0x90, note, 100});
+    instance.run(kFrames);
+    double beat = 0.0;
+    std::int64_t block = 0;
+    for (auto _ : state) {
+        instance.queuePosition(0, {beat, std::nullopt, std::nullopt, 4.0, kTempo, 1.0});
+        for (int e = 0; e < kEventsPerBlock; ++e) {
+            const auto bytes = blockEvent(e, block);
+            instance.queueMIDI(static_cast<std::uint32_t>(e * 16), {bytes.begin(), bytes.end()});
+        }
+        instance.run(kFrames);
+        benchmark::DoNotOptimize(instance.left(kFrames).data());
+        beat += kFrames / kRate * kTempo / 60.0;
+        ++block;
+    }
+    state.SetItemsProcessed(state.iterations() * kFrames);
+}
+BENCHMARK(BM_LV2RunPerFrame)->Unit(benchmark::kMicrosecond);
+
+void BM_UnitRenderBlockPerFrame(benchmark::State& state) {
+    const auto session = AVAudioSession::sharedInstance();
+    (void)session->setPreferredSampleRate(kRate);
+    session->setHardwareSampleRate(kRate);
+    auto made = Kestro_AudioUnit::create();
+    if (!made) {
+        state.SkipWithError("the unit could not be made");
+        return;
+    }
+    auto unit = *made;
+    (void)unit->outputBus()->setFormat(*AVAudioFormat::standardFormat(kRate, 2));
+    double beat = 0.0;
+    unit->setMusicalContextBlock([&beat](double* tempo, double*, std::int64_t*, double* position, std::int64_t*,
+                                         double*) {
+        if (tempo) *tempo = kTempo;
+        if (position) *position = beat;
+        return true;
+    });
+    unit->setTransportStateBlock([](AUHostTransportStateFlags* flags, double*, double*, double*) {
+        if (flags) *flags = AUHostTransportStateMoving;
+        return true;
+    });
+    (void)unit->allocateRenderResources();
+    std::vector<float> left(kFrames), right(kFrames);
+    AudioBufferList buffers;
+    buffers.mNumberBuffers = 2;
+    buffers.mBuffers[0] = {1, kFrames * 4, left.data()};
+    buffers.mBuffers[1] = {1, kFrames * 4, right.data()};
+    AudioTimeStamp timestamp;
+    std::array<AURenderEvent, kEventsPerBlock> events{};
+    const auto render = [&](std::size_t count) {
+        for (std::size_t i = 0; i + 1 < count; ++i) events[i].head.next = &events[i + 1];
+        if (count > 0) events[count - 1].head.next = nullptr;
+        AudioUnitRenderActionFlags flags = 0;
+        platform::RenderThreadScope scope;
+        unit->renderBlockBody(&flags, &timestamp, kFrames, 0, &buffers, count ? &events[0] : nullptr,
+                              AURenderPullInputBlock{});
+    };
+    for (std::size_t v = 0; v < 8; ++v) {
+        events[v].MIDI = AUMIDIEvent{};
+        events[v].MIDI.length = 3;
+        events[v].MIDI.data[0] = 0x90;
+        events[v].MIDI.data[1] = kVoices[v];
+        events[v].MIDI.data[2] = 100;
+    }
+    render(8);
+    std::int64_t block = 0;
+    for (auto _ : state) {
+        for (int e = 0; e < kEventsPerBlock; ++e) {
+            const auto bytes = blockEvent(e, block);
+            events[e].MIDI = AUMIDIEvent{};
+            events[e].MIDI.eventSampleTime = e * 16;
+            events[e].MIDI.length = 3;
+            std::memcpy(events[e].MIDI.data, bytes.data(), 3);
+        }
+        render(kEventsPerBlock);
+        benchmark::DoNotOptimize(left.data());
+        beat += kFrames / kRate * kTempo / 60.0;
+        timestamp.mSampleTime += kFrames;
+        ++block;
+    }
+    state.SetItemsProcessed(state.iterations() * kFrames);
+    unit->deallocateRenderResources();
+    RunLoop::main().runPending();
+}
+BENCHMARK(BM_UnitRenderBlockPerFrame)->Unit(benchmark::kMicrosecond);
+
+// What the wrapper adds, written out plainly: the ports compared with the values last seen,
+// the block's MIDI bytes copied into event records and linked, the position's fields read,
+// and the two output buffers filled.
+void BM_PlainEventAndBufferCopyPerFrame(benchmark::State& state) {
+    std::vector<float> ports(kHostParameterCount, 0.5f), seen(kHostParameterCount, 0.5f);
+    std::vector<std::uint8_t> bytes(kEventsPerBlock * 3);
+    std::array<AURenderEvent, kHostParameterCount + kEventsPerBlock> events{};
+    std::vector<float> source(2 * kFrames, 0.25f), left(kFrames), right(kFrames);
+    const double position[3] = {1.0, kTempo, 1.0};
+    std::int64_t block = 0;
+    for (auto _ : state) {
+        for (int e = 0; e < kEventsPerBlock; ++e) {
+            const auto event = blockEvent(e, block);
+            std::memcpy(&bytes[e * 3], event.data(), 3);
+        }
+        benchmark::ClobberMemory();
+        std::size_t count = 0;
+        for (std::size_t i = 0; i < ports.size(); ++i) {
+            if (std::memcmp(&ports[i], &seen[i], sizeof(float)) == 0) continue;
+            seen[i] = ports[i];
+            events[count].parameter = AUParameterEvent{};
+            events[count++].parameter.value = ports[i];
+        }
+        for (int e = 0; e < kEventsPerBlock; ++e) {
+            AUMIDIEvent& event = events[count++].MIDI;
+            event = AUMIDIEvent{};
+            event.eventSampleTime = e * 16;
+            event.length = 3;
+            std::memcpy(event.data, &bytes[e * 3], 3);
+        }
+        for (std::size_t i = 0; i + 1 < count; ++i) events[i].head.next = &events[i + 1];
+        double tempo = position[1], beat = position[0], speed = position[2];
+        benchmark::DoNotOptimize(tempo + beat + speed);
+        std::memcpy(left.data(), source.data(), kFrames * sizeof(float));
+        std::memcpy(right.data(), source.data() + kFrames, kFrames * sizeof(float));
+        benchmark::DoNotOptimize(events.data());
+        benchmark::DoNotOptimize(left.data());
+        benchmark::DoNotOptimize(right.data());
+        ++block;
+    }
+    state.SetItemsProcessed(state.iterations() * kFrames);
+}
+BENCHMARK(BM_PlainEventAndBufferCopyPerFrame)->Unit(benchmark::kMicrosecond);
+
+} // namespace

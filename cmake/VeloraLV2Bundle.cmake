@@ -1,0 +1,47 @@
+# The plug-in's LV2 bundle in the build tree: lv2/Pixtorn.lv2 holds the wrapper's shared
+# object (exporting only lv2_descriptor) and the Turtle that tools/lv2_bundle writes from the
+# parameter catalogue and the factory banks; lv2/assets holds a copy of the assets bundle,
+# where the shared object looks for it.
+pkg_check_modules(LV2 REQUIRED IMPORTED_TARGET lv2)
+
+set(velora_lv2_folder ${CMAKE_BINARY_DIR}/lv2)
+set(velora_lv2_bundle ${velora_lv2_folder}/Pixtorn.lv2)
+
+file(GLOB_RECURSE velora_lv2_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/extension/LV2/*.cpp)
+add_library(pixtorn_lv2 MODULE ${velora_lv2_sources})
+target_include_directories(pixtorn_lv2 PRIVATE ${CMAKE_SOURCE_DIR})
+target_link_libraries(pixtorn_lv2 PRIVATE kestro_unit PkgConfig::LV2)
+velora_link_layers(pixtorn_lv2)
+set_target_properties(pixtorn_lv2 PROPERTIES
+  PREFIX ""
+  OUTPUT_NAME pixtorn
+  LIBRARY_OUTPUT_DIRECTORY ${velora_lv2_bundle}
+  CXX_VISIBILITY_PRESET hidden
+  VISIBILITY_INLINES_HIDDEN ON
+  LINK_DEPENDS ${CMAKE_SOURCE_DIR}/extension/LV2/exports.map)
+target_link_options(pixtorn_lv2 PRIVATE
+  -Wl,--version-script=${CMAKE_SOURCE_DIR}/extension/LV2/exports.map -Wl,--no-undefined
+  # Threads the framework starts may outlive the last instance: the object stays mapped.
+  -Wl,-z,nodelete)
+
+velora_link_layers(lv2_bundle)
+set(velora_lv2_stamp ${CMAKE_BINARY_DIR}/lv2_bundle.stamp)
+add_custom_command(OUTPUT ${velora_lv2_stamp}
+                   COMMAND lv2_bundle ${CMAKE_BINARY_DIR}/assets ${velora_lv2_bundle}
+                   COMMAND ${CMAKE_COMMAND} -E rm -rf ${velora_lv2_folder}/assets
+                   COMMAND ${CMAKE_COMMAND} -E copy_directory ${CMAKE_BINARY_DIR}/assets ${velora_lv2_folder}/assets
+                   COMMAND ${CMAKE_COMMAND} -E touch ${velora_lv2_stamp}
+                   DEPENDS lv2_bundle ${velora_factory_banks_stamp} ${velora_sound_database}
+                   COMMENT "Writing the LV2 bundle's description and assets")
+add_custom_target(lv2_content ALL DEPENDS ${velora_lv2_stamp} pixtorn_lv2)
+
+# The benchmark hosts the plug-in through the tests' lilv host.
+if(TARGET bench_lv2)
+  target_sources(bench_lv2 PRIVATE ${CMAKE_SOURCE_DIR}/tests/support/LV2PluginHost.cpp)
+  target_include_directories(bench_lv2 PRIVATE ${CMAKE_SOURCE_DIR}/tests)
+endif()
+foreach(lv2_test IN ITEMS test_extension_LV2 bench_lv2)
+  if(TARGET ${lv2_test})
+    add_dependencies(${lv2_test} lv2_content)
+  endif()
+endforeach()

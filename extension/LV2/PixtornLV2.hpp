@@ -1,0 +1,101 @@
+#pragma once
+
+#include "app/Audio/HostParameterOrder.hpp"
+#include "extension/LV2/ControlThread.hpp"
+#include "extension/LV2/HostPosition.hpp"
+
+#include "platform/audiounit/AURenderEvent.hpp"
+#include "platform/avfaudio/AudioBufferList.hpp"
+#include "platform/avfaudio/AudioTimeStamp.hpp"
+
+#include <lv2/atom/atom.h>
+#include <lv2/core/lv2.h>
+#include <lv2/state/state.h>
+#include <lv2/urid/urid.h>
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+class Kestro_AudioUnit;
+class Timer;
+
+// One instance of the plug-in inside an LV2 host: the instrument's Audio Unit, driven from
+// the host's ports. Instantiation, state and preset calls do their unit work on the shared
+// control thread and wait for it; `run` is the unit's render block on the host's thread.
+class PixtornLV2 {
+public:
+    // Port indexes: the parameter ports in tree order, then the events and the two outputs.
+    static constexpr std::uint32_t kEventsPort = kHostParameterCount;
+    static constexpr std::uint32_t kLeftPort = kEventsPort + 1;
+    static constexpr std::uint32_t kRightPort = kEventsPort + 2;
+    static constexpr std::uint32_t kPortCount = kEventsPort + 3;
+    // The unit renders at most this many frames a call; longer blocks render in chunks.
+    static constexpr std::uint32_t kChunkFrames = 4096;
+    // Events one chunk can carry besides the parameter changes; later ones are dropped.
+    static constexpr std::size_t kMaxMIDIEvents = 1024;
+
+    // The instance, or null (logged) when the host lacks the URID map or the unit cannot be
+    // made. Host's instantiation thread.
+    static std::unique_ptr<PixtornLV2> create(double sampleRate, const LV2_Feature* const* features);
+    ~PixtornLV2();
+
+    PixtornLV2(const PixtornLV2&) = delete;
+    PixtornLV2& operator=(const PixtornLV2&) = delete;
+
+    // Host's audio class: connects a port; any index past the last is ignored.
+    void connectPort(std::uint32_t port, void* data) noexcept;
+    // Renders `frames` frames. Allocates, locks, logs and waits for nothing.
+    void run(std::uint32_t frames) noexcept;
+
+    // The state interface. Host's instantiation class, never during `run`.
+    LV2_State_Status save(LV2_State_Store_Function store, LV2_State_Handle handle);
+    LV2_State_Status restore(LV2_State_Retrieve_Function retrieve, LV2_State_Handle handle);
+
+private:
+    struct URIDs {
+        LV2_URID atomString = 0, atomObject = 0, atomBlank = 0, atomInt = 0, atomLong = 0, atomFloat = 0,
+                 atomDouble = 0, midiEvent = 0, timePosition = 0, timeBeat = 0, timeBar = 0, timeBarBeat = 0,
+                 timeBeatsPerBar = 0, timeBeatsPerMinute = 0, timeSpeed = 0, fullState = 0, presetName = 0;
+    };
+
+    PixtornLV2(double sampleRate, const LV2_URID_Map* map, const LV2_URID_Unmap* unmap);
+    bool makeUnit();
+    // Takes the tree's values as the ports' last seen values, so a port the host holds at
+    // another value reaches the unit on the first `run`. Control thread.
+    void takeTreeValuesAsSeen();
+    // Runs the main loop until `firstDelay` and then `settleDelay` have passed, so that work the
+    // unit scheduled within the first has run. Control thread.
+    void waitForDeferredWork(double firstDelay);
+    // Logs what `run` counted and could not log itself. Control thread.
+    void reportIgnoredEvents();
+
+    // Render-thread helpers.
+    std::size_t collectParameterEvents() noexcept;
+    void takePosition(const LV2_Atom_Object* object) noexcept;
+    std::optional<double> numberOf(const LV2_Atom* atom) const noexcept;
+
+    const double sampleRate_;
+    const LV2_URID_Unmap* unmap_;
+    URIDs urids_;
+    std::shared_ptr<ControlThread> control_;
+    std::shared_ptr<Kestro_AudioUnit> unit_;
+    std::shared_ptr<Timer> reportTimer_;
+
+    std::array<const float*, kHostParameterCount> controls_{};
+    std::array<float, kHostParameterCount> lastSeen_{};
+    const LV2_Atom_Sequence* events_ = nullptr;
+    std::array<float*, 2> outputs_{};
+
+    std::array<AURenderEvent, kHostParameterCount + kMaxMIDIEvents> eventStorage_{};
+    HostPosition position_;
+    AudioTimeStamp timestamp_{};
+    // Set by a restore; the next `run` takes the ports' values as seen without events.
+    std::atomic<bool> portsSeenAfterRestore_{false};
+    std::atomic<std::uint32_t> ignoredEvents_{0};
+    std::atomic<LV2_URID> lastIgnoredType_{0};
+    std::uint32_t reportedIgnored_ = 0;
+};

@@ -1,0 +1,247 @@
+// The plug-in in a real host: jalv on the JACK server plays jack_midiseq's notes for
+// jack_capture, takes a state folder lilv saved, and follows the transport a client rolls.
+
+#include "Envelope.hpp"
+#include "app/Audio/BaseParameter.hpp"
+#include "extension/LV2/LV2Identity.hpp"
+#include "platform/avfaudio/AVAudioFile.hpp"
+#include "platform/avfaudio/AVAudioPCMBuffer.hpp"
+#include "support/CommandOutput.hpp"
+#include "support/JackAvailability.hpp"
+#include "support/LV2PluginHost.hpp"
+#include "support/ProcessPeer.hpp"
+#include "support/Waiting.hpp"
+
+#include <gtest/gtest.h>
+#include <jack/jack.h>
+#include <jack/transport.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+#define SKIP_WITHOUT_JACK(tool)                                                                  \
+    do {                                                                                         \
+        if (const auto why = testkit::jackUnavailableReason(tool); !why.empty()) {               \
+            if (testkit::jackRequired()) FAIL() << "VELORA_REQUIRE_JACK is set but " << why;     \
+            GTEST_SKIP() << why << "; set VELORA_REQUIRE_JACK=1 to require it";                 \
+        }                                                                                        \
+    } while (false)
+
+std::string readFile(const fs::path& path) {
+    std::ifstream in(path);
+    std::stringstream all;
+    all << in.rdbuf();
+    return all.str();
+}
+
+// A folder of this test's own, removed afterwards.
+struct Scratch {
+    fs::path folder;
+    Scratch() {
+        folder = fs::temp_directory_path() / ("pixtorn-jalv-" + std::to_string(::getpid()) + "-" +
+                                              ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+    }
+    ~Scratch() { fs::remove_all(folder); }
+};
+
+// jalv running the plug-in from the build tree, its commands written to a pipe held open so
+// that it keeps running, its output in a file.
+class Jalv {
+public:
+    Jalv(const fs::path& folder, std::vector<std::string> options)
+        : client_("pixtornjalv" + std::to_string(::getpid())), output_(folder / "jalv.out") {
+        const fs::path pipe = folder / "jalv.in";
+        ::mkfifo(pipe.c_str(), 0600);
+        // Open for reading and writing, so that neither end waits for the other.
+        commands_ = ::open(pipe.c_str(), O_RDWR);
+        ::setenv("LV2_PATH", testkit::pixtornLV2Folder().c_str(), 1);
+        std::vector<std::string> arguments{"jalv", "-x", "-n", client_};
+        arguments.insert(arguments.end(), options.begin(), options.end());
+        arguments.push_back(lv2identity::kPluginURI);
+        peer_ = std::make_unique<testkit::ProcessPeer>(arguments, output_.string(), pipe.string());
+    }
+    ~Jalv() {
+        peer_.reset();
+        if (commands_ >= 0) ::close(commands_);
+    }
+
+    const std::string& client() const { return client_; }
+    bool started() const { return peer_->started(); }
+    // Waits until the server lists the plug-in's right output.
+    bool waitForPorts() const {
+        return testkit::waitUntil([&] { return !testkit::jackPortNamed(lv2identity::kRightOutputSymbol).empty() &&
+                                               testkit::jackPortNamed(lv2identity::kRightOutputSymbol)
+                                                   .starts_with(client_ + ":"); });
+    }
+    void command(const std::string& line) const {
+        const std::string text = line + "\n";
+        (void)!::write(commands_, text.data(), text.size());
+    }
+    std::string output() const { return readFile(output_); }
+
+private:
+    std::string client_;
+    fs::path output_;
+    int commands_ = -1;
+    std::unique_ptr<testkit::ProcessPeer> peer_;
+};
+
+// jack_midiseq looping one held note on middle C: on for most of each 2-second loop.
+std::unique_ptr<testkit::ProcessPeer> startSequencer(const std::string& name, const std::string& target) {
+    auto peer = std::make_unique<testkit::ProcessPeer>(
+        std::vector<std::string>{"jack_midiseq", name, "96000", "0", "60", "90000"});
+    testkit::waitUntil([&] { return !testkit::commandOutput("jack_lsp '" + name + ":out' 2>/dev/null").empty(); });
+    std::system(("jack_connect '" + name + ":out' '" + target + "' >/dev/null 2>&1").c_str());
+    return peer;
+}
+
+// `seconds` of the plug-in's two outputs as jack_capture records them: the left channel.
+std::vector<float> record(const Jalv& jalv, const fs::path& folder, int seconds, double& rate) {
+    const fs::path file = folder / "take.wav";
+    const std::string command = "jack_capture --daemon -c 2 -d " + std::to_string(seconds) + " --port '" +
+                                jalv.client() + ":out_*' '" + file.string() + "' >/dev/null 2>&1";
+    if (std::system(command.c_str()) != 0) return {};
+    auto recording = AVAudioFile::forReading(file);
+    if (!recording) return {};
+    const auto frames = static_cast<AVAudioFrameCount>((*recording)->length());
+    auto buffer = AVAudioPCMBuffer::create((*recording)->processingFormat(), frames);
+    if (!buffer || !(*recording)->readIntoBuffer(*buffer)) return {};
+    rate = (*recording)->processingFormat().sampleRate();
+    const float* left = buffer->floatChannelData()[0];
+    return std::vector<float>(left, left + buffer->frameLength());
+}
+
+// A JACK client that is the timebase master at a fixed tempo and rolls the transport.
+class TransportRoller {
+public:
+    explicit TransportRoller(double tempo) : tempo_(tempo) {
+        client_ = jack_client_open(("pixtornroll" + std::to_string(::getpid())).c_str(), JackNoStartServer, nullptr);
+        if (!client_) return;
+        jack_set_timebase_callback(client_, 0, &TransportRoller::timebase, this);
+        jack_activate(client_);
+        jack_transport_locate(client_, 0);
+        jack_transport_start(client_);
+    }
+    ~TransportRoller() {
+        if (!client_) return;
+        jack_transport_stop(client_);
+        jack_release_timebase(client_);
+        jack_client_close(client_);
+    }
+    bool rolling() const {
+        return client_ && jack_transport_query(client_, nullptr) == JackTransportRolling;
+    }
+
+private:
+    static void timebase(jack_transport_state_t, jack_nframes_t, jack_position_t* position, int, void* self) {
+        const double tempo = static_cast<TransportRoller*>(self)->tempo_;
+        const double beats = double(position->frame) / position->frame_rate * tempo / 60.0;
+        position->valid = JackPositionBBT;
+        position->beats_per_bar = 4.0f;
+        position->beat_type = 4.0f;
+        position->ticks_per_beat = 1920.0;
+        position->beats_per_minute = tempo;
+        position->bar = static_cast<std::int32_t>(beats / 4.0) + 1;
+        position->beat = static_cast<std::int32_t>(beats - (position->bar - 1) * 4.0) + 1;
+        position->tick = static_cast<std::int32_t>((beats - std::floor(beats)) * 1920.0);
+        position->bar_start_tick = 0.0;
+    }
+
+    double tempo_;
+    jack_client_t* client_ = nullptr;
+};
+
+} // namespace
+
+TEST(LV2Jack, JalvTurnsJackMidiseqNotesIntoSoundThatJackCaptureRecords) {
+    SKIP_WITHOUT_JACK("jalv");
+    SKIP_WITHOUT_JACK("jack_midiseq");
+    SKIP_WITHOUT_JACK("jack_capture");
+    Scratch scratch;
+    Jalv jalv(scratch.folder, {});
+    ASSERT_TRUE(jalv.started());
+    ASSERT_TRUE(jalv.waitForPorts()) << jalv.output();
+    const auto sequencer = startSequencer("pixtornseq" + std::to_string(::getpid()), jalv.client() + ":events");
+    double rate = 0;
+    const auto left = record(jalv, scratch.folder, 3, rate);
+    ASSERT_GT(left.size(), 48000u) << jalv.output();
+    EXPECT_GT(envelope::peak(left), 0.01f) << jalv.output();
+}
+
+TEST(LV2Jack, JalvTakesAStateFolderTheLilvHarnessSaved) {
+    SKIP_WITHOUT_JACK("jalv");
+    Scratch scratch;
+    const fs::path stateFolder = scratch.folder / "saved.lv2";
+    {
+        testkit::LV2World world;
+        testkit::LV2Instance instance(world);
+        ASSERT_NE(instance.instance(), nullptr);
+        instance.control(*instance.portIndex(hostIdentifier(BaseParameter::cutoff))) = 0.25f;
+        instance.run(256);
+        LilvState* state = instance.lilvState();
+        ASSERT_NE(state, nullptr);
+        ASSERT_EQ(lilv_state_save(world.world(), world.urids().mapFeatureData(), world.urids().unmapFeatureData(), state,
+                                  nullptr, stateFolder.c_str(), "state.ttl"),
+                  0);
+        lilv_state_free(state);
+    }
+    ASSERT_NE(readFile(stateFolder / "state.ttl").find(lv2identity::kFullStateURI), std::string::npos);
+    Jalv jalv(scratch.folder, {"-l", stateFolder.string()});
+    ASSERT_TRUE(jalv.started());
+    ASSERT_TRUE(jalv.waitForPorts()) << jalv.output();
+    jalv.command("controls");
+    EXPECT_TRUE(testkit::waitUntil([&] { return jalv.output().find("pixtorncutoff = 0.25") != std::string::npos; }))
+        << jalv.output();
+}
+
+TEST(LV2Jack, JalvFollowsTheJackTransportAClientRolls) {
+    SKIP_WITHOUT_JACK("jalv");
+    SKIP_WITHOUT_JACK("jack_midiseq");
+    SKIP_WITHOUT_JACK("jack_capture");
+    constexpr double kTempo = 240.0;
+    Scratch scratch;
+    Jalv jalv(scratch.folder, {"-c", "pixtornseqEnable=1", "-c", "pixtornseqGate=0.4", "-c", "pixtornattack=0",
+                               "-c", "pixtornrelease=0", "-c", "pixtornattack2=0", "-c", "pixtornrelease2=0"});
+    ASSERT_TRUE(jalv.started());
+    ASSERT_TRUE(jalv.waitForPorts()) << jalv.output();
+    TransportRoller roller(kTempo);
+    ASSERT_TRUE(testkit::waitUntil([&] { return roller.rolling(); }));
+    const auto sequencer = startSequencer("pixtornseq" + std::to_string(::getpid()), jalv.client() + ":events");
+    double rate = 0;
+    const auto left = record(jalv, scratch.folder, 4, rate);
+    ASSERT_GT(left.size(), 48000u) << jalv.output();
+    const double spacing = envelope::meanOnsetSpacing(envelope::windowPeaks(left, std::size_t(rate * 0.005)));
+
+    // The same steps rendered by the harness at the same tempo.
+    testkit::LV2World world;
+    testkit::LV2Instance instance(world, rate);
+    for (const char* symbol : {"pixtornattack", "pixtornrelease", "pixtornattack2", "pixtornrelease2"})
+        instance.control(*instance.portIndex(symbol)) = 0.0f;
+    instance.control(*instance.portIndex("pixtornseqEnable")) = 1.0f;
+    instance.control(*instance.portIndex("pixtornseqGate")) = 0.4f;
+    instance.queueMIDI(0, {0x90, 60, 100});
+    std::vector<float> rendered;
+    double beat = 0;
+    for (int b = 0; b < int(4 * rate / 256); ++b) {
+        instance.queuePosition(0, {beat, std::nullopt, std::nullopt, 4.0, kTempo, 1.0});
+        instance.run(256);
+        beat += 256.0 / rate * kTempo / 60.0;
+        const auto out = instance.left(256);
+        rendered.insert(rendered.end(), out.begin(), out.end());
+    }
+    const double expected = envelope::meanOnsetSpacing(envelope::windowPeaks(rendered, std::size_t(rate * 0.005)));
+    ASSERT_GT(expected, 0.0);
+    EXPECT_NEAR(spacing, expected, 0.1 * expected) << jalv.output();
+}

@@ -1,0 +1,131 @@
+// The plug-in's LV2 bundle as hosts read it: its ports against the parameter tree, its
+// presets, and the bundle checked by Debian's LV2 tools.
+
+#include "app/Audio/BaseParameter.hpp"
+#include "app/Audio/HostParameterOrder.hpp"
+#include "extension/LV2/LV2Identity.hpp"
+#include "platform/foundation/JSONValues.hpp"
+#include "support/CommandOutput.hpp"
+#include "support/LV2PluginHost.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace {
+
+using testkit::LV2Instance;
+using testkit::LV2World;
+
+std::string nodeText(const LilvNode* node) { return node ? lilv_node_as_string(node) : ""; }
+
+} // namespace
+
+TEST(LV2Bundle, TheBundleHoldsTheSharedObjectTheTurtleAndTheAssetsBeside) {
+    const auto folder = testkit::pixtornLV2Folder();
+    const auto bundle = folder / lv2identity::kBundleName;
+    for (const auto& file : {bundle / "manifest.ttl", bundle / lv2identity::kPluginFileName,
+                             bundle / lv2identity::kBinaryName, folder / "assets" / "Kestro_Assets" / "PresetBanks"})
+        EXPECT_TRUE(std::filesystem::exists(file)) << file;
+    // Only the descriptor leaves the shared object.
+    const std::string exported = testkit::commandOutput("nm -D --defined-only '" +
+                                                        (bundle / lv2identity::kBinaryName).string() +
+                                                        "' | awk '$2 ~ /[TDBVWRiu]/ {print $3}'");
+    EXPECT_EQ(exported, "lv2_descriptor\n");
+}
+
+TEST(LV2Bundle, ControlPortsFollowTheTreeOrderWithItsSymbolsNamesRangesAndDefaults) {
+    LV2World world;
+    ASSERT_NE(world.plugin(), nullptr);
+    const LilvPlugin* plugin = world.plugin();
+    ASSERT_EQ(lilv_plugin_get_num_ports(plugin), kHostParameterCount + 3);
+    std::vector<float> minimum(kHostParameterCount + 3), maximum(kHostParameterCount + 3),
+        defaults(kHostParameterCount + 3);
+    lilv_plugin_get_port_ranges_float(plugin, minimum.data(), maximum.data(), defaults.data());
+    LilvNode* integer = lilv_new_uri(world.world(), LV2_CORE__integer);
+    for (std::uint32_t i = 0; i < kHostParameterCount; ++i) {
+        const BaseParameter parameter = kHostParameterOrder[i];
+        const LilvPort* port = lilv_plugin_get_port_by_index(plugin, i);
+        LilvNode* name = lilv_port_get_name(plugin, port);
+        EXPECT_EQ(nodeText(lilv_port_get_symbol(plugin, port)), hostIdentifier(parameter)) << i;
+        EXPECT_EQ(nodeText(name), displayName(parameter)) << i;
+        lilv_node_free(name);
+        EXPECT_EQ(defaults[i], defaultValue(parameter)) << hostIdentifier(parameter);
+        const bool isSound = parameter == BaseParameter::layer1Sound || parameter == BaseParameter::layer2Sound;
+        const bool isDestination = parameter == BaseParameter::lfo1Dest1Param ||
+                                   parameter == BaseParameter::lfo2Dest1Param ||
+                                   parameter == BaseParameter::lfo2Dest2Param;
+        EXPECT_EQ(minimum[i], 0.0f) << hostIdentifier(parameter);
+        EXPECT_EQ(maximum[i], isSound ? 10000.0f : isDestination ? 44.0f : 1.0f) << hostIdentifier(parameter);
+        EXPECT_EQ(lilv_port_has_property(plugin, lilv_plugin_get_port_by_index(plugin, i), integer),
+                  isSound || isDestination)
+            << hostIdentifier(parameter);
+    }
+    lilv_node_free(integer);
+    const std::pair<std::uint32_t, const char*> tail[] = {{kHostParameterCount, lv2identity::kEventsSymbol},
+                                                          {kHostParameterCount + 1, lv2identity::kLeftOutputSymbol},
+                                                          {kHostParameterCount + 2, lv2identity::kRightOutputSymbol}};
+    for (const auto& [index, symbol] : tail)
+        EXPECT_EQ(nodeText(lilv_port_get_symbol(plugin, lilv_plugin_get_port_by_index(plugin, index))), symbol);
+}
+
+TEST(LV2Bundle, TheTreeOfAFreshInstanceHoldsThePortDefaultsInPortOrder) {
+    // Up to the tree's own quantisation of its step-like parameters (16 steps, 16 divisions).
+    constexpr float kQuantisation = 1.0f / 30.0f;
+    LV2World world;
+    LV2Instance instance(world);
+    ASSERT_NE(instance.instance(), nullptr);
+    const auto state = instance.save();
+    ASSERT_TRUE(state);
+    const auto json = platform::parseJSON(state->at(lv2identity::kFullStateURI).value.c_str());
+    ASSERT_TRUE(json);
+    const auto& pairs = (*json)["appStatePreset"]["parameterValues"];
+    ASSERT_EQ(pairs.size(), kHostParameterCount);
+    for (std::uint32_t i = 0; i < kHostParameterCount; ++i) {
+        EXPECT_EQ(pairs[i]["identifier"].get<std::string>(), hostIdentifier(kHostParameterOrder[i])) << i;
+        EXPECT_NEAR(pairs[i]["value"].get<float>(), instance.control(i), kQuantisation)
+            << hostIdentifier(kHostParameterOrder[i]);
+    }
+}
+
+TEST(LV2Bundle, EveryFactoryPresetIsListedWithItsNameEveryPortValueAndTheStatePropertyNamingIt) {
+    LV2World world;
+    const auto uris = world.presetURIs();
+    ASSERT_FALSE(uris.empty());
+    LilvNode* label = lilv_new_uri(world.world(), LILV_NS_RDFS "label");
+    for (const auto& uri : uris) {
+        LilvNode* preset = lilv_new_uri(world.world(), uri.c_str());
+        lilv_world_load_resource(world.world(), preset);
+        LilvState* state = lilv_state_new_from_world(world.world(), world.urids().mapFeatureData(), preset);
+        ASSERT_NE(state, nullptr) << uri;
+        EXPECT_EQ(lilv_state_get_num_properties(state), 1u) << uri;
+        LilvNodes* labels = lilv_world_find_nodes(world.world(), preset, label, nullptr);
+        ASSERT_EQ(lilv_nodes_size(labels), 1u) << uri;
+        EXPECT_EQ(std::string(lilv_state_get_label(state) ? lilv_state_get_label(state) : ""),
+                  nodeText(lilv_nodes_get_first(labels)));
+        lilv_nodes_free(labels);
+        lilv_state_free(state);
+        lilv_node_free(preset);
+    }
+    lilv_node_free(label);
+}
+
+TEST(LV2Bundle, Lv2lsListsThePlugInFromTheBuildTree) {
+    if (testkit::commandOutput("command -v lv2ls").empty()) GTEST_SKIP() << "lv2ls (lilv-utils) is missing";
+    const std::string listed =
+        testkit::commandOutput("LV2_PATH='" + testkit::pixtornLV2Folder().string() + "' lv2ls 2>&1");
+    EXPECT_NE(listed.find(lv2identity::kPluginURI), std::string::npos) << listed;
+}
+
+TEST(LV2Bundle, SordValidateFindsNoErrorInTheTurtleAgainstTheLV2Schemas) {
+    if (testkit::commandOutput("command -v sord_validate").empty())
+        GTEST_SKIP() << "sord_validate (sordi) is missing";
+    const auto bundle = testkit::pixtornLV2Folder() / lv2identity::kBundleName;
+    // The schemas lv2-dev installs, then the bundle's files.
+    const std::string command = "sord_validate $(dpkg -L lv2-dev | grep '^/usr/lib/lv2/.*\\.ttl$' | sort) '" +
+                                (bundle / "manifest.ttl").string() + "' '" +
+                                (bundle / lv2identity::kPluginFileName).string() + "' 2>&1; echo \"exit $?\"";
+    const std::string report = testkit::commandOutput(command);
+    EXPECT_NE(report.find("exit 0"), std::string::npos) << report;
+    EXPECT_NE(report.find("Found 0 errors"), std::string::npos) << report;
+}

@@ -1,0 +1,180 @@
+// The plug-in's state through LV2: save, restore into another instance, the factory presets,
+// and state a host hands over that the plug-in must refuse.
+
+#include "app/Audio/HostParameterOrder.hpp"
+#include "extension/LV2/LV2Identity.hpp"
+#include "platform/foundation/JSONValues.hpp"
+#include "support/LV2PluginHost.hpp"
+#include "support/Waiting.hpp"
+
+#include <gtest/gtest.h>
+#include <lv2/atom/atom.h>
+#include <lv2/state/state.h>
+
+#include <bit>
+#include <cmath>
+
+namespace {
+
+using testkit::LV2Instance;
+using testkit::LV2World;
+
+// The saved live values, each as its bits, and the state's name.
+struct SavedSound {
+    std::vector<std::pair<std::string, std::uint32_t>> values;
+    std::string name;
+};
+
+SavedSound savedSound(const LV2Instance::State& state) {
+    SavedSound sound;
+    const auto json = platform::parseJSON(state.at(lv2identity::kFullStateURI).value.c_str());
+    if (!json) return sound;
+    const auto& preset = (*json)["appStatePreset"];
+    sound.name = preset.value("name", "");
+    for (const auto& pair : preset["parameterValues"])
+        sound.values.emplace_back(pair["identifier"].get<std::string>(),
+                                  std::bit_cast<std::uint32_t>(pair["value"].get<float>()));
+    return sound;
+}
+
+LV2Instance::State fullState(const std::string& text, const char* type = LV2_ATOM__String) {
+    return {{lv2identity::kFullStateURI, {type, text + '\0', LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE}}};
+}
+
+} // namespace
+
+TEST(LV2State, ASavedStateRestoredIntoAFreshInstanceSavesTheSameValuesBitForBitAndTheSameName) {
+    LV2World world;
+    LV2Instance first(world);
+    ASSERT_NE(first.instance(), nullptr);
+    // Values away from the defaults that the tree holds as they are, set through the ports as
+    // a host does.
+    const std::pair<BaseParameter, float> changes[] = {{BaseParameter::cutoff, 0.3137f},
+                                                       {BaseParameter::layer1Sound, 74.0f},
+                                                       {BaseParameter::lfo1Dest1Param, 12.0f},
+                                                       {BaseParameter::seqStep3Offset, 0.75f}};
+    for (const auto& [parameter, value] : changes)
+        first.control(*first.portIndex(hostIdentifier(parameter))) = value;
+    first.run(256);
+    // The layer switches its sound after a short silence.
+    const auto sound = *first.portIndex(hostIdentifier(BaseParameter::layer1Sound));
+    std::optional<LV2Instance::State> saved;
+    ASSERT_TRUE(testkit::waitUntil([&] {
+        saved = first.save();
+        return saved && savedSound(*saved).values.size() == kHostParameterCount &&
+               savedSound(*saved).values[sound].second == std::bit_cast<std::uint32_t>(74.0f);
+    }));
+    const SavedSound before = savedSound(*saved);
+    ASSERT_EQ(before.values.size(), kHostParameterCount);
+    for (const auto& [parameter, value] : changes) {
+        const auto at = *first.portIndex(hostIdentifier(parameter));
+        EXPECT_EQ(before.values[at].second, std::bit_cast<std::uint32_t>(value)) << hostIdentifier(parameter);
+    }
+
+    LV2Instance second(world);
+    ASSERT_EQ(second.restore(*saved), LV2_STATE_SUCCESS);
+    const auto again = second.save();
+    ASSERT_TRUE(again);
+    const SavedSound after = savedSound(*again);
+    EXPECT_EQ(after.values, before.values);
+    EXPECT_EQ(after.name, before.name);
+}
+
+TEST(LV2State, TheHostsPortValuesAfterARestoreDoNotOverrideTheRestoredSound) {
+    LV2World world;
+    LV2Instance first(world);
+    const auto cutoff = *first.portIndex(hostIdentifier(BaseParameter::cutoff));
+    first.control(cutoff) = 0.25f;
+    first.run(64);
+    const auto saved = first.save();
+    ASSERT_TRUE(saved);
+
+    LV2Instance second(world);
+    ASSERT_EQ(second.restore(*saved), LV2_STATE_SUCCESS);
+    second.run(64); // the port still holds the default
+    EXPECT_EQ(savedSound(*second.save()).values[cutoff].second, std::bit_cast<std::uint32_t>(0.25f));
+    // A port the host moves afterwards reaches the sound again.
+    second.control(cutoff) = 0.75f;
+    second.run(64);
+    EXPECT_EQ(savedSound(*second.save()).values[cutoff].second, std::bit_cast<std::uint32_t>(0.75f));
+}
+
+TEST(LV2State, AFactoryPresetAppliedByLilvLoadsThatPresetWithItsPortValues) {
+    LV2World world;
+    const auto uris = world.presetURIs();
+    ASSERT_GE(uris.size(), 2u);
+    LV2Instance instance(world);
+    for (const std::string& uri : {uris[1], uris.front()}) {
+        LilvNode* node = lilv_new_uri(world.world(), uri.c_str());
+        LilvState* preset = lilv_state_new_from_world(world.world(), world.urids().mapFeatureData(), node);
+        lilv_node_free(node);
+        ASSERT_NE(preset, nullptr) << uri;
+        const std::string name = lilv_state_get_label(preset);
+        instance.restoreLilvState(preset);
+        instance.run(256);
+        // The preset became current (so the state is named after it) and the live values are
+        // the ports' values, which lilv set from the preset.
+        const SavedSound sound = savedSound(*instance.save());
+        EXPECT_EQ(sound.name, name + "*") << uri;
+        ASSERT_EQ(sound.values.size(), kHostParameterCount);
+        // Up to the tree's own quantisation of its step-like parameters.
+        for (std::uint32_t i = 0; i < kHostParameterCount; ++i)
+            EXPECT_NEAR(std::bit_cast<float>(sound.values[i].second), instance.control(i), 1.0f / 30.0f)
+                << name << " " << sound.values[i].first;
+        lilv_state_free(preset);
+    }
+}
+
+TEST(LV2State, StateTheHostHandsOverIsRefusedWithALoggedErrorAndChangesNothing) {
+    LV2World world;
+    LV2Instance instance(world);
+    ASSERT_NE(instance.instance(), nullptr);
+    // A known sound first, so that nothing the instance does by itself moves it.
+    instance.control(*instance.portIndex(hostIdentifier(BaseParameter::cutoff))) = 0.4f;
+    instance.run(64);
+    const auto known = instance.save();
+    ASSERT_TRUE(known);
+    ASSERT_EQ(instance.restore(*known), LV2_STATE_SUCCESS);
+    const SavedSound before = savedSound(*instance.save());
+    const std::string good = known->at(lv2identity::kFullStateURI).value.c_str();
+
+    const auto withPair = [&](const std::string& identifier, const std::string& value) {
+        return "{\"appStatePreset\":{\"name\":\"x\",\"parameterValues\":[{\"identifier\":\"" + identifier +
+               "\",\"value\":" + value + "}]}}";
+    };
+    struct Case {
+        const char* name;
+        LV2Instance::State state;
+        const char* logged;
+    };
+    const Case cases[] = {
+        {"not JSON", fullState("this is not\x01 JSON"), "not JSON"},
+        {"truncated", fullState(good.substr(0, good.size() / 2)), "not JSON"},
+        {"too deep", fullState(std::string(200, '[') + std::string(200, ']')), "deeper"},
+        {"too large", fullState("{\"a\":\"" + std::string(5u << 20, 'x') + "\"}"), "larger"},
+        {"not an object", fullState("[1,2,3]"), "not a JSON object"},
+        {"not text", fullState("{}", LV2_ATOM__Int), "not text"},
+        {"mistyped entry", fullState("{\"appStatePreset\":\"loud\"}"), "refused"},
+        {"mistyped pairs", fullState("{\"appStatePreset\":{\"parameterValues\":7}}"), "refused"},
+        {"out of range", fullState(withPair(hostIdentifier(BaseParameter::cutoff), "1.5")), "refused"},
+        // JSON holds no infinity: a number past the largest double is no JSON number.
+        {"not finite", fullState(withPair(hostIdentifier(BaseParameter::cutoff), "1e999")), "not JSON"},
+        {"fractional sound", fullState(withPair(hostIdentifier(BaseParameter::layer1Sound), "3.5")), "refused"},
+        {"nothing known", {{"urn:other#thing", {LV2_ATOM__String, "x", 0}}}, "neither"},
+        {"unknown preset", {{lv2identity::kPresetNameURI, {LV2_ATOM__String, std::string("No\x01Such", 7) + '\0', 0}}},
+         "no preset is named No\\x01Such"},
+        {"preset name not text", {{lv2identity::kPresetNameURI, {LV2_ATOM__Int, "1234", 0}}}, "not text"},
+    };
+    for (const auto& test : cases) {
+        testing::internal::CaptureStdout();
+        const int status = instance.restore(test.state);
+        const std::string log = testing::internal::GetCapturedStdout();
+        EXPECT_NE(log.find(test.logged), std::string::npos) << test.name << ": " << log.substr(0, 400);
+        // Control characters never reach the log as they are.
+        EXPECT_EQ(log.find('\x01'), std::string::npos) << test.name;
+        (void)status;
+        const SavedSound after = savedSound(*instance.save());
+        EXPECT_EQ(after.values, before.values) << test.name;
+        EXPECT_EQ(after.name, before.name) << test.name;
+    }
+}
