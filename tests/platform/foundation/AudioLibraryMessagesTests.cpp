@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iostream>
 #include <mutex>
 #include <unistd.h>
 #include <utility>
@@ -62,18 +64,25 @@ TEST(AudioLibraryMessages, JACKLinesWhileProbingAMissingServerReachTheHandlerOnl
         takeHeard();
         testing::internal::CaptureStderr();
         refused = probe();
+        // The device layer's warnings, as it writes them.
+        std::cerr << '\n' << "RtApiPulse::DeviceInfo pa_context_connect() failed" << "\n\n";
         terminal = testing::internal::GetCapturedStderr();
     }
     ASSERT_TRUE(refused);
-    EXPECT_TRUE(anyFrom(takeHeard(), "JACK"));
+    const auto lines = takeHeard();
+    EXPECT_TRUE(anyFrom(lines, "JACK"));
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "RtAudio: RtApiPulse::DeviceInfo pa_context_connect() failed"),
+              lines.end());
     EXPECT_EQ(terminal, "");
 
     // After the scope the library's lines reach the terminal again and the handler hears nothing.
     testing::internal::CaptureStderr();
     ASSERT_TRUE(probe());
+    std::cerr << "after the scope" << std::endl;
     terminal = testing::internal::GetCapturedStderr();
     EXPECT_TRUE(takeHeard().empty());
-    EXPECT_NE(terminal, "");
+    EXPECT_NE(terminal.find("after the scope"), std::string::npos);
+    EXPECT_NE(terminal, "after the scope\n");
 }
 
 } // namespace
