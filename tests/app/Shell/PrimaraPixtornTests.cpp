@@ -152,7 +152,7 @@ TEST(PrimaraPixtornJack, NotesFromJackMidiseqBecomeSoundThatJackCaptureRecordsAn
     ProgramProcess program(ProgramProcess::builtProgram(), {}, environment, folder.path);
     ASSERT_TRUE(program.started());
     ASSERT_TRUE(testkit::waitUntil([&] { return startLineIn(program); })) << program.output() << program.errors();
-    EXPECT_NE(startLine(program).find("audio to JACK"), std::string::npos) << startLine(program);
+    EXPECT_NE(startLine(program).find("audio to jack"), std::string::npos) << startLine(program);
 
     // Our audio ports, as the server lists them.
     std::string client;
