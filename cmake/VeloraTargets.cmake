@@ -1,11 +1,18 @@
 # Helpers that turn the source tree into targets by folder, so adding a class
 # means adding its files and nothing else.
 
+# Folders whose sources only the standalone program links (the tempo session over Ableton
+# Link): they form the library pixtorn_tempo_session (cmake/deps/link.cmake), not a layer.
+set(velora_program_only_folders platform/link app/TempoSession)
+
 # A layer library from every .cpp/.c below DIR; an interface library while DIR is empty.
 # Sets <name>_link_scope in the caller for target_link_libraries.
 function(velora_layer name dir)
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS
        ${CMAKE_SOURCE_DIR}/${dir}/*.cpp ${CMAKE_SOURCE_DIR}/${dir}/*.c)
+  foreach(folder IN LISTS velora_program_only_folders)
+    list(FILTER sources EXCLUDE REGEX "^${CMAKE_SOURCE_DIR}/${folder}/")
+  endforeach()
   if(sources)
     add_library(${name} STATIC ${sources})
     target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
@@ -97,6 +104,9 @@ function(velora_tests)
     add_executable(${exe} ${srcs} $<TARGET_OBJECTS:velora_testkit>)
     target_include_directories(${exe} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/tests)
     velora_link_layers(${exe})
+    if(TARGET pixtorn_tempo_session)
+      target_link_libraries(${exe} PRIVATE pixtorn_tempo_session)
+    endif()
     target_link_libraries(${exe} PRIVATE GTest::gtest GTest::gtest_main GTest::gmock)
     velora_speed_up_test(${exe} "${pch_holder}")
     if(NOT pch_holder)
@@ -123,6 +133,9 @@ function(velora_benchmarks)
     add_executable(${exe} ${srcs})
     target_include_directories(${exe} PRIVATE ${CMAKE_SOURCE_DIR})
     velora_link_layers(${exe})
+    if(TARGET pixtorn_tempo_session)
+      target_link_libraries(${exe} PRIVATE pixtorn_tempo_session)
+    endif()
     target_link_libraries(${exe} PRIVATE benchmark::benchmark benchmark::benchmark_main)
     set_target_properties(${exe} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
   endforeach()

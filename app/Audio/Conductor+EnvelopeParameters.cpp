@@ -151,6 +151,10 @@ double Conductor::quantizedDivision(float knobPosition) noexcept {
 }
 
 void Conductor::setSequencerEnabled(float u) {
+    if (deliverable == Deliverable::standalone) {
+        applySequencerEnable(u);
+        return;
+    }
     OrbelSequencer& seq = instrument->seq;
     const bool on = u > 0;
     seq.isRunning = on ? 1 : 0;

@@ -70,6 +70,9 @@ Conductor::Conductor(Deliverable deliverable)
 }
 
 Conductor::~Conductor() {
+    // The tempo engine's callbacks reach this owner; they end before anything else goes.
+    releaseTempoSession();
+    for (const auto token : systemObserverTokens_) NotificationCenter::defaultCenter()->removeObserver(token);
     // No cycle reaches this owner after the path has left the engine.
     instrument->core->notePath().setTarget(NoteEvent::Target::owner, nullptr);
     instrument->core->notePath().detach();
@@ -188,6 +191,7 @@ void Conductor::handleRouteChange(const Notification& notification) {
     if (*reason == 1 || *reason == 2) {
         (void)VLManager::stop();
         (void)VLManager::start();
+        if (deliverable == Deliverable::standalone) setUpTempoSession();
     }
     postOnLocalCenter(NotificationName::audioRouteChange);
 }

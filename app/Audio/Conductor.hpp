@@ -27,6 +27,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -223,6 +224,29 @@ public:
     // Records the current preset (unless it is the placeholder) and posts "PresetLoaded".
     void postPresetLoaded(const InstrumentPreset& preset);
 
+    // --- Tempo session (standalone; Conductor+TempoSession.cpp) ---
+    // Makes the standalone program's tempo-session engine at a tempo with the render block that
+    // runs the beat clock. The program installs one at start (SequencerAU::maker()); without one,
+    // as in the plug-in, the set-up makes nothing. Main thread.
+    using TempoSessionMaker =
+        std::function<std::shared_ptr<TempoSessionEngine>(double tempo, TempoSessionEngine::RenderBlock render)>;
+    static void setTempoSessionMaker(TempoSessionMaker maker);
+    static constexpr const char* kInitialLinkFlagKey = "initialLinkFlag";
+    // Builds, wires and starts a new engine in `sequencerAU`, stopping the one it replaces
+    // first; skipped once, while the session is enabled and "initialLinkFlag" is not yet set.
+    // Main thread.
+    void setUpTempoSession();
+    // Follows the session's start and stop with the sequencer while the session is enabled.
+    // The session's thread.
+    void tempoSessionPlayStateChanged(bool playing);
+    // The standalone handler of the sequencer-enable value: run state and session request;
+    // it never resets the beat position. Any thread.
+    void applySequencerEnable(float value);
+    // The audio session's playback category (a failure is ignored) and playback while muted. Main thread.
+    void setPlaybackCategory();
+    // Route changes, resigning and becoming active, observed on the default centre. Main thread.
+    void addSystemObservers();
+
     // Notes dropped because the note path's queue was full.
     std::uint64_t droppedNoteEventCount() const { return instrument->core->notePath().droppedCount(); }
 
@@ -288,4 +312,9 @@ private:
     std::vector<std::shared_ptr<InstrumentParameter>> allParameters_;
     std::unordered_map<std::string, BaseParameter> caseByIdentifier_;
     std::unique_ptr<NotificationRelay> parameterRelay_;
+
+    // --- Tempo session ---
+    static TempoSessionMaker& tempoSessionMaker();
+    void releaseTempoSession();
+    std::vector<NotificationCenter::ObserverToken> systemObserverTokens_;
 };

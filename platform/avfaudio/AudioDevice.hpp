@@ -34,6 +34,11 @@ public:
     virtual double sampleRate() const = 0;
     virtual AVAudioFrameCount bufferFrames() const = 0;
     virtual std::string name() const = 0;
+    // Seconds from the start of a callback to when its first frame is heard (by default
+    // one buffer). Control thread, after `open`.
+    virtual double outputLatencySeconds() const {
+        return sampleRate() > 0 ? static_cast<double>(bufferFrames()) / sampleRate() : 0.0;
+    }
 };
 
 } // namespace platform

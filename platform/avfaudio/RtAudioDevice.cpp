@@ -158,6 +158,16 @@ void RtAudioDevice::close() {
     audio_.reset();
 }
 
+double RtAudioDevice::outputLatencySeconds() const {
+    if (!audio_ || !audio_->isStreamOpen() || !(sampleRate_ > 0)) return AudioDevice::outputLatencySeconds();
+    long frames = 0;
+    try {
+        frames = audio_->getStreamLatency();
+    } catch (const RtAudioError&) {
+    }
+    return static_cast<double>(std::max<long>(frames, bufferFrames_)) / sampleRate_;
+}
+
 int RtAudioDevice::onAudio(void* output, void* input, unsigned int frames, double, unsigned int, void* user) {
     auto* self = static_cast<RtAudioDevice*>(user);
     AudioBufferList list;

@@ -30,6 +30,8 @@ public:
     double sampleRate() const override { return sampleRate_; }
     AVAudioFrameCount bufferFrames() const override { return bufferFrames_; }
     std::string name() const override { return name_; }
+    // The stream's latency as the backend reports it, at least one buffer.
+    double outputLatencySeconds() const override;
 
     // The client name the JACK backend registers. Any thread.
     static constexpr const char* kStreamName = "velora";

@@ -254,8 +254,10 @@ TEST_P(Handlers, EnablingTheSequencerRestartsThePatternOnlyWithoutAHostTransport
         EXPECT_EQ(seq.isRunning, 1.0);
         EXPECT_EQ(seq.isEnabledButtonOn, 1.0);
         EXPECT_TRUE(conductor->instrument->core->isSeqRunning);
-        EXPECT_EQ(seq.currentStepIndex, transport ? 5 : 0);
-        EXPECT_EQ(conductor->internalBeatPosition.load(), transport ? 7.0 : 0.0);
+        // The standalone switch leaves the pattern to its tempo session and never restarts it.
+        const bool restarts = plugIn() && !transport;
+        EXPECT_EQ(seq.currentStepIndex, restarts ? 0 : 5);
+        EXPECT_EQ(conductor->internalBeatPosition.load(), restarts ? 0.0 : 7.0);
     }
     conductor->isTransportRunning = false;
 }
