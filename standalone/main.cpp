@@ -1,6 +1,7 @@
 // Primara_Pixtorn: the instrument as a program without screens. It starts like the root screen
 // (engine owner, engine, MIDI, settings, last preset), plays every MIDI source of the ALSA
-// sequencer and of the JACK server to the default audio output, and ends on Ctrl-C or SIGTERM.
+// sequencer and of the JACK server to the default audio output, follows the Link tempo session
+// once it is switched on (--link), and ends on Ctrl-C or SIGTERM.
 //
 //   Primara_Pixtorn [--link] [zidurovodo://...]
 
@@ -9,6 +10,7 @@
 #include "app/Shell/StartUpSequence.hpp"
 #include "app/Shell/TerminationSignals.hpp"
 #include "app/Shell/URLOpener.hpp"
+#include "app/TempoSession/SequencerAU.hpp"
 
 #include "framework/Common/Internals/VLLog.hpp"
 #include "framework/Common/Internals/VLManager.hpp"
@@ -19,6 +21,7 @@
 #include "platform/foundation/OSLog.hpp"
 #include "platform/foundation/RunLoop.hpp"
 #include "platform/foundation/UIApplication.hpp"
+#include "platform/link/LinkSession.hpp"
 
 #include <cstdio>
 #include <cstdlib>
@@ -89,11 +92,25 @@ int main(int argc, char** argv) {
     findAssetsBesideTheProgram();
     TerminationSignals::install();
 
+    // Link stays off until the user switches it on: a peer can set the tempo and start the sequencer.
+    if (options->link) platform::LinkSession::storeEnabledDefault(true);
+    Conductor::setTempoSessionMaker(SequencerAU::maker());
+
     UIApplication& application = UIApplication::shared();
     AppDelegate delegate(std::make_shared<XdgURLOpener>(), BuildSettings::current().makersPage);
     delegate.applicationDidFinishLaunchingWithOptions(application);
+    // A tempo session opens a stream of its own, probing the servers again.
+    delegate.setUpTempoSession = [](Conductor& conductor) {
+        platform::JACKMessageScope quiet(&toFrameworkLog);
+        conductor.setUpTempoSession();
+    };
 
     auto startUp = StartUpSequence::create();
+    startUp->delayedSetUp = [](Conductor& conductor) {
+        platform::JACKMessageScope quiet(&toFrameworkLog);
+        conductor.addSystemObservers();
+        conductor.setUpTempoSession();
+    };
     delegate.rootScreen = startUp;
     VLManager::engine()->setDeviceClientName(kProgram);
     {
@@ -111,7 +128,8 @@ int main(int argc, char** argv) {
 
     const auto conductor = startUp->conductor();
     RunLoop::main().runPending(); // opens the MIDI sources found at start
-    const bool linkOn = false;
+    const auto& session = conductor->sequencerAU();
+    const bool linkOn = session && session->isLinkEnabled();
     platform::print(std::string(kProgram) + ": audio to " + engine->openedDeviceName() + " at " +
                     std::to_string(static_cast<long>(engine->deviceSampleRate())) + " Hz, " +
                     std::to_string(engine->deviceBufferFrames()) + " frames; MIDI sources: " +
@@ -121,6 +139,7 @@ int main(int argc, char** argv) {
     while (!TerminationSignals::requested()) RunLoop::main().runUntil([] { return TerminationSignals::requested(); }, 3600);
 
     delegate.applicationWillTerminate(application);
+    if (const auto& running = conductor->sequencerAU()) running->stop();
     conductor->setSequencerAU(nullptr);
     (void)VLManager::stop();
     conductor->midi->closeAllInputs();

@@ -9,7 +9,7 @@
 #include "platform/foundation/URLComponents.hpp"
 
 AppDelegate::AppDelegate(std::shared_ptr<URLOpener> opener, std::string makersPage)
-    : setUpTempoSession([](Conductor&) {}), opener_(std::move(opener)), makersPage_(std::move(makersPage)) {}
+    : setUpTempoSession([](Conductor& conductor) { conductor.setUpTempoSession(); }), opener_(std::move(opener)), makersPage_(std::move(makersPage)) {}
 
 AppDelegate::~AppDelegate() {
     if (observing_) NotificationCenter::defaultCenter()->removeObserver(becameActive_);

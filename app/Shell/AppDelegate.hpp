@@ -28,7 +28,7 @@ public:
     // The window's root screen; none until the start-up made it.
     std::shared_ptr<RootScreen> rootScreen;
 
-    // Rebuilds the engine owner's tempo session (by default its own set-up).
+    // Rebuilds the engine owner's tempo session; by default the owner's own set-up.
     std::function<void(Conductor&)> setUpTempoSession;
 
     // The launch: true. The launch options are not used.

@@ -3,7 +3,6 @@
 #include "app/Audio/Conductor.hpp"
 #include "framework/Common/Internals/VLManager.hpp"
 #include "framework/Common/Internals/VLSettings.hpp"
-#include "platform/avfaudio/AVAudioSession.hpp"
 #include "platform/foundation/DispatchQueue.hpp"
 
 std::shared_ptr<StartUpSequence> StartUpSequence::create(std::shared_ptr<PresetsManager> presets,
@@ -12,7 +11,11 @@ std::shared_ptr<StartUpSequence> StartUpSequence::create(std::shared_ptr<Presets
 }
 
 StartUpSequence::StartUpSequence(std::shared_ptr<PresetsManager> presets, SettingsStore& settings)
-    : presetsList_(std::move(presets)), settingsController_(settings) {}
+    : delayedSetUp([](Conductor& conductor) {
+          conductor.addSystemObservers();
+          conductor.setUpTempoSession();
+      }),
+      presetsList_(std::move(presets)), settingsController_(settings) {}
 
 std::expected<void, Error> StartUpSequence::loadView() {
     if (VLManager::engine()->isRunning()) (void)VLManager::stop();
@@ -21,8 +24,7 @@ std::expected<void, Error> StartUpSequence::loadView() {
     settingsController_.conductor = conductor_;
     VLManager::setOutput(conductor_->instrument->finalDCBlock);
 
-    (void)AVAudioSession::sharedInstance()->setCategory(AVAudioSessionCategoryPlayback, {});
-    VLSettings::setPlaybackWhileMuted(true);
+    conductor_->setPlaybackCategory();
     auto started = VLManager::start();
     conductor_->midi->addListener(conductor_);
     // The sources present now; later ones arrive with the set-up changes.

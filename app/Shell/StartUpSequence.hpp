@@ -30,7 +30,7 @@ public:
     void showAboutPanel() override {}
     void showAboutMePage() override {}
 
-    // Run at the delayed set-up (by default: the system observers, then a new tempo session).
+    // Run at the delayed set-up; by default the owner's system observers, then its tempo session.
     SetUpStep delayedSetUp;
 
     // Loading: a running engine is stopped, the framework takes the device's sample rate, the
