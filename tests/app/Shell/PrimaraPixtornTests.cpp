@@ -6,6 +6,7 @@
 #include "platform/avfaudio/AVAudioFile.hpp"
 #include "platform/avfaudio/AVAudioPCMBuffer.hpp"
 #include "support/CommandOutput.hpp"
+#include "support/PrivateNetwork.hpp"
 #include "support/ProcessPeer.hpp"
 #include "support/Waiting.hpp"
 
@@ -120,6 +121,33 @@ TEST(PrimaraPixtornProgram, ListsTheALSASequencersSourcesInItsStartLine) {
     const auto status = program.waitForExit(kBoundSeconds);
     ASSERT_TRUE(status);
     EXPECT_EQ(*status, 0);
+}
+
+// Link switched on once stays on: the user defaults keep it for the next start. The sessions
+// run in a private network, so no packet leaves the machine.
+TEST(PrimaraPixtornProgram, LinkSwitchedOnWithTheOptionStaysOnAtTheNextStart) {
+    RUN_IN_PRIVATE_NETWORK_OR_RETURN();
+    ProgramFolder folder;
+    auto environment = folder.home();
+    environment["VELORA_AUDIO_DEVICE"] = "null";
+    const struct {
+        const char* name;
+        std::vector<std::string> arguments;
+        const char* state;
+    } runs[] = {
+        {"first start with the option", {"--link"}, "; Link on"},
+        {"next start without it", {}, "; Link on"},
+    };
+    for (const auto& run : runs) {
+        SCOPED_TRACE(run.name);
+        ProgramProcess program(ProgramProcess::builtProgram(), run.arguments, environment, folder.path);
+        ASSERT_TRUE(testkit::waitUntil([&] { return startLineIn(program); })) << program.output() << program.errors();
+        EXPECT_TRUE(startLine(program).ends_with(run.state)) << startLine(program);
+        program.signal(SIGINT);
+        const auto status = program.waitForExit(kBoundSeconds);
+        ASSERT_TRUE(status);
+        EXPECT_EQ(*status, 0);
+    }
 }
 
 bool jackServerUp() { return std::system("jack_lsp >/dev/null 2>&1") == 0; }
