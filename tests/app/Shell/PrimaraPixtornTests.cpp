@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <csignal>
 #include <cstdlib>
@@ -121,6 +122,39 @@ TEST(PrimaraPixtornProgram, ListsTheALSASequencersSourcesInItsStartLine) {
     const auto status = program.waitForExit(kBoundSeconds);
     ASSERT_TRUE(status);
     EXPECT_EQ(*status, 0);
+}
+
+// A URL on the command line reaches the delegate after the launch: it is printed (escaped)
+// after the start line, and the program runs on whether it was taken or not.
+TEST(PrimaraPixtornProgram, AURLOnTheCommandLineReachesTheDelegateAfterTheStart) {
+    ProgramFolder folder;
+    auto environment = folder.home();
+    environment["VELORA_AUDIO_DEVICE"] = "null";
+    const struct {
+        const char* url;
+        const char* printed;
+    } cases[] = {
+        {"zidurovodo://item?id=5", "zidurovodo://item?id=5"},
+        {"zidurovodo://about\x1b[2Jme", "zidurovodo://about\\x1B[2Jme"},
+        {"zidurovodo://unknown", "zidurovodo://unknown"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.url);
+        ProgramProcess program(ProgramProcess::builtProgram(), {c.url}, environment, folder.path);
+        ASSERT_TRUE(testkit::waitUntil([&] {
+            const auto lines = program.outputLines();
+            return std::find(lines.begin(), lines.end(), c.printed) != lines.end();
+        })) << program.output();
+        const auto lines = program.outputLines();
+        const auto start = std::find_if(lines.begin(), lines.end(), [](const std::string& line) {
+            return line.starts_with("Primara_Pixtorn: audio to ");
+        });
+        EXPECT_LT(start - lines.begin(), std::find(lines.begin(), lines.end(), c.printed) - lines.begin());
+        program.signal(SIGTERM);
+        const auto status = program.waitForExit(kBoundSeconds);
+        ASSERT_TRUE(status);
+        EXPECT_EQ(*status, 0);
+    }
 }
 
 // Link switched on once stays on: the user defaults keep it for the next start. The sessions
