@@ -11,9 +11,11 @@ namespace platform {
 
 class MIDIServer;
 
-enum class MIDIBackendKind { inProcess, alsa, jack };
+// `alsaAndJack`: the ALSA sequencer and the JACK server side by side, each when it is there.
+enum class MIDIBackendKind { inProcess, alsa, jack, alsaAndJack };
 
-// Name of a backend as the environment override spells it ("inprocess", "alsa", "jack"). Any thread.
+// Name of a backend as the environment override spells it ("inprocess", "alsa", "jack",
+// "alsa+jack"). Any thread.
 const char* midiBackendName(MIDIBackendKind kind) noexcept;
 
 // A transport. The server serialises calls into a backend on its own lock-free

@@ -7,6 +7,7 @@ std::unique_ptr<MIDIBackend> makeMIDIBackend(MIDIBackendKind kind) {
     case MIDIBackendKind::inProcess: return makeInProcessMIDIBackend();
     case MIDIBackendKind::alsa: return makeALSAMIDIBackend();
     case MIDIBackendKind::jack: return makeJACKMIDIBackend();
+    case MIDIBackendKind::alsaAndJack: return makeCombinedMIDIBackend();
     }
     return nullptr;
 }

@@ -14,5 +14,6 @@ std::unique_ptr<MIDIBackend> makeMIDIBackend(MIDIBackendKind kind);
 std::unique_ptr<MIDIBackend> makeInProcessMIDIBackend();
 std::unique_ptr<MIDIBackend> makeALSAMIDIBackend();
 std::unique_ptr<MIDIBackend> makeJACKMIDIBackend();
+std::unique_ptr<MIDIBackend> makeCombinedMIDIBackend();
 
 } // namespace platform

@@ -24,6 +24,7 @@ std::optional<MIDIBackendKind> kindFromName(std::string_view name) {
     if (name == "inprocess") return MIDIBackendKind::inProcess;
     if (name == "alsa") return MIDIBackendKind::alsa;
     if (name == "jack") return MIDIBackendKind::jack;
+    if (name == "alsa+jack") return MIDIBackendKind::alsaAndJack;
     return std::nullopt;
 }
 
@@ -38,6 +39,7 @@ const char* midiBackendName(MIDIBackendKind kind) noexcept {
     case MIDIBackendKind::inProcess: return "inprocess";
     case MIDIBackendKind::alsa: return "alsa";
     case MIDIBackendKind::jack: return "jack";
+    case MIDIBackendKind::alsaAndJack: return "alsa+jack";
     }
     return "inprocess";
 }
@@ -74,15 +76,11 @@ MIDIServer::~MIDIServer() {
     if (backend_) backend_->stop();
 }
 
-// Starts the wanted backend, or the first available one when none is named.
-// Called without the lock: a starting backend reports its endpoints back.
+// Starts the wanted backend, or, when none is named, the ALSA sequencer and the JACK server
+// side by side (each when it is there). Called without the lock: a starting backend reports
+// its endpoints back.
 void MIDIServer::startBackendLocked(std::optional<MIDIBackendKind> kind) {
-    std::vector<MIDIBackendKind> order;
-    if (kind) order = {*kind};
-    else order = {MIDIBackendKind::alsa, MIDIBackendKind::jack};
-    for (MIDIBackendKind candidate : order) {
-        auto backend = makeMIDIBackend(candidate);
-        if (!backend) continue;
+    if (auto backend = makeMIDIBackend(kind.value_or(MIDIBackendKind::alsaAndJack))) {
         {
             std::lock_guard lock(mutex_);
             backend_ = std::move(backend);
@@ -124,7 +122,9 @@ bool MIDIServer::switchBackend(MIDIBackendKind kind) {
     }
     startBackendLocked(kind);
     backendChosen_.store(true, std::memory_order_release);
-    return backendKind() == kind;
+    // Side by side counts as started while either transport runs.
+    const MIDIBackendKind started = backendKind();
+    return started == kind || (kind == MIDIBackendKind::alsaAndJack && started != MIDIBackendKind::inProcess);
 }
 
 MIDIBackendKind MIDIServer::backendKind() const {

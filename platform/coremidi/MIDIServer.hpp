@@ -31,8 +31,8 @@ class MIDIServer {
 public:
     // The server of the process. Unless `useBackend` chose one before, the first
     // call starts the backend named by VELORA_MIDI_BACKEND ("inprocess", "alsa",
-    // "jack") or, without it, the first of ALSA sequencer, JACK server and
-    // in-process bus that is there. Any thread.
+    // "jack", "alsa+jack") or, without it, the ALSA sequencer and the JACK server
+    // side by side (each when it is there), else the in-process bus. Any thread.
     static MIDIServer& shared();
 
     // Disposes of every object and switches to the given backend; false (and

@@ -106,6 +106,32 @@ TEST_F(JACKMIDI, NotesFromJackMidiseqArriveOnceAndInOrder) {
     midi_->closeInput(port);
 }
 
+// Side by side with the ALSA sequencer (where it exists), the JACK server's sources are
+// listed and heard as well.
+TEST(JACKMIDISideBySide, BothTransportsRunAndAJackMidiseqSourceIsHeard) {
+    if (!platform::MIDIServer::useBackend(platform::MIDIBackendKind::alsaAndJack) ||
+        platform::MIDIServer::shared().backendKind() == platform::MIDIBackendKind::alsa) {
+        platform::MIDIInProcessBus::activate();
+        if (std::getenv("VELORA_REQUIRE_JACK")) FAIL() << "no JACK server reachable, and VELORA_REQUIRE_JACK is set";
+        GTEST_SKIP() << "no JACK server reachable";
+    }
+    const bool withALSA = ::access("/dev/snd/seq", R_OK | W_OK) == 0;
+    EXPECT_EQ(platform::MIDIServer::shared().backendKind(),
+              withALSA ? platform::MIDIBackendKind::alsaAndJack : platform::MIDIBackendKind::jack);
+    auto midi = VLMIDI::create();
+    const std::string name = "vlboth" + std::to_string(getpid());
+    Peer sequencer({"jack_midiseq", name, "4800", "0", "64", "1000"}, "/dev/null");
+    ASSERT_TRUE(sequencer.started());
+    const std::string port = name + ":out";
+    ASSERT_TRUE(testkit::waitUntil([&] { return contains(midi->inputNames(), port); })) << "no source " << port;
+    auto recorder = std::make_shared<NoteRecorder>();
+    midi->addListener(recorder);
+    midi->openInput(port);
+    EXPECT_TRUE(testkit::waitUntil([&] { return contains(recorder->notes(), "on 64"); }));
+    midi->closeInput(port);
+    platform::MIDIInProcessBus::activate();
+}
+
 // What jack_midi_dump printed, as one list of messages per batch: a batch starts at its
 // marker, controller 7 set to the batch's number.
 std::map<int, std::vector<std::string>> batchesIn(const std::string& path) {

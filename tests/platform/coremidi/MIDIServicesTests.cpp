@@ -8,6 +8,9 @@
 #include <atomic>
 #include <mutex>
 #include <thread>
+#include <cstdlib>
+#include <string>
+#include <unistd.h>
 
 namespace {
 
@@ -245,6 +248,22 @@ TEST_F(MIDIServices, TellsClientsOfChangedSetUpsAndProperties) {
     EXPECT_EQ(MIDIClientDispose(watcher), noErr);
     EXPECT_EQ(notes, (std::vector<std::pair<int, std::string>>{
                          {kMIDIMsgObjectAdded, ""}, {kMIDIMsgSetupChanged, ""}, {kMIDIMsgPropertyChanged, "model"}}));
+}
+
+// With neither the ALSA sequencer nor a JACK server there, asking for both leaves the
+// in-process bus in place.
+TEST(MIDIServicesSideBySide, WithoutEitherTransportTheInProcessBusTakesOver) {
+    if (::access("/dev/snd/seq", R_OK | W_OK) == 0) GTEST_SKIP() << "this machine has an ALSA sequencer";
+    const char* previous = std::getenv("JACK_DEFAULT_SERVER");
+    const std::string kept = previous ? previous : "";
+    ::setenv("JACK_DEFAULT_SERVER", ("velora-no-such-server-" + std::to_string(::getpid())).c_str(), 1);
+    const bool started = platform::MIDIServer::useBackend(platform::MIDIBackendKind::alsaAndJack);
+    const auto kind = platform::MIDIServer::shared().backendKind();
+    if (previous) ::setenv("JACK_DEFAULT_SERVER", kept.c_str(), 1);
+    else ::unsetenv("JACK_DEFAULT_SERVER");
+    MIDIInProcessBus::activate();
+    EXPECT_FALSE(started);
+    EXPECT_EQ(kind, platform::MIDIBackendKind::inProcess);
 }
 
 } // namespace

@@ -1,0 +1,73 @@
+#include "app/Shell/AppDelegate.hpp"
+
+#include "app/Audio/ClearTmpDirectory.hpp"
+#include "app/Audio/Conductor.hpp"
+#include "platform/foundation/Console.hpp"
+#include "platform/foundation/DecimalText.hpp"
+#include "platform/foundation/DispatchQueue.hpp"
+#include "platform/foundation/UIApplication.hpp"
+#include "platform/foundation/URLComponents.hpp"
+
+AppDelegate::AppDelegate(std::shared_ptr<URLOpener> opener, std::string makersPage)
+    : setUpTempoSession([](Conductor& conductor) { conductor.setUpTempoSession(); }), opener_(std::move(opener)), makersPage_(std::move(makersPage)) {}
+
+AppDelegate::~AppDelegate() {
+    if (observing_) NotificationCenter::defaultCenter()->removeObserver(becameActive_);
+}
+
+bool AppDelegate::applicationDidFinishLaunchingWithOptions(UIApplication&) { return true; }
+
+void AppDelegate::applicationWillResignActive(UIApplication&) {}
+
+void AppDelegate::applicationDidBecomeActive(UIApplication&) {
+    const auto conductor = rootScreen ? rootScreen->conductor() : nullptr;
+    if (!conductor || conductor->backgroundAudioEnabled) return;
+    if (setUpTempoSession) setUpTempoSession(*conductor);
+}
+
+void AppDelegate::applicationWillTerminate(UIApplication&) {
+    if (auto cleared = clearTmpDirectory(); !cleared)
+        platform::print("deboog: the temporary folder was not emptied:", cleared.error().description());
+}
+
+void AppDelegate::observeApplication(UIApplication& application) {
+    if (observing_) return;
+    observing_ = true;
+    UIApplication* app = &application;
+    becameActive_ = NotificationCenter::defaultCenter()->addObserver(
+        UIApplicationDidBecomeActiveNotification, [this, app](const Notification&) { applicationDidBecomeActive(*app); });
+}
+
+bool AppDelegate::applicationOpen(UIApplication&, std::string_view text) {
+    platform::print(printableURLText(text));
+    const auto url = URLComponents::fromString(text);
+    if (!url) return false;
+    if (url->scheme != kScheme) return false;
+    if (!url->host) return true;
+    const std::shared_ptr<RootScreen> screen = rootScreen;
+    if (!screen) return true;
+
+    const std::string& host = *url->host;
+    if (host == "item") {
+        const URLQueryItem* id = url->firstQueryItem("id");
+        if (id && id->value && platform::decimalInteger(*id->value))
+            DispatchQueue::main()->async([screen] { screen->showAboutPanel(); });
+        return true;
+    }
+    if (host == "moreapps") {
+        DispatchQueue::main()->async([screen, opener = opener_, page = makersPage_] {
+            if (opener && isOpenableWebPage(page)) opener->open(page);
+            else platform::print("deboog: no maker's page to open");
+            screen->showAboutPanel();
+        });
+        return true;
+    }
+    if (host == "aboutme") {
+        DispatchQueue::main()->async([screen] {
+            screen->showAboutPanel();
+            screen->showAboutMePage();
+        });
+        return true;
+    }
+    return false;
+}

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <memory>
+
+class Conductor;
+
+// What the application delegate and its router reach of the root screen: its engine owner, its
+// panels and the about panel's about-me page. The screens implement it; without screens the
+// start-up sequence does. Main thread.
+class RootScreen {
+public:
+    virtual ~RootScreen() = default;
+    // The engine owner; none before the start-up made it.
+    virtual std::shared_ptr<Conductor> conductor() const = 0;
+    // Shows the about panel in the panel area (the panel of raw value 5).
+    virtual void showAboutPanel() = 0;
+    // Shows the about-me page in the about panel, making the about panel's controller if needed.
+    virtual void showAboutMePage() = 0;
+};

@@ -1,0 +1,256 @@
+// The standalone program as a process: where no audio device can be opened, and on a JACK
+// server with JACK's own example clients as peers.
+
+#include "ProgramProcess.hpp"
+
+#include "platform/avfaudio/AVAudioFile.hpp"
+#include "platform/avfaudio/AVAudioPCMBuffer.hpp"
+#include "support/CommandOutput.hpp"
+#include "support/PrivateNetwork.hpp"
+#include "support/ProcessPeer.hpp"
+#include "support/Waiting.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
+
+namespace {
+
+constexpr double kBoundSeconds = testkit::kHungTestSeconds;
+
+// A folder of the test's own with a private home for the program's files.
+struct ProgramFolder {
+    ProgramFolder() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "pixtorn-program-XXXXXX").string();
+        if (::mkdtemp(pattern.data())) path = pattern;
+    }
+    ~ProgramFolder() {
+        std::error_code ec;
+        if (!path.empty()) std::filesystem::remove_all(path, ec);
+    }
+    std::map<std::string, std::string> home() const {
+        return {{"XDG_DATA_HOME", path + "/data"}, {"XDG_CONFIG_HOME", path + "/config"},
+                {"XDG_CACHE_HOME", path + "/cache"}, {"XDG_STATE_HOME", path + "/state"}};
+    }
+    std::string path;
+};
+
+bool startLineIn(const ProgramProcess& program) {
+    for (const auto& line : program.outputLines())
+        if (line.starts_with("Primara_Pixtorn: audio to ")) return true;
+    return false;
+}
+
+std::string startLine(const ProgramProcess& program) {
+    for (const auto& line : program.outputLines())
+        if (line.starts_with("Primara_Pixtorn: audio to ")) return line;
+    return {};
+}
+
+// Every line the program itself writes: its diagnostics, the start and end lines, the
+// no-device line and the URLs handed to it. Anything else came from a library.
+bool isProgramLine(const std::string& line) {
+    return line.starts_with("deboog: ") || line.starts_with("Primara_Pixtorn: ") ||
+           line.starts_with("No audio output device") || line.starts_with("zidurovodo:");
+}
+
+TEST(PrimaraPixtornProgram, WithoutAnyDeviceItPrintsTheOneLinePlaysToTheNullDeviceAndEndsOnEitherSignal) {
+    ProgramFolder folder;
+    ASSERT_FALSE(folder.path.empty());
+    const std::string emptyConfig = folder.path + "/alsa.conf";
+    std::ofstream(emptyConfig).flush();
+    for (int signal : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(signal == SIGINT ? "SIGINT" : "SIGTERM");
+        auto environment = folder.home();
+        environment["JACK_DEFAULT_SERVER"] = "pixtorn-no-such-server-" + std::to_string(::getpid());
+        environment["ALSA_CONFIG_PATH"] = emptyConfig;
+        environment["PULSE_SERVER"] = "unix:" + folder.path + "/no-pulse-server";
+        environment["VELORA_AUDIO_DEVICE"] = "";
+        ProgramProcess program(ProgramProcess::builtProgram(), {}, environment, folder.path);
+        ASSERT_TRUE(program.started());
+        ASSERT_TRUE(testkit::waitUntil([&] { return startLineIn(program) || !program.errors().empty(); }))
+            << program.output();
+        program.signal(signal);
+        const auto status = program.waitForExit(kBoundSeconds);
+        ASSERT_TRUE(status) << "still running after the signal";
+        EXPECT_EQ(*status, 0);
+
+        const auto lines = program.outputLines();
+        int noDeviceLines = 0;
+        for (const auto& line : lines) {
+            EXPECT_TRUE(isProgramLine(line)) << "a line not of the program: " << line;
+            if (line.starts_with("No audio output device")) ++noDeviceLines;
+        }
+        EXPECT_EQ(noDeviceLines, 1) << program.output();
+        EXPECT_EQ(program.errors(), "");
+        EXPECT_NE(startLine(program).find("audio to null"), std::string::npos) << startLine(program);
+        EXPECT_NE(startLine(program).find("Link off"), std::string::npos) << startLine(program);
+        EXPECT_EQ(lines.empty() ? "" : lines.back(), "Primara_Pixtorn: stopped");
+    }
+}
+
+TEST(PrimaraPixtornProgram, RefusesUnknownOptions) {
+    ProgramFolder folder;
+    ProgramProcess program(ProgramProcess::builtProgram(), {"--no-such-option"}, folder.home(), folder.path);
+    const auto status = program.waitForExit(kBoundSeconds);
+    ASSERT_TRUE(status);
+    EXPECT_EQ(*status, 2);
+    EXPECT_NE(program.errors().find("usage: Primara_Pixtorn"), std::string::npos);
+}
+
+TEST(PrimaraPixtornProgram, ListsTheALSASequencersSourcesInItsStartLine) {
+    if (::access("/dev/snd/seq", R_OK | W_OK) != 0) GTEST_SKIP() << "this machine has no ALSA sequencer";
+    ProgramFolder folder;
+    auto environment = folder.home();
+    environment["VELORA_AUDIO_DEVICE"] = "null";
+    ProgramProcess program(ProgramProcess::builtProgram(), {}, environment, folder.path);
+    ASSERT_TRUE(testkit::waitUntil([&] { return startLineIn(program); })) << program.output();
+    // `aconnect -i` lists the readable ports of the sequencer's clients after a "client" line.
+    const std::string listed = testkit::commandOutput("aconnect -i 2>/dev/null");
+    const bool othersThere = listed.find("client ") != std::string::npos &&
+                             listed.find("Midi Through") != std::string::npos;
+    if (othersThere) {
+        EXPECT_EQ(startLine(program).find("MIDI sources: none"), std::string::npos) << startLine(program);
+    }
+    program.signal(SIGINT);
+    const auto status = program.waitForExit(kBoundSeconds);
+    ASSERT_TRUE(status);
+    EXPECT_EQ(*status, 0);
+}
+
+// A URL on the command line reaches the delegate after the launch: it is printed (escaped)
+// after the start line, and the program runs on whether it was taken or not.
+TEST(PrimaraPixtornProgram, AURLOnTheCommandLineReachesTheDelegateAfterTheStart) {
+    ProgramFolder folder;
+    auto environment = folder.home();
+    environment["VELORA_AUDIO_DEVICE"] = "null";
+    const struct {
+        const char* url;
+        const char* printed;
+    } cases[] = {
+        {"zidurovodo://item?id=5", "zidurovodo://item?id=5"},
+        {"zidurovodo://about\x1b[2Jme", "zidurovodo://about\\x1B[2Jme"},
+        {"zidurovodo://unknown", "zidurovodo://unknown"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.url);
+        ProgramProcess program(ProgramProcess::builtProgram(), {c.url}, environment, folder.path);
+        ASSERT_TRUE(testkit::waitUntil([&] {
+            const auto lines = program.outputLines();
+            return std::find(lines.begin(), lines.end(), c.printed) != lines.end();
+        })) << program.output();
+        const auto lines = program.outputLines();
+        const auto start = std::find_if(lines.begin(), lines.end(), [](const std::string& line) {
+            return line.starts_with("Primara_Pixtorn: audio to ");
+        });
+        EXPECT_LT(start - lines.begin(), std::find(lines.begin(), lines.end(), c.printed) - lines.begin());
+        program.signal(SIGTERM);
+        const auto status = program.waitForExit(kBoundSeconds);
+        ASSERT_TRUE(status);
+        EXPECT_EQ(*status, 0);
+    }
+}
+
+// Link switched on once stays on: the user defaults keep it for the next start. The sessions
+// run in a private network, so no packet leaves the machine.
+TEST(PrimaraPixtornProgram, LinkSwitchedOnWithTheOptionStaysOnAtTheNextStart) {
+    RUN_IN_PRIVATE_NETWORK_OR_RETURN();
+    ProgramFolder folder;
+    auto environment = folder.home();
+    environment["VELORA_AUDIO_DEVICE"] = "null";
+    const struct {
+        const char* name;
+        std::vector<std::string> arguments;
+        const char* state;
+    } runs[] = {
+        {"first start with the option", {"--link"}, "; Link on"},
+        {"next start without it", {}, "; Link on"},
+    };
+    for (const auto& run : runs) {
+        SCOPED_TRACE(run.name);
+        ProgramProcess program(ProgramProcess::builtProgram(), run.arguments, environment, folder.path);
+        ASSERT_TRUE(testkit::waitUntil([&] { return startLineIn(program); })) << program.output() << program.errors();
+        EXPECT_TRUE(startLine(program).ends_with(run.state)) << startLine(program);
+        program.signal(SIGINT);
+        const auto status = program.waitForExit(kBoundSeconds);
+        ASSERT_TRUE(status);
+        EXPECT_EQ(*status, 0);
+    }
+}
+
+bool jackServerUp() { return std::system("jack_lsp >/dev/null 2>&1") == 0; }
+
+// The mean square of a recording's samples over every channel; none when it cannot be read.
+std::optional<double> meanSquare(const std::filesystem::path& file) {
+    auto recording = AVAudioFile::forReading(file);
+    if (!recording) return std::nullopt;
+    const auto frames = static_cast<AVAudioFrameCount>((*recording)->length());
+    if (frames == 0) return std::nullopt;
+    auto buffer = AVAudioPCMBuffer::create((*recording)->processingFormat(), frames);
+    if (!(*recording)->readIntoBuffer(*buffer)) return std::nullopt;
+    double sum = 0;
+    std::size_t count = 0;
+    for (std::uint32_t c = 0; c < buffer->format().channelCount(); ++c)
+        for (std::uint32_t f = 0; f < buffer->frameLength(); ++f, ++count)
+            sum += double(buffer->floatChannelData()[c][f]) * buffer->floatChannelData()[c][f];
+    return count ? sum / double(count) : 0.0;
+}
+
+TEST(PrimaraPixtornJack, NotesFromJackMidiseqBecomeSoundThatJackCaptureRecordsAndSIGINTEndsItWithStatus0) {
+    const bool captureTool = std::system("command -v jack_capture >/dev/null 2>&1") == 0;
+    if (!jackServerUp() || !captureTool) {
+        if (std::getenv("VELORA_REQUIRE_JACK")) FAIL() << "VELORA_REQUIRE_JACK is set but no JACK server or jack_capture";
+        GTEST_SKIP() << "no JACK server reachable (or jack_capture missing)";
+    }
+    ProgramFolder folder;
+    auto environment = folder.home();
+    environment["VELORA_AUDIO_DEVICE"] = "";
+    ProgramProcess program(ProgramProcess::builtProgram(), {}, environment, folder.path);
+    ASSERT_TRUE(program.started());
+    ASSERT_TRUE(testkit::waitUntil([&] { return startLineIn(program); })) << program.output() << program.errors();
+    EXPECT_NE(startLine(program).find("audio to jack"), std::string::npos) << startLine(program);
+
+    // Our audio ports, as the server lists them.
+    std::string client;
+    ASSERT_TRUE(testkit::waitUntil([&] {
+        const std::string ports = testkit::commandOutput("jack_lsp 2>/dev/null | grep -E '^Primara_Pixtorn[^:]*:'");
+        client = ports.substr(0, ports.find(':'));
+        return !ports.empty();
+    })) << "the program's JACK client has no ports";
+
+    // A sequencer client started after the program: the set-up change opens it.
+    const std::string sequencerName = "pxseq" + std::to_string(::getpid());
+    testkit::ProcessPeer sequencer({"jack_midiseq", sequencerName, "24000", "0", "60", "20000"});
+    ASSERT_TRUE(sequencer.started());
+    ASSERT_TRUE(testkit::waitUntil([&] {
+        return testkit::commandOutput("jack_lsp -c " + sequencerName + ":out 2>/dev/null").find("\n ") !=
+               std::string::npos;
+    })) << "the program did not connect to " << sequencerName << ":out";
+
+    // Sound comes once the note reaches the instrument; each take lasts one second.
+    const auto take = std::filesystem::path(folder.path) / "take.wav";
+    double level = 0;
+    const bool heard = testkit::waitUntil([&] {
+        std::filesystem::remove(take);
+        const std::string command = "jack_capture --daemon -c 2 -d 1 --port '" + client + ":*' '" + take.string() +
+                                    "' >/dev/null 2>&1";
+        if (std::system(command.c_str()) != 0) return false;
+        level = meanSquare(take).value_or(0);
+        return level > 1e-6;
+    });
+    EXPECT_TRUE(heard) << "mean square of the last take " << level;
+
+    program.signal(SIGINT);
+    const auto status = program.waitForExit(kBoundSeconds);
+    ASSERT_TRUE(status) << "still running after SIGINT";
+    EXPECT_EQ(*status, 0);
+    EXPECT_EQ(program.errors(), "");
+}
+
+} // namespace
