@@ -141,6 +141,8 @@ void ImageKnob::setUpLFOLabel() {
     tag.setBackgroundColor(kTagColor);
     tag.layer().setCornerRadius(3);
     tag.setClipsToBounds(true);
+    tag.setAdjustsFontSizeToFitWidth(true);
+    tag.setMinimumScaleFactor(0.5);
     tag.setTextAlignment(NSTextAlignment::center);
     tag.setHidden(true);
     addSubview(lfoLabel_);
