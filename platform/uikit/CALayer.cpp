@@ -8,6 +8,136 @@
 
 CALayer::~CALayer() {
     for (auto& sub : sublayers_) sub->superlayer_ = nullptr;
+    auto running = std::move(animations_);
+    for (auto& r : running) r.animation->complete(false);
+}
+
+std::optional<CAAnimationValue> CALayer::modelValue(const std::string& keyPath) const {
+    if (keyPath == "opacity") return static_cast<double>(opacity_);
+    if (keyPath == "position") return position_;
+    if (keyPath == "transform") return transform_;
+    return std::nullopt;
+}
+
+std::optional<CAAnimationValue> CALayer::presented(const std::string& keyPath) const {
+    if (animations_.empty()) return std::nullopt;
+    const auto now = LoopClock::now();
+    for (auto it = animations_.rbegin(); it != animations_.rend(); ++it)
+        if (it->animation->keyPath() == keyPath)
+            if (auto value = it->animation->valueAt(now)) return value;
+    return std::nullopt;
+}
+
+float CALayer::presentationOpacity() const {
+    const auto value = presented("opacity");
+    const double* number = value ? std::get_if<double>(&*value) : nullptr;
+    return number ? static_cast<float>(std::clamp(*number, 0.0, 1.0)) : opacity_;
+}
+
+CGPoint CALayer::presentationPosition() const {
+    const auto value = presented("position");
+    const CGPoint* point = value ? std::get_if<CGPoint>(&*value) : nullptr;
+    return point ? *point : position_;
+}
+
+CGAffineTransform CALayer::presentationTransform() const {
+    const auto value = presented("transform");
+    const CGAffineTransform* t = value ? std::get_if<CGAffineTransform>(&*value) : nullptr;
+    return t && t->isFinite() ? *t : transform_;
+}
+
+CGAffineTransform CALayer::presentationTransformToSuperlayer() const {
+    if (animations_.empty()) return transformToSuperlayer();
+    const CGFloat ox = bounds_.origin.x + anchorPoint_.x * bounds_.size.width;
+    const CGFloat oy = bounds_.origin.y + anchorPoint_.y * bounds_.size.height;
+    const CGPoint at = presentationPosition();
+    return CGAffineTransform::translation(-ox, -oy)
+        .concatenating(presentationTransform())
+        .concatenating(CGAffineTransform::translation(at.x, at.y));
+}
+
+void CALayer::addAnimation(const std::shared_ptr<CABasicAnimation>& animation, std::optional<std::string> key) {
+    platform::uikitRequireMainThread("CALayer::addAnimation");
+    if (!animation) return;
+    const auto model = modelValue(animation->keyPath());
+    if (!model) {
+        platform::uikitError("layer: no animation for the key path " + animation->keyPath());
+        return;
+    }
+    if (key) removeAnimation(*key);
+    auto copy = std::make_shared<CABasicAnimation>(*animation);
+    copy->start(LoopClock::now(), animation->fromValue().value_or(*model), animation->toValue().value_or(*model));
+    animations_.push_back({std::move(key), std::move(copy)});
+    damagePresented();
+    platform::trackLayerAnimations(shared_from_this());
+}
+
+std::vector<std::shared_ptr<const CABasicAnimation>> CALayer::animations() const {
+    std::vector<std::shared_ptr<const CABasicAnimation>> list;
+    for (const auto& r : animations_) list.push_back(r.animation);
+    return list;
+}
+
+std::vector<std::string> CALayer::animationKeys() const {
+    std::vector<std::string> keys;
+    for (const auto& r : animations_)
+        if (r.key) keys.push_back(*r.key);
+    return keys;
+}
+
+std::shared_ptr<const CABasicAnimation> CALayer::animationForKey(const std::string& key) const {
+    for (const auto& r : animations_)
+        if (r.key == key) return r.animation;
+    return nullptr;
+}
+
+void CALayer::removeAnimation(const std::string& key) {
+    std::vector<RunningAnimation> removed;
+    std::erase_if(animations_, [&](RunningAnimation& r) {
+        if (r.key != key) return false;
+        removed.push_back(std::move(r));
+        return true;
+    });
+    if (!removed.empty()) damagePresented();
+    for (auto& r : removed) r.animation->complete(false);
+}
+
+void CALayer::removeAllAnimations() {
+    auto removed = std::move(animations_);
+    animations_.clear();
+    if (!removed.empty()) damagePresented();
+    for (auto& r : removed) r.animation->complete(false);
+}
+
+bool CALayer::advanceAnimations(LoopClock::time_point now) {
+    if (animations_.empty()) return false;
+    std::vector<RunningAnimation> ended;
+    std::erase_if(animations_, [&](RunningAnimation& r) {
+        if (!r.animation->hasEnded(now)) return false;
+        ended.push_back(std::move(r));
+        return true;
+    });
+    damagePresented();
+    for (auto& r : ended) r.animation->complete(true);
+    return !animations_.empty();
+}
+
+void CALayer::damagePresented() {
+    CALayerHost* h = host();
+    if (!h) return;
+    CGAffineTransform toRoot = presentationTransformToSuperlayer();
+    if (superlayer_) toRoot = toRoot.concatenating(superlayer_->transformToAncestor(nullptr));
+    else toRoot = CGAffineTransform();
+    CGRect area = bounds_;
+    if (shadowOpacity_ > 0) {
+        const CGFloat grow = 3 * std::fabs(shadowRadius_) + 1;
+        area = area.unionWith(bounds_.offsetBy(shadowOffset_.width, shadowOffset_.height).insetBy(-grow, -grow));
+    }
+    const CGRect now = toRoot.apply(area.insetBy(-1, -1));
+    if (!lastPresentedArea_.isNull()) h->layerTreeDamaged(lastPresentedArea_);
+    h->layerTreeDamaged(now);
+    lastPresentedArea_ = animations_.empty() ? CGRect::null() : now;
+    damage();
 }
 
 void CALayer::willChange(const std::string& key) {
@@ -293,9 +423,13 @@ void CALayer::renderContents(CGContext& context) const {
 }
 
 void CALayer::render(CGContext& context, const CGRect& visibleRect) const {
-    if (hidden_ || opacity_ <= 0) return;
+    const float opacity = presentationOpacity();
+    if (hidden_ || opacity <= 0) return;
+    // A layer scaled to nothing (an animation starting from scale 0) shows nothing.
+    const CGAffineTransform placed = presentationTransformToSuperlayer();
+    if (placed.a * placed.d - placed.b * placed.c == 0) return;
     context.saveGState();
-    context.concatenate(transformToSuperlayer());
+    context.concatenate(placed);
     const bool cullable = masksToBounds_ || sublayers_.empty();
     if (cullable && !visibleRect.isNull() && shadowOpacity_ <= 0) {
         const CGRect onDevice = context.ctm().apply(bounds_.insetBy(-borderWidth_ - 1, -borderWidth_ - 1));
@@ -304,8 +438,8 @@ void CALayer::render(CGContext& context, const CGRect& visibleRect) const {
             return;
         }
     }
-    const bool group = opacity_ < 1 || mask_;
-    if (group) context.beginTransparencyLayer(opacity_);
+    const bool group = opacity < 1 || mask_;
+    if (group) context.beginTransparencyLayer(opacity);
     const CGPath body = bodyPath();
     if (shadowOpacity_ > 0 && shadowColor_) {
         const CGSize offset = context.ctm().applyToSize(shadowOffset_);

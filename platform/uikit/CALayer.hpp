@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/uikit/CABasicAnimation.hpp"
 #include "platform/uikit/CGAffineTransform.hpp"
 #include "platform/uikit/CGDisplayList.hpp"
 #include "platform/uikit/CGGeometry.hpp"
@@ -134,6 +135,26 @@ public:
     // delegate and otherwise has none.
     virtual std::shared_ptr<CAAction> actionForKey(const std::string& key);
 
+    // Animations. `addAnimation` runs a copy of `animation` (keyed or not: adding the same
+    // one twice runs two); a keyed one replaces the running one of that key, which
+    // completes unfinished. The layer shows the animated opacity, position and transform
+    // while they run; the model values stay as set.
+    void addAnimation(const std::shared_ptr<CABasicAnimation>& animation, std::optional<std::string> key = std::nullopt);
+    // The running copies, in the order they were added.
+    std::vector<std::shared_ptr<const CABasicAnimation>> animations() const;
+    std::vector<std::string> animationKeys() const;
+    std::shared_ptr<const CABasicAnimation> animationForKey(const std::string& key) const;
+    // Removes (and completes, unfinished) the running animation of `key`, or all of them.
+    void removeAnimation(const std::string& key);
+    void removeAllAnimations();
+    // The values shown now: the model's, or the last-added running animation's.
+    float presentationOpacity() const;
+    CGPoint presentationPosition() const;
+    CGAffineTransform presentationTransform() const;
+    // Redraws the layer's shown area and completes the animations that ended by `now`;
+    // false once none runs. Called by the frame clock.
+    bool advanceAnimations(LoopClock::time_point now);
+
     // Coordinates.
     // Maps from this layer's coordinates to its superlayer's.
     CGAffineTransform transformToSuperlayer() const noexcept;
@@ -171,6 +192,20 @@ protected:
 private:
     void markNeedsUpdate();
     void damage();
+    // The model value of an animatable key path; none for other paths.
+    std::optional<CAAnimationValue> modelValue(const std::string& keyPath) const;
+    std::optional<CAAnimationValue> presented(const std::string& keyPath) const;
+    // The shown placement in the superlayer (presented position and transform).
+    CGAffineTransform presentationTransformToSuperlayer() const;
+    // Reports the shown area (root coordinates) as changed, and the one shown before.
+    void damagePresented();
+
+    struct RunningAnimation {
+        std::optional<std::string> key;
+        std::shared_ptr<CABasicAnimation> animation;
+    };
+    std::vector<RunningAnimation> animations_;
+    CGRect lastPresentedArea_ = CGRect::null();
 
     CGRect bounds_;
     CGPoint position_;

@@ -8,8 +8,13 @@ NSLayoutConstraint::NSLayoutConstraint(std::weak_ptr<UIView> view, NSLayoutAttri
                                        CGFloat constant)
     : view_(std::move(view)), attribute_(attribute), relation_(relation), constant_(constant) {}
 
+NSLayoutConstraint::NSLayoutConstraint(std::weak_ptr<UIView> view, NSLayoutAttribute attribute, std::weak_ptr<UIView> second,
+                                       NSLayoutAttribute secondAttribute, CGFloat multiplier, CGFloat constant)
+    : view_(std::move(view)), attribute_(attribute), relation_(NSLayoutRelation::equal), constant_(constant),
+      second_(std::move(second)), secondAttribute_(secondAttribute), multiplier_(multiplier), anchored_(true) {}
+
 void NSLayoutConstraint::setConstant(CGFloat constant) {
-    if (!std::isfinite(constant) || constant < 0) {
+    if (!std::isfinite(constant) || (constant < 0 && !anchored_)) {
         platform::uikitError("layout constraint: refused a constant that is negative or not finite");
         return;
     }
@@ -69,4 +74,27 @@ std::shared_ptr<NSLayoutConstraint> NSLayoutDimension::constraintGreaterThanOrEq
 
 std::shared_ptr<NSLayoutConstraint> NSLayoutDimension::constraintLessThanOrEqualToConstant(CGFloat constant) const {
     return make(NSLayoutRelation::lessThanOrEqual, constant);
+}
+
+std::shared_ptr<NSLayoutConstraint> NSLayoutAnchor::tie(const NSLayoutAnchor& other, CGFloat multiplier,
+                                                        CGFloat constant) const {
+    if (!std::isfinite(constant)) {
+        platform::uikitError("layout constraint: a constant that is not finite is taken as 0");
+        constant = 0;
+    }
+    if (!std::isfinite(multiplier)) {
+        platform::uikitError("layout constraint: a multiplier that is not finite is taken as 1");
+        multiplier = 1;
+    }
+    return platform::makeUIObject<NSLayoutConstraint>(view_, attribute_, other.view_, other.attribute_, multiplier,
+                                                      constant);
+}
+
+std::shared_ptr<NSLayoutConstraint> NSLayoutAnchor::constraint(const NSLayoutAnchor& equalTo, CGFloat constant) const {
+    return tie(equalTo, 1, constant);
+}
+
+std::shared_ptr<NSLayoutConstraint> NSLayoutDimension::constraint(const NSLayoutDimension& equalTo, CGFloat multiplier,
+                                                                  CGFloat constant) const {
+    return tie(equalTo, multiplier, constant);
 }

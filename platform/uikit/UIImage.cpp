@@ -4,11 +4,14 @@
 #include "platform/uikit/CairoCanvas.hpp"
 #include "platform/uikit/UIKitSupport.hpp"
 
+#include "platform/foundation/Bundle.hpp"
+
 #include <cairo.h>
 
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <system_error>
 
 namespace {
@@ -33,6 +36,20 @@ cairo_status_t writeBytes(void* closure, const unsigned char* data, unsigned int
 }
 
 } // namespace
+
+std::shared_ptr<const UIImage> UIImage::named(const std::string& name) {
+    platform::uikitRequireMainThread("UIImage::named");
+    auto path = Bundle::main().url(name, "png");
+    if (!path) path = Bundle::main().url(name, std::nullopt);
+    if (!path) return nullptr;
+    // Decoded images by path: a film strip's frames are asked for again at every reload.
+    static std::map<std::string, std::shared_ptr<const UIImage>> cache;
+    const std::string key = path->string();
+    if (const auto it = cache.find(key); it != cache.end()) return it->second;
+    auto image = fromPNGFile(*path);
+    if (image) cache.emplace(key, image);
+    return image;
+}
 
 UIImage::UIImage(cairo_surface_t* surface)
     : surface_(surface), width_(cairo_image_surface_get_width(surface)),

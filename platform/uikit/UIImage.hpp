@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <span>
+#include <string>
 #include <vector>
 
 typedef struct _cairo_surface cairo_surface_t;
@@ -21,6 +22,11 @@ public:
     // The image of a PNG file or PNG bytes; null (logged) when they do not decode.
     static std::shared_ptr<const UIImage> fromPNGFile(const std::filesystem::path& path);
     static std::shared_ptr<const UIImage> fromPNGData(std::span<const std::uint8_t> data);
+
+    // `UIImage(named:)`: the PNG resource "<name>.png" (or the file named exactly `name`)
+    // of the main bundle, decoded once and kept for later calls; null when there is none.
+    // Main thread.
+    static std::shared_ptr<const UIImage> named(const std::string& name);
 
     // Takes ownership of a cairo image surface (null when it is not a usable image).
     static std::shared_ptr<const UIImage> fromSurface(cairo_surface_t* surface);

@@ -225,6 +225,12 @@ void UIView::layoutSublayersOfLayer(CALayer&) {
     if (controller_) controller_->viewDidLayoutSubviews();
 }
 
+void UIView::setContentMode(UIViewContentMode mode) {
+    contentMode_ = mode;
+    layer_->setNeedsDisplayOnBoundsChange(mode == UIViewContentMode::redraw);
+    setNeedsDisplay();
+}
+
 void UIView::setTranslatesAutoresizingMaskIntoConstraints(bool value) {
     if (value == translatesMask_) return;
     translatesMask_ = value;
@@ -247,7 +253,7 @@ const NSLayoutConstraint* strongestEqual(const std::vector<std::shared_ptr<NSLay
                                          NSLayoutAttribute attribute) {
     const NSLayoutConstraint* best = nullptr;
     for (const auto& c : constraints)
-        if (c->firstAttribute() == attribute && c->relation() == NSLayoutRelation::equal &&
+        if (!c->isAnchored() && c->firstAttribute() == attribute && c->relation() == NSLayoutRelation::equal &&
             (!best || c->priority() > best->priority()))
             best = c.get();
     return best;
@@ -268,16 +274,90 @@ CGFloat UIView::constrainedLength(NSLayoutAttribute attribute, CGFloat length) c
         floor = best->priority();
     }
     for (const auto& c : constraints_) {
-        if (c->firstAttribute() != attribute || c->priority() < floor) continue;
+        if (c->isAnchored() || c->firstAttribute() != attribute || c->priority() < floor) continue;
         if (c->relation() == NSLayoutRelation::greaterThanOrEqual) length = std::max(length, c->constant());
         if (c->relation() == NSLayoutRelation::lessThanOrEqual) length = std::min(length, c->constant());
     }
     return length;
 }
 
+namespace {
+
+// The value of `attribute` of a rectangle.
+CGFloat attributeOf(const CGRect& r, NSLayoutAttribute attribute) {
+    switch (attribute) {
+    case NSLayoutAttribute::left:
+    case NSLayoutAttribute::leading: return r.minX();
+    case NSLayoutAttribute::right:
+    case NSLayoutAttribute::trailing: return r.maxX();
+    case NSLayoutAttribute::top: return r.minY();
+    case NSLayoutAttribute::bottom: return r.maxY();
+    case NSLayoutAttribute::width: return r.size.width;
+    case NSLayoutAttribute::height: return r.size.height;
+    case NSLayoutAttribute::centerX: return r.midX();
+    case NSLayoutAttribute::centerY: return r.midY();
+    }
+    return 0;
+}
+
+// Places one axis from what its constraints fix: leading edge, trailing edge, centre.
+void placeAxis(CGFloat& origin, CGFloat& length, const std::optional<CGFloat>& low, const std::optional<CGFloat>& high,
+               const std::optional<CGFloat>& centre) {
+    if (low && high) {
+        origin = *low;
+        length = std::max(0.0, *high - *low);
+    } else if (low) {
+        origin = *low;
+    } else if (high) {
+        origin = *high - length;
+    } else if (centre) {
+        origin = *centre - length / 2;
+    }
+}
+
+} // namespace
+
+CGRect UIView::anchoredFrame(const UIView& sub) const {
+    CGRect f = sub.frame();
+    const CGSize intrinsic = sub.intrinsicContentSize();
+    if (intrinsic.width >= 0) f.size.width = intrinsic.width;
+    if (intrinsic.height >= 0) f.size.height = intrinsic.height;
+    f.size = sub.constrainedSize(f.size);
+    std::optional<CGFloat> left, right, top, bottom, centreX, centreY;
+    for (const auto& c : sub.constraints_) {
+        if (!c->isAnchored()) continue;
+        auto second = c->secondItem();
+        if (!second) continue;
+        const CGRect other = second.get() == this ? bounds() : second->convert(second->bounds(), this);
+        const CGFloat value = attributeOf(other, c->secondAttribute()) * c->multiplier() + c->constant();
+        switch (c->firstAttribute()) {
+        case NSLayoutAttribute::width: f.size.width = std::max(0.0, value); break;
+        case NSLayoutAttribute::height: f.size.height = std::max(0.0, value); break;
+        case NSLayoutAttribute::left:
+        case NSLayoutAttribute::leading: left = value; break;
+        case NSLayoutAttribute::right:
+        case NSLayoutAttribute::trailing: right = value; break;
+        case NSLayoutAttribute::top: top = value; break;
+        case NSLayoutAttribute::bottom: bottom = value; break;
+        case NSLayoutAttribute::centerX: centreX = value; break;
+        case NSLayoutAttribute::centerY: centreY = value; break;
+        }
+    }
+    placeAxis(f.origin.x, f.size.width, left, right, centreX);
+    placeAxis(f.origin.y, f.size.height, top, bottom, centreY);
+    return f;
+}
+
 void UIView::applySubviewConstraints() {
     for (const auto& sub : subviews_) {
         if (sub->translatesMask_ || sub->constraints_.empty()) continue;
+        const bool anchored = std::any_of(sub->constraints_.begin(), sub->constraints_.end(),
+                                          [](const auto& c) { return c->isAnchored(); });
+        if (anchored) {
+            const CGRect f = anchoredFrame(*sub);
+            if (f != sub->frame()) sub->setFrame(f);
+            continue;
+        }
         const CGRect f = sub->frame();
         const CGSize size = sub->constrainedSize(f.size);
         if (size != f.size) sub->setFrame(CGRect(f.origin, size));

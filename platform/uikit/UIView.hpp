@@ -6,6 +6,7 @@
 #include "platform/uikit/UIKitSupport.hpp"
 #include "platform/uikit/UIResponder.hpp"
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -25,6 +26,9 @@ enum UIViewAutoresizing : unsigned {
     UIViewAutoresizingFlexibleHeight = 1u << 4,
     UIViewAutoresizingFlexibleBottomMargin = 1u << 5,
 };
+
+// How a view shows its content when its bounds change, with the platform's raw values.
+enum class UIViewContentMode : int { scaleToFill = 0, scaleAspectFit = 1, scaleAspectFill = 2, redraw = 3, center = 4 };
 
 // A rectangle of the screen backed by a layer: geometry, visibility, clipping,
 // interaction, a draw pass and a layout pass, subviews, touches and gesture
@@ -80,6 +84,10 @@ public:
     void setClearsContextBeforeDrawing(bool clears) { clearsContext_ = clears; }
     std::optional<UIColor> tintColor() const;
     void setTintColor(std::optional<UIColor> color) { tintColor_ = std::move(color); }
+    // `redraw` marks the view for drawing whenever its bounds change size; image views
+    // place their image by the mode.
+    UIViewContentMode contentMode() const noexcept { return contentMode_; }
+    void setContentMode(UIViewContentMode mode);
     int tag() const noexcept { return tag_; }
     void setTag(int tag) { tag_ = tag; }
     CALayer& layer() const noexcept { return *layer_; }
@@ -133,6 +141,14 @@ public:
     void setTranslatesAutoresizingMaskIntoConstraints(bool value);
     NSLayoutDimension widthAnchor() { return {weak_from_this(), NSLayoutAttribute::width}; }
     NSLayoutDimension heightAnchor() { return {weak_from_this(), NSLayoutAttribute::height}; }
+    NSLayoutAnchor leftAnchor() { return {weak_from_this(), NSLayoutAttribute::left}; }
+    NSLayoutAnchor rightAnchor() { return {weak_from_this(), NSLayoutAttribute::right}; }
+    NSLayoutAnchor topAnchor() { return {weak_from_this(), NSLayoutAttribute::top}; }
+    NSLayoutAnchor bottomAnchor() { return {weak_from_this(), NSLayoutAttribute::bottom}; }
+    NSLayoutAnchor leadingAnchor() { return {weak_from_this(), NSLayoutAttribute::leading}; }
+    NSLayoutAnchor trailingAnchor() { return {weak_from_this(), NSLayoutAttribute::trailing}; }
+    NSLayoutAnchor centerXAnchor() { return {weak_from_this(), NSLayoutAttribute::centerX}; }
+    NSLayoutAnchor centerYAnchor() { return {weak_from_this(), NSLayoutAttribute::centerY}; }
     // The active constraints on the view's own dimensions.
     const std::vector<std::shared_ptr<NSLayoutConstraint>>& constraints() const noexcept { return constraints_; }
     // The length the equal constraint of highest priority on `attribute` gives, if any.
@@ -183,7 +199,22 @@ public:
     virtual void didAddSubview(UIView&) {}
     virtual void willRemoveSubview(UIView&) {}
 
+    // View animations: the changes `animations` makes to views' alpha, centre (or frame
+    // origin) and transform run as layer animations from the shown values to the new
+    // ones, eased in and out (`animate`) or paced by a spring (`animateWithSpring`), after
+    // `delay` seconds on the one clock; the model values change at once. `completion`
+    // runs once when every animation it started has ended, with whether they all ran to
+    // their end (false when one was removed first); when nothing changed it runs on the
+    // next turn of the main run loop, with true. Main thread.
+    using Animations = std::function<void()>;
+    using AnimationCompletion = std::function<void(bool finished)>;
+    static void animate(double duration, double delay, const Animations& animations,
+                        AnimationCompletion completion = {});
+    static void animateWithSpring(double duration, double delay, double damping, double initialVelocity,
+                                  const Animations& animations, AnimationCompletion completion = {});
+
     // CALayerDelegate.
+    std::shared_ptr<CAAction> actionForLayer(CALayer& layer, const std::string& key) override;
     void drawLayer(CALayer& layer, CGContext& context) override;
     void layoutSublayersOfLayer(CALayer& layer) override;
 
@@ -207,6 +238,8 @@ private:
     void notifyMovedToWindow();
     // Sizes the subviews that follow their constraints.
     void applySubviewConstraints();
+    // The frame a subview's anchor constraints give it, in this view's coordinates.
+    CGRect anchoredFrame(const UIView& sub) const;
 
     std::shared_ptr<CALayer> layer_;
     std::weak_ptr<UIView> superview_;
@@ -224,6 +257,7 @@ private:
     bool multipleTouch_ = false;
     bool exclusiveTouch_ = false;
     int tag_ = 0;
+    UIViewContentMode contentMode_ = UIViewContentMode::scaleToFill;
 };
 
 template <class T, class... Args>

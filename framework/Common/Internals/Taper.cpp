@@ -75,3 +75,34 @@ void normalize(double& value, double minimum, double maximum, double taper) noex
 void denormalize(double& value, double minimum, double maximum, double taper) noexcept {
     value = denormalized(value, minimum, maximum, taper);
 }
+
+namespace {
+
+// The power curve over an unclamped base: below 0 only the linear curve has a value.
+double unclampedPower(double base, double exponent) noexcept {
+    if (exponent == 1) return base;
+    return std::pow(base < 0 ? 0.0 : base, exponent);
+}
+
+bool takesUnclampedCurve(double value, ClosedRange<double> range, double taper) noexcept {
+    return std::isfinite(value) && std::isfinite(taper) && taper > 0 && std::isfinite(range.lowerBound) &&
+           std::isfinite(range.upperBound);
+}
+
+} // namespace
+
+double unclampedNormalized(double value, ClosedRange<double> range, double taper) noexcept {
+    if (!takesUnclampedCurve(value, range, taper)) return normalized(value, range, taper);
+    const double width = range.upperBound - range.lowerBound;
+    if (width < kNarrowestRange) return 0;
+    const double result = unclampedPower((value - range.lowerBound) / width, 1.0 / taper);
+    return std::isfinite(result) ? result : normalized(value, range, taper);
+}
+
+double unclampedDenormalized(double value, ClosedRange<double> range, double taper) noexcept {
+    if (!takesUnclampedCurve(value, range, taper)) return denormalized(value, range, taper);
+    const double width = range.upperBound - range.lowerBound;
+    if (width < kNarrowestRange) return range.lowerBound;
+    const double result = range.lowerBound + width * unclampedPower(value, taper);
+    return std::isfinite(result) ? result : denormalized(value, range, taper);
+}

@@ -45,3 +45,17 @@ double denormalized(double value, double minimum, double maximum, double taper) 
 // In-place forms: replace `value` by its mapping.
 void normalize(double& value, double minimum, double maximum, double taper) noexcept;
 void denormalize(double& value, double minimum, double maximum, double taper) noexcept;
+
+// The unclamped forms, for controls that keep a position outside 0...1 on purpose (a
+// value set from code beyond its range moves the position beyond the ends):
+// unclampedNormalized (range L...U, taper T, value x):
+//   U - L below 0.00001: 0
+//   T > 0:  b ^ (1 / T), b = (x - L) / (U - L); with T other than 1 a negative b counts
+//           as 0 (a fractional power of a negative number has no real value)
+// unclampedDenormalized (position x):
+//   U - L below 0.00001: L
+//   T > 0:  L + (U - L) * x ^ T, a negative x counting as 0 when T is other than 1
+// A taper of 0 or below, a non-finite taper or non-finite bounds give the clamped forms'
+// results. A non-finite value gives the clamped forms' result too. Pure; any thread.
+double unclampedNormalized(double value, ClosedRange<double> range, double taper) noexcept;
+double unclampedDenormalized(double value, ClosedRange<double> range, double taper) noexcept;

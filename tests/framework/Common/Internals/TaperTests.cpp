@@ -89,3 +89,31 @@ TEST(Taper, InPlaceFormsStoreTheMapping) {
     denormalize(value, 0, 100, 2);
     EXPECT_DOUBLE_EQ(value, 25);
 }
+
+TEST(Taper, TheUnclampedFormsFollowValuesPastTheEndsAndStayFinite) {
+    struct Case { const char* name; double value; double taper; double normalized; };
+    const ClosedRange<double> unit{0, 1};
+    const Case cases[] = {
+        {"inside, linear", 0.25, 1, 0.25},
+        {"above, linear", 2, 1, 2},
+        {"below, linear", -0.5, 1, -0.5},
+        {"above, square", 4, 2, 2},
+        {"below, square counts as the lower end", -0.5, 2, 0},
+        {"below, soft curve counts as the lower end", -0.5, 0.5, 0},
+    };
+    for (const auto& c : cases) {
+        const double position = unclampedNormalized(c.value, unit, c.taper);
+        EXPECT_TRUE(std::isfinite(position)) << c.name;
+        EXPECT_NEAR(position, c.normalized, 1e-12) << c.name;
+    }
+    EXPECT_DOUBLE_EQ(unclampedDenormalized(2, ClosedRange<double>{0, 10}, 1), 20);
+    EXPECT_DOUBLE_EQ(unclampedDenormalized(-0.5, ClosedRange<double>{0, 10}, 1), -5);
+    EXPECT_DOUBLE_EQ(unclampedDenormalized(-0.5, ClosedRange<double>{0, 10}, 3), 0);
+    EXPECT_DOUBLE_EQ(unclampedDenormalized(0.5, ClosedRange<double>{3, 3}, 1), 3);
+    EXPECT_DOUBLE_EQ(unclampedNormalized(3, ClosedRange<double>{3, 3}, 1), 0);
+    // What stays outside the power curve is the clamped forms' business.
+    EXPECT_DOUBLE_EQ(unclampedNormalized(kNaN, unit, 1), normalized(kNaN, unit, 1));
+    EXPECT_DOUBLE_EQ(unclampedDenormalized(kInf, unit, 1), denormalized(kInf, unit, 1));
+    EXPECT_DOUBLE_EQ(unclampedNormalized(632.4555320336759, ClosedRange<double>{20, 20000}, 0),
+                     normalized(632.4555320336759, ClosedRange<double>{20, 20000}, 0));
+}
