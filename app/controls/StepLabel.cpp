@@ -14,7 +14,7 @@ void StepLabel::setValue(double value) {
     if (!controlnumbers::acceptsValue(value, "StepLabel", "value")) return;
     value_ = std::round(valueRange_.clamp(value));
     // The knob follows linearly whatever the taper.
-    setKnobValue(normalized(value, valueRange_, 1));
+    setKnobValue(unclampedNormalized(value, valueRange_, 1));
 }
 
 void StepLabel::setKnobValue(double knob) {

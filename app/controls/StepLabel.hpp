@@ -50,6 +50,7 @@ protected:
     virtual double dragThreshold() const noexcept { return 1; }
     // Stores a value already checked; the classes' setters use it.
     void storeValue(double value) noexcept { value_ = value; }
+    void setOldValue(double value) noexcept { oldValue_ = value; }
 
 private:
     Callback tappedCallback_ = [](double) {};

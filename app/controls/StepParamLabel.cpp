@@ -42,7 +42,13 @@ void StepParamLabel::setUpLFOLabel() {
     lfoLabel_->setClipsToBounds(true);
     lfoLabel_->setHidden(true);
     lfoLabel_->setTextAlignment(NSTextAlignment::center);
+    lfoLabel_->setTranslatesAutoresizingMaskIntoConstraints(false);
     addSubview(lfoLabel_);
+    NSLayoutConstraint::activate({
+        lfoLabel_->centerXAnchor().constraint(centerXAnchor()),
+        lfoLabel_->topAnchor().constraint(topAnchor(), 1),
+        lfoLabel_->widthAnchor().constraint(widthAnchor(), 0.35),
+    });
 }
 
 void StepParamLabel::setUpLFOIndicatorLabel() {
@@ -53,7 +59,14 @@ void StepParamLabel::setUpLFOIndicatorLabel() {
     lfoIndicatorLabel_->setClipsToBounds(true);
     lfoIndicatorLabel_->setHidden(true);
     lfoIndicatorLabel_->setTextAlignment(NSTextAlignment::center);
+    lfoIndicatorLabel_->setTranslatesAutoresizingMaskIntoConstraints(false);
     addSubview(lfoIndicatorLabel_);
+    NSLayoutConstraint::activate({
+        lfoIndicatorLabel_->centerXAnchor().constraint(centerXAnchor()),
+        lfoIndicatorLabel_->centerYAnchor().constraint(centerYAnchor()),
+        lfoIndicatorLabel_->widthAnchor().constraint(widthAnchor(), 0.98),
+        lfoIndicatorLabel_->heightAnchor().constraint(heightAnchor(), 0.46),
+    });
 }
 
 CGFloat StepParamLabel::fittedFontSize() const {
@@ -75,13 +88,13 @@ void StepParamLabel::setLfoValue(double value) {
 }
 
 double StepParamLabel::stepValueOf(double value) const {
-    return stepRange_.clamp(denormalized(value, stepRange_, 1));
+    return stepRange_.clamp(unclampedDenormalized(value, stepRange_, 1));
 }
 
 void StepParamLabel::setValue(double value) {
     if (!controlnumbers::acceptsValue(value, "StepParamLabel", "value")) return;
     storeValue(valueRange().clamp(value));
-    setKnobValue(normalized(value, valueRange(), 1));
+    setKnobValue(unclampedNormalized(value, valueRange(), 1));
     stepValue_ = stepValueOf(value);
     setText(textFor(stepValue_));
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/controls/ParameterController.hpp"
 #include "app/controls/StepLabel.hpp"
 
 #include <memory>
@@ -12,10 +13,15 @@ class InstrumentParameter;
 // destination, bit depth, LFO mode or plain integer). Two overlay labels, an "LFO"
 // badge and an indicator of the value an LFO gives the parameter, are shown and hidden
 // by the owner. Made from interface archives. Main thread.
-class StepParamLabel : public StepLabel {
+class StepParamLabel : public StepLabel, public ParameterController {
 public:
-    std::shared_ptr<InstrumentParameter> parameter() const { return parameter_; }
-    void setParameter(std::shared_ptr<InstrumentParameter> parameter) { parameter_ = std::move(parameter); }
+    using Callback = StepLabel::Callback;
+
+    std::shared_ptr<InstrumentParameter> parameter() const override { return parameter_; }
+    void setParameter(std::shared_ptr<InstrumentParameter> parameter) override { parameter_ = std::move(parameter); }
+    // The protocol's callback is the label's drag callback.
+    const Callback& callback() const override { return StepLabel::callback(); }
+    void setCallback(Callback callback) override { StepLabel::setCallback(std::move(callback)); }
 
     bool isDestinationLabel() const noexcept { return isDestinationLabel_; }
     void setIsDestinationLabel(bool value) noexcept { isDestinationLabel_ = value; }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/controls/ParameterController.hpp"
 #include "platform/uikit/UIView.hpp"
 
 #include <functional>
@@ -10,12 +11,12 @@ class InstrumentParameter;
 // A row of waveform icons bound to one instrument parameter: a touch chooses the icon
 // under it and reports its option as the fraction option / `totalOptions`; the fraction
 // handed back in `value` is what is drawn. Moves and lifts change nothing. Main thread.
-class WaveformPicker : public UIView {
+class WaveformPicker : public UIView, public ParameterController {
 public:
-    std::shared_ptr<InstrumentParameter> parameter() const { return parameter_; }
-    void setParameter(std::shared_ptr<InstrumentParameter> parameter) { parameter_ = std::move(parameter); }
-    const std::function<void(double)>& callback() const noexcept { return callback_; }
-    void setCallback(std::function<void(double)> callback) { callback_ = std::move(callback); }
+    std::shared_ptr<InstrumentParameter> parameter() const override { return parameter_; }
+    void setParameter(std::shared_ptr<InstrumentParameter> parameter) override { parameter_ = std::move(parameter); }
+    const Callback& callback() const override { return callback_; }
+    void setCallback(Callback callback) override { callback_ = std::move(callback); }
 
     // The selection as a fraction from 0 to 1; a plain store, the owner redraws.
     double value() const noexcept { return value_; }
@@ -34,7 +35,7 @@ protected:
 
 private:
     std::shared_ptr<InstrumentParameter> parameter_;
-    std::function<void(double)> callback_ = [](double) {};
+    Callback callback_ = [](double) {};
     double value_ = 0;
     double totalOptions_;
 };

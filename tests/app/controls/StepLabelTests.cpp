@@ -37,13 +37,15 @@ struct LabelStage {
 
 } // namespace
 
+// The knob takes the assigned value unclamped: 17 puts it past the end, and a drag
+// starts from there.
 TEST(StepLabel, AssignedValuesAreClampedAndRoundedWhileTheKnobFollowsLinearly) {
     struct Case {
         ClosedRange<double> range;
         double assigned, stored, knob;
     };
     const Case cases[] = {
-        {{1, 16}, 4, 4, 0.2},   {{1, 16}, 17, 16, 1},   {{1, 16}, 3.5, 4, 2.5 / 15},
+        {{1, 16}, 4, 4, 0.2},   {{1, 16}, 17, 16, 16.0 / 15},   {{1, 16}, 3.5, 4, 2.5 / 15},
         {{-3, 3}, -0.5, -1, 2.5 / 6}, {{0, 5}, 2.4, 2, 0.48},
     };
     LabelStage<StepLabel> s;
@@ -232,4 +234,31 @@ TEST(StepParamLabel, FittedFontSizeShrinksATextWiderThanTheLabel) {
     s.label->setText("A text much wider than eighty points");
     const CGFloat width = NSStringDrawing::size(s.label->text(), NSTextAttributes{s.label->font()}).width;
     EXPECT_NEAR(s.label->fittedFontSize(), size * 80 / width, 1e-9);
+}
+
+TEST(StepParamLabel, TheOverlaysAreLaidOutByTheirConstraintsAndShowInTheSnapshot) {
+    auto label = UIView::fromArchive<StepParamLabel>(NSCoder{{"frame", CGRect(10, 10, 80, 40)},
+                                                             {"backgroundColor", UIColor(0.16, 0.16, 0.17)}});
+    ASSERT_TRUE(label);
+    label->setTextColor(UIColor(0.85, 0.85, 0.85));
+    label->setTextAlignment(NSTextAlignment::center);
+    label->setStepRange({1, 16});
+    label->setValue(0.5);
+    ui_test::Stage stage(label, CGRect(0, 0, 100, 60));
+    EXPECT_EQ(controls_test::compareControlSnapshot(stage.window->snapshot(), "step_param_label"), "");
+
+    label->lfoLabel()->setHidden(false);
+    label->lfoIndicatorLabel()->setHidden(false);
+    label->setIsLFO(true);
+    label->setLfoValue(0.25);
+    label->updateLFOIndicator();
+    stage.window->displayIfNeeded();
+    const CGRect badge = label->lfoLabel()->frame();
+    EXPECT_NEAR(badge.midX(), 40, 1e-9);
+    EXPECT_NEAR(badge.minY(), 1, 1e-9);
+    EXPECT_NEAR(badge.width(), 28, 1e-9);
+    EXPECT_NEAR(badge.height(), label->lfoLabel()->intrinsicContentSize().height, 1e-9);
+    EXPECT_TRUE(ui_test::near(label->lfoIndicatorLabel()->frame(), CGRect(0.8, 10.8, 78.4, 18.4), 1e-9));
+    EXPECT_EQ(label->lfoIndicatorLabel()->text(), "5");
+    EXPECT_EQ(controls_test::compareControlSnapshot(stage.window->snapshot(), "step_param_label_lfo"), "");
 }
