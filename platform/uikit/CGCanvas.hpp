@@ -8,10 +8,15 @@
 #include <memory>
 #include <string>
 
+class CGGradient;
 class UIImage;
 
 enum class CGLineCap : int { butt = 0, round = 1, square = 2 };
 enum class CGLineJoin : int { miter = 0, round = 1, bevel = 2 };
+
+// How later drawing combines with what lies beneath, with the platform's raw values:
+// `sourceOut` shows the source only where the destination is clear.
+enum class CGBlendMode : int { normal = 0, sourceOut = 19 };
 
 // How a path is stroked, widths in device units.
 struct CGStrokeStyle {
@@ -35,6 +40,15 @@ struct CGTextRun {
 struct CGImageDraw {
     std::shared_ptr<const UIImage> image;
     CGRect rect;
+    CGAffineTransform transform;
+};
+
+// A linear gradient from `start` (location 0) to `end` (location 1) in the user space that
+// `transform` maps to the device; nothing is painted beyond either end.
+struct CGGradientDraw {
+    std::shared_ptr<const CGGradient> gradient;
+    CGPoint start;
+    CGPoint end;
     CGAffineTransform transform;
 };
 
@@ -66,6 +80,13 @@ public:
     // Draws what follows into a group that `endTransparencyLayer` lays down with `alpha`.
     virtual void beginTransparencyLayer(CGFloat alpha) = 0;
     virtual void endTransparencyLayer() = 0;
+    // Ends the innermost transparency layer, laying it down over a blurred shadow of its
+    // content (`shadow.path` is not used).
+    virtual void endTransparencyLayerWithShadow(const CGShadow& shadow) = 0;
+    // The blend mode of later drawing, kept by save and restore.
+    virtual void setBlendMode(CGBlendMode mode) = 0;
+    // Paints the gradient within the current clip.
+    virtual void drawLinearGradient(const CGGradientDraw& draw) = 0;
     // Between `beginMask` and `endMask` the canvas draws the mask of the innermost open
     // transparency layer: that layer is then laid down only where the mask is opaque.
     virtual void beginMask() = 0;

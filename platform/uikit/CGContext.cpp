@@ -79,6 +79,18 @@ void CGContext::setAlpha(CGFloat alpha) {
     state_.alpha = std::isfinite(alpha) ? std::clamp(alpha, 0.0, 1.0) : state_.alpha;
 }
 
+void CGContext::setShadow(CGSize offset, CGFloat blur, std::optional<UIColor> color) {
+    if (!offset.isFinite() || !std::isfinite(blur) || blur < 0)
+        return dropped("a shadow with a non-finite offset or a negative or non-finite blur");
+    if (!color) state_.shadow.reset();
+    else state_.shadow = CGShadow{{}, *color, offset, blur};
+}
+
+void CGContext::setBlendMode(CGBlendMode mode) {
+    state_.blendMode = mode;
+    canvas_.setBlendMode(mode);
+}
+
 UIColor CGContext::painted(const UIColor& color) const {
     return state_.alpha >= 1 ? color : color.withAlphaComponent(color.clamped().alpha * state_.alpha);
 }
@@ -125,20 +137,46 @@ void CGContext::addCurve(CGPoint to, CGPoint control1, CGPoint control2) {
         path_.curveTo(c1, c2, d);
 }
 
+void CGContext::appendArc(const CGPath& arc) {
+    const CGPath mapped = arc.applying(state_.ctm);
+    for (const CGPathElement& e : mapped.elements()) {
+        switch (e.kind) {
+        case CGPathElement::Kind::moveTo: {
+            const CGPoint at = e.points[0], cur = path_.currentPoint();
+            if (path_.isEmpty()) path_.moveTo(at);
+            else if (std::hypot(at.x - cur.x, at.y - cur.y) > 1e-9) path_.lineTo(at);
+            break;
+        }
+        case CGPathElement::Kind::lineTo:
+            if (!path_.lineTo(e.points[0])) return dropped("an arc beyond finite range");
+            break;
+        case CGPathElement::Kind::curveTo:
+            if (!path_.curveTo(e.points[0], e.points[1], e.points[2])) return dropped("an arc beyond finite range");
+            break;
+        default: break;
+        }
+    }
+}
+
 void CGContext::addArc(CGPoint center, CGFloat radius, CGFloat startAngle, CGFloat endAngle, bool clockwise) {
     CGPath arc;
     arc.addArc(center, radius, startAngle, endAngle, clockwise);
     if (arc.isEmpty()) return dropped("an arc with non-finite geometry");
     // The arc starts with a line from the current point, when there is one.
-    const CGPath mapped = arc.applying(state_.ctm);
-    for (const CGPathElement& e : mapped.elements()) {
-        if (e.kind == CGPathElement::Kind::moveTo) {
-            if (path_.isEmpty()) path_.moveTo(e.points[0]);
-            else path_.lineTo(e.points[0]);
-        } else if (e.kind == CGPathElement::Kind::curveTo) {
-            if (!path_.curveTo(e.points[0], e.points[1], e.points[2])) return dropped("an arc beyond finite range");
-        }
+    appendArc(arc);
+}
+
+void CGContext::addArc(CGPoint tangent1End, CGPoint tangent2End, CGFloat radius) {
+    if (!tangent1End.isFinite() || !tangent2End.isFinite() || !std::isfinite(radius) || radius < 0)
+        return dropped("a tangent arc with non-finite geometry or a negative radius");
+    CGPath arc;
+    if (!path_.isEmpty()) {
+        const auto inverse = state_.ctm.inverted();
+        if (!inverse) return dropped("a tangent arc under a singular transform");
+        arc.moveTo(inverse->apply(path_.currentPoint()));
     }
+    arc.addArc(tangent1End, tangent2End, radius);
+    appendArc(arc);
 }
 
 void CGContext::closePath() { path_.close(); }
@@ -174,9 +212,20 @@ CGPath CGContext::takePath() {
     return p;
 }
 
+std::optional<CGShadow> CGContext::shadowFor(const CGPath& path, CGFloat alpha) const {
+    if (!state_.shadow) return std::nullopt;
+    CGShadow s = *state_.shadow;
+    s.path = path;
+    s.color = s.color.withAlphaComponent(s.color.clamped().alpha * alpha);
+    return s;
+}
+
 void CGContext::fillPath(CGPathFillRule rule) {
     const CGPath p = takePath();
-    if (!p.isEmpty()) canvas_.fill(p, painted(state_.fill), rule);
+    if (p.isEmpty()) return;
+    const UIColor color = painted(state_.fill);
+    if (auto shadow = shadowFor(p, color.clamped().alpha)) canvas_.drawShadow(*shadow);
+    canvas_.fill(p, color, rule);
 }
 
 void CGContext::strokePath() {
@@ -229,15 +278,34 @@ void CGContext::draw(std::shared_ptr<const UIImage> image, const CGRect& rect) {
     if (state_.alpha < 1) canvas_.endTransparencyLayer();
 }
 
+void CGContext::drawLinearGradient(const std::shared_ptr<const CGGradient>& gradient, CGPoint start, CGPoint end) {
+    if (!gradient) return;
+    if (!start.isFinite() || !end.isFinite() || !state_.ctm.apply(start).isFinite() || !state_.ctm.apply(end).isFinite())
+        return dropped("a gradient with non-finite ends");
+    if (state_.alpha < 1) canvas_.beginTransparencyLayer(state_.alpha);
+    canvas_.drawLinearGradient(CGGradientDraw{gradient, start, end, state_.ctm});
+    if (state_.alpha < 1) canvas_.endTransparencyLayer();
+}
+
 void CGContext::beginTransparencyLayer(CGFloat alpha) {
+    const CGFloat layerAlpha = (std::isfinite(alpha) ? std::clamp(alpha, 0.0, 1.0) : 1.0) * state_.alpha;
+    const std::optional<CGShadow> shadow = state_.shadow;
+    const bool blended = state_.blendMode != CGBlendMode::normal;
     saveGState();
-    canvas_.beginTransparencyLayer(std::isfinite(alpha) ? std::clamp(alpha, 0.0, 1.0) : 1.0);
-    layers_.push_back(static_cast<int>(saved_.size()));
+    canvas_.beginTransparencyLayer(layerAlpha);
+    layers_.push_back(Layer{saved_.size(), shadow});
+    state_.alpha = 1;
+    state_.shadow.reset();
+    if (blended) setBlendMode(CGBlendMode::normal);
 }
 
 void CGContext::endTransparencyLayer() {
     if (layers_.empty()) return dropped("endTransparencyLayer without a layer");
+    const Layer layer = layers_.back();
     layers_.pop_back();
-    canvas_.endTransparencyLayer();
+    // States saved inside the layer and left open close with it.
+    while (saved_.size() > layer.depth) restoreGState();
+    if (layer.shadow && layer.shadow->color.clamped().alpha > 0) canvas_.endTransparencyLayerWithShadow(*layer.shadow);
+    else canvas_.endTransparencyLayer();
     restoreGState();
 }

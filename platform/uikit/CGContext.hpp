@@ -3,7 +3,10 @@
 #include "platform/uikit/CGCanvas.hpp"
 
 #include <memory>
+#include <optional>
 #include <vector>
+
+class CGGradient;
 
 // A graphics context shaped like the platform's: a stack of graphics states
 // (transform, colours, line style, alpha), a current path in device space, and the
@@ -35,6 +38,15 @@ public:
     CGFloat lineWidth() const noexcept { return state_.style.lineWidth; }
     // The alpha every later drawing is multiplied by (clamped to 0...1).
     void setAlpha(CGFloat alpha);
+    CGFloat alpha() const noexcept { return state_.alpha; }
+    // The shadow of later fills and transparency layers: `offset` and `blur` in device
+    // units whatever the transform (positive y falls down the screen), the blur a
+    // gaussian of sigma blur / 2. No colour turns the shadow off; a non-finite offset
+    // or a negative or non-finite blur is dropped (logged).
+    void setShadow(CGSize offset, CGFloat blur, std::optional<UIColor> color);
+    // How later drawing combines with what lies beneath.
+    void setBlendMode(CGBlendMode mode);
+    CGBlendMode blendMode() const noexcept { return state_.blendMode; }
 
     // The current path, in user coordinates mapped through the current transform.
     void beginPath();
@@ -43,6 +55,10 @@ public:
     void addQuadCurve(CGPoint to, CGPoint control);
     void addCurve(CGPoint to, CGPoint control1, CGPoint control2);
     void addArc(CGPoint center, CGFloat radius, CGFloat startAngle, CGFloat endAngle, bool clockwise);
+    // An arc of `radius` tangent to the line from the current point to `tangent1End` and
+    // to the line from there to `tangent2End`, with a line from the current point to its
+    // start; a straight line to `tangent1End` where no arc fits.
+    void addArc(CGPoint tangent1End, CGPoint tangent2End, CGFloat radius);
     void closePath();
     void addRect(const CGRect& rect);
     void addEllipse(const CGRect& rect);
@@ -66,6 +82,13 @@ public:
     void drawText(const std::string& text, const CGRect& rect, const NSTextAttributes& attributes);
     void draw(std::shared_ptr<const UIImage> image, const CGRect& rect);
 
+    // Paints `gradient` within the current clip, from `start` (location 0) to `end`
+    // (location 1) in user coordinates, nothing beyond either end.
+    void drawLinearGradient(const std::shared_ptr<const CGGradient>& gradient, CGPoint start, CGPoint end);
+
+    // Drawing up to the matching end goes into a layer that is then laid down with
+    // `alpha` times the context's alpha, its shadow and its blend mode; inside the layer
+    // these start again as alpha 1, no shadow and the normal blend mode.
     void beginTransparencyLayer(CGFloat alpha = 1);
     void endTransparencyLayer();
 
@@ -76,6 +99,8 @@ private:
         UIColor stroke = UIColor::black();
         CGStrokeStyle style;
         CGFloat alpha = 1;
+        std::optional<CGShadow> shadow;  // path unused
+        CGBlendMode blendMode = CGBlendMode::normal;
     };
 
     // The colour with the state's alpha applied.
@@ -86,13 +111,21 @@ private:
     // Maps a user-space point; false (logged) when the result is not finite.
     bool device(CGPoint p, CGPoint& out, const char* what);
     CGPath takePath();
+    // Appends an arc built in user coordinates, its first point joined to the current path.
+    void appendArc(const CGPath& arc);
+    // The state's shadow with its colour faded by `alpha`, for a shape painted with it.
+    std::optional<CGShadow> shadowFor(const CGPath& path, CGFloat alpha) const;
     // Fills or strokes a rectangle or the ellipse in it as a new path.
     void paintShape(const CGRect& rect, bool ellipse, bool fill);
 
     CGCanvas& canvas_;
     State state_;
     std::vector<State> saved_;
-    std::vector<int> layers_;
+    struct Layer {
+        std::size_t depth;
+        std::optional<CGShadow> shadow;
+    };
+    std::vector<Layer> layers_;
     CGPath path_;
 };
 

@@ -48,6 +48,18 @@ void CGDisplayList::replay(CGCanvas& canvas, const CGAffineTransform& toDevice) 
         }
         case CGDisplayItem::Kind::beginLayer: canvas.beginTransparencyLayer(item.value); break;
         case CGDisplayItem::Kind::endLayer: canvas.endTransparencyLayer(); break;
+        case CGDisplayItem::Kind::endShadowedLayer: {
+            const CGSize offset = toDevice.applyToSize(item.shadowOffset);
+            canvas.endTransparencyLayerWithShadow(CGShadow{{}, item.color, offset, item.value * toDevice.lengthScale()});
+            break;
+        }
+        case CGDisplayItem::Kind::blendMode: canvas.setBlendMode(item.blendMode); break;
+        case CGDisplayItem::Kind::gradient: {
+            CGGradientDraw draw = item.gradient;
+            draw.transform = draw.transform.concatenating(toDevice);
+            canvas.drawLinearGradient(draw);
+            break;
+        }
         case CGDisplayItem::Kind::beginMask: canvas.beginMask(); break;
         case CGDisplayItem::Kind::endMask: canvas.endMask(); break;
         }
@@ -113,5 +125,23 @@ void CGRecordingCanvas::drawShadow(const CGShadow& shadow) {
 
 void CGRecordingCanvas::beginTransparencyLayer(CGFloat alpha) {
     CGDisplayItem item{.kind = CGDisplayItem::Kind::beginLayer, .value = alpha};
+    list_.add(std::move(item));
+}
+
+void CGRecordingCanvas::endTransparencyLayerWithShadow(const CGShadow& shadow) {
+    CGDisplayItem item{.kind = CGDisplayItem::Kind::endShadowedLayer,
+                       .color = shadow.color,
+                       .shadowOffset = shadow.offset,
+                       .value = shadow.blurRadius};
+    list_.add(std::move(item));
+}
+
+void CGRecordingCanvas::setBlendMode(CGBlendMode mode) {
+    CGDisplayItem item{.kind = CGDisplayItem::Kind::blendMode, .blendMode = mode};
+    list_.add(std::move(item));
+}
+
+void CGRecordingCanvas::drawLinearGradient(const CGGradientDraw& draw) {
+    CGDisplayItem item{.kind = CGDisplayItem::Kind::gradient, .gradient = draw};
     list_.add(std::move(item));
 }

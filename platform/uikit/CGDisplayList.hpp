@@ -8,16 +8,19 @@
 struct CGDisplayItem {
     enum class Kind : int {
         save, restore, clip, fill, stroke, clear, text, image, shadow, beginLayer, endLayer, beginMask, endMask,
+        endShadowedLayer, blendMode, gradient,
     };
     Kind kind = Kind::save;
     CGPath path = {};                               // clip, fill, stroke, clear, shadow
     CGPathFillRule rule = CGPathFillRule::winding;  // clip, fill
-    UIColor color = UIColor::black();               // fill, stroke, shadow
+    UIColor color = UIColor::black();               // fill, stroke, shadow, endShadowedLayer
     CGStrokeStyle style = {};                       // stroke
     CGTextRun text = {};                            // text
     CGImageDraw image = {};                         // image
-    CGSize shadowOffset = {};                       // shadow
-    CGFloat value = 0;                              // shadow: blur radius; beginLayer: alpha
+    CGGradientDraw gradient = {};                   // gradient
+    CGSize shadowOffset = {};                       // shadow, endShadowedLayer
+    CGFloat value = 0;                              // shadow, endShadowedLayer: blur radius; beginLayer: alpha
+    CGBlendMode blendMode = CGBlendMode::normal;    // blendMode
 };
 
 // The steps a recording canvas received, in order, which tests read and which replay
@@ -60,6 +63,9 @@ public:
     void endTransparencyLayer() override;
     void beginMask() override;
     void endMask() override;
+    void endTransparencyLayerWithShadow(const CGShadow& shadow) override;
+    void setBlendMode(CGBlendMode mode) override;
+    void drawLinearGradient(const CGGradientDraw& draw) override;
 
 private:
     void add(CGDisplayItem::Kind kind);

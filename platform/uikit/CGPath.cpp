@@ -129,6 +129,36 @@ void CGPath::addArc(CGPoint center, CGFloat radius, CGFloat startAngle, CGFloat 
     }
 }
 
+void CGPath::addArc(CGPoint tangent1End, CGPoint tangent2End, CGFloat radius) {
+    if (!tangent1End.isFinite() || !tangent2End.isFinite() || !std::isfinite(radius) || radius < 0) return;
+    if (!hasCurrent_) {
+        moveTo(tangent1End);
+        return;
+    }
+    const CGPoint corner = tangent1End;
+    const double ax = current_.x - corner.x, ay = current_.y - corner.y;
+    const double bx = tangent2End.x - corner.x, by = tangent2End.y - corner.y;
+    const double la = std::hypot(ax, ay), lb = std::hypot(bx, by);
+    if (radius == 0 || la == 0 || lb == 0 || std::fabs(ax * by - ay * bx) <= 1e-12 * la * lb) {
+        lineTo(corner);
+        return;
+    }
+    // The angle between the two lines at the corner, the tangent points at distance d
+    // from it, and the centre on the bisector.
+    const double theta = std::acos(std::clamp((ax * bx + ay * by) / (la * lb), -1.0, 1.0));
+    const double d = radius / std::tan(theta / 2);
+    const CGPoint start{corner.x + ax / la * d, corner.y + ay / la * d};
+    const CGPoint end{corner.x + bx / lb * d, corner.y + by / lb * d};
+    const double ux = ax / la + bx / lb, uy = ay / la + by / lb, lu = std::hypot(ux, uy);
+    const double h = radius / std::sin(theta / 2);
+    const CGPoint center{corner.x + ux / lu * h, corner.y + uy / lu * h};
+    const double a0 = std::atan2(start.y - center.y, start.x - center.x);
+    double sweep = std::atan2(end.y - center.y, end.x - center.x) - a0;
+    if (sweep > std::numbers::pi) sweep -= 2 * std::numbers::pi;
+    if (sweep < -std::numbers::pi) sweep += 2 * std::numbers::pi;
+    addArc(center, radius, a0, a0 + sweep, sweep > 0);
+}
+
 void CGPath::append(const CGPath& other) {
     for (const CGPathElement& e : other.elements_) {
         switch (e.kind) {

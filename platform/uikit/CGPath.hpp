@@ -52,6 +52,11 @@ public:
     // A circular arc from `startAngle` to `endAngle` (radians, y down), with a line from the
     // current point to its start.
     void addArc(CGPoint center, CGFloat radius, CGFloat startAngle, CGFloat endAngle, bool clockwise);
+    // An arc of `radius` tangent to the line from the current point to `tangent1End` and
+    // to the line from there to `tangent2End`, with a line from the current point to its
+    // start. Without a current point it moves to `tangent1End`; where no arc fits (a zero
+    // radius, coincident or collinear points) it draws a line to `tangent1End`.
+    void addArc(CGPoint tangent1End, CGPoint tangent2End, CGFloat radius);
     void append(const CGPath& other);
 
     // The path mapped through `t` (a non-finite or singular transform leaves it unchanged).

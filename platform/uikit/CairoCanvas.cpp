@@ -1,5 +1,6 @@
 #include "platform/uikit/CairoCanvas.hpp"
 
+#include "platform/uikit/CGGradient.hpp"
 #include "platform/uikit/PangoText.hpp"
 #include "platform/uikit/UIImage.hpp"
 #include "platform/uikit/UIKitSupport.hpp"
@@ -8,6 +9,7 @@
 #include <pango/pangocairo.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -40,6 +42,20 @@ void boxBlur(unsigned char* data, int count, int lines, int step, int lineStep, 
             if (in < count) sum += line[static_cast<std::size_t>(in)];
         }
     }
+}
+
+// The box radii of three passes whose variances add up to sigma squared (the widths
+// are the two odd numbers around the ideal width).
+std::array<int, 3> boxRadii(double sigma) {
+    if (!(sigma > 0)) return {0, 0, 0};
+    const double ideal = std::sqrt(4 * sigma * sigma + 1);
+    int lower = static_cast<int>(std::floor(ideal));
+    if (lower % 2 == 0) --lower;
+    const double m = (12 * sigma * sigma - 3.0 * lower * lower - 12.0 * lower - 9) / (-4.0 * lower - 4);
+    const int passesLower = static_cast<int>(std::lround(m));
+    std::array<int, 3> radii{};
+    for (int i = 0; i < 3; ++i) radii[static_cast<std::size_t>(i)] = ((i < passesLower ? lower : lower + 2) - 1) / 2;
+    return radii;
 }
 
 } // namespace
@@ -141,7 +157,16 @@ void CairoCanvas::fill(const CGPath& path, const UIColor& color, CGPathFillRule 
     setPath(path);
     setSource(color);
     cairo_set_fill_rule(cr_, rule == CGPathFillRule::evenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
-    cairo_fill(cr_);
+    if (cairo_get_operator(cr_) == CAIRO_OPERATOR_OVER) {
+        cairo_fill(cr_);
+    } else {
+        // A blended fill changes only the shape's own area, as the platform's does;
+        // cairo's other operators would also clear everything outside it.
+        cairo_save(cr_);
+        cairo_clip(cr_);
+        cairo_paint(cr_);
+        cairo_restore(cr_);
+    }
     check("fill");
 }
 
@@ -204,14 +229,34 @@ void CairoCanvas::drawImage(const CGImageDraw& draw) {
     check("image");
 }
 
+void CairoCanvas::maskBlurredShadow(cairo_surface_t* alpha, const CGRect& area, const CGShadow& shadow) {
+    // Three box passes approximate a gaussian of sigma = blur / 2.
+    const std::array<int, 3> radii = boxRadii(shadow.blurRadius / 2);
+    const int w = cairo_image_surface_get_width(alpha), h = cairo_image_surface_get_height(alpha);
+    unsigned char* data = cairo_image_surface_get_data(alpha);
+    const int stride = cairo_image_surface_get_stride(alpha);
+    for (int radius : radii) {
+        if (radius <= 0) continue;
+        boxBlur(data, w, h, 1, stride, radius);
+        boxBlur(data, h, w, stride, 1, radius);
+    }
+    cairo_surface_mark_dirty(alpha);
+    setSource(shadow.color);
+    cairo_mask_surface(cr_, alpha, area.minX() + shadow.offset.width, area.minY() + shadow.offset.height);
+}
+
+cairo_surface_t* CairoCanvas::shadowSurface(const CGRect& box, CGFloat blurRadius, CGRect& area) {
+    if (box.isNull() || !std::isfinite(blurRadius) || blurRadius < 0 || blurRadius > 1024) return nullptr;
+    const CGFloat pad = std::ceil(1.5 * blurRadius) + 2;
+    area = box.insetBy(-pad, -pad).integral();
+    if (!area.isFinite() || area.width() > 8192 || area.height() > 8192 || area.isEmpty()) return nullptr;
+    return cairo_image_surface_create(CAIRO_FORMAT_A8, static_cast<int>(area.width()), static_cast<int>(area.height()));
+}
+
 void CairoCanvas::drawShadow(const CGShadow& shadow) {
-    const CGRect box = shadow.path.boundingBox();
-    if (box.isNull() || !std::isfinite(shadow.blurRadius)) return;
-    const int radius = std::clamp(static_cast<int>(std::lround(shadow.blurRadius / 2)), 0, 256);
-    const CGRect area = box.insetBy(-3.0 * radius - 1, -3.0 * radius - 1).integral();
-    if (area.width() > 8192 || area.height() > 8192) return;
-    const int w = static_cast<int>(area.width()), h = static_cast<int>(area.height());
-    cairo_surface_t* alpha = cairo_image_surface_create(CAIRO_FORMAT_A8, w, h);
+    CGRect area;
+    cairo_surface_t* alpha = shadowSurface(shadow.path.boundingBox(), shadow.blurRadius, area);
+    if (!alpha) return;
     cairo_t* shape = cairo_create(alpha);
     cairo_translate(shape, -area.minX(), -area.minY());
     std::swap(cr_, shape);
@@ -220,18 +265,7 @@ void CairoCanvas::drawShadow(const CGShadow& shadow) {
     cairo_fill(shape);
     cairo_destroy(shape);
     cairo_surface_flush(alpha);
-    // Three box passes approximate a gaussian of the blur radius.
-    if (radius > 0) {
-        unsigned char* data = cairo_image_surface_get_data(alpha);
-        const int stride = cairo_image_surface_get_stride(alpha);
-        for (int pass = 0; pass < 3; ++pass) {
-            boxBlur(data, w, h, 1, stride, radius);
-            boxBlur(data, h, w, stride, 1, radius);
-        }
-    }
-    cairo_surface_mark_dirty(alpha);
-    setSource(shadow.color);
-    cairo_mask_surface(cr_, alpha, area.minX() + shadow.offset.width, area.minY() + shadow.offset.height);
+    maskBlurredShadow(alpha, area, shadow);
     cairo_surface_destroy(alpha);
     check("shadow");
 }
@@ -242,10 +276,10 @@ void CairoCanvas::beginTransparencyLayer(CGFloat alpha) {
     check("transparency layer");
 }
 
-void CairoCanvas::endTransparencyLayer() {
-    if (groups_.empty()) return;
+cairo_pattern_t* CairoCanvas::popLayer(CGFloat& alpha) {
     const Group g = groups_.back();
     groups_.pop_back();
+    alpha = g.alpha;
     cairo_pattern_t* content = cairo_pop_group(cr_);
     if (g.mask) {
         cairo_push_group(cr_);
@@ -255,10 +289,66 @@ void CairoCanvas::endTransparencyLayer() {
         content = cairo_pop_group(cr_);
         cairo_pattern_destroy(g.mask);
     }
+    return content;
+}
+
+void CairoCanvas::endTransparencyLayer() {
+    if (groups_.empty()) return;
+    CGFloat alpha = 1;
+    cairo_pattern_t* content = popLayer(alpha);
     cairo_set_source(cr_, content);
-    cairo_paint_with_alpha(cr_, g.alpha);
+    cairo_paint_with_alpha(cr_, alpha);
     cairo_pattern_destroy(content);
     check("transparency layer");
+}
+
+void CairoCanvas::endTransparencyLayerWithShadow(const CGShadow& shadow) {
+    if (groups_.empty()) return;
+    CGFloat alpha = 1;
+    cairo_pattern_t* content = popLayer(alpha);
+    // The layer's content lies within the clip it was drawn under, which is the clip now.
+    double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    cairo_clip_extents(cr_, &x1, &y1, &x2, &y2);
+    CGRect area;
+    cairo_surface_t* mask = shadowSurface(CGRect(x1, y1, x2 - x1, y2 - y1), shadow.blurRadius, area);
+    if (mask) {
+        cairo_t* shape = cairo_create(mask);
+        cairo_translate(shape, -area.minX(), -area.minY());
+        cairo_set_source(shape, content);
+        cairo_paint(shape);
+        cairo_destroy(shape);
+        cairo_surface_flush(mask);
+        CGShadow faded = shadow;
+        faded.color = shadow.color.withAlphaComponent(shadow.color.clamped().alpha * alpha);
+        maskBlurredShadow(mask, area, faded);
+        cairo_surface_destroy(mask);
+    }
+    cairo_set_source(cr_, content);
+    cairo_paint_with_alpha(cr_, alpha);
+    cairo_pattern_destroy(content);
+    check("shadowed transparency layer");
+}
+
+void CairoCanvas::setBlendMode(CGBlendMode mode) {
+    cairo_set_operator(cr_, mode == CGBlendMode::sourceOut ? CAIRO_OPERATOR_OUT : CAIRO_OPERATOR_OVER);
+}
+
+void CairoCanvas::drawLinearGradient(const CGGradientDraw& draw) {
+    if (!draw.gradient || (draw.start.x == draw.end.x && draw.start.y == draw.end.y)) return;
+    cairo_save(cr_);
+    const cairo_matrix_t m = cairoMatrix(draw.transform);
+    cairo_set_matrix(cr_, &m);
+    cairo_pattern_t* pattern = cairo_pattern_create_linear(draw.start.x, draw.start.y, draw.end.x, draw.end.y);
+    for (const CGGradient::Stop& stop : draw.gradient->stops()) {
+        const UIColor::RGBA c = stop.color.clamped();
+        cairo_pattern_add_color_stop_rgba(pattern, std::clamp(stop.location, 0.0, 1.0), c.red, c.green, c.blue, c.alpha);
+    }
+    cairo_pattern_set_extend(pattern, CAIRO_EXTEND_NONE);
+    cairo_set_source(cr_, pattern);
+    cairo_paint(cr_);
+    cairo_pattern_destroy(pattern);
+    cairo_restore(cr_);
+    check("gradient");
 }
 
 void CairoCanvas::beginMask() {

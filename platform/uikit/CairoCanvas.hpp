@@ -37,6 +37,9 @@ public:
     void endTransparencyLayer() override;
     void beginMask() override;
     void endMask() override;
+    void endTransparencyLayerWithShadow(const CGShadow& shadow) override;
+    void setBlendMode(CGBlendMode mode) override;
+    void drawLinearGradient(const CGGradientDraw& draw) override;
 
 private:
     struct Group {
@@ -45,6 +48,14 @@ private:
     };
 
     void setPath(const CGPath& path);
+    // An 8-bit alpha surface covering `box` with room for a blur of `blurRadius` (its
+    // place in `area`), or null when the shadow would be empty or too large.
+    static cairo_surface_t* shadowSurface(const CGRect& box, CGFloat blurRadius, CGRect& area);
+    // Blurs `alpha` by the shadow's radius and paints the shadow's colour through it at
+    // the shadow's offset.
+    void maskBlurredShadow(cairo_surface_t* alpha, const CGRect& area, const CGShadow& shadow);
+    // Pops the innermost layer with its mask applied; its alpha goes to `alpha`.
+    cairo_pattern_t* popLayer(CGFloat& alpha);
     void setSource(const UIColor& color);
     // Logs and recovers when the last step left cairo in its error state.
     void check(const char* step);

@@ -39,6 +39,19 @@ bool fontconfigHas(const std::string& name, bool& bold) {
     return false;
 }
 
+// True when the font configuration puts an installed family ahead of `name` (an alias
+// that prefers it), so that text in `name` draws in that family.
+bool fontconfigAliases(const std::string& name) {
+    std::unique_ptr<FcPattern, decltype(&FcPatternDestroy)> pattern(FcPatternCreate(), FcPatternDestroy);
+    FcPatternAddString(pattern.get(), FC_FAMILY, reinterpret_cast<const FcChar8*>(name.c_str()));
+    if (!FcConfigSubstitute(nullptr, pattern.get(), FcMatchPattern)) return false;
+    FcChar8* first = nullptr;
+    if (FcPatternGetString(pattern.get(), FC_FAMILY, 0, &first) != FcResultMatch) return false;
+    const std::string preferred = reinterpret_cast<const char*>(first);
+    bool bold = false;
+    return preferred != name && fontconfigHas(preferred, bold);
+}
+
 } // namespace
 
 UIFont::UIFont(std::string family, CGFloat size, Weight weight)
@@ -55,7 +68,11 @@ UIFont UIFont::boldSystemFont(CGFloat size) {
 
 std::optional<UIFont> UIFont::named(const std::string& name, CGFloat size) {
     bool bold = false;
-    if (name.empty() || !fontconfigHas(name, bold)) return std::nullopt;
+    if (name.empty()) return std::nullopt;
+    if (!fontconfigHas(name, bold)) {
+        if (fontconfigAliases(name)) return UIFont(name, size, Weight::regular);
+        return std::nullopt;
+    }
     if (!bold) return UIFont(name, size, Weight::regular);
     // A full name such as "DejaVu Sans Bold": the family is the name without the style word.
     const std::string family = name.substr(0, name.rfind(' '));

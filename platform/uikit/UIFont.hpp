@@ -14,7 +14,8 @@ public:
 
     static UIFont systemFont(CGFloat size);
     static UIFont boldSystemFont(CGFloat size);
-    // The font of that family (or full name, "DejaVu Sans Bold") when fontconfig has one.
+    // The font of that family (or full name, "DejaVu Sans Bold") when fontconfig has one,
+    // or of a name the font configuration aliases to an installed family.
     static std::optional<UIFont> named(const std::string& name, CGFloat size);
 
     // The platform's standard sizes.

@@ -2,6 +2,7 @@
 
 #include "platform/uikit/CGContext.hpp"
 #include "platform/uikit/NSStringDrawing.hpp"
+#include "platform/uikit/UIKitSupport.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -43,18 +44,40 @@ void UILabel::setNumberOfLines(int lines) {
     setNeedsDisplay();
 }
 
-CGSize UILabel::textSize(CGFloat width) const {
+void UILabel::setAdjustsFontSizeToFitWidth(bool adjusts) {
+    adjustsFontSize_ = adjusts;
+    setNeedsDisplay();
+}
+
+void UILabel::setMinimumScaleFactor(CGFloat factor) {
+    if (!std::isfinite(factor)) return platform::uikitError("label: a minimum scale factor that is not finite is refused");
+    minimumScale_ = std::clamp(factor, 0.0, 1.0);
+    setNeedsDisplay();
+}
+
+UIFont UILabel::fittedFont() const {
+    const CGFloat width = bounds().width();
+    if (!adjustsFontSize_ || lines_ != 1 || text_.empty() || width <= 0) return attributes_.font;
+    const CGFloat textWidth = NSStringDrawing::size(text_, attributes_).width;
+    if (textWidth <= width) return attributes_.font;
+    const CGFloat scale = std::max(width / textWidth, minimumScale_);
+    return attributes_.font.withSize(attributes_.font.pointSize() * scale);
+}
+
+CGSize UILabel::textSize(CGFloat width, const NSTextAttributes& attributes) const {
     if (text_.empty()) return {0, 0};
-    NSTextAttributes a = attributes_;
+    NSTextAttributes a = attributes;
     if (lines_ == 1) a.lineBreakMode = NSLineBreakMode::byClipping;
     CGSize s = NSStringDrawing::boundingRect(text_, CGSize{width, 0}, a).size;
-    if (lines_ > 0) s.height = std::min(s.height, attributes_.font.lineHeight() * lines_);
+    if (lines_ > 0) s.height = std::min(s.height, a.font.lineHeight() * lines_);
     return {std::ceil(s.width), std::ceil(s.height)};
 }
 
 CGRect UILabel::textRect() const {
     const CGRect b = bounds();
-    const CGSize s = textSize(lines_ == 1 ? 0 : b.width());
+    NSTextAttributes a = attributes_;
+    a.font = fittedFont();
+    const CGSize s = textSize(lines_ == 1 ? 0 : b.width(), a);
     const CGFloat h = std::min(s.height, b.height());
     return CGRect(b.minX(), b.minY() + (b.height() - h) / 2, b.width(), h);
 }
@@ -63,17 +86,18 @@ void UILabel::draw(const CGRect&) {
     CGContext* context = UIGraphicsGetCurrentContext();
     if (!context || text_.empty()) return;
     NSTextAttributes a = attributes_;
+    a.font = fittedFont();
     // One line: truncation applies to the line's width; several: the text wraps.
     if (lines_ != 1 && a.lineBreakMode != NSLineBreakMode::byCharWrapping) a.lineBreakMode = NSLineBreakMode::byWordWrapping;
     context->drawText(text_, textRect(), a);
 }
 
 CGSize UILabel::sizeThatFits(CGSize size) const {
-    return textSize(lines_ == 1 ? 0 : size.width);
+    return textSize(lines_ == 1 ? 0 : size.width, attributes_);
 }
 
 CGSize UILabel::intrinsicContentSize() const {
-    return textSize(lines_ == 1 ? 0 : bounds().width());
+    return textSize(lines_ == 1 ? 0 : bounds().width(), attributes_);
 }
 
 bool UILabel::setArchivedValue(const std::string& key, const NSCoderValue& value) {

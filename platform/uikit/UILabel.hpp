@@ -24,6 +24,15 @@ public:
     // 0: as many lines as the text needs.
     int numberOfLines() const noexcept { return lines_; }
     void setNumberOfLines(int lines);
+    // Whether a one-line text wider than the bounds is drawn in a smaller font, down to
+    // `minimumScaleFactor` of the font's size (0: as small as it takes).
+    bool adjustsFontSizeToFitWidth() const noexcept { return adjustsFontSize_; }
+    void setAdjustsFontSizeToFitWidth(bool adjusts);
+    CGFloat minimumScaleFactor() const noexcept { return minimumScale_; }
+    // Clamped to 0...1; a non-finite factor is refused (logged).
+    void setMinimumScaleFactor(CGFloat factor);
+    // The font the text is drawn in: the font, shrunk to fit when the label says so.
+    UIFont fittedFont() const;
 
     void draw(const CGRect& rect) override;
     CGSize sizeThatFits(CGSize size) const override;
@@ -36,10 +45,13 @@ protected:
     bool setArchivedValue(const std::string& key, const NSCoderValue& value) override;
 
 private:
-    // The text's size for a width (0 or less: unbounded), kept to the line limit.
-    CGSize textSize(CGFloat width) const;
+    // The text's size for a width (0 or less: unbounded), kept to the line limit, in
+    // the attributes' font.
+    CGSize textSize(CGFloat width, const NSTextAttributes& attributes) const;
 
     std::string text_;
     NSTextAttributes attributes_;
     int lines_ = 1;
+    bool adjustsFontSize_ = false;
+    CGFloat minimumScale_ = 0;
 };
