@@ -1,6 +1,6 @@
 #include "app/controls/SynthKeyboard.hpp"
 
-#include "app/controls/ControlFonts.hpp"
+#include "app/controls/StyleKit.hpp"
 #include "framework/Common/Internals/Taper.hpp"
 #include "framework/UserInterface/VLKitArchive.hpp"
 #include "platform/uikit/CGContext.hpp"
@@ -305,7 +305,7 @@ void SynthKeyboard::addLabels(int key, int octaveNumber, const CGRect& rect) {
     if (!((labelMode_ == 1 && key == 0) || labelMode_ == 2)) return;
     CGContext* context = UIGraphicsGetCurrentContext();
     NSTextAttributes attributes;
-    attributes.font = ControlFonts::condensed(
+    attributes.font = stylekit::namedFont("AvenirNextCondensed-Regular",
         UIDevice::current().userInterfaceIdiom() == UIUserInterfaceIdiom::phone ? 11 : 14);
     attributes.color = darkMode_ ? UIColor(0.3176, 0.3373, 0.3647) : UIColor(0.5098, 0.5098, 0.5294);
     attributes.alignment = NSTextAlignment::center;
