@@ -305,8 +305,7 @@ void SynthKeyboard::addLabels(int key, int octaveNumber, const CGRect& rect) {
     if (!((labelMode_ == 1 && key == 0) || labelMode_ == 2)) return;
     CGContext* context = UIGraphicsGetCurrentContext();
     NSTextAttributes attributes;
-    attributes.font = stylekit::namedFont("AvenirNextCondensed-Regular",
-        UIDevice::current().userInterfaceIdiom() == UIUserInterfaceIdiom::phone ? 11 : 14);
+    attributes.font = labelFont_;
     attributes.color = darkMode_ ? UIColor(0.3176, 0.3373, 0.3647) : UIColor(0.5098, 0.5098, 0.5294);
     attributes.alignment = NSTextAlignment::center;
     const std::string text = std::string(naturalNotes[static_cast<std::size_t>(key)]) +
@@ -348,6 +347,9 @@ void SynthKeyboard::draw(const CGRect&) {
     computeOctaveSize();
     // A view too narrow for one key draws nothing.
     if (!(oneOctaveSize_.width > 0)) return;
+    // Looked up once per pass: asking fontconfig for a family is costly.
+    labelFont_ = stylekit::namedFont("AvenirNextCondensed-Regular",
+                                     UIDevice::current().userInterfaceIdiom() == UIUserInterfaceIdiom::phone ? 11 : 14);
     const int n = effectiveOctaveCount();
     for (int o = 0; o < n; ++o) drawOctaveCanvas(o);
     // The closing C, in what the octaves leave of the width; the rest is clipped.

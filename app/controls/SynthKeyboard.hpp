@@ -4,6 +4,7 @@
 #include "app/presets/SettingsController.hpp"
 #include "framework/Common/Internals/ClosedRange.hpp"
 #include "framework/Common/MIDI/VLMIDIListener.hpp"
+#include "platform/uikit/UIFont.hpp"
 #include "platform/uikit/UIView.hpp"
 
 #include <array>
@@ -160,4 +161,6 @@ private:
     bool polyphonicMode_ = false;
     std::uint8_t currentVelocity_ = 70;
     KeyboardVelocitySetting velocitySetting_ = KeyboardVelocitySetting::fixed;
+    // The labels' font of the current draw pass.
+    UIFont labelFont_ = UIFont::systemFont(14);
 };
