@@ -1,0 +1,3 @@
+#include "app/controls/MIDIButton.hpp"
+
+MIDIButton::MIDIButton() : hotspotView_(UIView::create(CGRect())) {}

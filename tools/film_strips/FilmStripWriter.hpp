@@ -1,0 +1,18 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+// Renders the knobs' film strips from the drawing kits' artwork into a resource folder:
+// "knob_0" to "knob_100" (the shaded knob), "knob_medium_scale_linear_1" to "..._101"
+// (the ring that shows a modulated value), "knob02_1" to "knob02_101" (the flat knob)
+// and "knobBackground". Returns false (with a message on standard error) when a frame
+// cannot be written.
+namespace filmstrips {
+
+inline constexpr int kFrames = 101;
+inline constexpr double kFrameSize = 100;
+
+bool writeAll(const std::filesystem::path& folder);
+
+} // namespace filmstrips
