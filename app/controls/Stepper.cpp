@@ -17,6 +17,11 @@ bool Stepper::initWithCoder(const NSCoder& coder) {
     return true;
 }
 
+void Stepper::prepareForInterfaceBuilder() {
+    setContentMode(UIViewContentMode::scaleAspectFit);
+    setClipsToBounds(true);
+}
+
 void Stepper::setMinValue(double value) {
     if (controlnumbers::acceptsValue(value, "Stepper", "minimum")) minValue_ = value;
 }

@@ -47,6 +47,8 @@ public:
     virtual std::string valueText() const;
 
     bool requiresConstraintBasedLayout() const override { return true; }
+    // Design-time preview: the drawing keeps its aspect and stays inside the bounds.
+    void prepareForInterfaceBuilder();
     void touchesBegan(const UITouchSet& touches, const UIEvent* event) override;
     void touchesEnded(const UITouchSet& touches, const UIEvent* event) override;
     void draw(const CGRect& rect) override;

@@ -4,6 +4,7 @@
 #include "app/presets/SettingsController.hpp"
 #include "framework/Common/Internals/ClosedRange.hpp"
 #include "framework/Common/MIDI/VLMIDIListener.hpp"
+#include "framework/UserInterface/VLKeyboardView.hpp"
 #include "platform/uikit/UIFont.hpp"
 #include "platform/uikit/UIView.hpp"
 
@@ -28,14 +29,13 @@ public:
         bool operator==(const NoteData&) const = default;
     };
 
-    static constexpr int baseMIDINote = 24;
-    static constexpr std::array<const char*, 7> naturalNotes{"C", "D", "E", "F", "G", "A", "B"};
-    static constexpr std::array<const char*, 12> notesWithSharps{"C", "C#", "D", "D#", "E", "F",
-                                                                 "F#", "G", "G#", "A", "A#", "B"};
+    // The note names and slot tables are the kit keyboard's: both keyboards share one layout.
+    static constexpr int baseMIDINote = VLKeyboardView::baseMIDINote;
+    static constexpr const auto& naturalNotes = VLKeyboardView::naturalNotes;
+    static constexpr const auto& notesWithSharps = VLKeyboardView::notesWithSharps;
     // The semitone under each of the 28 equal slots of an octave's top band.
-    static constexpr std::array<int, 28> topKeyNotes{0, 0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 4, 5, 5,
-                                                     5, 6, 6, 7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 11};
-    static constexpr std::array<int, 7> whiteKeyNotes{0, 2, 4, 5, 7, 9, 11};
+    static constexpr const auto& topKeyNotes = VLKeyboardView::topKeyNotes;
+    static constexpr const auto& whiteKeyNotes = VLKeyboardView::whiteKeyNotes;
     static constexpr ClosedRange<double> verticalRange{0.0, 127.0};
     static constexpr double verticalTaper = 1.0;
 

@@ -36,6 +36,8 @@ public:
     void setSliderValue(double value);
 
     bool requiresConstraintBasedLayout() const override { return true; }
+    // Design-time preview: places the knob's touch region and the travel as loading does.
+    void prepareForInterfaceBuilder() { placeKnob(); }
     bool beginTracking(const UITouch& touch, const UIEvent* event) override;
     bool continueTracking(const UITouch& touch, const UIEvent* event) override;
     void endTracking(const UITouch* touch, const UIEvent* event) override;
