@@ -17,3 +17,5 @@ struct ControlFactory {
 };
 
 std::vector<ControlFactory> controlFactories();
+// The keyboard and the pitch and modulation pads.
+std::vector<ControlFactory> playingControlFactories();

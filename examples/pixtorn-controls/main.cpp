@@ -1,6 +1,7 @@
 // The application's controls in a window: knobs drawn in code and from film strips,
-// toggles, labels, and a tooltip over the flat knob that a tap sends away. What the
-// user does is printed, one line per change; "ready" once the window shows.
+// toggles, labels, the keyboard, the pitch and modulation pads, and a tooltip over the
+// flat knob that a tap sends away. What the user does is printed, one line per change;
+// "ready" once the window shows.
 //
 //   pixtorn-controls [--seconds N]     runs until the window is closed, or for N seconds
 
@@ -51,7 +52,9 @@ int main(int argc, char** argv) {
     window->addSubview(panel);
 
     std::shared_ptr<UIView> flat;
-    for (const auto& factory : controlFactories()) {
+    auto factories = controlFactories();
+    for (auto& factory : playingControlFactories()) factories.push_back(std::move(factory));
+    for (const auto& factory : factories) {
         auto control = factory.make(say);
         if (!control) continue;
         if (factory.name == "flat knob") flat = control;

@@ -1,0 +1,3 @@
+// The view layer's X11 test helpers, built into this program too for the controls'
+// X11 test.
+#include "platform/uikit/X11TestSupport.cpp"
