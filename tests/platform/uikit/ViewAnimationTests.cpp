@@ -30,8 +30,8 @@ struct Scene {
 
 TEST(ViewAnimation, TheModelChangesAtOnceWhileTheLayerShowsTheWayThereOnTheOneClock) {
     VirtualClock clock;
-    Scene scene;
     std::vector<bool> completions;
+    Scene scene;
     UIView::animate(1.0, 0, [&] { scene.view->setAlpha(0); }, [&](bool finished) { completions.push_back(finished); });
     EXPECT_EQ(scene.view->alpha(), 0);
     ASSERT_EQ(scene.view->layer().animations().size(), 1u);
@@ -49,9 +49,9 @@ TEST(ViewAnimation, TheModelChangesAtOnceWhileTheLayerShowsTheWayThereOnTheOneCl
 
 TEST(ViewAnimation, ASpringOvershootsAndSettlesOnTheTargetByItsEnd) {
     VirtualClock clock;
+    bool done = false;
     Scene scene;
     scene.view->setTransform(CGAffineTransform::scale(0, 0));
-    bool done = false;
     UIView::animateWithSpring(0.7, 0, 0.7, 0.7, [&] { scene.view->setTransform(CGAffineTransform()); },
                               [&](bool) { done = true; });
     double largest = 0;
@@ -74,8 +74,8 @@ TEST(ViewAnimation, TheCompletionRunsOnceWhetherOrNotTheAnimationsFinished) {
         {"nothing changed: next turn, finished", false, false, true},
     };
     for (const auto& c : cases) {
-        Scene scene;
         std::vector<bool> completions;
+        Scene scene;
         UIView::animate(1.0, 0, [&] {
             scene.view->setAlpha(c.changes ? 0.25 : 1.0);
             scene.view->setCenter({c.changes ? 120.0 : 70.0, 70});
@@ -93,6 +93,7 @@ TEST(ViewAnimation, TheCompletionRunsOnceWhetherOrNotTheAnimationsFinished) {
 
 TEST(ViewAnimation, ALayerAnimationIsCopiedWhenAddedListedAndRemovedUnfinished) {
     VirtualClock clock;
+    int stopped = 0;
     Scene scene;
     auto pulse = CABasicAnimation::animation("opacity");
     pulse->setFromValue(1.0);
@@ -101,7 +102,6 @@ TEST(ViewAnimation, ALayerAnimationIsCopiedWhenAddedListedAndRemovedUnfinished) 
     pulse->setAutoreverses(true);
     pulse->setTimingFunction(CAMediaTimingFunctionName::easeInEaseOut);
     pulse->setRepeatCount(std::numeric_limits<float>::max());
-    int stopped = 0;
     pulse->setCompletion([&](bool finished) { stopped += finished ? 100 : 1; });
     scene.view->layer().addAnimation(pulse);
     scene.view->layer().addAnimation(pulse);
@@ -120,11 +120,12 @@ TEST(ViewAnimation, ALayerAnimationIsCopiedWhenAddedListedAndRemovedUnfinished) 
 }
 
 TEST(ViewAnimation, AKeyedAnimationReplacesTheOneOfItsKey) {
+    // The record outlives the scene: the layer's going away completes the animation left on it.
+    std::vector<bool> completions;
     Scene scene;
     auto move = CABasicAnimation::animation("position");
     move->setToValue(CGPoint{10, 10});
     move->setDuration(5);
-    std::vector<bool> completions;
     move->setCompletion([&](bool finished) { completions.push_back(finished); });
     scene.view->layer().addAnimation(move, "move");
     scene.view->layer().addAnimation(move, "move");
