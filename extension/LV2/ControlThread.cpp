@@ -1,9 +1,11 @@
 #include "extension/LV2/ControlThread.hpp"
 
+#include "platform/coremidi/MIDIServer.hpp"
 #include "platform/foundation/RunLoop.hpp"
 #include "platform/foundation/Thread.hpp"
 
 #include <future>
+#include <mutex>
 
 namespace {
 
@@ -23,6 +25,10 @@ constexpr double kStopCheckSeconds = 0.25;
 } // namespace
 
 std::shared_ptr<ControlThread> ControlThread::acquire() {
+    // The plug-in plays only what its host sends it: inside a host's process the framework's
+    // MIDI service keeps to its in-process bus and opens none of the machine's transports.
+    static std::once_flag midiChosen;
+    std::call_once(midiChosen, [] { platform::MIDIServer::useBackend(platform::MIDIBackendKind::inProcess); });
     std::lock_guard lock(sharedMutex());
     if (auto running = sharedThread().lock()) return running;
     std::shared_ptr<ControlThread> thread(new ControlThread());

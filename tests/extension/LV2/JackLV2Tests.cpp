@@ -180,6 +180,17 @@ TEST(LV2Jack, JalvTurnsJackMidiseqNotesIntoSoundThatJackCaptureRecords) {
     EXPECT_GT(envelope::peak(left), 0.01f) << jalv.output();
 }
 
+TEST(LV2Jack, ThePlugInInJalvOpensNoJackClientOfItsOwn) {
+    SKIP_WITHOUT_JACK("jalv");
+    Scratch scratch;
+    Jalv jalv(scratch.folder, {});
+    ASSERT_TRUE(jalv.started());
+    ASSERT_TRUE(jalv.waitForPorts()) << jalv.output();
+    // The instance exists before jalv's ports do; its notes come only from the host.
+    const std::string clients = testkit::commandOutput("jack_lsp 2>/dev/null");
+    EXPECT_EQ(clients.find("Velora"), std::string::npos) << clients;
+}
+
 TEST(LV2Jack, JalvTakesAStateFolderTheLilvHarnessSaved) {
     SKIP_WITHOUT_JACK("jalv");
     Scratch scratch;
