@@ -51,20 +51,20 @@ bool AppDelegate::applicationOpen(UIApplication&, std::string_view text) {
     if (host == "item") {
         const URLQueryItem* id = url->firstQueryItem("id");
         if (id && id->value && platform::decimalInteger(*id->value))
-            DispatchQueue::main()->async([screen] { screen->showAboutPanel(); });
+            DispatchQueue::main()->async([screen] { screen->showChildPanel(ChildView::aboutView); });
         return true;
     }
     if (host == "moreapps") {
         DispatchQueue::main()->async([screen, opener = opener_, page = makersPage_] {
             if (opener && isOpenableWebPage(page)) opener->open(page);
             else platform::print("deboog: no maker's page to open");
-            screen->showAboutPanel();
+            screen->showChildPanel(ChildView::aboutView);
         });
         return true;
     }
     if (host == "aboutme") {
         DispatchQueue::main()->async([screen] {
-            screen->showAboutPanel();
+            screen->showChildPanel(ChildView::aboutView);
             screen->showAboutMePage();
         });
         return true;

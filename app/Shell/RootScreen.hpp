@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/Audio/ChildView.hpp"
+
 #include <memory>
 
 class Conductor;
@@ -12,8 +14,8 @@ public:
     virtual ~RootScreen() = default;
     // The engine owner; none before the start-up made it.
     virtual std::shared_ptr<Conductor> conductor() const = 0;
-    // Shows the about panel in the panel area (the panel of raw value 5).
-    virtual void showAboutPanel() = 0;
+    // Shows a panel in the panel area.
+    virtual void showChildPanel(ChildView panel) = 0;
     // Shows the about-me page in the about panel, making the about panel's controller if needed.
     virtual void showAboutMePage() = 0;
 };

@@ -27,7 +27,7 @@ public:
                                                    SettingsStore& settings = SettingsStore::shared());
 
     std::shared_ptr<Conductor> conductor() const override { return conductor_; }
-    void showAboutPanel() override {}
+    void showChildPanel(ChildView) override {}
     void showAboutMePage() override {}
 
     // Run at the delayed set-up; by default the owner's system observers, then its tempo session.

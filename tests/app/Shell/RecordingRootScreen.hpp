@@ -11,7 +11,9 @@
 class RecordingRootScreen : public RootScreen {
 public:
     std::shared_ptr<Conductor> conductor() const override { return engineOwner; }
-    void showAboutPanel() override { actions.push_back("about panel"); }
+    void showChildPanel(ChildView panel) override {
+        actions.push_back(panel == ChildView::aboutView ? "about panel" : "panel " + std::to_string(static_cast<int>(panel)));
+    }
     void showAboutMePage() override { actions.push_back("about me"); }
 
     std::shared_ptr<Conductor> engineOwner;
