@@ -73,7 +73,10 @@ MIDIServer::~MIDIServer() {
     }
     wake_.notify_all();
     if (receiveThread_.joinable()) receiveThread_.join();
-    if (backend_) backend_->stop();
+    // This is the process's end: the transports stop calling in, and what the system closes
+    // with the process is left to it.
+    if (backend_) backend_->stopAtExit();
+    (void)backend_.release();
 }
 
 // Starts the wanted backend, or, when none is named, the ALSA sequencer and the JACK server
