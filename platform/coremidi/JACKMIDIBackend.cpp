@@ -97,20 +97,8 @@ public:
         return true;
     }
 
-    // The worker stops, so nothing more reaches the server; the client is left open. Closing a
-    // client while the process's static objects are being destroyed can deadlock inside the
-    // JACK library (seen at exit under load); the JACK server drops the client when the
-    // process's connection closes.
-    void stopAtExit() override {
-        if (!client_) return;
-        running_ = false;
-        sem_post(&wake_);
-        if (worker_.joinable()) worker_.join();
-        exiting_ = true;
-    }
-
     void stop() override {
-        if (!client_ || exiting_) return;
+        if (!client_) return;
         running_ = false;
         sem_post(&wake_);
         if (worker_.joinable()) worker_.join();
@@ -412,7 +400,6 @@ private:
     std::mutex mutex_;
     sem_t wake_{};
     std::thread worker_;
-    bool exiting_ = false;
     std::atomic<bool> running_{false};
     std::atomic<bool> rescanWanted_{false};
     std::atomic<bool> shutDown_{false};

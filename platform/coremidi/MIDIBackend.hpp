@@ -31,9 +31,6 @@ public:
     virtual bool start(MIDIServer& server, const std::string& programName) = 0;
     // Closes the transport; no call into the server follows. Control thread.
     virtual void stop() = 0;
-    // At process exit: no call into the server follows, and what the system closes with the
-    // process may be left open. Closes as `stop` unless a transport says otherwise.
-    virtual void stopAtExit() { stop(); }
 
     // Starts and stops receiving from an external source (the server counts connections). Control thread.
     virtual OSStatus connectSource(const std::string& sourceKey) = 0;

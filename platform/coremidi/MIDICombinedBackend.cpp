@@ -35,13 +35,6 @@ public:
         parts_.clear();
     }
 
-    void stopAtExit() override {
-        for (auto it = parts_.rbegin(); it != parts_.rend(); ++it) (*it)->stopAtExit();
-        // The parts are left to the process's end: each has stopped calling into the server.
-        for (auto& part : parts_) (void)part.release();
-        parts_.clear();
-    }
-
     OSStatus connectSource(const std::string& sourceKey) override {
         MIDIBackend* part = owner(sourceKey);
         return part ? part->connectSource(sourceKey) : kMIDIUnknownEndpoint;

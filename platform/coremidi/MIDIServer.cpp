@@ -3,13 +3,19 @@
 #include "platform/coremidi/MIDIBackendFactory.hpp"
 #include "platform/foundation/HostClock.hpp"
 
+#include <chrono>
 #include <cstdlib>
+#include <future>
+#include <memory>
 #include <cstring>
 #include <string_view>
 
 namespace platform {
 
 namespace {
+
+// How long the process's end waits for its MIDI transports to close.
+constexpr std::chrono::seconds kCloseAtExitBound{20};
 
 std::uint32_t fnv1a(std::string_view text) {
     std::uint32_t hash = 2166136261u;
@@ -73,10 +79,26 @@ MIDIServer::~MIDIServer() {
     }
     wake_.notify_all();
     if (receiveThread_.joinable()) receiveThread_.join();
-    // This is the process's end: the transports stop calling in, and what the system closes
-    // with the process is left to it.
-    if (backend_) backend_->stopAtExit();
-    (void)backend_.release();
+    // This is the process's end. The transports are closed, since the JACK library keeps
+    // state shared between processes (its metadata database) that only a closed client gives
+    // back. The close runs on a thread of its own with a bound, so a transport library that
+    // never returns from its close at exit (seen once under heavy load) cannot keep the process
+    // from ending; such a transport is left to the system.
+    if (backend_) {
+        auto closed = std::make_shared<std::promise<void>>();
+        std::future<void> done = closed->get_future();
+        MIDIBackend* backend = backend_.release();
+        std::thread closer([backend, closed] {
+            backend->stop();
+            delete backend;
+            closed->set_value();
+        });
+        if (done.wait_for(kCloseAtExitBound) == std::future_status::ready) {
+            closer.join();
+        } else {
+            closer.detach();
+        }
+    }
 }
 
 // Starts the wanted backend, or, when none is named, the ALSA sequencer and the JACK server
