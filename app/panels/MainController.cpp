@@ -43,8 +43,8 @@ void MainController::bindParameters() {
         P::mainVolume,   P::crushEnable, P::crushAmount, P::limiterAmount, P::cutoff,      P::resonance,
         P::glideTime,    P::distortionEnable, P::distortionAmount, P::verbEnable, P::verbSize, P::verbLoCut,
         P::verbMix,      P::autopanRate, P::autopanDepth, P::tremoloRate,  P::tremoloDepth, P::monoEnable};
-    const auto controls = boundControls();
-    for (std::size_t i = 0; i < controls.size(); ++i)
+    const auto controls = MainController::boundControls();
+    for (std::size_t i = 0; i < kParameters.size(); ++i)
         controls[i]->setParameter(conductor ? conductor->parameter(kParameters[i]) : nullptr);
 }
 
