@@ -71,6 +71,8 @@ void UIViewController::setView(std::shared_ptr<UIView> view) {
 
 void UIViewController::loadView() {
     setView(UIView::create(CGRect(CGPoint{}, kDefaultViewSize)));
+    // A scene's builder fills the root view and connects outlets and actions before `viewDidLoad`.
+    if (auto build = sceneBuilder_) build(*this);
 }
 
 void UIViewController::addChild(std::shared_ptr<UIViewController> child) {

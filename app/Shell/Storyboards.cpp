@@ -1,0 +1,11 @@
+#include "app/Shell/Storyboards.hpp"
+
+// The registration functions of the screens' files, one per file.
+void registerParentStoryboard();
+
+void registerStoryboards() {
+    static bool registered = false;
+    if (registered) return;
+    registered = true;
+    registerParentStoryboard();
+}
