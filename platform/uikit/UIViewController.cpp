@@ -170,10 +170,14 @@ void UIViewController::dismiss(bool animated, Completion completion) {
     auto controller = std::move(presented_);
     presented_.reset();
     if (controller->presented_) controller->dismiss(false);
+    // A full-screen presentation covered this controller's view: it appears again.
+    const bool covered = controller->modalPresentationStyle() == UIModalPresentationStyle::fullScreen;
     controller->viewWillDisappear(animated);
+    if (covered) viewWillAppear(animated);
     removeOverlay();
     controller->presenting_.reset();
     controller->viewDidDisappear(animated);
+    if (covered) viewDidAppear(animated);
     runOnMainQueue(std::move(completion));
 }
 

@@ -57,7 +57,8 @@ std::string startLine(const ProgramProcess& program) {
 // no-device line and the URLs handed to it. Anything else came from a library.
 bool isProgramLine(const std::string& line) {
     return line.starts_with("deboog: ") || line.starts_with("Primara_Pixtorn: ") ||
-           line.starts_with("No audio output device") || line.starts_with("zidurovodo:");
+           line.starts_with("No audio output device") || line.starts_with("No display") ||
+           line.starts_with("zidurovodo:");
 }
 
 TEST(PrimaraPixtornProgram, WithoutAnyDeviceItPrintsTheOneLinePlaysToTheNullDeviceAndEndsOnEitherSignal) {
@@ -72,6 +73,7 @@ TEST(PrimaraPixtornProgram, WithoutAnyDeviceItPrintsTheOneLinePlaysToTheNullDevi
         environment["ALSA_CONFIG_PATH"] = emptyConfig;
         environment["PULSE_SERVER"] = "unix:" + folder.path + "/no-pulse-server";
         environment["VELORA_AUDIO_DEVICE"] = "";
+        environment["DISPLAY"] = "";
         ProgramProcess program(ProgramProcess::builtProgram(), {}, environment, folder.path);
         ASSERT_TRUE(program.started());
         ASSERT_TRUE(testkit::waitUntil([&] { return startLineIn(program) || !program.errors().empty(); }))
@@ -82,12 +84,14 @@ TEST(PrimaraPixtornProgram, WithoutAnyDeviceItPrintsTheOneLinePlaysToTheNullDevi
         EXPECT_EQ(*status, 0);
 
         const auto lines = program.outputLines();
-        int noDeviceLines = 0;
+        int noDeviceLines = 0, noDisplayLines = 0;
         for (const auto& line : lines) {
             EXPECT_TRUE(isProgramLine(line)) << "a line not of the program: " << line;
             if (line.starts_with("No audio output device")) ++noDeviceLines;
+            if (line.starts_with("No display")) ++noDisplayLines;
         }
         EXPECT_EQ(noDeviceLines, 1) << program.output();
+        EXPECT_EQ(noDisplayLines, 1) << program.output();
         EXPECT_EQ(program.errors(), "");
         EXPECT_NE(startLine(program).find("audio to null"), std::string::npos) << startLine(program);
         EXPECT_NE(startLine(program).find("Link off"), std::string::npos) << startLine(program);
