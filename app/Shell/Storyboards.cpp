@@ -4,6 +4,7 @@
 void registerParentStoryboard();
 void registerPanelStoryboards();
 void registerPopUpStoryboards();
+void registerPresetsPanelStoryboard();
 
 void registerStoryboards() {
     static bool registered = false;
@@ -12,4 +13,5 @@ void registerStoryboards() {
     registerParentStoryboard();
     registerPanelStoryboards();
     registerPopUpStoryboards();
+    registerPresetsPanelStoryboard();
 }

@@ -31,8 +31,8 @@ public:
     virtual std::shared_ptr<UITableViewCell> cellForRowAt(UITableView& tableView, const IndexPath& indexPath) = 0;
 
     // Editing: which rows show the delete control in editing mode (all by default),
-    // which show the reorder grip (none by default), and what a confirmed delete or a
-    // dropped row does.
+    // which of those also show the reorder grip (none by default), and what a confirmed
+    // delete or a dropped row does.
     virtual bool canEditRowAt(UITableView&, const IndexPath&) { return true; }
     virtual void commitEditingStyle(UITableView&, UITableViewCell::EditingStyle, const IndexPath&) {}
     virtual bool canMoveRowAt(UITableView&, const IndexPath&) { return false; }
@@ -75,6 +75,9 @@ public:
     CGFloat rowHeight() const noexcept { return rowHeight_; }
     // Refused (logged, unchanged) when negative or not finite.
     void setRowHeight(CGFloat height);
+    // The colour of the lines between rows, drawn beneath the cells.
+    const UIColor& separatorColor() const noexcept { return separatorColor_; }
+    void setSeparatorColor(const UIColor& color);
     bool allowsSelection() const noexcept { return allowsSelection_; }
     void setAllowsSelection(bool allows);
     // The colour of the lines between rows; none: the default.
@@ -130,6 +133,7 @@ public:
     bool isReordering() const noexcept { return reordering_.has_value(); }
 
     void layoutSubviews() override;
+    void draw(const CGRect& rect) override;
     void touchesBegan(const UITouchSet& touches, const UIEvent* event) override;
     void touchesEnded(const UITouchSet& touches, const UIEvent* event) override;
     void touchesCancelled(const UITouchSet& touches, const UIEvent* event) override;
@@ -158,6 +162,7 @@ private:
     std::optional<int> selected_;
     std::optional<int> highlighted_;
     std::optional<int> touchedRow_;
+    UIColor separatorColor_ = UIColor::white(0.78);
     bool editing_ = false;
     std::optional<int> reordering_;
     std::shared_ptr<UIGestureRecognizerDelegate> panGate_;
