@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/Audio/Conductor.hpp"
+
 #include "platform/uikit/UIViewController.hpp"
 
 #include <memory>
@@ -16,6 +18,8 @@ class AboutMeController : public UIViewController {
 public:
     static constexpr double kSlideSeconds = 4.5;
 
+    // Which program shows the screen; the about screen sets it from its engine owner.
+    Deliverable deliverable = Deliverable::standalone;
     // The portraits "aboutMe1" to "aboutMe4"; a missing one stays empty.
     std::vector<std::shared_ptr<const UIImage>> images;
     int currentImageIndex = 0;

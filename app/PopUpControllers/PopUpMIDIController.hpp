@@ -92,6 +92,8 @@ private:
     class InputTableSource;
 
     void restoreFactoryPresetsConfirmed();
+    // Opens or closes the input through the engine's MIDI object and keeps the engine's list.
+    void applyInputState(const MIDIInput& input);
     std::shared_ptr<Conductor> delegateConductor() const;
     bool isPlugIn() const;
 

@@ -2,10 +2,12 @@
 
 // The registration functions of the screens' files, one per file.
 void registerParentStoryboard();
+void registerPanelStoryboards();
 
 void registerStoryboards() {
     static bool registered = false;
     if (registered) return;
     registered = true;
     registerParentStoryboard();
+    registerPanelStoryboards();
 }
