@@ -86,6 +86,8 @@ public:
     void viewDidAppear(bool animated) override;
     void viewDidLayoutSubviews() override;
     void viewWillDisappear(bool animated) override;
+    // "SegueToStop" shows the free-running pop-up in its stop form.
+    void prepare(UIStoryboardSegue& segue, UIResponder* sender) override;
 
     ~AboutController() override;
 

@@ -16,6 +16,8 @@ class UIImageView;
 class UILabel;
 class UISegmentedControl;
 class UITextField;
+class TempoPopOverController;
+class VersionLabel;
 class UIViewController;
 
 // What the pop-ups and the about screens share: their segmented-control look, framed bodies,
@@ -52,18 +54,17 @@ void presentAlert(UIViewController& presenter, const std::string& title, const s
 // The frame numbers 0 to count - 1.
 std::vector<int> frameNumbers(int count);
 // A looping animation of the images `prefix` + number, one cycle lasting `durationSeconds`;
-// a missing image leaves its frame empty.
+// missing images are left out, and without any there is none.
 std::shared_ptr<const UIImage> animation(const std::string& prefix, const std::vector<int>& frames,
                                          double durationSeconds);
 // The image view shows the animation and starts it.
 void showAnimation(UIImageView& view, const std::shared_ptr<const UIImage>& image);
 
 // The tempo pop-over's field: the placeholder in grey, the return key Done, the decimal pad,
-// and `owner` as the field's delegate (its return key ends editing).
-class TempoPopOverController;
-void setUpTempoField(UITextField& field, const std::string& placeholder, std::weak_ptr<TempoPopOverController> owner);
-// On phones: the bar above the keyboard with one button that runs `done`.
-void addDoneBar(UITextField& field, const std::string& title, std::function<void()> done);
+// and `owner` as the field's delegate (its return key ends editing). The field holds its
+// delegate weakly: the caller keeps the one returned.
+std::shared_ptr<void> setUpTempoField(UITextField& field, const std::string& placeholder,
+                                      std::weak_ptr<TempoPopOverController> owner);
 // The field's text; none when it has none.
 std::optional<std::string> fieldText(const UITextField& field);
 // Ends editing in the view's tree (the keyboard closes).
@@ -96,7 +97,27 @@ std::weak_ptr<T> weakOf(T& controller) {
     return std::static_pointer_cast<T>(controller.shared_from_this());
 }
 
+// Gives every label of the view's tree, the version label's text label and the title of every
+// link button the size `pointSize`, each keeping its own font.
+void setFontSizeInTree(UIView& root, CGFloat pointSize, const std::shared_ptr<VersionLabel>& versionLabel);
+// The point size at which the label's text fits its width.
+CGFloat fittingFontSize(const UILabel& label);
+
+// A new controller of a registered scene, taken as a `T`; null (logged) when there is none.
+template <class T>
+std::shared_ptr<T> instantiate(const std::string& storyboard, const std::string& scene);
+
+// The mailing-list address the player signed up with, if any.
+std::optional<std::string> storedMailingListAddress();
+
 // The pop-ups' dark grey, 0.067.
 UIColor popUpBorderGrey();
+
+std::shared_ptr<UIViewController> instantiateScene(const std::string& storyboard, const std::string& scene);
+
+template <class T>
+std::shared_ptr<T> instantiate(const std::string& storyboard, const std::string& scene) {
+    return std::dynamic_pointer_cast<T>(instantiateScene(storyboard, scene));
+}
 
 } // namespace popupkit

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/Audio/MIDIInput.hpp"
+#include "app/Audio/OSCWaveforms.hpp"
 
 #include "platform/uikit/UITableView.hpp"
 #include "platform/uikit/UIViewController.hpp"
@@ -16,9 +17,7 @@ class SynthUIButton;
 class ToggleSwitch;
 class UILabel;
 class UISegmentedControl;
-
-// The three curves of the MIDI velocity; the raw value is the segment index.
-enum class VelocityTaper : int { soft = 0, normal = 1, hard = 2 };
+class UITableView;
 
 // The engine's velocity taper of a case: 0.4, 1.0 or 4.0.
 double velocityTaperValue(VelocityTaper taper) noexcept;

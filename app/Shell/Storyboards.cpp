@@ -3,6 +3,7 @@
 // The registration functions of the screens' files, one per file.
 void registerParentStoryboard();
 void registerPanelStoryboards();
+void registerPopUpStoryboards();
 
 void registerStoryboards() {
     static bool registered = false;
@@ -10,4 +11,5 @@ void registerStoryboards() {
     registered = true;
     registerParentStoryboard();
     registerPanelStoryboards();
+    registerPopUpStoryboards();
 }
