@@ -179,8 +179,7 @@ void MailingListService::fetchMailingListMember(const std::string& email, Member
     auto self = shared_from_this();
     const bool sent = send("GET", memberURL(email), std::nullopt,
                            [self, completion](auto data, auto, auto error) {
-                               if (error) {
-                                   self->log("Error making MailChimp API request: " + error->localizedDescription());
+                               if (self->loggedTransportError(error)) {
                                    completion(false, std::nullopt);
                                    return;
                                }
@@ -200,22 +199,8 @@ void MailingListService::addOrUpdateMailingListMember(bool exists, const std::op
         return;
     }
     const nlohmann::json body = {{"email_address", address}, {"status", "subscribed"}};
-    auto self = shared_from_this();
-    send("POST", settings_.listBaseURL() + "/members", body.dump(),
-         [self, address, presenter](auto, auto response, auto error) {
-             if (error) {
-                 self->log("Error making MailChimp API request: " + error->localizedDescription());
-                 return;
-             }
-             if (!response || response->statusCode != 200) {
-                 self->log("Failed to add user to MailChimp list.");
-                 return;
-             }
-             self->log("User added to MailChimp list.");
-             self->addMailingListTag(address, kTag);
-             self->storeMailingListEmail(address);
-             showSignUpCongratulations(presenter);
-         });
+    subscribe("POST", settings_.listBaseURL() + "/members", body.dump(), address,
+              {"User added to MailChimp list.", "Failed to add user to MailChimp list."}, std::move(presenter), true);
 }
 
 void MailingListService::signUp(const std::string& email, std::shared_ptr<UIViewController> presenter) {
@@ -230,31 +215,39 @@ void MailingListService::updateMailingListMemberStatus(const std::string& email,
                                                        std::shared_ptr<UIViewController> presenter) {
     const std::string address = trimmedEmail(email);
     const nlohmann::json body = {{"status", status}};
+    subscribe("PATCH", memberURL(address), body.dump(), address,
+              {"Mailchimp member status updated successfully.", "Failed to update Mailchimp member status."},
+              std::move(presenter), false);
+}
+
+void MailingListService::subscribe(const std::string& method, const std::string& url, const std::string& body,
+                                   const std::string& address, Outcomes lines,
+                                   std::shared_ptr<UIViewController> presenter, bool congratulate) {
     auto self = shared_from_this();
-    send("PATCH", memberURL(address), body.dump(), [self, address, presenter](auto, auto response, auto error) {
-        if (error) {
-            self->log("Error making MailChimp API request: " + error->localizedDescription());
-            return;
-        }
+    send(method, url, body, [self, address, lines, presenter, congratulate](auto, auto response, auto error) {
+        if (self->loggedTransportError(error)) return;
         if (!response || response->statusCode != 200) {
-            self->log("Failed to update Mailchimp member status.");
+            self->log(lines.failure);
             return;
         }
-        self->log("Mailchimp member status updated successfully.");
+        self->log(lines.success);
+        // The tag request starts before the address is stored; the alert comes last.
         self->addMailingListTag(address, kTag);
         self->storeMailingListEmail(address);
+        if (congratulate) showSignUpCongratulations(presenter);
     });
+}
+
+bool MailingListService::loggedTransportError(const std::optional<Error>& error) const {
+    if (error) log("Error making MailChimp API request: " + error->localizedDescription());
+    return error.has_value();
 }
 
 void MailingListService::addMailingListTag(const std::string& email, const std::string& tag) {
     const nlohmann::json body = {{"tags", nlohmann::json::array({{{"name", tag}, {"status", "active"}}})}};
     auto self = shared_from_this();
     send("POST", memberURL(email) + "/tags", body.dump(), [self](auto data, auto response, auto error) {
-        if (error) {
-            self->log("Error making MailChimp API request: " + error->localizedDescription());
-            return;
-        }
-        if (!response) return;
+        if (self->loggedTransportError(error) || !response) return;
         if (response->statusCode == 204) {
             self->log("Tag added to MailChimp member.");
             return;

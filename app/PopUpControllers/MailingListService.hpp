@@ -109,6 +109,18 @@ public:
     static std::optional<std::string> memberStatus(const std::optional<std::string>& data);
 
 private:
+    struct Outcomes {
+        std::string success;
+        std::string failure;
+    };
+    // Adds a member or sets its status; on 200 it is tagged, remembered and, when asked,
+    // congratulated.
+    void subscribe(const std::string& method, const std::string& url, const std::string& body,
+                   const std::string& address, Outcomes lines, std::shared_ptr<UIViewController> presenter,
+                   bool congratulate);
+    // Logs a transport error; true when there was one.
+    bool loggedTransportError(const std::optional<Error>& error) const;
+
     MailingListSettings settings_;
     std::shared_ptr<URLSession> session_;
     std::shared_ptr<UserDefaults> defaults_;

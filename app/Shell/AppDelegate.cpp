@@ -25,6 +25,11 @@ bool AppDelegate::applicationDidFinishLaunchingWithOptions(UIApplication&) {
         const auto initial = UIStoryboard::named("Parent")->instantiateInitialViewController();
         if (initial) {
             window->setRootViewController(initial);
+            // After a resize the root view is laid out again for the window's new scale.
+            std::weak_ptr<UIView> view = initial->view();
+            window->resized = [view] {
+                if (auto shown = view.lock()) shown->setNeedsLayout();
+            };
             if (auto screen = std::dynamic_pointer_cast<ParentController>(initial)) rootScreen = screen;
         }
     }

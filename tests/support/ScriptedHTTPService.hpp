@@ -15,7 +15,7 @@ namespace testkit {
 // tests/fixtures/http/scripted_service.py, which answers from a list of answers in order (the
 // last repeats) and records every request it receives. An answer is a JSON object with
 // "status", "body" or "bodySize", "headers", "drop" (close without a reply) and "hang"
-// (seconds before the reply). Control thread of the test.
+// (seconds before the reply); each connection serves one request. Control thread of the test.
 class ScriptedHTTPService {
 public:
     explicit ScriptedHTTPService(nlohmann::json answers);

@@ -7,6 +7,8 @@
 #include "platform/foundation/RunLoop.hpp"
 #include "platform/foundation/URLSession.hpp"
 #include "platform/foundation/UserDefaults.hpp"
+#include "platform/uikit/UIAlertController.hpp"
+#include "platform/uikit/UIWindow.hpp"
 #include "support/Waiting.hpp"
 
 #include <gtest/gtest.h>
@@ -235,4 +237,65 @@ TEST_F(MailingListSignUp, WhileARequestHangsTheMainLoopKeepsTurning) {
     DispatchQueue::main()->asyncAfter(0.01, [&] { ran = true; });
     EXPECT_TRUE(RunLoop::main().runUntil([&] { return ran; }, testkit::kHungTestSeconds));
     EXPECT_TRUE(lines.all().empty());
+}
+
+namespace {
+
+// A screen in a window, to present the congratulation on.
+struct Presenter {
+    std::shared_ptr<UIWindow> window = UIWindow::headless(CGRect(0, 0, 1024, 768));
+    std::shared_ptr<UIViewController> screen = UIViewController::create();
+    Presenter() {
+        screen->view()->setFrame(window->bounds());
+        window->addSubview(screen->view());
+    }
+};
+
+const json kNewMember = json::array({{{"status", 404}, {"body", "{}"}}, {{"status", 200}}, {{"status", 204}}});
+
+} // namespace
+
+TEST_F(MailingListSignUp, OnlyANewlyAddedMemberIsCongratulatedOnTheMainQueue) {
+    {
+        Presenter presenter;
+        testkit::ScriptedHTTPService service(kNewMember);
+        ASSERT_TRUE(service.ready());
+        clientOf(service)->signUp("c@example.com", presenter.screen);
+        ASSERT_TRUE(RunLoop::main().runUntil([&] { return presenter.screen->presentedViewController() != nullptr; },
+                                             testkit::kHungTestSeconds));
+        const auto alert = std::dynamic_pointer_cast<UIAlertController>(presenter.screen->presentedViewController());
+        ASSERT_NE(alert, nullptr);
+        EXPECT_EQ(alert->title(), "Congratulations! \xF0\x9F\x8E\x89");
+        EXPECT_EQ(alert->message(), "Stay tuned for exclusive emails from Velora: New apps, Free sounds, and more. "
+                                    "You're part of the team now!");
+        EXPECT_EQ(alert->preferredStyle(), UIAlertControllerStyle::alert);
+        ASSERT_EQ(alert->actions().size(), 1u);
+        EXPECT_EQ(alert->actions()[0]->title(), "Ok");
+        EXPECT_EQ(alert->actions()[0]->style(), UIAlertActionStyle::defaultStyle);
+    }
+    {
+        // Re-subscribing shows nothing.
+        Presenter presenter;
+        testkit::ScriptedHTTPService service(json::array(
+            {{{"status", 200}, {"body", R"({"status":"unsubscribed"})"}}, {{"status", 200}}, {{"status", 204}}}));
+        ASSERT_TRUE(service.ready());
+        clientOf(service)->signUp("c@example.com", presenter.screen);
+        ASSERT_TRUE(lines.waitFor("Tag added to MailChimp member."));
+        RunLoop::main().runPending();
+        EXPECT_EQ(presenter.screen->presentedViewController(), nullptr);
+    }
+}
+
+TEST_F(MailingListSignUp, APresenterGoneBeforeTheAlertStillGetsTheMemberTaggedAndStored) {
+    testkit::ScriptedHTTPService service(kNewMember);
+    ASSERT_TRUE(service.ready());
+    auto presenter = std::make_unique<Presenter>();
+    std::weak_ptr<UIViewController> screen = presenter->screen;
+    clientOf(service)->signUp("g@example.com", presenter->screen);
+    ASSERT_TRUE(lines.waitFor("Tag added to MailChimp member."));
+    URLSession::shared()->delegateQueue()->sync([] {});
+    presenter.reset();
+    EXPECT_TRUE(screen.expired()) << "only the alert step, weakly, still names the presenter";
+    RunLoop::main().runPending();
+    EXPECT_EQ(clientOf(service)->storedMailingListEmail(), "g@example.com");
 }
