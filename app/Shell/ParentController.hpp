@@ -4,6 +4,13 @@
 #include "app/Audio/ChildView.hpp"
 #include "app/Audio/Conductor.hpp"
 #include "app/Audio/AudioRecorder.hpp"
+#include "app/PopUpControllers/AboutController.hpp"
+#include "app/PopUpControllers/AppleSignInController.hpp"
+#include "app/PopUpControllers/PopUpKeySettingsController.hpp"
+#include "app/PopUpControllers/PopUpMIDIController.hpp"
+#include "app/PopUpControllers/PopUpMODController.hpp"
+#include "app/PopUpControllers/PresetSavePopOver.hpp"
+#include "app/PopUpControllers/TempoPopOverController.hpp"
 #include "app/Shell/RootScreen.hpp"
 #include "app/Shell/URLOpener.hpp"
 #include "app/controls/VLKeyboardDelegate.hpp"
@@ -22,12 +29,12 @@
 #include <atomic>
 #include <map>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
-class AboutController;
 class FXController;
 class KeyboardContainer;
 class MIDIKnob;
@@ -62,7 +69,14 @@ class ParentController : public UIViewController,
                          public RootScreen,
                          public pixtorn::VLKeyboardDelegate,
                          public VLMIDIListener,
-                         public AudioRecorderFileDelegate {
+                         public AudioRecorderFileDelegate,
+                         public AboutViewDelegate,
+                         public AppleSignInDelegate,
+                         public KeySettingsPopOverDelegate,
+                         public MIDISettingsPopOverDelegate,
+                         public ModWheelDelegate,
+                         public PresetPopOverDelegate,
+                         public TempoPopOverDelegate {
 public:
     // The header-button background: red 66, green 66, blue 72 of 255.
     static UIColor headerButtonColor();
@@ -72,6 +86,10 @@ public:
     ParentController();
     ~ParentController() override;
 
+    // Run 2 seconds after loading in the standalone program (the screen held meanwhile); by
+    // default the engine owner's system observers, then its tempo session.
+    std::function<void(Conductor&)> delayedSetUp;
+
     // Which program the screen serves; set before the view loads (the plug-in's view controller
     // sets `plugIn`).
     Deliverable deliverable = Deliverable::standalone;
@@ -79,7 +97,8 @@ public:
     // Opens the maker's pages (standalone); injectable for tests.
     std::shared_ptr<URLOpener> urlOpener;
 
-    // Outlets, connected by the "Parent" scene before `viewDidLoad`.
+    // Outlets, connected by the "Parent" scene before `viewDidLoad`; held weakly (the keyboard
+    // through its accessor).
     std::weak_ptr<UIView> topContainerView;
     std::weak_ptr<TopNavButton> mainButton;
     std::weak_ptr<TopNavButton> pcmButton;
@@ -96,7 +115,7 @@ public:
     std::weak_ptr<PresetUIButton> midiPanicButton;
     std::weak_ptr<NavButton> midiLearnButton;
     std::weak_ptr<SynthUIButton> holdToggle;
-    std::weak_ptr<SynthKeyboard> keyboardView;
+    std::shared_ptr<SynthKeyboard> keyboardView() const override { return keyboardView_.lock(); }
     std::weak_ptr<UILabel> displayLabel;
     std::weak_ptr<UIView> headsUpView;
     std::weak_ptr<VLBluetoothMIDIButton> bluetoothButton;
@@ -121,7 +140,7 @@ public:
     std::vector<std::shared_ptr<TopNavButton>> topNavButtons;
     ChildView topChildView = ChildView::mainView;
     std::optional<ChildView> prevTopChildView;
-    std::vector<std::shared_ptr<MIDIKnob>> midiKnobs;
+    std::vector<std::shared_ptr<MIDIKnob>> midiKnobs() const override { return midiKnobs_; }
     std::shared_ptr<PresetsManager> presetsList;
     bool isLoaded = false;
     bool isPresetsPanelVisible = false;
@@ -140,7 +159,7 @@ public:
     std::shared_ptr<AppSetting> appSettings();
     SettingsController& settingsController() noexcept { return settingsController_; }
     void saveAppSettings();
-    void updateAndSaveAppSettings();
+    void updateAndSaveAppSettings() override;
 
     // Life cycle.
     void viewDidLoad() override;
@@ -157,6 +176,8 @@ public:
     std::shared_ptr<SeqController> seqController();
     std::shared_ptr<PresetsController> presetsController();
     std::shared_ptr<AboutController> aboutController();
+    // The controller of a panel, made if needed.
+    std::shared_ptr<UIViewController> panelController(ChildView panel);
     void showChildPanel(ChildView view) override;
     void showAboutMePage() override;
     void passConductorToPanels();
@@ -168,6 +189,8 @@ public:
     void updateDisplay(const std::string& text);
     // Any thread.
     void showParameterValue(BaseParameter address, float value);
+    // The same for a parameter's raw value; an unknown one shows nothing.
+    void showParameterValue(int address, float value) override;
     void showPresetNameIfIdle();
     void updateTempoDisplay();
     void updateSequencerToggle();
@@ -201,11 +224,11 @@ public:
 
     // The pop-ups' delegate operations.
     // A channel above 15 is refused (logged) and changes nothing.
-    void applyMIDIChannel(int channel);
-    void applyKeyboardSettings(int octaveRange, int labelMode, bool darkMode);
-    void applyTempoSettings(bool loadTempoWithPreset, double tempo);
+    void applyMIDIChannel(int channel) override;
+    void applyKeyboardSettings(int octaveRange, int labelMode, bool darkMode) override;
+    void applyTempoSettings(bool loadTempoWithPreset, double tempo) override;
     void didFinishEditing(const std::string& name, bool isEditingPreset, const std::string& bankName, int category,
-                          bool shouldMakeNewCopy);
+                          bool shouldMakeNewCopy) override;
     void shareRecording(const std::shared_ptr<VLAudioFile>& file) override;
 
     // Segues.
@@ -228,20 +251,17 @@ public:
     void spinDice();
     void animateKeyboard(CGFloat offset);
 
-    // The tempo session (standalone).
+    // The tempo session (standalone). The button's colour for the session's state.
+    static UIColor linkButtonColor(bool enabled);
     void updateLinkButton();
     void linkButtonPressedWithSender(UIControl& sender);
     void dismissLinkSettings();
     void setSequencerTempo(double tempo);
 
-    // The don't-sleep switch of the MIDI settings pop-up: 1 keeps the machine awake and
-    // explains it on `popUp`, dimming `fadedViews`; any other value undoes it.
-    void setDontSleep(double value, UIViewController& popUp, const std::vector<std::shared_ptr<UIView>>& fadedViews);
-
     // The review prompt (standalone).
     void reviewPopUp();
     // The mailing-list address change (standalone; ParentController+MailingList.cpp).
-    void changeMailingListEmail();
+    void changeMailingListEmail() override;
     void confirmEmailChange(const std::string& currentEmail);
     void promptForEmail(const std::string& currentEmail, const std::string& title, const std::string& message);
     void unsubscribeMailingListEmail(const std::string& oldEmail, const std::string& newEmail);
@@ -253,14 +273,31 @@ public:
     static constexpr double kDelayedSetUpSeconds = 2.0;
 
 private:
+    // Builds the "Parent" scene's view tree into the screen (ParentScene.cpp).
+    friend void buildParentScene(ParentController& screen);
+
+    std::vector<std::shared_ptr<MIDIKnob>> midiKnobs_;
+    std::weak_ptr<SynthKeyboard> keyboardView_;
+
     template <class T>
     std::shared_ptr<T> instantiatePanel(std::shared_ptr<T>& cache, const std::string& storyboardName,
                                         const std::string& identifier);
     void silence();
+    InstrumentPreset newPreset(const std::string& name, const std::string& infoText, ModwheelDestination destination,
+                               double tempo, int category) const;
+    InstrumentPreset storeAsNewCopy(std::string name, const InstrumentPreset& base, const std::string& bankName,
+                                    int category);
+    void applyKeyboardRecord();
+    std::shared_ptr<TopNavButton> navigationButton(ChildView panel) const;
+    // Hands the save pop-over its values; false when the destination is no save pop-over.
+    bool prepareSave(UIViewController& destination);
     void hold(double value);
     void scheduleDelayClear(bool thenAlert);
     void openMoreApps();
     void applyTempo(double tempo);
+    double currentTempo() const;
+    void stepOctave(int direction);
+    void showLoadingArrows();
     void startTempoRepeat(void (ParentController::*step)());
     void stepTempo(int direction);
     void stepPreset(void (PresetsController::*operation)());
@@ -275,6 +312,9 @@ private:
     // When a parameter value was last shown, in the loop clock's nanoseconds.
     std::atomic<std::int64_t> lastDisplayTime_;
     std::vector<NotificationCenter::ObserverToken> observers_;
+    // The keyboard animations running and the label mode the first of them found.
+    int keyboardAnimations_ = 0;
+    int rememberedLabelMode_ = 0;
 
     std::shared_ptr<MainController> mainControllerCache;
     std::shared_ptr<MoreController> moreControllerCache;

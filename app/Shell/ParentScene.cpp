@@ -1,5 +1,6 @@
 #include "app/Shell/ParentController.hpp"
 
+#include "app/Shell/IntroController.hpp"
 #include "app/controls/KeyboardContainer.hpp"
 #include "app/controls/NavButton.hpp"
 #include "app/controls/PresetUIButton.hpp"
@@ -23,7 +24,8 @@ namespace {
 constexpr CGFloat kBarY = 8;
 constexpr CGFloat kBarHeight = 36;
 constexpr CGRect kPanelArea(0, 52, 1024, 440);
-constexpr CGFloat kRowY = 500;
+constexpr CGFloat kRowY = 8;
+constexpr CGFloat kRowHeight = 52;
 constexpr CGFloat kKeyboardHeight = 224;
 
 const UIColor kBackground(0.09, 0.09, 0.1, 1);
@@ -64,7 +66,9 @@ void onTouchDown(UIControl& control, const std::shared_ptr<ParentController>& sc
     control.addTarget(screen, action, UIControlEventTouchDown);
 }
 
-void buildParent(ParentController& screen) {
+} // namespace
+
+void buildParentScene(ParentController& screen) {
     const auto self = std::static_pointer_cast<ParentController>(screen.shared_from_this());
     const auto& root = screen.view();
     root->setBackgroundColor(kBackground);
@@ -105,22 +109,27 @@ void buildParent(ParentController& screen) {
     root->addSubview(container);
     screen.topContainerView = container;
 
-    // The control row.
-    screen.settingsButton = place<SynthUIButton>(root, CGRect(8, kRowY, 70, kBarHeight), "MIDI");
-    screen.bluetoothButton = place<VLBluetoothMIDIButton>(root, CGRect(82, kRowY, 44, kBarHeight), "BT");
-    screen.midiLearnButton = place<NavButton>(root, CGRect(130, kRowY, 70, kBarHeight), "LEARN");
-    screen.midiPanicButton = place<PresetUIButton>(root, CGRect(204, kRowY, 70, kBarHeight), "PANIC");
-    screen.recordButton = place<RecordButton>(root, CGRect(278, kRowY, 44, kBarHeight));
-    screen.holdToggle = place<SynthUIButton>(root, CGRect(326, kRowY, 60, kBarHeight), "HOLD");
-    auto link = place<UIButton>(root, CGRect(390, kRowY, 60, kBarHeight), "LINK");
+    // The control row; it moves with the keyboard area, its top following the panel area's
+    // bottom plus the keyboard constraint's constant.
+    auto row = UIView::create(CGRect(0, kPanelArea.maxY(), 1024, kRowHeight));
+    row->setBackgroundColor(kBackground);
+    root->addSubview(row);
+    screen.settingsButton = place<SynthUIButton>(row, CGRect(8, kRowY, 70, kBarHeight), "MIDI");
+    screen.bluetoothButton = place<VLBluetoothMIDIButton>(row, CGRect(82, kRowY, 44, kBarHeight), "BT");
+    screen.midiLearnButton = place<NavButton>(row, CGRect(130, kRowY, 70, kBarHeight), "LEARN");
+    screen.midiPanicButton = place<PresetUIButton>(row, CGRect(204, kRowY, 70, kBarHeight), "PANIC");
+    screen.recordButton = place<RecordButton>(row, CGRect(278, kRowY, 44, kBarHeight));
+    screen.holdToggle = place<SynthUIButton>(row, CGRect(326, kRowY, 60, kBarHeight), "HOLD");
+    auto link = place<UIButton>(row, CGRect(390, kRowY, 60, kBarHeight), "LINK");
     screen.linkButton = link;
     link->addTarget(self, &ParentController::linkButtonPressedWithSender, UIControlEventTouchUpInside);
 
-    auto minus = place<UIButton>(root, CGRect(460, kRowY, 36, kBarHeight), "-");
-    auto tempo = place<TempoLabel>(root, CGRect(500, kRowY, 70, kBarHeight));
+    auto minus = place<UIButton>(row, CGRect(460, kRowY, 36, kBarHeight), "-");
+    auto tempo = place<TempoLabel>(row, CGRect(500, kRowY, 70, kBarHeight));
     screen.tempoLabel = tempo;
-    screen.tempoDecimalLabel = label(root, CGRect(572, kRowY, 20, kBarHeight), "0", 12);
-    auto plus = place<UIButton>(root, CGRect(596, kRowY, 36, kBarHeight), "+");
+    tempo->setUserInteractionEnabled(true);
+    screen.tempoDecimalLabel = label(row, CGRect(572, kRowY, 20, kBarHeight), "0", 12);
+    auto plus = place<UIButton>(row, CGRect(596, kRowY, 36, kBarHeight), "+");
     for (const auto& button : {minus, plus}) {
         button->addTarget(self, &ParentController::plusminusTouchEnded,
                           UIControlEventTouchUpInside | UIControlEventTouchUpOutside | UIControlEventTouchCancel);
@@ -128,29 +137,35 @@ void buildParent(ParentController& screen) {
     onTouchDown(*minus, self, &ParentController::minusTouchDown);
     onTouchDown(*plus, self, &ParentController::plusTouchDown);
 
-    auto octaveDown = place<UIButton>(root, CGRect(650, kRowY, 36, kBarHeight), "-");
-    screen.octaveLabel = place<StepLabel>(root, CGRect(690, kRowY, 50, kBarHeight));
-    auto octaveUp = place<UIButton>(root, CGRect(744, kRowY, 36, kBarHeight), "+");
+    auto octaveDown = place<UIButton>(row, CGRect(650, kRowY, 36, kBarHeight), "-");
+    auto octave = place<StepLabel>(row, CGRect(690, kRowY, 50, kBarHeight));
+    octave->setUserInteractionEnabled(true);
+    screen.octaveLabel = octave;
+    auto octaveUp = place<UIButton>(row, CGRect(744, kRowY, 36, kBarHeight), "+");
     onTouchDown(*octaveDown, self, &ParentController::minusOctaveTouchDown);
     onTouchDown(*octaveUp, self, &ParentController::plusOctaveTouchDown);
 
-    screen.configureKeyboardButton = place<SynthUIButton>(root, CGRect(800, kRowY, 70, kBarHeight), "KEYS");
-    screen.wheelsButton = place<SynthUIButton>(root, CGRect(874, kRowY, 70, kBarHeight), "WHEELS");
-    auto height = place<UIButton>(root, CGRect(948, kRowY, 68, kBarHeight), "SIZE");
+    screen.configureKeyboardButton = place<SynthUIButton>(row, CGRect(800, kRowY, 70, kBarHeight), "KEYS");
+    screen.wheelsButton = place<SynthUIButton>(row, CGRect(874, kRowY, 70, kBarHeight), "WHEELS");
+    auto height = place<UIButton>(row, CGRect(948, kRowY, 68, kBarHeight), "SIZE");
     screen.hideKeyboardButton = height;
     height->addTarget(self, &ParentController::showKeyboardTapped, UIControlEventTouchUpInside);
 
-    // The keyboard area: its top follows the panel area's bottom plus the constraint's constant.
+    // The keyboard area, below the control row.
     auto keyboardArea = UIView::create<KeyboardContainer>(CGRect(0, 768 - kKeyboardHeight, 1024, kKeyboardHeight));
     keyboardArea->setBackgroundColor(kBackground);
     root->addSubview(keyboardArea);
     screen.keyboardContainerView = keyboardArea;
-    auto top = keyboardArea->topAnchor().constraint(container->bottomAnchor(), 768 - kKeyboardHeight - kPanelArea.maxY());
-    auto bottom = keyboardArea->bottomAnchor().constraint(root->bottomAnchor());
-    auto leading = keyboardArea->leftAnchor().constraint(root->leftAnchor());
-    auto trailing = keyboardArea->rightAnchor().constraint(root->rightAnchor());
+    auto top = row->topAnchor().constraint(container->bottomAnchor());
+    row->setTranslatesAutoresizingMaskIntoConstraints(false);
     keyboardArea->setTranslatesAutoresizingMaskIntoConstraints(false);
-    NSLayoutConstraint::activate({top, bottom, leading, trailing});
+    NSLayoutConstraint::activate({top, row->leftAnchor().constraint(root->leftAnchor()),
+                                  row->rightAnchor().constraint(root->rightAnchor()),
+                                  row->heightAnchor().constraint(kRowHeight),
+                                  keyboardArea->topAnchor().constraint(row->bottomAnchor()),
+                                  keyboardArea->bottomAnchor().constraint(root->bottomAnchor()),
+                                  keyboardArea->leftAnchor().constraint(root->leftAnchor()),
+                                  keyboardArea->rightAnchor().constraint(root->rightAnchor())});
     screen.keyboardTopConstraint = top;
 
     screen.pitchLabel = label(keyboardArea, CGRect(8, 4, 50, 16), "PITCH", 11);
@@ -166,12 +181,37 @@ void buildParent(ParentController& screen) {
     auto keyboard = UIView::create<SynthKeyboard>(CGRect(124, 4, 892, 214));
     keyboard->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);
     keyboardArea->addSubview(keyboard);
-    screen.keyboardView = keyboard;
+    screen.keyboardView_ = keyboard;
+}
+
+namespace {
+
+// A pop-over segue of the root screen to a scene of another storyboard, anchored at one of
+// the screen's views.
+UIStoryboard::Segue popover(const std::string& identifier, const std::string& storyboard, const std::string& scene,
+                            std::function<std::shared_ptr<UIView>(const ParentController&)> anchor) {
+    return {identifier, "ParentController", storyboard, scene, UIStoryboardSegueKind::popover,
+            [anchor](UIViewController& source) { return anchor(static_cast<const ParentController&>(source)); }};
 }
 
 } // namespace
 
 void registerParentStoryboard() {
     auto board = UIStoryboard::registerStoryboard("Parent");
-    board->addScene<ParentController>("ParentController", buildParent, true);
+    // The launch makes this initial scene's controller the root of the program's window.
+    board->addScene<ParentController>("ParentController", buildParentScene, true);
+    board->addScene<IntroController>("IntroController", {});
+    using Anchor = std::shared_ptr<UIView>;
+    board->addSegue(popover("SegueToSave", "PresetsPanel", "PresetSavePopOver",
+                            [](const ParentController& s) -> Anchor { return s.saveButton.lock(); }));
+    board->addSegue(popover("SegueToTempo", "PopUps", "TempoPopOverController",
+                            [](const ParentController& s) -> Anchor { return s.tempoLabel.lock(); }));
+    board->addSegue(popover("SegueToKeySettingsPopOver", "PopUps", "PopUpKeySettingsController",
+                            [](const ParentController& s) -> Anchor { return s.configureKeyboardButton.lock(); }));
+    board->addSegue(popover("SegueToSettingsPopOver", "PopUps", "PopUpMIDIController",
+                            [](const ParentController& s) -> Anchor { return s.settingsButton.lock(); }));
+    board->addSegue(popover("SegueToMod", "PopUps", "PopUpMODController",
+                            [](const ParentController& s) -> Anchor { return s.wheelsButton.lock(); }));
+    board->addSegue({"SegueToEmail", "ParentController", "PopUps", "AppleSignInController", UIStoryboardSegueKind::modal, {}});
+    board->addSegue({"SegueToIntro", "ParentController", "", "IntroController", UIStoryboardSegueKind::modal, {}});
 }
