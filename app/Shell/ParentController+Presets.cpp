@@ -10,6 +10,10 @@
 
 #include "platform/foundation/Console.hpp"
 #include "platform/foundation/DispatchQueue.hpp"
+#include "framework/Common/Internals/AudioFile/VLAudioFile.hpp"
+#include "platform/foundation/FileDirectories.hpp"
+#include "platform/uikit/UIActivityViewController.hpp"
+#include "platform/uikit/UIDevice.hpp"
 #include "platform/uikit/UITableView.hpp"
 #include "platform/uikit/UIView.hpp"
 
@@ -229,4 +233,18 @@ void ParentController::didFinishEditing(const std::string& name, bool isEditingP
     });
 }
 
-void ParentController::shareRecording(const std::shared_ptr<VLAudioFile>&) {}
+// ---- Sharing a recording --------------------------------------------------------------------
+
+void ParentController::shareRecording(const std::shared_ptr<VLAudioFile>& file) {
+    if (!file) return;
+    auto sheet = std::make_shared<UIActivityViewController>(std::vector<std::filesystem::path>{file->url()});
+    if (const auto music = platform::musicDirectory()) sheet->setDirectoryURL(*music);
+    if (UIDevice::current().userInterfaceIdiom() == UIUserInterfaceIdiom::pad) {
+        auto& popover = sheet->popoverPresentationController();
+        popover.sourceView = view();
+        const CGRect bounds = view()->bounds();
+        popover.sourceRect = CGRect(bounds.midX(), bounds.midY(), 0, 0);
+        popover.permittedArrowDirections = 0;
+    }
+    present(sheet, false);
+}

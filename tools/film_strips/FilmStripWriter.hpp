@@ -19,4 +19,7 @@ bool writeAll(const std::filesystem::path& folder);
 // "mockup_blackkeys" and "aboutMe1" to "aboutMe4".
 bool writeAboutArt(const std::filesystem::path& folder);
 
+// The root screen's "left-arrow", "right-arrow" and "loading".
+bool writeRootScreenArt(const std::filesystem::path& folder);
+
 } // namespace filmstrips

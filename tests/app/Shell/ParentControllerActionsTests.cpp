@@ -1,6 +1,10 @@
 #include "RootScreenFixture.hpp"
 
+#include "app/Shell/LinkSettingsViewController.hpp"
 #include "app/controls/MIDIKnob.hpp"
+#include "framework/Common/Internals/AudioFile/VLAudioFile.hpp"
+#include "platform/foundation/FileDirectories.hpp"
+#include "platform/uikit/UIActivityViewController.hpp"
 #include "app/controls/NavButton.hpp"
 #include "app/controls/PresetUIButton.hpp"
 #include "app/controls/RecordButton.hpp"
@@ -317,4 +321,46 @@ TEST_F(RootScreenTest, SeguesHandThePopUpsTheScreensValues) {
         EXPECT_EQ(midi->velocityTaperSetting, c.expected);
         screen->dismiss(false);
     }
+}
+
+TEST_F(RootScreenTest, AnExportedRecordingIsOfferedInTheShareSheetAtTheScreensCentre) {
+    open();
+    const auto music = std::filesystem::path(platform::temporaryDirectory()) / "music";
+    std::filesystem::create_directories(music);
+    setenv("XDG_MUSIC_DIR", music.c_str(), 1);
+    const auto take = std::filesystem::path(platform::temporaryDirectory()) / "Pixtorn_take.wav";
+    auto file = VLAudioFile::forWriting(take, audioSettings(format()));
+    ASSERT_TRUE(file);
+    screen->shareRecording(*file);
+    auto sheet = std::dynamic_pointer_cast<UIActivityViewController>(screen->presentedViewController());
+    ASSERT_TRUE(sheet);
+    EXPECT_EQ(sheet->activityItems(), std::vector<std::filesystem::path>{take});
+    const auto& popover = sheet->popoverPresentationController();
+    EXPECT_EQ(popover.sourceRect, CGRect(512, 384, 0, 0));
+    EXPECT_EQ(popover.permittedArrowDirections, 0u);
+    screen->dismiss(false);
+    unsetenv("XDG_MUSIC_DIR");
+}
+
+TEST_F(RootScreenTest, TheLinkButtonDoesNothingWithoutASessionAndItsViewKeepsTheSessionItShows) {
+    open();
+    const auto before = screen->linkButton.lock()->backgroundColor();
+    screen->updateLinkButton();
+    tap(screen->linkButton.lock());
+    EXPECT_EQ(screen->presentedViewController(), nullptr) << "no tempo session: no settings";
+    EXPECT_EQ(screen->linkButton.lock()->backgroundColor(), before);
+
+    std::shared_ptr<platform::LinkSession> session = platform::LinkSession::create(120);
+    std::weak_ptr<platform::LinkSession> watch = session;
+    auto settings = LinkSettingsViewController::create(session);
+    session.reset();
+    EXPECT_FALSE(watch.expired()) << "the open view holds its session";
+    const struct {
+        bool enabled;
+        std::size_t peers;
+        const char* text;
+    } texts[] = {{false, 3, "Not connected"}, {true, 0, "Connected to 0 peers"}, {true, 1, "Connected to 1 peer"},
+                 {true, 2, "Connected to 2 peers"}};
+    for (const auto& c : texts) EXPECT_EQ(LinkSettingsViewController::peersText(c.enabled, c.peers), c.text);
+    EXPECT_EQ(LinkSettingsViewController::create(nullptr), nullptr);
 }
