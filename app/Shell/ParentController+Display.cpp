@@ -12,6 +12,7 @@
 #include "platform/foundation/DispatchQueue.hpp"
 #include "platform/uikit/UILabel.hpp"
 
+#include <chrono>
 #include <cmath>
 
 namespace {
@@ -53,9 +54,25 @@ void ParentController::showParameterValue(BaseParameter address, float value) {
     if (address == BaseParameter::delayTime && (*owner->instrument->delay)->time() > 2.0) text = "Max Time";
     updateDisplay(std::string(displayName(address)) + ": " + text);
     lastDisplayTime_.store(nowCount());
+    // One idle work item at a time: a value shown while it waits moves it on instead of adding
+    // another, so a stream of values keeps one pending item.
+    if (!idleCheckPending_.exchange(true)) scheduleIdleCheck(kPresetNameReturnSeconds);
+}
+
+void ParentController::scheduleIdleCheck(double delaySeconds) {
     std::weak_ptr<ParentController> weak = std::static_pointer_cast<ParentController>(shared_from_this());
-    DispatchQueue::main()->asyncAfter(kPresetNameReturnSeconds, [weak, owner] {
-        if (auto self = weak.lock()) self->showPresetNameIfIdle();
+    DispatchQueue::main()->asyncAfter(delaySeconds, [weak, owner = conductor_] {
+        auto self = weak.lock();
+        if (!self) return;
+        const auto shownAt = LoopClock::time_point(LoopClock::time_point::duration(self->lastDisplayTime_.load()));
+        const auto due = LoopClock::deadline(shownAt, kPresetNameReturnSeconds);
+        const auto now = LoopClock::now();
+        if (now < due) {
+            self->scheduleIdleCheck(std::chrono::duration<double>(due - now).count());
+            return;
+        }
+        self->idleCheckPending_ = false;
+        self->showPresetNameIfIdle();
     });
 }
 

@@ -312,6 +312,9 @@ private:
     // When a parameter value was last shown, in the loop clock's nanoseconds.
     std::atomic<std::int64_t> lastDisplayTime_;
     std::vector<NotificationCenter::ObserverToken> observers_;
+    // Whether the idle check that brings the preset name back is queued.
+    std::atomic<bool> idleCheckPending_{false};
+    void scheduleIdleCheck(double delaySeconds);
     // The keyboard animations running and the label mode the first of them found.
     int keyboardAnimations_ = 0;
     int rememberedLabelMode_ = 0;
