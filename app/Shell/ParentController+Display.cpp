@@ -179,45 +179,37 @@ void ParentController::receivedSequencerReboot(const Notification&) {
     updateSequencerDisplays();
 }
 
-void ParentController::receivedNoteOn(const Notification& notification) {
+template <class T>
+void ParentController::echoOnMain(const Notification& notification, const std::string& key,
+                                  void (*work)(ParentController&, T)) {
+    // The echoes of incoming MIDI show in the standalone program only.
     if (deliverable != Deliverable::standalone) return;
     const auto info = userInfoForInstrument(notification);
-    const auto found = info ? info->find(NotificationUserInfoKey::key) : std::map<std::string, std::any>::const_iterator{};
-    if (!info || found == info->end()) return;
-    const auto* key = std::any_cast<std::uint8_t>(&found->second);
-    if (!key) return;
+    if (!info) return;
+    const auto found = info->find(key);
+    const T* value = found == info->end() ? nullptr : std::any_cast<T>(&found->second);
+    if (!value) return;
     std::weak_ptr<ParentController> weak = std::static_pointer_cast<ParentController>(shared_from_this());
-    DispatchQueue::main()->async([weak, note = *key] {
-        if (auto self = weak.lock())
-            if (auto keyboard = self->keyboardView()) keyboard->pressAdded(note, 127, false);
+    DispatchQueue::main()->async([weak, work, v = *value] {
+        if (auto self = weak.lock()) work(*self, v);
+    });
+}
+
+void ParentController::receivedNoteOn(const Notification& notification) {
+    echoOnMain<std::uint8_t>(notification, NotificationUserInfoKey::key, [](ParentController& self, std::uint8_t note) {
+        if (auto keyboard = self.keyboardView()) keyboard->pressAdded(note, 127, false);
     });
 }
 
 void ParentController::receivedNoteOff(const Notification& notification) {
-    if (deliverable != Deliverable::standalone) return;
-    const auto info = userInfoForInstrument(notification);
-    const auto found = info ? info->find(NotificationUserInfoKey::key) : std::map<std::string, std::any>::const_iterator{};
-    if (!info || found == info->end()) return;
-    const auto* key = std::any_cast<std::uint8_t>(&found->second);
-    if (!key) return;
-    std::weak_ptr<ParentController> weak = std::static_pointer_cast<ParentController>(shared_from_this());
-    DispatchQueue::main()->async([weak, note = *key] {
-        if (auto self = weak.lock())
-            if (auto keyboard = self->keyboardView()) keyboard->pressRemoved(note, std::nullopt, false);
+    echoOnMain<std::uint8_t>(notification, NotificationUserInfoKey::key, [](ParentController& self, std::uint8_t note) {
+        if (auto keyboard = self.keyboardView()) keyboard->pressRemoved(note, std::nullopt, false);
     });
 }
 
 void ParentController::receivedModwheel(const Notification& notification) {
-    if (deliverable != Deliverable::standalone) return;
-    const auto info = userInfoForInstrument(notification);
-    const auto found = info ? info->find(NotificationUserInfoKey::modwheel) : std::map<std::string, std::any>::const_iterator{};
-    if (!info || found == info->end()) return;
-    const auto* value = std::any_cast<std::uint8_t>(&found->second);
-    if (!value) return;
-    std::weak_ptr<ParentController> weak = std::static_pointer_cast<ParentController>(shared_from_this());
-    DispatchQueue::main()->async([weak, v = *value] {
-        auto self = weak.lock();
-        auto pad = self ? self->modWheelPad.lock() : nullptr;
+    echoOnMain<std::uint8_t>(notification, NotificationUserInfoKey::modwheel, [](ParentController& self, std::uint8_t v) {
+        auto pad = self.modWheelPad.lock();
         if (!pad) return;
         pad->setVerticalValue(v / 127.0);
         placeTouchPoint(*pad, pad->verticalValue());
@@ -225,15 +217,7 @@ void ParentController::receivedModwheel(const Notification& notification) {
 }
 
 void ParentController::receivedPitchbend(const Notification& notification) {
-    if (deliverable != Deliverable::standalone) return;
-    const auto info = userInfoForInstrument(notification);
-    const auto found = info ? info->find(NotificationUserInfoKey::pitchBend) : std::map<std::string, std::any>::const_iterator{};
-    if (!info || found == info->end()) return;
-    const auto* value = std::any_cast<float>(&found->second);
-    if (!value) return;
-    std::weak_ptr<ParentController> weak = std::static_pointer_cast<ParentController>(shared_from_this());
-    DispatchQueue::main()->async([weak, v = *value] {
-        auto self = weak.lock();
-        if (auto pad = self ? self->pitchPad.lock() : nullptr) placeTouchPoint(*pad, v);
+    echoOnMain<float>(notification, NotificationUserInfoKey::pitchBend, [](ParentController& self, float v) {
+        if (auto pad = self.pitchPad.lock()) placeTouchPoint(*pad, v);
     });
 }

@@ -315,6 +315,9 @@ private:
     // Whether the idle check that brings the preset name back is queued.
     std::atomic<bool> idleCheckPending_{false};
     void scheduleIdleCheck(double delaySeconds);
+    // Runs `work` with the value under `key` on the main queue, for the echoes of incoming MIDI.
+    template <class T>
+    void echoOnMain(const Notification& notification, const std::string& key, void (*work)(ParentController&, T));
     // The keyboard animations running and the label mode the first of them found.
     int keyboardAnimations_ = 0;
     int rememberedLabelMode_ = 0;
