@@ -1,12 +1,16 @@
-// Primara_Pixtorn: the instrument as a program without screens. It starts like the root screen
-// (engine owner, engine, MIDI, settings, last preset), plays every MIDI source of the ALSA
-// sequencer and of the JACK server to the default audio output, follows the Link tempo session
-// once it is switched on (--link), and ends on Ctrl-C or SIGTERM.
+// Primara_Pixtorn: the instrument as a program. Where an X server answers it opens one window,
+// "Primara Pixtorn", whose root screen makes the engine owner, starts the engine and listens to
+// MIDI; without a display it says so in one line beginning "No display" and runs without screens,
+// starting the same way (engine owner, engine, MIDI, settings, last preset). Either way it plays
+// every MIDI source of the ALSA sequencer and of the JACK server to the default audio output,
+// follows the Link tempo session once it is switched on (--link), and ends on Ctrl-C, SIGTERM or
+// the window's closing.
 //
 //   Primara_Pixtorn [--link] [zidurovodo://...]
 
 #include "app/Audio/Conductor.hpp"
 #include "app/Shell/AppDelegate.hpp"
+#include "app/Shell/ProgramWindow.hpp"
 #include "app/Shell/StartUpSequence.hpp"
 #include "app/Shell/TerminationSignals.hpp"
 #include "app/Shell/URLOpener.hpp"
@@ -96,53 +100,70 @@ int main(int argc, char** argv) {
     if (options->link) platform::LinkSession::storeEnabledDefault(true);
     Conductor::setTempoSessionMaker(SequencerAU::maker());
 
+    std::string whyNoWindow;
+    std::shared_ptr<ProgramWindow> window = ProgramWindow::open({}, &whyNoWindow);
+    if (!window) platform::print("No display (" + whyNoWindow + "): running without a window");
+
     UIApplication& application = UIApplication::shared();
     AppDelegate delegate(std::make_shared<XdgURLOpener>(), BuildSettings::current().makersPage);
-    delegate.applicationDidFinishLaunchingWithOptions(application);
+    delegate.window = window;
+    VLManager::engine()->setDeviceClientName(kProgram);
+    {
+        // With a window the launch loads the root screen, which starts the engine and MIDI.
+        platform::JACKMessageScope quiet(&toFrameworkLog);
+        (void)platform::MIDIServer::shared();
+        delegate.applicationDidFinishLaunchingWithOptions(application);
+    }
     // A tempo session opens a stream of its own, probing the servers again.
     delegate.setUpTempoSession = [](Conductor& conductor) {
         platform::JACKMessageScope quiet(&toFrameworkLog);
         conductor.setUpTempoSession();
     };
 
-    auto startUp = StartUpSequence::create();
-    startUp->delayedSetUp = [](Conductor& conductor) {
+    std::shared_ptr<StartUpSequence> startUp;
+    if (!delegate.rootScreen) {
+        startUp = StartUpSequence::create();
+        startUp->delayedSetUp = [](Conductor& conductor) {
+            platform::JACKMessageScope quiet(&toFrameworkLog);
+            conductor.addSystemObservers();
+            conductor.setUpTempoSession();
+        };
+        delegate.rootScreen = startUp;
         platform::JACKMessageScope quiet(&toFrameworkLog);
-        conductor.addSystemObservers();
-        conductor.setUpTempoSession();
-    };
-    delegate.rootScreen = startUp;
-    VLManager::engine()->setDeviceClientName(kProgram);
-    {
-        platform::JACKMessageScope quiet(&toFrameworkLog);
-        (void)platform::MIDIServer::shared();
         (void)startUp->loadView();
     }
     const auto engine = VLManager::engine();
     const char* chosen = std::getenv("VELORA_AUDIO_DEVICE");
     if (engine->openedDeviceName() == "null" && !(chosen && std::string_view(chosen) == "null"))
         platform::print("No audio output device could be opened; playing to the null device");
-    startUp->prepareFirstAppearance();
+    if (startUp) startUp->prepareFirstAppearance();
     delegate.observeApplication(application);
     delegate.applicationDidBecomeActive(application);
 
-    const auto conductor = startUp->conductor();
+    const auto conductor = delegate.rootScreen->conductor();
     RunLoop::main().runPending(); // opens the MIDI sources found at start
-    const auto& session = conductor->sequencerAU();
+    const auto& session = conductor ? conductor->sequencerAU() : nullptr;
     const bool linkOn = session && session->isLinkEnabled();
     platform::print(std::string(kProgram) + ": audio to " + engine->openedDeviceName() + " at " +
                     std::to_string(static_cast<long>(engine->deviceSampleRate())) + " Hz, " +
                     std::to_string(engine->deviceBufferFrames()) + " frames; MIDI sources: " +
-                    sourcesText(*conductor) + "; Link " + (linkOn ? "on" : "off"));
+                    (conductor ? sourcesText(*conductor) : std::string("none")) + "; Link " + (linkOn ? "on" : "off"));
     if (options->url) delegate.applicationOpen(application, *options->url);
 
-    while (!TerminationSignals::requested()) RunLoop::main().runUntil([] { return TerminationSignals::requested(); }, 3600);
+    // Closing the window ends the program as Ctrl-C does.
+    const auto stopRequested = [] { return TerminationSignals::requested(); };
+    if (window) window->runUntil(stopRequested);
+    else while (!stopRequested()) RunLoop::main().runUntil(stopRequested, 3600);
 
     delegate.applicationWillTerminate(application);
-    if (const auto& running = conductor->sequencerAU()) running->stop();
-    conductor->setSequencerAU(nullptr);
+    if (conductor) {
+        if (const auto& running = conductor->sequencerAU()) running->stop();
+        conductor->setSequencerAU(nullptr);
+    }
     (void)VLManager::stop();
-    conductor->midi->closeAllInputs();
+    if (conductor) conductor->midi->closeAllInputs();
+    delegate.window.reset();
+    window.reset();
     platform::MIDIServer::useBackend(platform::MIDIBackendKind::inProcess);
     platform::print(std::string(kProgram) + ": stopped");
     return 0;

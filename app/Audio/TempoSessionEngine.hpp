@@ -3,6 +3,10 @@
 #include <cstdint>
 #include <functional>
 
+namespace platform {
+class LinkSession;
+}
+
 // The standalone program's tempo-session output engine as the engine owner drives it; the
 // program's shell implements it. `setIsPlaying` and `isLinkEnabled` may come from the note
 // path's consumer, the render thread included: they must not allocate, lock or wait. The
@@ -29,4 +33,8 @@ public:
     // Starts and stops the engine's output; stop returns after its last render callback.
     virtual void start() {}
     virtual void stop() {}
+    // Proposes a tempo to the session, taken in the engine's next cycle. Control thread.
+    virtual void setBpm(double bpm) { (void)bpm; }
+    // The session the engine keeps, or null while it has none. Control thread.
+    virtual platform::LinkSession* linkRef() const { return nullptr; }
 };

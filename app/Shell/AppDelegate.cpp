@@ -2,11 +2,15 @@
 
 #include "app/Audio/ClearTmpDirectory.hpp"
 #include "app/Audio/Conductor.hpp"
+#include "app/Shell/ParentController.hpp"
+#include "app/Shell/ProgramWindow.hpp"
 #include "platform/foundation/Console.hpp"
 #include "platform/foundation/DecimalText.hpp"
 #include "platform/foundation/DispatchQueue.hpp"
 #include "platform/foundation/UIApplication.hpp"
 #include "platform/foundation/URLComponents.hpp"
+#include "platform/uikit/UIDevice.hpp"
+#include "platform/uikit/UIStoryboard.hpp"
 
 AppDelegate::AppDelegate(std::shared_ptr<URLOpener> opener, std::string makersPage)
     : setUpTempoSession([](Conductor& conductor) { conductor.setUpTempoSession(); }), opener_(std::move(opener)), makersPage_(std::move(makersPage)) {}
@@ -15,12 +19,29 @@ AppDelegate::~AppDelegate() {
     if (observing_) NotificationCenter::defaultCenter()->removeObserver(becameActive_);
 }
 
-bool AppDelegate::applicationDidFinishLaunchingWithOptions(UIApplication&) { return true; }
+bool AppDelegate::applicationDidFinishLaunchingWithOptions(UIApplication&) {
+    if (UIDevice::current().userInterfaceIdiom() != UIUserInterfaceIdiom::phone && window &&
+        UIStoryboard::isRegistered("Parent")) {
+        const auto initial = UIStoryboard::named("Parent")->instantiateInitialViewController();
+        if (initial) {
+            window->setRootViewController(initial);
+            // After a resize the root view is laid out again for the window's new scale.
+            std::weak_ptr<UIView> view = initial->view();
+            window->resized = [view] {
+                if (auto shown = view.lock()) shown->setNeedsLayout();
+            };
+            if (auto screen = std::dynamic_pointer_cast<ParentController>(initial)) rootScreen = screen;
+        }
+    }
+    return true;
+}
 
 void AppDelegate::applicationWillResignActive(UIApplication&) {}
 
 void AppDelegate::applicationDidBecomeActive(UIApplication&) {
-    const auto conductor = rootScreen ? rootScreen->conductor() : nullptr;
+    std::shared_ptr<RootScreen> screen = rootScreen;
+    if (window) screen = std::dynamic_pointer_cast<ParentController>(window->rootViewController());
+    const auto conductor = screen ? screen->conductor() : nullptr;
     if (!conductor || conductor->backgroundAudioEnabled) return;
     if (setUpTempoSession) setUpTempoSession(*conductor);
 }

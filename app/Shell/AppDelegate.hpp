@@ -11,6 +11,7 @@
 #include <string_view>
 
 class Conductor;
+class ProgramWindow;
 class UIApplication;
 
 // The standalone program's application delegate: it answers the launch, rebuilds the tempo
@@ -25,17 +26,22 @@ public:
     AppDelegate(std::shared_ptr<URLOpener> opener, std::string makersPage);
     ~AppDelegate();
 
-    // The window's root screen; none until the start-up made it.
+    // The program's window; none without a display.
+    std::shared_ptr<ProgramWindow> window;
+
+    // The window's root screen; none until the launch or the start-up made it.
     std::shared_ptr<RootScreen> rootScreen;
 
     // Rebuilds the engine owner's tempo session; by default the owner's own set-up.
     std::function<void(Conductor&)> setUpTempoSession;
 
-    // The launch: true. The launch options are not used.
+    // The launch: unless the device is a phone, makes the initial controller of the storyboard
+    // "Parent" (registered by the program before) the window's root view controller and, when it
+    // is the root screen, the router's root screen. True; the launch options are not used.
     bool applicationDidFinishLaunchingWithOptions(UIApplication& application);
     void applicationWillResignActive(UIApplication& application);
-    // The root screen's engine owner, when there is one without background audio, rebuilds its
-    // tempo session.
+    // The engine owner of the window's root view controller (with a window) or of the root
+    // screen (without), when there is one without background audio, rebuilds its tempo session.
     void applicationDidBecomeActive(UIApplication& application);
     // Empties the process's temporary folder; a failure is printed.
     void applicationWillTerminate(UIApplication& application);

@@ -17,18 +17,28 @@ StartUpSequence::StartUpSequence(std::shared_ptr<PresetsManager> presets, Settin
       }),
       presetsList_(std::move(presets)), settingsController_(settings) {}
 
-std::expected<void, Error> StartUpSequence::loadView() {
+void StartUpSequence::prepareEngine() {
     if (VLManager::engine()->isRunning()) (void)VLManager::stop();
     VLSettings::setSampleRate(VLManager::deviceSampleRate());
+}
+
+std::expected<void, Error> StartUpSequence::startEngine(Conductor& conductor,
+                                                        const std::shared_ptr<VLMIDIListener>& listener) {
+    VLManager::setOutput(conductor.instrument->finalDCBlock);
+    conductor.setPlaybackCategory();
+    auto started = VLManager::start();
+    if (listener) conductor.midi->addListener(listener);
+    conductor.midi->addListener(conductor.shared_from_this());
+    // The sources present now; later ones arrive with the set-up changes.
+    conductor.receivedMIDISetupChange();
+    return started;
+}
+
+std::expected<void, Error> StartUpSequence::loadView() {
+    prepareEngine();
     if (!conductor_) conductor_ = Conductor::create(Deliverable::standalone);
     settingsController_.conductor = conductor_;
-    VLManager::setOutput(conductor_->instrument->finalDCBlock);
-
-    conductor_->setPlaybackCategory();
-    auto started = VLManager::start();
-    conductor_->midi->addListener(conductor_);
-    // The sources present now; later ones arrive with the set-up changes.
-    conductor_->receivedMIDISetupChange();
+    auto started = startEngine(*conductor_, nullptr);
 
     // The delayed set-up keeps the sequence alive, as the root screen's does.
     auto self = shared_from_this();

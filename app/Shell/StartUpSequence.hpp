@@ -4,6 +4,7 @@
 
 #include "app/presets/PresetsManager.hpp"
 #include "app/presets/SettingsController.hpp"
+#include "framework/Common/MIDI/VLMIDIListener.hpp"
 #include "platform/foundation/Error.hpp"
 
 #include <expected>
@@ -38,6 +39,14 @@ public:
     // category becomes playback, the engine starts and the owner listens to its MIDI object and
     // opens every source there is. The delayed set-up is queued. Returns the engine's start.
     std::expected<void, Error> loadView();
+
+    // The two halves of loading's engine start, shared with the root screen. Before the engine
+    // owner is made: a running engine is stopped and the framework takes the device's sample
+    // rate. Then `conductor` becomes the engine's output, the
+    // session category becomes playback, the engine starts, and `listener` (when given) and then
+    // the owner listen to its MIDI object, which opens every source there is.
+    static void prepareEngine();
+    static std::expected<void, Error> startEngine(Conductor& conductor, const std::shared_ptr<VLMIDIListener>& listener);
 
     // The first appearance (once): the settings read or written and applied, then the preset
     // whose uid the settings keep, else the first at position 0, is loaded.

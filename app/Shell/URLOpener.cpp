@@ -1,37 +1,32 @@
 #include "app/Shell/URLOpener.hpp"
 
+#include "app/Shell/ProgramLauncher.hpp"
+
 #include "platform/foundation/Console.hpp"
 #include "platform/foundation/URLComponents.hpp"
-
-#include <cerrno>
-#include <cstring>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <thread>
-
-extern char** environ;
 
 bool isOpenableWebPage(std::string_view page) {
     const auto url = URLComponents::fromString(page);
     return url && url->scheme == "https" && url->host && !url->user;
 }
 
+bool isApplicationLink(std::string_view link) {
+    const auto url = URLComponents::fromString(link);
+    if (!url || url->scheme != "zidurovodo" || !url->host || url->user || url->port || !url->path.empty() ||
+        url->fragment)
+        return false;
+    if (*url->host == "moreapps" || *url->host == "aboutme") return !url->queryItems;
+    if (*url->host != "item" || !url->queryItems || url->queryItems->size() != 1) return false;
+    const auto& item = url->queryItems->front();
+    return item.name == "id" && item.value && !item.value->empty() &&
+           item.value->find_first_not_of("0123456789") == std::string::npos;
+}
+
 void XdgURLOpener::open(const std::string& page) {
-    if (!isOpenableWebPage(page)) {
-        platform::print("deboog: not opening", "\"" + printableURLText(page) + "\":", "it is no https page");
+    if (!isOpenableWebPage(page) && !isApplicationLink(page)) {
+        platform::print("deboog: not opening", "\"" + printableURLText(page) + "\":",
+                        "it is no https page and no application link");
         return;
     }
-    std::string program = "xdg-open";
-    std::string argument = page;
-    char* arguments[] = {program.data(), argument.data(), nullptr};
-    pid_t child = 0;
-    if (const int failed = ::posix_spawnp(&child, "xdg-open", nullptr, nullptr, arguments, environ); failed != 0) {
-        platform::print("deboog: cannot run xdg-open:", std::strerror(failed));
-        return;
-    }
-    std::thread([child] {
-        int status = 0;
-        while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
-        }
-    }).detach();
+    launchProgram({"xdg-open", page});
 }

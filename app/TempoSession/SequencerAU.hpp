@@ -86,7 +86,7 @@ public:
     void toggleAudioUnitPlayPause();
     // The session tempo; a proposed tempo, committed by the next cycle that takes the lock.
     double bpm() const;
-    void setBpm(double bpm);
+    void setBpm(double bpm) override;
     // The session beat now, for `quantum`. Control thread.
     double beatTime() const;
     // The phase length of beat queries (4 at start); a new one reaches the next cycle that
@@ -96,7 +96,7 @@ public:
     // Whether the session takes part in the network session. Any thread; lock-free.
     bool isLinkEnabled() const override;
     double sampleRate() const noexcept { return linkData_.sampleRate.load(std::memory_order_relaxed); }
-    platform::LinkSession* linkRef() const noexcept { return linkData_.session.get(); }
+    platform::LinkSession* linkRef() const noexcept override { return linkData_.session.get(); }
     // The output unit, or null while there is none. Control thread.
     AudioUnit ioUnit() const noexcept { return ioUnit_; }
     // The output latency the cycles use, in host-clock ticks. Any thread.

@@ -90,6 +90,16 @@ public:
     // The new name, or none when the bank could not be written (nothing changes then).
     std::optional<std::string> renameBank(const PresetBank& bank, const std::string& to);
 
+    // --- Factory restore ---
+    // Puts every preset of `factoryBanks` back into its bank (matched by uuid) with its factory
+    // content, by uid: a factory bank the user deleted returns, a factory preset that is
+    // missing returns at its factory place, and one whose name the user changed, one the
+    // user moved to another bank and every preset of the user's own stay as they are. Each
+    // changed bank is written; true only when every write succeeded.
+    bool restoreFactoryPresets(const std::vector<PresetBank>& factoryBanks);
+    // The same with the factory banks of the assets bundle; false when it holds none.
+    bool restoreFactoryPresets();
+
 private:
     std::optional<std::uint8_t> numberFor(std::size_t count) const;
     void forgetDeletion(const std::string& uuid);

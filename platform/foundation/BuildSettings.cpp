@@ -51,6 +51,15 @@ BuildSettings BuildSettings::load(const std::optional<std::filesystem::path>& co
             take("makersPage", settings.makersPage);
             take("mailingListServiceAddress", settings.mailingListServiceAddress);
             take("mailingListIdentifier", settings.mailingListIdentifier);
+            take("makersWebSite", settings.makersWebSite);
+            take("productPage", settings.productPage);
+            take("productVideoPage", settings.productVideoPage);
+            take("artistPage", settings.artistPage);
+            take("artistYouTubePage", settings.artistYouTubePage);
+            take("artistInstagramPage", settings.artistInstagramPage);
+            take("artistTwitterPage", settings.artistTwitterPage);
+            take("artistTikTokPage", settings.artistTikTokPage);
+            take("supportEmail", settings.supportEmail);
             if (const auto key = parsed->find("mailingListKey"); key != parsed->end()) {
                 if (!isOwnerOnly(*file))
                     complain("ignoring the mailing-list key in " + file->string() +

@@ -19,6 +19,16 @@ struct BuildSettings {
     std::string mailingListServiceAddress;
     std::string mailingListIdentifier;
     std::optional<std::string> mailingListKey;
+    // The about screens' links and contact address.
+    std::string makersWebSite;
+    std::string productPage;
+    std::string productVideoPage;
+    std::string artistPage;
+    std::string artistYouTubePage;
+    std::string artistInstagramPage;
+    std::string artistTwitterPage;
+    std::string artistTikTokPage;
+    std::string supportEmail;
 
     // The settings of this process, read on first use.
     static const BuildSettings& current();

@@ -94,8 +94,12 @@ std::string temporaryDirectory() {
     return directory;
 }
 
-std::optional<std::filesystem::path> documentDirectory() {
-    if (const char* env = std::getenv("XDG_DOCUMENTS_DIR"); env && *env) return std::filesystem::path(env);
+namespace {
+
+// An XDG user folder: the environment variable `key`, else its entry in
+// $XDG_CONFIG_HOME/user-dirs.dirs, else `fallback` inside the home.
+std::optional<std::filesystem::path> xdgUserDirectory(const std::string& key, const char* fallback) {
+    if (const char* env = std::getenv(key.c_str()); env && *env) return std::filesystem::path(env);
     const auto h = home();
     std::filesystem::path config;
     if (const char* c = std::getenv("XDG_CONFIG_HOME"); c && *c)
@@ -105,10 +109,10 @@ std::optional<std::filesystem::path> documentDirectory() {
     if (!config.empty()) {
         std::ifstream dirs(config / "user-dirs.dirs");
         std::string line;
-        const std::string key = "XDG_DOCUMENTS_DIR=";
+        const std::string entry = key + "=";
         while (std::getline(dirs, line)) {
-            if (line.rfind(key, 0) != 0) continue;
-            std::string value = line.substr(key.size());
+            if (line.rfind(entry, 0) != 0) continue;
+            std::string value = line.substr(entry.size());
             if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
                 value = value.substr(1, value.size() - 2);
             if (value.rfind("$HOME", 0) == 0) {
@@ -119,7 +123,17 @@ std::optional<std::filesystem::path> documentDirectory() {
         }
     }
     if (!h) return std::nullopt;
-    return std::filesystem::path(*h) / "Documents";
+    return std::filesystem::path(*h) / fallback;
+}
+
+} // namespace
+
+std::optional<std::filesystem::path> documentDirectory() {
+    return xdgUserDirectory("XDG_DOCUMENTS_DIR", "Documents");
+}
+
+std::optional<std::filesystem::path> musicDirectory() {
+    return xdgUserDirectory("XDG_MUSIC_DIR", "Music");
 }
 
 std::filesystem::path resourceDirectory() {

@@ -12,7 +12,8 @@
 //   exits. Its text ends with "/".
 // - The document directory follows the XDG conventions: $XDG_DOCUMENTS_DIR, else the
 //   XDG_DOCUMENTS_DIR entry of $XDG_CONFIG_HOME/user-dirs.dirs (~/.config by default),
-//   else ~/Documents.
+//   else ~/Documents. The music directory follows them the same way with XDG_MUSIC_DIR,
+//   else ~/Music.
 // - The main bundle's resources are files in one folder: $VELORA_RESOURCE_DIR, else the
 //   folder "Resources" next to the executable, unless a program sets another.
 // Any thread except the render thread.
@@ -27,6 +28,8 @@ bool isOwnTemporaryFolder(const std::filesystem::path& folder);
 
 // The user's document folder, or none when no home is known.
 std::optional<std::filesystem::path> documentDirectory();
+// The user's music folder, or none when no home is known.
+std::optional<std::filesystem::path> musicDirectory();
 
 // The folder of the main bundle's resources.
 std::filesystem::path resourceDirectory();

@@ -11,6 +11,7 @@ void UIApplication::setApplicationState(State state) {
     const State previous = state_.exchange(state);
     if (previous == state) return;
     auto center = NotificationCenter::defaultCenter();
+    if (previous == State::background) center->post(UIApplicationWillEnterForegroundNotification, this);
     if (state == State::active) {
         center->post(UIApplicationDidBecomeActiveNotification, this);
         return;

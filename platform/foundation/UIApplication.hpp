@@ -8,6 +8,9 @@ inline constexpr const char* UIApplicationDidBecomeActiveNotification = "UIAppli
 inline constexpr const char* UIApplicationWillResignActiveNotification = "UIApplicationWillResignActiveNotification";
 inline constexpr const char* UIApplicationDidEnterBackgroundNotification =
     "UIApplicationDidEnterBackgroundNotification";
+// Posted first when the application leaves the background.
+inline constexpr const char* UIApplicationWillEnterForegroundNotification =
+    "UIApplicationWillEnterForegroundNotification";
 
 // The running application's life-cycle state. A program starts active; the program
 // shell (or a test) moves it between the states.
@@ -21,8 +24,9 @@ public:
     // The current state. Any thread.
     State applicationState() const noexcept { return state_.load(); }
 
-    // Changes the state and posts the matching notification (becoming active; resigning
-    // active; entering the background) on the calling thread. Control thread.
+    // Changes the state and posts the matching notifications (leaving the background first;
+    // becoming active; resigning active; entering the background) on the calling thread.
+    // Control thread.
     void setApplicationState(State state);
 
 private:

@@ -136,6 +136,8 @@ LinkSession::~LinkSession() {
 
 bool LinkSession::isEnabled() const noexcept { return impl_->link.isEnabled(); }
 
+std::size_t LinkSession::numPeers() const noexcept { return impl_->link.numPeers(); }
+
 void LinkSession::setEnabled(bool enabled) {
     Registration<IsEnabledCallback> told;
     {

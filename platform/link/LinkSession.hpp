@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -71,6 +72,8 @@ public:
 
     // Whether the session takes part in the network session. Any thread.
     bool isEnabled() const noexcept;
+    // How many other peers share the session now. Any thread.
+    std::size_t numPeers() const noexcept;
     // Switches the session on or off, keeps the choice in the user defaults and, on a change,
     // tells the enabled callback on the calling thread. Control thread.
     void setEnabled(bool enabled);

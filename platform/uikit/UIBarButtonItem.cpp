@@ -8,6 +8,8 @@ const char* systemTitle(UIBarButtonItem::SystemItem item) {
     case UIBarButtonItem::SystemItem::cancel: return "Cancel";
     case UIBarButtonItem::SystemItem::edit: return "Edit";
     case UIBarButtonItem::SystemItem::save: return "Save";
+    case UIBarButtonItem::SystemItem::flexibleSpace:
+    case UIBarButtonItem::SystemItem::fixedSpace: return "";
     }
     return "";
 }

@@ -6,12 +6,13 @@
 #include <memory>
 #include <string>
 
-// A button of a navigation bar: a title (or a system item's), a style and an action.
+// A button of a navigation bar or a toolbar: a title (or a system item's), a style and an
+// action; the space items only take room in a toolbar.
 // Main thread.
 class UIBarButtonItem {
 public:
     // With the platform's raw values.
-    enum class SystemItem : int { done = 0, cancel = 1, edit = 2, save = 3 };
+    enum class SystemItem : int { done = 0, cancel = 1, edit = 2, save = 3, flexibleSpace = 5, fixedSpace = 6 };
     enum class Style : int { plain = 0, done = 2 };
     using Action = std::function<void()>;
 

@@ -27,6 +27,10 @@ enum UIControlEvents : unsigned {
     UIControlEventTouchCancel = 1u << 8,
     UIControlEventValueChanged = 1u << 12,
     UIControlEventPrimaryActionTriggered = 1u << 13,
+    UIControlEventEditingDidBegin = 1u << 16,
+    UIControlEventEditingChanged = 1u << 17,
+    UIControlEventEditingDidEnd = 1u << 18,
+    UIControlEventEditingDidEndOnExit = 1u << 19,
     UIControlEventAllTouchEvents = 0x0FFFu,
     UIControlEventAllEvents = 0xFFFFFFFFu,
 };

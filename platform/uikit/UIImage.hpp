@@ -51,12 +51,30 @@ public:
 
     cairo_surface_t* surface() const noexcept { return surface_; }
 
+    // Variants: how image views draw the image (a template is drawn in their tint colour
+    // through its alpha), the mirror image, and an image that cycles through frames.
+    enum class RenderingMode : int { automatic = 0, alwaysOriginal = 1, alwaysTemplate = 2 };
+    RenderingMode renderingMode() const noexcept { return renderingMode_; }
+    std::shared_ptr<const UIImage> withRenderingMode(RenderingMode mode) const;
+    std::shared_ptr<const UIImage> withHorizontallyFlippedOrientation() const;
+    // The image's alpha filled with `color`.
+    std::shared_ptr<const UIImage> tinted(const UIColor& color) const;
+    // Frames shown one after the other over `duration` seconds, repeating; its own pixels
+    // are the first frame's. Null without frames or with a null frame.
+    static std::shared_ptr<const UIImage> animatedImage(std::vector<std::shared_ptr<const UIImage>> images,
+                                                        double duration);
+    const std::vector<std::shared_ptr<const UIImage>>& images() const noexcept { return images_; }
+    double duration() const noexcept { return duration_; }
+
 private:
     explicit UIImage(cairo_surface_t* surface);
 
     cairo_surface_t* surface_;
     int width_;
     int height_;
+    RenderingMode renderingMode_ = RenderingMode::automatic;
+    std::vector<std::shared_ptr<const UIImage>> images_;
+    double duration_ = 0;
 };
 
 // Renders drawing code into a new image of a size (in points, one pixel a point). The

@@ -2,6 +2,8 @@
 
 #include "platform/uikit/CGContext.hpp"
 
+#include "platform/foundation/Timer.hpp"
+
 #include <algorithm>
 
 void UIImageView::initWithFrame(const CGRect& frame) {
@@ -19,7 +21,44 @@ bool UIImageView::initWithCoder(const NSCoder& coder) {
 void UIImageView::setImage(std::shared_ptr<const UIImage> image) {
     if (image == image_) return;
     image_ = std::move(image);
+    frame_ = 0;
+    updateAnimation();
     setNeedsDisplay();
+}
+
+UIImageView::~UIImageView() {
+    if (timer_) timer_->invalidate();
+}
+
+void UIImageView::didMoveToWindow() {
+    updateAnimation();
+}
+
+void UIImageView::updateAnimation() {
+    const bool animates = image_ && image_->images().size() > 1 && image_->duration() > 0 && window();
+    if (!animates) {
+        if (timer_) timer_->invalidate();
+        timer_.reset();
+        return;
+    }
+    if (timer_) return;
+    const double interval = image_->duration() / static_cast<double>(image_->images().size());
+    std::weak_ptr<UIImageView> weak = std::static_pointer_cast<UIImageView>(shared_from_this());
+    timer_ = Timer::scheduledTimer(interval, true, [weak](Timer& timer) {
+        auto view = weak.lock();
+        if (!view || !view->image_ || view->image_->images().empty()) return timer.invalidate();
+        view->frame_ = (view->frame_ + 1) % view->image_->images().size();
+        view->setNeedsDisplay();
+    });
+}
+
+std::shared_ptr<const UIImage> UIImageView::shownImage() const {
+    if (!image_) return nullptr;
+    const auto& frames = image_->images();
+    std::shared_ptr<const UIImage> shown = frames.empty() ? image_ : frames[frame_ % frames.size()];
+    if (image_->renderingMode() == UIImage::RenderingMode::alwaysTemplate)
+        shown = shown->tinted(tintColor().value_or(UIColor::systemBlue()));
+    return shown;
 }
 
 CGRect UIImageView::imageRect() const {
@@ -48,7 +87,7 @@ void UIImageView::draw(const CGRect&) {
     CGContext* context = UIGraphicsGetCurrentContext();
     const CGRect where = imageRect();
     if (!context || where.isNull() || where.isEmpty()) return;
-    context->draw(image_, where);
+    context->draw(shownImage(), where);
 }
 
 CGSize UIImageView::intrinsicContentSize() const {

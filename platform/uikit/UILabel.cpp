@@ -64,6 +64,15 @@ UIFont UILabel::fittedFont() const {
     return attributes_.font.withSize(attributes_.font.pointSize() * scale);
 }
 
+CGFloat UILabel::fontSizeToFitWidth() const {
+    const CGFloat size = attributes_.font.pointSize();
+    if (text_.empty()) return size;
+    const CGFloat textWidth = NSStringDrawing::size(text_, attributes_).width;
+    const CGFloat width = bounds().width();
+    if (!(textWidth > width) || textWidth <= 0) return size;
+    return width / textWidth * size;
+}
+
 CGSize UILabel::textSize(CGFloat width, const NSTextAttributes& attributes) const {
     if (text_.empty()) return {0, 0};
     NSTextAttributes a = attributes;

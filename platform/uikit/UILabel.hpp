@@ -33,6 +33,10 @@ public:
     void setMinimumScaleFactor(CGFloat factor);
     // The font the text is drawn in: the font, shrunk to fit when the label says so.
     UIFont fittedFont() const;
+    // The point size at which the text, measured in the font, fits the bounds' width: the
+    // font's size scaled by bounds width / text width when the text is wider, else (and
+    // without text) the font's size.
+    CGFloat fontSizeToFitWidth() const;
 
     void draw(const CGRect& rect) override;
     CGSize sizeThatFits(CGSize size) const override;

@@ -32,6 +32,9 @@ public:
     bool becomeFirstResponder();
     bool resignFirstResponder();
     bool isFirstResponder() const;
+    // Told by the window after the responder became or stopped being its first responder.
+    virtual void didBecomeFirstResponder() {}
+    virtual void didResignFirstResponder() {}
 
     // The window the responder is in, or null.
     virtual UIWindow* responderWindow() const { return nullptr; }

@@ -147,6 +147,7 @@ void UITableView::layoutSubviews() {
                 }
             cell->setSelected(selected_ == row, false);
             cell->setHighlighted(highlighted_ == row, false);
+            applyEditingControls(*cell, row);
             insertSubview(cell, 0);
             it = visible_.emplace(row, std::move(cell)).first;
         }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/uikit/UIGestureRecognizer.hpp"
 #include "platform/uikit/UIScrollView.hpp"
 #include "platform/uikit/UITableViewCell.hpp"
 
@@ -28,6 +29,14 @@ public:
     virtual int numberOfRowsInSection(UITableView& tableView, int section) = 0;
     // A cell filled for the row, usually dequeued from the table.
     virtual std::shared_ptr<UITableViewCell> cellForRowAt(UITableView& tableView, const IndexPath& indexPath) = 0;
+
+    // Editing: which rows show the delete control in editing mode (all by default),
+    // which of those also show the reorder grip (none by default), and what a confirmed
+    // delete or a dropped row does.
+    virtual bool canEditRowAt(UITableView&, const IndexPath&) { return true; }
+    virtual void commitEditingStyle(UITableView&, UITableViewCell::EditingStyle, const IndexPath&) {}
+    virtual bool canMoveRowAt(UITableView&, const IndexPath&) { return false; }
+    virtual void moveRowAt(UITableView&, const IndexPath& /*from*/, const IndexPath& /*to*/) {}
 };
 
 // What a table asks and tells its optional delegate; every answer defaults to the table's own.
@@ -66,6 +75,9 @@ public:
     CGFloat rowHeight() const noexcept { return rowHeight_; }
     // Refused (logged, unchanged) when negative or not finite.
     void setRowHeight(CGFloat height);
+    // The colour of the lines between rows, drawn beneath the cells.
+    const UIColor& separatorColor() const noexcept { return separatorColor_; }
+    void setSeparatorColor(const UIColor& color);
     bool allowsSelection() const noexcept { return allowsSelection_; }
     void setAllowsSelection(bool allows);
 
@@ -105,7 +117,20 @@ public:
     void selectRow(std::optional<IndexPath> indexPath, bool animated, ScrollPosition position);
     void deselectRow(const IndexPath& indexPath, bool animated);
 
+    // Editing mode: editable rows show a delete control at the leading edge (a tap shows
+    // the row's "Delete" button, whose tap commits the delete style) and movable rows a
+    // reorder grip at the trailing edge (a drag moves the row where it is dropped and
+    // tells the data source; the table shows the new order without asking again).
+    bool isEditing() const noexcept { return editing_; }
+    void setEditing(bool editing, bool animated = false);
+    // What the cells' editing controls call.
+    void commitDeleteFromCell(const UITableViewCell& cell);
+    void beginReorder(const UITableViewCell& cell);
+    void endReorder(const UITableViewCell& cell, CGPoint locationInTable);
+    bool isReordering() const noexcept { return reordering_.has_value(); }
+
     void layoutSubviews() override;
+    void draw(const CGRect& rect) override;
     void touchesBegan(const UITouchSet& touches, const UIEvent* event) override;
     void touchesEnded(const UITouchSet& touches, const UIEvent* event) override;
     void touchesCancelled(const UITouchSet& touches, const UIEvent* event) override;
@@ -116,6 +141,8 @@ private:
     void enqueue(int row);
     void setHighlightedRow(std::optional<int> row);
     void userSelect(int row);
+    void applyEditingControls(UITableViewCell& cell, int row);
+    void moveVisibleRow(int from, int to);
 
     Style style_;
     std::weak_ptr<UITableViewDataSource> dataSource_;
@@ -131,4 +158,8 @@ private:
     std::optional<int> selected_;
     std::optional<int> highlighted_;
     std::optional<int> touchedRow_;
+    UIColor separatorColor_ = UIColor::white(0.78);
+    bool editing_ = false;
+    std::optional<int> reordering_;
+    std::shared_ptr<UIGestureRecognizerDelegate> panGate_;
 };

@@ -95,6 +95,7 @@ void UITableViewCell::setHighlighted(bool highlighted, bool) {
 
 void UITableViewCell::prepareForReuse() {
     selected_ = highlighted_ = false;
+    setShowsDeleteConfirmation(false);
     showSelection();
 }
 
@@ -117,8 +118,11 @@ void UITableViewCell::showSelection() {
 
 void UITableViewCell::layoutSubviews() {
     const CGRect b = bounds();
-    const CGFloat accessory = accessoryType_ == AccessoryType::none ? 0 : kAccessoryWidth;
-    contentView_->setFrame(CGRect(0, 0, std::max(0.0, b.width() - accessory), b.height()));
+    const CGFloat accessory = accessoryType_ == AccessoryType::none || isEditing() ? 0 : kAccessoryWidth;
+    const CGFloat leading = editable_ ? kEditingControlWidth : 0;
+    const CGFloat trailing = accessory + (movable_ ? kEditingControlWidth : 0) + (confirmingDelete_ ? kDeleteButtonWidth : 0);
+    contentView_->setFrame(CGRect(leading, 0, std::max(0.0, b.width() - leading - trailing), b.height()));
+    layoutEditingControls();
     const CGRect c = contentView_->bounds().insetBy(kTextInset, 0);
     if (c.isNull()) return;
     switch (style_) {

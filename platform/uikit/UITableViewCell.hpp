@@ -17,6 +17,7 @@ public:
     enum class CellStyle : int { defaultStyle = 0, value1 = 1, value2 = 2, subtitle = 3 };
     enum class AccessoryType : int { none = 0, disclosureIndicator = 1, detailDisclosureButton = 2, checkmark = 3, detailButton = 4 };
     enum class SelectionStyle : int { none = 0, blue = 1, gray = 2, defaultStyle = 3 };
+    enum class EditingStyle : int { none = 0, deleteStyle = 1, insert = 2 };
 
     // The width the accessory takes at the trailing edge, when there is one.
     static constexpr CGFloat kAccessoryWidth = 40;
@@ -51,6 +52,20 @@ public:
     // Called before the table hands the cell out again; overrides call the base.
     virtual void prepareForReuse();
 
+    // Editing controls, set by the table in its editing mode: the delete control at the
+    // leading edge, the reorder grip (`UITableViewCellReorderControl`, a direct subview
+    // whose first subview is the grip's image view) at the trailing edge, and the
+    // "Delete" button the delete control shows. The content view makes room for them.
+    static constexpr CGFloat kEditingControlWidth = 38;
+    static constexpr CGFloat kDeleteButtonWidth = 74;
+    bool isEditing() const noexcept { return editable_ || movable_; }
+    void setEditingControls(bool editable, bool movable);
+    bool showsDeleteConfirmation() const noexcept { return confirmingDelete_; }
+    void setShowsDeleteConfirmation(bool shows);
+    const std::shared_ptr<UIView>& deleteControl() const noexcept { return deleteControl_; }
+    const std::shared_ptr<UIView>& deleteConfirmationButton() const noexcept { return deleteButton_; }
+    const std::shared_ptr<UIView>& reorderControl() const noexcept { return reorderControl_; }
+
     void layoutSubviews() override;
     void draw(const CGRect& rect) override;
 
@@ -65,6 +80,7 @@ protected:
 private:
     void makeSubviews();
     void showSelection();
+    void layoutEditingControls();
 
     CellStyle style_ = CellStyle::defaultStyle;
     std::string reuseIdentifier_;
@@ -77,6 +93,12 @@ private:
     SelectionStyle selectionStyle_ = SelectionStyle::defaultStyle;
     bool selected_ = false;
     bool highlighted_ = false;
+    bool editable_ = false;
+    bool movable_ = false;
+    bool confirmingDelete_ = false;
+    std::shared_ptr<UIView> deleteControl_;
+    std::shared_ptr<UIView> deleteButton_;
+    std::shared_ptr<UIView> reorderControl_;
 };
 
 template <class T, class... Args>

@@ -173,6 +173,11 @@ public:
     CGPoint convertFromWindow(CGPoint point) const;
     CGRect frameInWindow() const { return convert(bounds(), nullptr); }
 
+    // Makes the first responder resign when it is this view or inside it (a text input's
+    // keyboard goes away); whether it did. `force` is taken for the platform's signature:
+    // every input of this layer resigns when asked.
+    bool endEditing(bool force);
+
     // Hit testing: the deepest visible, interactive view under `point` (this view's
     // coordinates) whose bounds hold it, in front-to-back order.
     virtual std::shared_ptr<UIView> hitTest(CGPoint point, const UIEvent* event);

@@ -71,6 +71,8 @@ void UIViewController::setView(std::shared_ptr<UIView> view) {
 
 void UIViewController::loadView() {
     setView(UIView::create(CGRect(CGPoint{}, kDefaultViewSize)));
+    // A scene's builder fills the root view and connects outlets and actions before `viewDidLoad`.
+    if (auto build = sceneBuilder_) build(*this);
 }
 
 void UIViewController::addChild(std::shared_ptr<UIViewController> child) {
@@ -168,10 +170,14 @@ void UIViewController::dismiss(bool animated, Completion completion) {
     auto controller = std::move(presented_);
     presented_.reset();
     if (controller->presented_) controller->dismiss(false);
+    // A full-screen presentation covered this controller's view: it appears again.
+    const bool covered = controller->modalPresentationStyle() == UIModalPresentationStyle::fullScreen;
     controller->viewWillDisappear(animated);
+    if (covered) viewWillAppear(animated);
     removeOverlay();
     controller->presenting_.reset();
     controller->viewDidDisappear(animated);
+    if (covered) viewDidAppear(animated);
     runOnMainQueue(std::move(completion));
 }
 

@@ -13,6 +13,8 @@
 #include <vector>
 
 class UINavigationController;
+class UIStoryboard;
+class UIStoryboardSegue;
 class UIViewController;
 
 // How a presented controller is shown, with the platform's raw values.
@@ -102,6 +104,15 @@ public:
     virtual void viewWillLayoutSubviews() {}
     virtual void viewDidLayoutSubviews() {}
 
+    // Storyboards: the storyboard and scene the controller was made from (none when made in
+    // code). `performSegue` runs a segue of that scene: it makes the destination, calls
+    // `prepare(for:sender:)`, then presents it (pop-over at its anchor, modal or full screen);
+    // an identifier the scene has no segue for is logged and nothing happens.
+    std::shared_ptr<UIStoryboard> storyboard() const { return storyboard_; }
+    const std::string& sceneIdentifier() const noexcept { return sceneIdentifier_; }
+    void performSegue(const std::string& identifier, UIResponder* sender);
+    virtual void prepare(UIStoryboardSegue& segue, UIResponder* sender);
+
     // The view's superview, or the presenting controller, or the parent.
     UIResponder* nextResponder() const override;
     UIWindow* responderWindow() const override;
@@ -116,6 +127,8 @@ protected:
     virtual void awakeFromNib() {}
 
 private:
+    friend class UIStoryboard;
+
     void show(std::shared_ptr<UIViewController> controller, bool animated, Completion completion);
     void removeOverlay();
 
@@ -132,6 +145,10 @@ private:
     // The view that holds a presented controller's view in the window (and catches taps
     // outside a pop-over).
     std::shared_ptr<UIView> overlay_;
+    // Set by the storyboard that made the controller; `loadView` builds the scene's view.
+    std::shared_ptr<UIStoryboard> storyboard_;
+    std::string sceneIdentifier_;
+    std::function<void(UIViewController&)> sceneBuilder_;
 };
 
 template <class T, class... Args>

@@ -183,7 +183,10 @@ bool UIWindow::makeFirstResponder(UIResponder* responder) {
     if (responder == firstResponder_) return true;
     if (firstResponder_ && !firstResponder_->canResignFirstResponder()) return false;
     if (responder && !responder->canBecomeFirstResponder()) return false;
+    UIResponder* previous = firstResponder_;
     firstResponder_ = responder;
+    if (previous) previous->didResignFirstResponder();
+    if (responder && firstResponder_ == responder) responder->didBecomeFirstResponder();
     return true;
 }
 

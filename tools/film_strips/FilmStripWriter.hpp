@@ -15,4 +15,11 @@ inline constexpr double kFrameSize = 100;
 
 bool writeAll(const std::filesystem::path& folder);
 
+// The pop-ups' and about screens' pictures: "foxStop_0" to "foxStop_10", "mockup_whitekeys",
+// "mockup_blackkeys" and "aboutMe1" to "aboutMe4".
+bool writeAboutArt(const std::filesystem::path& folder);
+
+// The root screen's "left-arrow", "right-arrow" and "loading".
+bool writeRootScreenArt(const std::filesystem::path& folder);
+
 } // namespace filmstrips

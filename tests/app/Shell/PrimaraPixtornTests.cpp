@@ -2,9 +2,8 @@
 // server with JACK's own example clients as peers.
 
 #include "ProgramProcess.hpp"
+#include "ProgramTestKit.hpp"
 
-#include "platform/avfaudio/AVAudioFile.hpp"
-#include "platform/avfaudio/AVAudioPCMBuffer.hpp"
 #include "support/CommandOutput.hpp"
 #include "support/PrivateNetwork.hpp"
 #include "support/ProcessPeer.hpp"
@@ -24,23 +23,6 @@ namespace {
 
 constexpr double kBoundSeconds = testkit::kHungTestSeconds;
 
-// A folder of the test's own with a private home for the program's files.
-struct ProgramFolder {
-    ProgramFolder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "pixtorn-program-XXXXXX").string();
-        if (::mkdtemp(pattern.data())) path = pattern;
-    }
-    ~ProgramFolder() {
-        std::error_code ec;
-        if (!path.empty()) std::filesystem::remove_all(path, ec);
-    }
-    std::map<std::string, std::string> home() const {
-        return {{"XDG_DATA_HOME", path + "/data"}, {"XDG_CONFIG_HOME", path + "/config"},
-                {"XDG_CACHE_HOME", path + "/cache"}, {"XDG_STATE_HOME", path + "/state"}};
-    }
-    std::string path;
-};
-
 bool startLineIn(const ProgramProcess& program) {
     for (const auto& line : program.outputLines())
         if (line.starts_with("Primara_Pixtorn: audio to ")) return true;
@@ -57,7 +39,8 @@ std::string startLine(const ProgramProcess& program) {
 // no-device line and the URLs handed to it. Anything else came from a library.
 bool isProgramLine(const std::string& line) {
     return line.starts_with("deboog: ") || line.starts_with("Primara_Pixtorn: ") ||
-           line.starts_with("No audio output device") || line.starts_with("zidurovodo:");
+           line.starts_with("No audio output device") || line.starts_with("No display") ||
+           line.starts_with("zidurovodo:");
 }
 
 TEST(PrimaraPixtornProgram, WithoutAnyDeviceItPrintsTheOneLinePlaysToTheNullDeviceAndEndsOnEitherSignal) {
@@ -72,6 +55,7 @@ TEST(PrimaraPixtornProgram, WithoutAnyDeviceItPrintsTheOneLinePlaysToTheNullDevi
         environment["ALSA_CONFIG_PATH"] = emptyConfig;
         environment["PULSE_SERVER"] = "unix:" + folder.path + "/no-pulse-server";
         environment["VELORA_AUDIO_DEVICE"] = "";
+        environment["DISPLAY"] = "";
         ProgramProcess program(ProgramProcess::builtProgram(), {}, environment, folder.path);
         ASSERT_TRUE(program.started());
         ASSERT_TRUE(testkit::waitUntil([&] { return startLineIn(program) || !program.errors().empty(); }))
@@ -82,12 +66,14 @@ TEST(PrimaraPixtornProgram, WithoutAnyDeviceItPrintsTheOneLinePlaysToTheNullDevi
         EXPECT_EQ(*status, 0);
 
         const auto lines = program.outputLines();
-        int noDeviceLines = 0;
+        int noDeviceLines = 0, noDisplayLines = 0;
         for (const auto& line : lines) {
             EXPECT_TRUE(isProgramLine(line)) << "a line not of the program: " << line;
             if (line.starts_with("No audio output device")) ++noDeviceLines;
+            if (line.starts_with("No display")) ++noDisplayLines;
         }
         EXPECT_EQ(noDeviceLines, 1) << program.output();
+        EXPECT_EQ(noDisplayLines, 1) << program.output();
         EXPECT_EQ(program.errors(), "");
         EXPECT_NE(startLine(program).find("audio to null"), std::string::npos) << startLine(program);
         EXPECT_NE(startLine(program).find("Link off"), std::string::npos) << startLine(program);
@@ -185,22 +171,6 @@ TEST(PrimaraPixtornProgram, LinkSwitchedOnWithTheOptionStaysOnAtTheNextStart) {
 }
 
 bool jackServerUp() { return std::system("jack_lsp >/dev/null 2>&1") == 0; }
-
-// The mean square of a recording's samples over every channel; none when it cannot be read.
-std::optional<double> meanSquare(const std::filesystem::path& file) {
-    auto recording = AVAudioFile::forReading(file);
-    if (!recording) return std::nullopt;
-    const auto frames = static_cast<AVAudioFrameCount>((*recording)->length());
-    if (frames == 0) return std::nullopt;
-    auto buffer = AVAudioPCMBuffer::create((*recording)->processingFormat(), frames);
-    if (!(*recording)->readIntoBuffer(*buffer)) return std::nullopt;
-    double sum = 0;
-    std::size_t count = 0;
-    for (std::uint32_t c = 0; c < buffer->format().channelCount(); ++c)
-        for (std::uint32_t f = 0; f < buffer->frameLength(); ++f, ++count)
-            sum += double(buffer->floatChannelData()[c][f]) * buffer->floatChannelData()[c][f];
-    return count ? sum / double(count) : 0.0;
-}
 
 TEST(PrimaraPixtornJack, NotesFromJackMidiseqBecomeSoundThatJackCaptureRecordsAndSIGINTEndsItWithStatus0) {
     const bool captureTool = std::system("command -v jack_capture >/dev/null 2>&1") == 0;

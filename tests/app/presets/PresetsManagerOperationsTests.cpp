@@ -320,3 +320,73 @@ TEST_F(PresetsManagerTest, CollectionsListAllAlphabeticalAndFavorites) {
     EXPECT_EQ(manager->allCollection()->position, 0);
     EXPECT_EQ(manager->alphabeticalCollection()->position, 1);
 }
+
+TEST_F(PresetsManagerTest, RestoringPutsFactoryPresetsBackAndLeavesTheUsersOwnAlone) {
+    writeFactoryBank("a", kFactoryA, "Factory A", 0, {"Pad", "Lead", "Keys"});
+    writeFactoryBank("b", kFactoryB, "Factory B", 1, {"Bass"});
+    auto manager = start();
+    // The user deletes one factory preset, renames another, edits a third in place, adds one
+    // of their own and moves the bass into a bank of their own.
+    manager->removePreset(presetNamed(*manager, "Pad"));
+    ASSERT_EQ(manager->renamePreset(presetNamed(*manager, "Lead"), "My Lead"), "My Lead");
+    auto factoryA = manager->bank("Factory A");
+    factoryA.presets[1].infoText = "edited";
+    factoryA.presets.push_back(InstrumentPreset("Mine"));
+    ASSERT_TRUE(saveBank(factoryA));
+    manager->updateBankInMemory(factoryA);
+    auto factoryB = manager->bank("Factory B");
+    auto user = manager->newBank("User", false);
+    user.presets.push_back(factoryB.presets.at(0));
+    factoryB.presets.clear();
+    ASSERT_TRUE(saveBank(factoryB));
+    manager->updateBankInMemory(factoryB);
+    manager->addBank(user, true);
+    ASSERT_TRUE(manager->toggleFavorite(presetNamed(*manager, "Keys")));
+
+    ASSERT_TRUE(manager->restoreFactoryPresets());
+
+    std::vector<std::string> names;
+    for (const auto& p : bankOnDisk("Factory A").presets) names.push_back(p.name + (p.infoText == "edited" ? "*" : ""));
+    EXPECT_EQ(names, (std::vector<std::string>{"Pad", "My Lead", "Keys", "Mine"}));
+    EXPECT_EQ(manager->bank("Factory A").presets.size(), 4u);
+    EXPECT_TRUE(bankOnDisk("Factory B").presets.empty()) << "the moved bass stays in the user's bank";
+    EXPECT_EQ(bankOnDisk("User").presets.size(), 1u);
+    EXPECT_NE(bankOnDisk("Favorites").presets.at(0).infoText, "edited") << "the favourite copy is the factory one";
+
+    // Restoring again changes nothing more.
+    ASSERT_TRUE(manager->restoreFactoryPresets());
+    EXPECT_EQ(bankOnDisk("Factory A").presets.size(), 4u);
+}
+
+TEST_F(PresetsManagerTest, RestoringBringsBackADeletedFactoryBankAndForgetsItsDeletion) {
+    writeTwoFactoryBanks();
+    auto manager = start();
+    auto delegate = std::make_shared<RecordingDelegate>();
+    manager->setDelegate(delegate);
+    manager->deleteBank(manager->bank("Factory A"));
+    ASSERT_TRUE(delegate->settings->deletedPresetBankIDs.contains(kFactoryA));
+    manager->addBank(manager->newBank("User", false), true);
+
+    ASSERT_TRUE(manager->restoreFactoryPresets());
+    EXPECT_EQ(namesInBankOrder(*manager), (std::vector<std::string>{"Factory B#0", "User#2", "Factory A#3"}));
+    EXPECT_EQ(bankOnDisk("Factory A").presets.size(), 2u);
+    EXPECT_FALSE(delegate->settings->deletedPresetBankIDs.contains(kFactoryA));
+    manager = start(delegate->settings->deletedPresetBankIDs);
+    EXPECT_EQ(manager->bank("Factory A").presets.size(), 2u);
+}
+
+TEST_F(PresetsManagerTest, ARestoreWhoseWriteFailsReportsItAndKeepsTheBankInMemory) {
+    writeTwoFactoryBanks();
+    auto manager = start();
+    manager->removePreset(presetNamed(*manager, "Bass"));
+    // A folder in the bank file's place makes its write fail.
+    fs::remove(bankFile("Factory B"));
+    fs::create_directories(bankFile("Factory B") / "blocked");
+
+    EXPECT_FALSE(manager->restoreFactoryPresets());
+    EXPECT_TRUE(manager->bank("Factory B").presets.empty());
+    EXPECT_EQ(manager->bank("Factory A").presets.size(), 2u) << "the other banks are still restored";
+
+    fs::remove_all(bundle / "PresetBanks");
+    EXPECT_FALSE(manager->restoreFactoryPresets()) << "without factory banks nothing is restored";
+}

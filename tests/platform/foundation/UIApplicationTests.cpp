@@ -14,7 +14,7 @@ TEST(UIApplication, StartsActiveAndAnnouncesEachChangeOfState) {
     auto center = NotificationCenter::defaultCenter();
     int owner = 0;
     for (const char* name : {UIApplicationDidBecomeActiveNotification, UIApplicationWillResignActiveNotification,
-                             UIApplicationDidEnterBackgroundNotification}) {
+                             UIApplicationDidEnterBackgroundNotification, UIApplicationWillEnterForegroundNotification}) {
         center->addObserver(&owner, name, [&](const Notification& n) { seen.push_back(n.name); });
     }
     app.setApplicationState(UIApplication::State::background);
@@ -23,6 +23,7 @@ TEST(UIApplication, StartsActiveAndAnnouncesEachChangeOfState) {
     center->removeObserver(&owner);
     EXPECT_EQ(seen, (std::vector<std::string>{UIApplicationWillResignActiveNotification,
                                               UIApplicationDidEnterBackgroundNotification,
+                                              UIApplicationWillEnterForegroundNotification,
                                               UIApplicationDidBecomeActiveNotification}));
     EXPECT_EQ(app.applicationState(), UIApplication::State::active);
 }

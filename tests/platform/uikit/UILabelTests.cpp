@@ -58,3 +58,24 @@ TEST(UILabel, AMinimumScaleThatIsNotFiniteIsRefused) {
     EXPECT_EQ(l->minimumScaleFactor(), 0.5);
     EXPECT_EQ(log.entries().size(), 1u);
 }
+
+TEST(UILabel, TheFittingFontSizeScalesOnlyATextWiderThanTheLabel) {
+    const CGFloat natural = NSStringDrawing::size(kText, NSTextAttributes{UIFont::systemFont(20)}).width;
+    struct Case {
+        const char* name;
+        CGFloat width;
+        std::string text;
+        CGFloat size;
+    } cases[] = {
+        {"wider than the label", natural / 2, kText, 10},
+        {"exactly as wide", natural, kText, 20},
+        {"narrower than the label", natural * 2, kText, 20},
+        {"no text", 10, "", 20},
+        {"a label without width", 0, kText, 0},
+    };
+    for (const Case& c : cases) {
+        auto l = label(c.width, false, 0);
+        l->setText(c.text);
+        EXPECT_NEAR(l->fontSizeToFitWidth(), c.size, 0.05) << c.name;
+    }
+}

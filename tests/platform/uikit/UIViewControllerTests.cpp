@@ -121,3 +121,32 @@ TEST(UIViewController, PresentingFromAViewOutsideAWindowIsRefused) {
     lonely->present(UIViewController::create<Screen>(), false);
     EXPECT_EQ(lonely->presentedViewController(), nullptr);
 }
+
+TEST(UIViewController, ThePresenterAppearsAgainOnlyWhenAFullScreenPresentationOverItEnds) {
+    struct Case {
+        const char* name;
+        UIModalPresentationStyle style;
+        bool appearsAgain;
+    };
+    const Case cases[] = {
+        {"full screen", UIModalPresentationStyle::fullScreen, true},
+        {"form sheet", UIModalPresentationStyle::formSheet, false},
+        {"over full screen", UIModalPresentationStyle::overFullScreen, false},
+        {"pop-over", UIModalPresentationStyle::popover, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Stage stage;
+        auto shown = UIViewController::create<Screen>();
+        shown->setModalPresentationStyle(c.style);
+        stage.root->present(shown, false);
+        stage.root->calls.clear();
+        shown->dismiss(false);
+        const std::vector<std::string> again{"willAppear", "didAppear"};
+        std::vector<std::string> appearance;
+        for (const auto& call : stage.root->calls)
+            if (call.find("Appear") != std::string::npos) appearance.push_back(call);
+        EXPECT_EQ(appearance, c.appearsAgain ? again : std::vector<std::string>{});
+        RunLoop::main().runPending();
+    }
+}

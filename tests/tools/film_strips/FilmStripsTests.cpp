@@ -7,7 +7,9 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -55,4 +57,22 @@ TEST(FilmStrips, FramesFollowThePositionAndAKnobLoadsThemByName) {
     EXPECT_EQ(knob->imageArray().size(), 101u);
     EXPECT_EQ(knob->indicatorArray().size(), 101u);
     platform::setResourceDirectory(saved);
+}
+
+TEST(FilmStrips, TheBuildDrawsThePopUpAndAboutPictures) {
+    std::vector<std::string> names{"mockup_whitekeys", "mockup_blackkeys"};
+    for (int n = 0; n <= 10; ++n) names.push_back("foxStop_" + std::to_string(n));
+    for (int n = 1; n <= 4; ++n) names.push_back("aboutMe" + std::to_string(n));
+    for (const auto& name : names) {
+        const auto image = UIImage::fromPNGFile(buildStrips() / (name + ".png"));
+        ASSERT_NE(image, nullptr) << name;
+        EXPECT_GT(image->size().width, 0) << name;
+    }
+    // The frames of the settling fox differ from one another, and the two keyboards differ.
+    const auto bytes = [](const std::string& name) {
+        std::ifstream in(buildStrips() / (name + ".png"), std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    EXPECT_NE(bytes("foxStop_0"), bytes("foxStop_10"));
+    EXPECT_NE(bytes("mockup_whitekeys"), bytes("mockup_blackkeys"));
 }

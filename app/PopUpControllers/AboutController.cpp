@@ -1,0 +1,286 @@
+#include "app/PopUpControllers/AboutController.hpp"
+
+#include "app/Audio/Conductor.hpp"
+#include "app/PopUpControllers/AboutLinks.hpp"
+#include "app/PopUpControllers/AboutMeController.hpp"
+#include "app/PopUpControllers/MailComposer.hpp"
+#include "app/PopUpControllers/PopUpKit.hpp"
+#include "app/PopUpControllers/SeqFreeRunningPopUp.hpp"
+#include "app/Shell/URLOpener.hpp"
+#include "app/controls/UrlButton.hpp"
+#include "app/controls/VersionLabel.hpp"
+
+#include "platform/foundation/Console.hpp"
+#include "platform/foundation/DispatchQueue.hpp"
+#include "platform/foundation/NotificationCenter.hpp"
+#include "platform/foundation/Timer.hpp"
+#include "platform/foundation/UIApplication.hpp"
+#include "platform/uikit/UIDevice.hpp"
+#include "platform/uikit/UIImage.hpp"
+#include "platform/uikit/UIImageView.hpp"
+#include "platform/uikit/UILabel.hpp"
+#include "platform/uikit/UIStoryboardSegue.hpp"
+
+AboutController::~AboutController() {
+    stopObservingApplication();
+    if (animationTimer_) animationTimer_->invalidate();
+}
+
+void AboutController::loadView() {
+    auto root = UIView::create(CGRect(CGPoint(), kDefaultViewSize));
+    root->setBackgroundColor(UIColor::white(0.1));
+    root->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);
+    auto& r = *root;
+    const auto weak = popupkit::weakOf(*this);
+    const auto tapped = [weak](void (AboutController::*action)()) {
+        return [weak, action] {
+            if (auto self = weak.lock()) ((*self).*action)();
+        };
+    };
+    walkImage_ = popupkit::add<UIImageView>(r, CGRect(412, 60, 200, 132));
+    runImage_ = popupkit::add<UIImageView>(r, CGRect(412, 60, 200, 132));
+    auto stop = popupkit::add<UIImageView>(r, CGRect(412, 60, 200, 132));
+    stop->setImage(UIImage::named("foxStop_0"));
+    stop->setHidden(true);
+    stopImage_ = stop;
+    popupkit::addLabel(r, CGRect(112, 210, 800, 40), "PRIMARA PIXTORN", 32)->setTextAlignment(NSTextAlignment::center);
+    auto line1 = popupkit::addLabel(r, CGRect(112, 254, 800, 26), "Real video game sounds from the consoles you love,", 18);
+    auto line2 = popupkit::addLabel(r, CGRect(112, 282, 800, 26), "played on a synthesizer made for the stage.", 18);
+    line1->setTextAlignment(NSTextAlignment::center);
+    line2->setTextAlignment(NSTextAlignment::center);
+    labelRealVideoGameSounds_ = line1;
+    labelRealVideoGameSounds2_ = line2;
+    const CGFloat left = 162, right = 542, width = 320, height = 44;
+    popupkit::addButton<UrlButton>(r, CGRect(left, 340, width, height), "Website", tapped(&AboutController::appWebsiteTapped));
+    popupkit::addButton<UrlButton>(r, CGRect(right, 340, width, height), "Sound Artist", tapped(&AboutController::pelgrinTapped));
+    popupkit::addButton<UrlButton>(r, CGRect(left, 400, width, height), "About the Maker", tapped(&AboutController::aboutVeloraTapped));
+    popupkit::addButton<UrlButton>(r, CGRect(right, 400, width, height), "Videos", tapped(&AboutController::videoButtonTapped));
+    popupkit::addButton<UrlButton>(r, CGRect(left, 460, width, height), "Tutorial", tapped(&AboutController::tutorialButtonTapped));
+    moreAppsButton_ = popupkit::addButton<UrlButton>(r, CGRect(right, 460, width, height), "More Apps",
+                                                     tapped(&AboutController::moreAppsTapped));
+    popupkit::addButton<UrlButton>(r, CGRect(left, 520, width, height), "Join the Mailing List",
+                                   tapped(&AboutController::joinEmailListTapped));
+    popupkit::addButton<UrlButton>(r, CGRect(right, 520, width, height), "Contact", tapped(&AboutController::contactTapped));
+    versionLabel_ = popupkit::add<VersionLabel>(r, CGRect(312, 600, 400, 30));
+    setView(root);
+}
+
+void AboutController::viewDidLoad() {
+    UIViewController::viewDidLoad();
+    if (auto walk = walkImage()) popupkit::showAnimation(*walk, popupkit::animation("foxWalk_", popupkit::frameNumbers(12), 1.2));
+    if (auto run = runImage()) popupkit::showAnimation(*run, popupkit::animation("foxRoll_", popupkit::frameNumbers(8), 0.4));
+    for (const auto& image : {walkImage(), runImage(), stopImage()}) {
+        if (!image) continue;
+        popupkit::onTap(*image, [weak = popupkit::weakOf(*this)] {
+            if (auto self = weak.lock()) self->heroTapped();
+        });
+    }
+}
+
+void AboutController::viewWillAppear(bool animated) {
+    UIViewController::viewWillAppear(animated);
+    removeAboutMeController();
+}
+
+void AboutController::viewDidAppear(bool animated) {
+    UIViewController::viewDidAppear(animated);
+    fitDescriptionLabels();
+    fitFontsOnPhones();
+    startFoxAnimation();
+    stopObservingApplication();
+    auto center = NotificationCenter::defaultCenter();
+    const auto weak = popupkit::weakOf(*this);
+    foregroundToken_ = center->addObserver(UIApplicationWillEnterForegroundNotification, [weak](const Notification&) {
+        if (auto self = weak.lock()) self->startVUMeterTimer();
+    });
+    backgroundToken_ = center->addObserver(UIApplicationDidEnterBackgroundNotification, [weak](const Notification&) {
+        if (auto self = weak.lock()) self->stopVUMeterTimer();
+    });
+}
+
+void AboutController::viewDidLayoutSubviews() {
+    UIViewController::viewDidLayoutSubviews();
+    if (isPlugIn()) fitDescriptionLabels();
+}
+
+void AboutController::viewWillDisappear(bool animated) {
+    UIViewController::viewWillDisappear(animated);
+    stopObservingApplication();
+    stopVUMeterTimer();
+}
+
+void AboutController::stopObservingApplication() {
+    auto center = NotificationCenter::defaultCenter();
+    if (foregroundToken_) center->removeObserver(foregroundToken_);
+    if (backgroundToken_) center->removeObserver(backgroundToken_);
+    foregroundToken_ = backgroundToken_ = 0;
+}
+
+void AboutController::fitDescriptionLabels() {
+    if (!isViewLoaded()) return;
+    const bool hidden = view()->bounds().size.width < kCompactWidth;
+    if (auto label = labelRealVideoGameSounds()) label->setHidden(hidden);
+    if (auto label = labelRealVideoGameSounds2()) label->setHidden(hidden);
+}
+
+void AboutController::fitFontsOnPhones() {
+    if (UIDevice::current().userInterfaceIdiom() != UIUserInterfaceIdiom::phone) return;
+    if (view()->bounds().size.width > kCompactWidth) return;
+    const auto reference = labelRealVideoGameSounds();
+    if (!reference) return;
+    popupkit::setFontSizeInTree(*view(), popupkit::fittingFontSize(*reference), versionLabel());
+}
+
+void AboutController::prepare(UIStoryboardSegue& segue, UIResponder* sender) {
+    UIViewController::prepare(segue, sender);
+    if (segue.identifier() != "SegueToStop") return;
+    if (auto stop = std::dynamic_pointer_cast<SeqFreeRunningPopUp>(segue.destination())) stop->isStopPanel = true;
+}
+
+bool AboutController::isPlugIn() const { return conductor && conductor->deliverable == Deliverable::plugIn; }
+
+void AboutController::startFoxAnimation() {
+    if (!isViewLoaded() || !view()->window()) return;
+    if (animationTimer_) animationTimer_->invalidate();
+    const auto weak = popupkit::weakOf(*this);
+    animationTimer_ = Timer::scheduledTimer(kFoxTickSeconds, true, [weak](Timer&) {
+        if (auto self = weak.lock()) self->updateFoxAnimation();
+    });
+    animationTimer_->fire();
+}
+
+void AboutController::stopVUMeterTimer() {
+    if (animationTimer_) animationTimer_->invalidate();
+    animationTimer_.reset();
+}
+
+void AboutController::updateFoxAnimation() {
+    if (!conductor) return;
+    const bool hero = conductor->isHeroAnimation;
+    const bool notesHeld = !conductor->instrument->seq.heldNotes.empty();
+    if (auto stop = stopImage()) stop->setHidden(hero);
+    if (auto walk = walkImage()) walk->setAlpha(hero && !notesHeld ? 0.85 : 0);
+    if (auto run = runImage()) run->setAlpha(hero && notesHeld ? 0.85 : 0);
+}
+
+void AboutController::toggleHeroAnimation() {
+    if (!conductor) return;
+    conductor->isHeroAnimation = !conductor->isHeroAnimation;
+    if (const auto owner = delegate.lock()) owner->updateAndSaveAppSettings();
+    if (!conductor->isHeroAnimation && !shownPopup) popupkit::performSegue(*this, "SegueToStop");
+}
+
+void AboutController::heroTapped() { toggleHeroAnimation(); }
+
+std::shared_ptr<AboutMeController> AboutController::aboutMeController() {
+    if (auto cached = aboutMeControllerCache.lock()) return cached;
+    auto made = popupkit::instantiate<AboutMeController>("About", "AboutMeController");
+    if (made && conductor) made->deliverable = conductor->deliverable;
+    aboutMeControllerCache = made;
+    return made;
+}
+
+void AboutController::removeAboutMeController() {
+    const auto page = aboutMeControllerCache.lock();
+    if (!page) return;
+    page->willMoveToParent(nullptr);
+    if (page->isViewLoaded()) page->view()->removeFromSuperview();
+    page->removeFromParent();
+}
+
+void AboutController::showAboutMeController() {
+    const auto page = aboutMeController();
+    if (!page) return;
+    addChild(page);
+    view()->addSubview(page->view());
+    page->view()->setFrame(view()->bounds());
+    page->view()->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);
+    page->didMoveToParent(this);
+}
+
+void AboutController::openPage(const std::string& page) {
+    // A page that is no https address opens nothing.
+    if (!isOpenableWebPage(page)) return;
+    if (const auto opener = linkOpener()) opener->open(page);
+}
+
+void AboutController::showStandaloneAppAlert(const std::string& url) {
+    const auto weak = popupkit::weakOf(*this);
+    popupkit::presentAlert(*this, "AUv3 Mode",
+                           "This will take you to the standalone app. Then you can use all the links on this page. "
+                           "Thank you :)",
+                           {{"Okay", popupkit::AlertAction::Style::standard, [weak, url] {
+                                 if (auto self = weak.lock()) self->openURLThroughResponderChain(url);
+                             }}});
+}
+
+void AboutController::openURLThroughResponderChain(const std::string& url) {
+    if (!isApplicationLink(url)) {
+        platform::print("Invalid URL");
+        return;
+    }
+    const auto opener = linkOpener();
+    if (!opener) {
+        platform::print("UIApplication instance not found in responder chain");
+        return;
+    }
+    DispatchQueue::main()->async([opener, url] {
+        opener->open(url);
+        platform::print("Successfully opened the standalone app");
+    });
+}
+
+void AboutController::appWebsiteTapped() {
+    if (isPlugIn()) return showStandaloneAppAlert(AboutLinks::current().storeLink());
+    openPage(AboutLinks::current().makersWebSite);
+}
+
+void AboutController::pelgrinTapped() {
+    if (isPlugIn()) return showStandaloneAppAlert(AboutLinks::current().storeLink());
+    openPage(AboutLinks::current().artistPage);
+}
+
+void AboutController::aboutVeloraTapped() { appWebsiteTapped(); }
+
+void AboutController::videoButtonTapped() {
+    if (isPlugIn()) return showStandaloneAppAlert(AboutLinks::current().storeLink());
+    openPage(AboutLinks::current().productPage);
+}
+
+void AboutController::tutorialButtonTapped() { videoButtonTapped(); }
+
+void AboutController::moreAppsTapped() {
+    if (isPlugIn()) {
+        const bool pad = UIDevice::current().userInterfaceIdiom() == UIUserInterfaceIdiom::pad;
+        return showStandaloneAppAlert(pad ? std::string(kMoreAppsLink) : AboutLinks::current().storeLink());
+    }
+    openPage(AboutLinks::current().makersAppsPage);
+}
+
+void AboutController::joinEmailListTapped() {
+    if (isPlugIn()) {
+        if (const auto address = popupkit::storedMailingListAddress()) {
+            popupkit::presentAlert(*this, "Thanks!", "You've already signed up with the email:\n" + *address,
+                                   {{"Ok", popupkit::AlertAction::Style::standard, {}}});
+            return;
+        }
+        return showStandaloneAppAlert(AboutLinks::current().storeLink());
+    }
+    if (const auto owner = delegate.lock()) owner->changeMailingListEmail();
+}
+
+void AboutController::contactTapped() { composeContactMail(); }
+
+void AboutController::composeContactMail() {
+    auto composer = std::make_shared<MailComposer>();
+    composer->setToRecipients({AboutLinks::current().supportEmail});
+    composer->setSubject(isPlugIn() ? "From Pixtorn AUv3" : "From Pixtorn");
+    composer->setMessageBody("");
+    if (MailComposer::canSendMail()) {
+        composer->send();
+        return;
+    }
+    popupkit::presentAlert(*this, "Could Not Send Email",
+                           "Your device could not send e-mail.  Please check e-mail configuration and try again.",
+                           {{"OK", popupkit::AlertAction::Style::cancel, {}}});
+}
