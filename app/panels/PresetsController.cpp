@@ -183,6 +183,9 @@ void PresetsController::step(int direction) {
     const int n = static_cast<int>(collection->collectionPresets().size());
     const auto uid = currentPresetUID();
     const int i = uid ? positionOf(*collection, *uid) : -1;
+    // A current preset outside the collection steps in from its ends: next gives the first
+    // preset, previous the last (not the one before the last).
+    if (i < 0) return loadPreset(direction > 0 ? 0 : n - 1);
     loadPreset(((i + direction) % n + n) % n);
 }
 
