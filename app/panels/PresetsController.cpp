@@ -131,8 +131,13 @@ void selectLater(std::weak_ptr<PresetsController> screen, std::weak_ptr<UITableV
     });
 }
 
+// No row matches: the table shows its top, and a selection left from the rows it showed
+// before a reload is cleared, as the platform's reload does.
 void scrollToTop(const std::weak_ptr<UITableView>& table) {
-    if (auto t = table.lock()) t->setContentOffset({0, 0}, false);
+    if (auto t = table.lock()) {
+        t->selectRow(std::nullopt, false, UITableView::ScrollPosition::none);
+        t->setContentOffset({0, 0}, false);
+    }
 }
 
 } // namespace

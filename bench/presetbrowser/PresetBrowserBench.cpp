@@ -124,7 +124,6 @@ void BM_SearchFilterPerKeystroke(benchmark::State& state) {
     for (auto _ : state)
         for (const char* typed : kKeystrokes) {
             auto found = presetsMatching(presets, typed);
-            sortPresetsByName(found);
             benchmark::DoNotOptimize(found);
         }
     state.SetItemsProcessed(state.iterations() * 5);

@@ -19,4 +19,9 @@ bool writeAll(const std::filesystem::path& folder);
 // "mockup_blackkeys" and "aboutMe1" to "aboutMe4".
 bool writeAboutArt(const std::filesystem::path& folder);
 
+// The preset browser's pictures: "foxRun_0" to "foxRun_7", "foxRoll_0" to "foxRoll_7",
+// "foxWalk_0" to "foxWalk_11", "vl_fav", "vl_favfilled", "vl_copy", "checkmark.circle" and
+// "exclamationmark.triangle.fill".
+bool writePresetArt(const std::filesystem::path& folder);
+
 } // namespace filmstrips

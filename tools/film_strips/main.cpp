@@ -9,6 +9,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     for (int i = 1; i < argc; ++i)
-        if (!filmstrips::writeAll(argv[i]) || !filmstrips::writeAboutArt(argv[i])) return 1;
+        if (!filmstrips::writeAll(argv[i]) || !filmstrips::writeAboutArt(argv[i]) || !filmstrips::writePresetArt(argv[i]))
+            return 1;
     return 0;
 }

@@ -197,3 +197,24 @@ TEST_F(PresetsScreen, TheFoxRunsWithTheLevelWhileAKeyIsHeldAndStaysHiddenWithout
     EXPECT_FALSE(screen->animationTimer);
     for (const auto& fox : {screen->runImage, screen->walkImage, screen->stopImage}) EXPECT_EQ(fox.lock()->alpha(), 0);
 }
+
+TEST_F(PresetsScreen, RowsFrom256OnShowNoProgramNumberAndBanksPast256AreRefused) {
+    std::vector<std::string> many;
+    for (int i = 0; i < 300; ++i) many.push_back("P" + std::to_string(i));
+    manager->banksLoaded = {bank("Big", 0, many)};
+    show();
+    auto table = screen->presetsTableView.lock();
+    auto text = [&](int row) {
+        auto cell = std::dynamic_pointer_cast<PresetCell>(screen->cellForRowAt(*table, IndexPath::forRow(row)));
+        return cell->presetNameLabel.lock()->text();
+    };
+    EXPECT_EQ(text(255), "255: P255");
+    EXPECT_EQ(text(256), "P256");
+    for (int i = 1; i < 256; ++i) manager->banksLoaded.push_back(bank("Bank " + std::to_string(i), i, {}));
+    const auto count = manager->banksLoaded.size();
+    testing::internal::CaptureStdout();
+    screen->addNewBank();
+    const auto log = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(manager->banksLoaded.size(), count);
+    EXPECT_NE(log.find("cannot add a bank"), std::string::npos) << log;
+}
