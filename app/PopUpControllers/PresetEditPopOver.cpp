@@ -1,14 +1,12 @@
 #include "app/PopUpControllers/PresetEditPopOver.hpp"
 
+#include "app/PopUpControllers/PopOverButtons.hpp"
+
 #include "platform/uikit/UIDevice.hpp"
 
 void PresetEditPopOver::viewDidLoad() {
     UIViewController::viewDidLoad();
-    if (auto panel = popupView.lock()) {
-        panel->layer().setBorderColor(UIColor::black());
-        panel->layer().setBorderWidth(4);
-        panel->layer().setCornerRadius(20);
-    }
+    borderPopOverPanel(popupView, 20);
     if (auto field = nameTextField.lock()) {
         field->setText(presetName.value_or(""));
         field->setDelegate(std::static_pointer_cast<PresetEditPopOver>(shared_from_this()));
@@ -23,15 +21,7 @@ void PresetEditPopOver::viewDidLoad() {
 }
 
 void PresetEditPopOver::configureButtons() {
-    std::weak_ptr<PresetEditPopOver> weak = std::static_pointer_cast<PresetEditPopOver>(shared_from_this());
-    if (auto cancel = cancelButton.lock())
-        cancel->setCallback([weak](double) {
-            if (auto s = weak.lock()) s->dismiss(true);
-        });
-    if (auto save = saveButton.lock())
-        save->setCallback([weak](double) {
-            if (auto s = weak.lock()) s->save();
-        });
+    connectCancelAndSave(*this, cancelButton, saveButton, &PresetEditPopOver::save);
 }
 
 void PresetEditPopOver::save() {

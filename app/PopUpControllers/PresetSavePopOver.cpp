@@ -1,5 +1,7 @@
 #include "app/PopUpControllers/PresetSavePopOver.hpp"
 
+#include "app/PopUpControllers/PopOverButtons.hpp"
+
 #include "app/Extensions/FoxAnimation.hpp"
 #include "platform/foundation/DispatchQueue.hpp"
 #include "platform/uikit/NSLayoutConstraint.hpp"
@@ -40,11 +42,7 @@ void PresetSavePopOver::viewDidLoad() {
     auto category = categoryTableView.lock();
     auto banks = banksTableView.lock();
     if (category) category->registerClass<UITableViewCell>(cellReuseIdentifier);
-    if (auto panel = popupView.lock()) {
-        panel->layer().setBorderColor(UIColor::black());
-        panel->layer().setBorderWidth(4);
-        panel->layer().setCornerRadius(12);
-    }
+    borderPopOverPanel(popupView, 12);
     if (auto walk = walkImage.lock()) walk->setImage(foxAnimation("foxRun_", 8, 0.9));
     if (auto run = runImage.lock()) {
         run->setImage(foxAnimation("foxRoll_", 8, 0.4));
@@ -94,14 +92,7 @@ void PresetSavePopOver::viewDidLoad() {
 }
 
 void PresetSavePopOver::configureButtons() {
-    if (auto cancel = cancelButton.lock())
-        cancel->setCallback([weak = weakSelf()](double) {
-            if (auto s = weak.lock()) s->dismiss(true);
-        });
-    if (auto save = saveButton.lock())
-        save->setCallback([weak = weakSelf()](double) {
-            if (auto s = weak.lock()) s->save();
-        });
+    connectCancelAndSave(*this, cancelButton, saveButton, &PresetSavePopOver::save);
     if (auto toggle = newCopyButton.lock())
         toggle->setCallback([weak = weakSelf()](double value) {
             DispatchQueue::main()->async([weak, value] {

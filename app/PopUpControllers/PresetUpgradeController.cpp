@@ -1,5 +1,7 @@
 #include "app/PopUpControllers/PresetUpgradeController.hpp"
 
+#include "app/PopUpControllers/PopOverButtons.hpp"
+
 #include "app/Extensions/FoxAnimation.hpp"
 #include "platform/foundation/DispatchQueue.hpp"
 #include "platform/uikit/NSLayoutConstraint.hpp"
@@ -7,11 +9,7 @@
 
 void PresetUpgradeController::viewDidLoad() {
     UIViewController::viewDidLoad();
-    if (auto panel = popupView.lock()) {
-        panel->layer().setBorderColor(UIColor::black());
-        panel->layer().setBorderWidth(4);
-        panel->layer().setCornerRadius(20);
-    }
+    borderPopOverPanel(popupView, 20);
     if (auto walk = walkImage.lock()) walk->setImage(foxAnimation("foxWalk_", 12, 1.1));
     if (auto run = runImage.lock()) {
         run->setImage(foxAnimation("foxRun_", 8, 0.3));

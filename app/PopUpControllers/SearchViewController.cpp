@@ -18,13 +18,20 @@ std::string trimmed(const std::string& text) {
 } // namespace
 
 std::vector<InstrumentPreset> presetsMatching(const std::vector<InstrumentPreset>& presets, const std::string& text) {
-    if (text.empty()) return presets;
+    // Each match keeps the lower-cased name it was tested with, so the result is sorted by
+    // name (stable) without lower-casing again and copied once, in its final order.
+    std::vector<std::pair<std::string, std::size_t>> matches;
     const std::string needle = lowerCasedName(text);
+    for (std::size_t i = 0; i < presets.size(); ++i) {
+        std::string name = lowerCasedName(presets[i].name);
+        if (needle.empty() || name.find(needle) != std::string::npos ||
+            lowerCasedName(presets[i].infoText).find(needle) != std::string::npos)
+            matches.emplace_back(std::move(name), i);
+    }
+    std::stable_sort(matches.begin(), matches.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     std::vector<InstrumentPreset> found;
-    for (const auto& preset : presets)
-        if (lowerCasedName(preset.name).find(needle) != std::string::npos ||
-            lowerCasedName(preset.infoText).find(needle) != std::string::npos)
-            found.push_back(preset);
+    found.reserve(matches.size());
+    for (const auto& match : matches) found.push_back(presets[match.second]);
     return found;
 }
 
@@ -79,8 +86,8 @@ void SearchViewController::textDidChange(UISearchBar&, const std::string& text) 
 }
 
 void SearchViewController::filterPresets(const std::string& text) {
+    // The matches come sorted by name, as `sortFilteredPresets` would leave them.
     filteredPresets = presetsMatching(presets, text);
-    sortFilteredPresets();
     if (auto grid = collectionView.lock()) grid->reloadData();
 }
 

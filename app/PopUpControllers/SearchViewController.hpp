@@ -49,6 +49,7 @@ public:
     void tapDone();
 };
 
-// The presets of `presets`, in order, whose lower-cased name, or else description,
-// holds the lower-cased `text`; all of them for an empty text. Any thread.
+// The presets of `presets` whose lower-cased name, or else description, holds the
+// lower-cased `text` (all of them for an empty text), sorted by lower-cased name with
+// equal names in their order. Any thread.
 std::vector<InstrumentPreset> presetsMatching(const std::vector<InstrumentPreset>& presets, const std::string& text);

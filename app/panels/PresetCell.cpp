@@ -113,8 +113,13 @@ void PresetCell::configure(const InstrumentPreset& preset_, std::optional<std::u
                            std::optional<std::uint8_t> bankNumber, bool isFavorite) {
     preset = preset_;
     if (auto label = presetNameLabel.lock()) label->setText(rowText(preset_.name, programNumber, bankNumber));
+    if (!imagesLooked_) {
+        favoriteImage_ = UIImage::named("vl_favfilled");
+        notFavoriteImage_ = UIImage::named("vl_fav");
+        imagesLooked_ = true;
+    }
     if (auto favorite = favoriteButton.lock())
-        if (auto image = UIImage::named(isFavorite ? "vl_favfilled" : "vl_fav")) favorite->setImage(image, UIControlStateNormal);
+        if (const auto& image = isFavorite ? favoriteImage_ : notFavoriteImage_) favorite->setImage(image, UIControlStateNormal);
 }
 
 void PresetCell::setSelected(bool selected, bool animated) {

@@ -49,6 +49,11 @@ public:
 protected:
     void initWithStyle(CellStyle style, const std::string& reuseIdentifier) override;
     void awakeFromNib() override;
+
+private:
+    // The two favourite images, looked up once per cell rather than once per row.
+    std::shared_ptr<const UIImage> favoriteImage_, notFavoriteImage_;
+    bool imagesLooked_ = false;
 };
 
 // Removes a share file once the share sheet has closed, logging a failure.

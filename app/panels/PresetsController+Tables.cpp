@@ -4,6 +4,7 @@
 #include "app/Shell/ParentController.hpp"
 #include "app/panels/PresetCell.hpp"
 #include "app/panels/PresetCollectionCell.hpp"
+#include "app/panels/PresetLookup.hpp"
 #include "app/presets/BankFiles.hpp"
 #include "platform/foundation/Console.hpp"
 #include "platform/foundation/DispatchQueue.hpp"
@@ -24,8 +25,10 @@ bool PresetsController::isBanksTable(const UITableView& tableView) const {
 
 int PresetsController::numberOfRowsInSection(UITableView& tableView, int) {
     if (isBanksTable(tableView)) return static_cast<int>(collectionList().size());
-    const auto collection = visibleCollection();
-    return collection ? static_cast<int>(collection->collectionPresets().size()) : 0;
+    const PresetLookup lookup(presetsList->banksLoaded);
+    bool isBank = false;
+    const auto presets = visibleCollectionName ? lookup.collectionPresets(*visibleCollectionName, isBank) : std::nullopt;
+    return presets ? static_cast<int>(presets->size()) : 0;
 }
 
 CGFloat PresetsController::heightForRowAt(UITableView&, const IndexPath&) {
@@ -53,27 +56,26 @@ std::shared_ptr<UITableViewCell> PresetsController::cellForRowAt(UITableView& ta
 
 std::shared_ptr<UITableViewCell> PresetsController::presetCell(UITableView& tableView, int row) {
     auto empty = [] { return UITableViewCell::create<PresetCell>(UITableViewCell::CellStyle::defaultStyle, ""); };
-    const auto collection = visibleCollection();
-    if (!collection || row < 0 || row >= static_cast<int>(collection->collectionPresets().size())) return empty();
+    // The banks are read in place: every row looks its preset up afresh, copying nothing.
+    const PresetLookup lookup(presetsList->banksLoaded);
+    bool isBank = false;
+    const auto presets = visibleCollectionName ? lookup.collectionPresets(*visibleCollectionName, isBank) : std::nullopt;
+    if (!presets || row < 0 || row >= static_cast<int>(presets->size())) return empty();
     auto cell = std::dynamic_pointer_cast<PresetCell>(tableView.dequeueReusableCell("PresetCell"));
     if (!cell) return empty();
-    const std::string& uid = collection->collectionPresets()[static_cast<std::size_t>(row)].uid;
+    const std::string& uid = (*presets)[static_cast<std::size_t>(row)]->uid;
     // The row shows the copy the first ordinary bank holding the uid keeps.
-    const auto all = presetsList->allPresets();
-    const auto found = std::find_if(all.begin(), all.end(), [&](const InstrumentPreset& p) { return p.uid == uid; });
-    if (found == all.end()) return empty();
-    const auto favorites = presetsList->favoritesBank();
-    const bool isFavorite = std::any_of(favorites.presets.begin(), favorites.presets.end(),
-                                        [&](const InstrumentPreset& p) { return p.uid == uid; });
+    const auto home = lookup.homeOf(uid);
+    if (!home) return empty();
     std::optional<std::uint8_t> program, bank;
-    if (dynamic_cast<const PresetBank*>(collection.get())) {
+    if (isBank) {
         // Program numbers are 8-bit: rows from 256 on show none.
         if (static_cast<std::size_t>(row) < kNumberedLimit) program = static_cast<std::uint8_t>(row);
     } else {
-        program = presetsList->programChangeNumber(*found);
-        bank = presetsList->bankChangeNumber(uid);
+        if (home->index < kNumberedLimit) program = static_cast<std::uint8_t>(home->index);
+        bank = home->bank->midiBankChangeNumber;
     }
-    cell->configure(*found, program, bank, isFavorite);
+    cell->configure(home->bank->presets[home->index], program, bank, lookup.isFavorite(uid));
     cell->delegate = self();
     return cell;
 }

@@ -131,8 +131,13 @@ void selectLater(std::weak_ptr<PresetsController> screen, std::weak_ptr<UITableV
     });
 }
 
+// No row matches: the table shows its top, and a selection left from the rows it showed
+// before a reload is cleared, as the platform's reload does.
 void scrollToTop(const std::weak_ptr<UITableView>& table) {
-    if (auto t = table.lock()) t->setContentOffset({0, 0}, false);
+    if (auto t = table.lock()) {
+        t->selectRow(std::nullopt, false, UITableView::ScrollPosition::none);
+        t->setContentOffset({0, 0}, false);
+    }
 }
 
 } // namespace
@@ -183,6 +188,9 @@ void PresetsController::step(int direction) {
     const int n = static_cast<int>(collection->collectionPresets().size());
     const auto uid = currentPresetUID();
     const int i = uid ? positionOf(*collection, *uid) : -1;
+    // A current preset outside the collection steps in from its ends: next gives the first
+    // preset, previous the last (not the one before the last).
+    if (i < 0) return loadPreset(direction > 0 ? 0 : n - 1);
     loadPreset(((i + direction) % n + n) % n);
 }
 

@@ -75,9 +75,6 @@ public:
     CGFloat rowHeight() const noexcept { return rowHeight_; }
     // Refused (logged, unchanged) when negative or not finite.
     void setRowHeight(CGFloat height);
-    // The colour of the lines between rows, drawn beneath the cells.
-    const UIColor& separatorColor() const noexcept { return separatorColor_; }
-    void setSeparatorColor(const UIColor& color);
     bool allowsSelection() const noexcept { return allowsSelection_; }
     void setAllowsSelection(bool allows);
 
@@ -158,7 +155,6 @@ private:
     std::optional<int> selected_;
     std::optional<int> highlighted_;
     std::optional<int> touchedRow_;
-    UIColor separatorColor_ = UIColor::white(0.78);
     bool editing_ = false;
     std::optional<int> reordering_;
     std::shared_ptr<UIGestureRecognizerDelegate> panGate_;

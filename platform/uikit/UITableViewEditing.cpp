@@ -227,15 +227,10 @@ void UITableView::moveVisibleRow(int from, int to) {
     }
 }
 
-void UITableView::setSeparatorColor(const UIColor& color) {
-    separatorColor_ = color;
-    setNeedsDisplay();
-}
-
 void UITableView::draw(const CGRect&) {
     CGContext* context = UIGraphicsGetCurrentContext();
-    if (!context) return;
-    context->setFillColor(separatorColor_);
+    if (!context || !separatorColor_) return;
+    context->setFillColor(*separatorColor_);
     const CGRect b = bounds();
     for (std::size_t i = 1; i < rowTops_.size(); ++i)
         if (rowTops_[i] >= b.minY() && rowTops_[i] <= b.maxY()) context->fill(CGRect(0, rowTops_[i] - 0.5, b.width(), 0.5));

@@ -22,4 +22,9 @@ bool writeAboutArt(const std::filesystem::path& folder);
 // The root screen's "left-arrow", "right-arrow" and "loading".
 bool writeRootScreenArt(const std::filesystem::path& folder);
 
+// The preset browser's pictures: "foxRun_0" to "foxRun_7", "foxRoll_0" to "foxRoll_7",
+// "foxWalk_0" to "foxWalk_11", "vl_fav", "vl_favfilled", "vl_copy", "checkmark.circle" and
+// "exclamationmark.triangle.fill".
+bool writePresetArt(const std::filesystem::path& folder);
+
 } // namespace filmstrips

@@ -10,7 +10,7 @@ int main(int argc, char** argv) {
     }
     for (int i = 1; i < argc; ++i)
         if (!filmstrips::writeAll(argv[i]) || !filmstrips::writeAboutArt(argv[i]) ||
-            !filmstrips::writeRootScreenArt(argv[i]))
+            !filmstrips::writeRootScreenArt(argv[i]) || !filmstrips::writePresetArt(argv[i]))
             return 1;
     return 0;
 }

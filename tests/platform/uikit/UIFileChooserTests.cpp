@@ -71,6 +71,14 @@ struct Presenter {
     }
 };
 
+std::shared_ptr<UIDocumentPickerViewController> textPicker(const Folder& folder, const std::shared_ptr<Picked>& picked) {
+    auto picker = std::make_shared<UIDocumentPickerViewController>(std::vector<std::string>{kUTTypeText},
+                                                                   UIDocumentPickerViewController::Mode::importMode);
+    picker->setDelegate(picked);
+    picker->setDirectoryURL(folder.root);
+    return picker;
+}
+
 std::vector<std::string> names(const UIFileChooserController& chooser) {
     std::vector<std::string> out;
     for (const auto& e : chooser.entries()) out.push_back(e.name);
@@ -82,11 +90,8 @@ std::vector<std::string> names(const UIFileChooserController& chooser) {
 TEST(UIDocumentPicker, ListsFoldersAndTextFilesAndReportsTheFileChosenByTouches) {
     Folder folder;
     Presenter p;
-    auto picker = std::make_shared<UIDocumentPickerViewController>(std::vector<std::string>{kUTTypeText},
-                                                                   UIDocumentPickerViewController::Mode::importMode);
     auto picked = std::make_shared<Picked>();
-    picker->setDelegate(picked);
-    picker->setDirectoryURL(folder.root);
+    auto picker = textPicker(folder, picked);
     p.show(picker);
     EXPECT_EQ(names(*picker), (std::vector<std::string>{"..", "inner", "a.pixtorn.bank.json", "b.txt"}));
     p.tapRow(picker, 1);  // into "inner"
@@ -102,11 +107,8 @@ TEST(UIDocumentPicker, ListsFoldersAndTextFilesAndReportsTheFileChosenByTouches)
 TEST(UIDocumentPicker, EscapeCancelsOnce) {
     Folder folder;
     Presenter p;
-    auto picker = std::make_shared<UIDocumentPickerViewController>(std::vector<std::string>{kUTTypeText},
-                                                                   UIDocumentPickerViewController::Mode::importMode);
     auto picked = std::make_shared<Picked>();
-    picker->setDelegate(picked);
-    picker->setDirectoryURL(folder.root);
+    auto picker = textPicker(folder, picked);
     p.show(picker);
     p.input.key(platform::keys::kEscape, "");
     ASSERT_TRUE(p.closed());

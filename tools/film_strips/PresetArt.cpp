@@ -1,0 +1,148 @@
+#include "FilmStripWriter.hpp"
+
+#include "platform/uikit/CGContext.hpp"
+#include "platform/uikit/UIImage.hpp"
+
+#include <cmath>
+#include <functional>
+#include <iostream>
+#include <numbers>
+#include <string>
+
+// The preset browser's pictures: the fox's running, rolling and walking frames, the
+// favourite stars, the copy icon and the check-mark and warning symbols.
+namespace {
+
+const UIColor kFur(0.9, 0.48, 0.18, 1);
+const UIColor kCream(0.98, 0.93, 0.84, 1);
+const UIColor kDark(0.15, 0.11, 0.09, 1);
+const UIColor kIcon(0.85, 0.87, 0.9, 1);
+const UIColor kStar(0.98, 0.78, 0.22, 1);
+
+bool write(const std::filesystem::path& folder, const std::string& name, CGSize size,
+           const std::function<void(CGContext&)>& paint) {
+    const auto image = UIGraphicsImageRenderer(size).image(paint);
+    if (!image || !image->writePNG(folder / (name + ".png"))) {
+        std::cerr << "film_strips: cannot write " << (folder / (name + ".png")).string() << "\n";
+        return false;
+    }
+    return true;
+}
+
+// A fox on a 96 by 64 canvas facing left; `phase` 0...1 swings the legs through a stride,
+// `stretch` lengthens the body as the fox runs.
+void paintStride(CGContext& c, double phase, double swing, double stretch) {
+    const double a = std::sin(phase * 2 * std::numbers::pi);
+    c.setLineWidth(4);
+    c.setLineCap(CGLineCap::round);
+    c.setStrokeColor(kDark);
+    const CGFloat hip = 62 + 4 * stretch, shoulder = 34 - 4 * stretch;
+    for (auto [x, sign] : {std::pair{shoulder, 1.0}, {shoulder + 6, -1.0}, {hip, -1.0}, {hip + 6, 1.0}}) {
+        c.beginPath();
+        c.move(CGPoint(x, 40));
+        c.addLine(CGPoint(x + swing * a * sign, 58));
+        c.strokePath();
+    }
+    // Tail, body, head and ear.
+    c.setFillColor(kFur);
+    c.fillEllipse(CGRect(hip, 22 - 3 * a, 30, 12));
+    c.setFillColor(kCream);
+    c.fillEllipse(CGRect(hip + 22, 24 - 3 * a, 8, 8));
+    c.setFillColor(kFur);
+    c.fillEllipse(CGRect(shoulder - 4, 24, hip - shoulder + 16, 20));
+    c.fillEllipse(CGRect(shoulder - 22, 16, 24, 18));
+    c.beginPath();
+    c.move(CGPoint(shoulder - 14, 18));
+    c.addLine(CGPoint(shoulder - 10, 6));
+    c.addLine(CGPoint(shoulder - 4, 18));
+    c.closePath();
+    c.fillPath();
+    c.setFillColor(kCream);
+    c.fillEllipse(CGRect(shoulder - 26, 26, 10, 7));
+    c.setFillColor(kDark);
+    c.fillEllipse(CGRect(shoulder - 28, 27, 4, 4));
+    c.fillEllipse(CGRect(shoulder - 14, 21, 3, 3));
+}
+
+// The fox curled into a ball, turned by `turn` of a full circle.
+void paintRoll(CGContext& c, double turn) {
+    c.translateBy(48, 34);
+    c.rotate(turn * 2 * std::numbers::pi);
+    c.setFillColor(kFur);
+    c.fillEllipse(CGRect(-22, -22, 44, 44));
+    c.setFillColor(kCream);
+    c.fillEllipse(CGRect(4, -18, 14, 14));
+    c.setFillColor(kDark);
+    c.fillEllipse(CGRect(-6, -10, 4, 4));
+    c.setStrokeColor(kDark);
+    c.setLineWidth(3);
+    c.beginPath();
+    c.addArc(CGPoint(0, 0), 14, 0.3, 2.4, false);
+    c.strokePath();
+}
+
+void star(CGContext& c, bool filled) {
+    c.beginPath();
+    for (int i = 0; i < 10; ++i) {
+        const double r = i % 2 ? 5.5 : 12;
+        const double angle = -std::numbers::pi / 2 + i * std::numbers::pi / 5;
+        const CGPoint p(14 + r * std::cos(angle), 15 + r * std::sin(angle));
+        i ? c.addLine(p) : c.move(p);
+    }
+    c.closePath();
+    if (filled) {
+        c.setFillColor(kStar);
+        c.fillPath();
+    } else {
+        c.setStrokeColor(kIcon);
+        c.setLineWidth(2);
+        c.strokePath();
+    }
+}
+
+} // namespace
+
+namespace filmstrips {
+
+bool writePresetArt(const std::filesystem::path& folder) {
+    bool ok = true;
+    for (int i = 0; i < 8; ++i) {
+        ok = ok && write(folder, "foxRun_" + std::to_string(i), {96, 64}, [i](CGContext& c) { paintStride(c, i / 8.0, 12, 1); });
+        ok = ok && write(folder, "foxRoll_" + std::to_string(i), {96, 64}, [i](CGContext& c) { paintRoll(c, i / 8.0); });
+    }
+    for (int i = 0; i < 12; ++i)
+        ok = ok && write(folder, "foxWalk_" + std::to_string(i), {96, 64}, [i](CGContext& c) { paintStride(c, i / 12.0, 6, 0); });
+    ok = ok && write(folder, "vl_fav", {28, 28}, [](CGContext& c) { star(c, false); });
+    ok = ok && write(folder, "vl_favfilled", {28, 28}, [](CGContext& c) { star(c, true); });
+    ok = ok && write(folder, "vl_copy", {28, 28}, [](CGContext& c) {
+        c.setStrokeColor(kIcon);
+        c.setLineWidth(2);
+        c.stroke(CGRect(4, 8, 14, 16));
+        c.stroke(CGRect(10, 3, 14, 16));
+    });
+    ok = ok && write(folder, "checkmark.circle", {28, 28}, [](CGContext& c) {
+        c.setStrokeColor(kIcon);
+        c.setLineWidth(2);
+        c.strokeEllipse(CGRect(2, 2, 24, 24));
+        c.beginPath();
+        c.move(CGPoint(8, 14));
+        c.addLine(CGPoint(12.5, 19));
+        c.addLine(CGPoint(20, 9));
+        c.strokePath();
+    });
+    ok = ok && write(folder, "exclamationmark.triangle.fill", {28, 28}, [](CGContext& c) {
+        c.setFillColor(kStar);
+        c.beginPath();
+        c.move(CGPoint(14, 2));
+        c.addLine(CGPoint(27, 25));
+        c.addLine(CGPoint(1, 25));
+        c.closePath();
+        c.fillPath();
+        c.setFillColor(kDark);
+        c.fill(CGRect(12.5, 9, 3, 9));
+        c.fill(CGRect(12.5, 20, 3, 3));
+    });
+    return ok;
+}
+
+} // namespace filmstrips
