@@ -1,3 +1,5 @@
+#include "app/panels/PanelScenes.hpp"
+
 #include "app/controls/ToggleSwitchOrbel.hpp"
 #include "app/panels/FXController.hpp"
 #include "app/panels/LFOController.hpp"

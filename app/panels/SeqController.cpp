@@ -202,9 +202,9 @@ void SeqController::receivedBeatOnNotif(const Notification& notification) {
     const auto* position = it == info->end() ? nullptr : std::any_cast<std::int64_t>(&it->second);
     if (!position) return;
     const int index = playedStepIndex(*position);
-    clearStepToggleHighlights();
-    // A step outside the pattern's 16 marks nothing.
+    // A step outside the pattern's 16 changes nothing.
     if (index < 0 || index >= kStepCount) return;
+    clearStepToggleHighlights();
     if (auto toggle = std::dynamic_pointer_cast<SeqToggleSwitch>(view()->viewWithTag(201 + index))) {
         toggle->layer().setBorderWidth(2);
         toggle->layer().setBorderColor(kPlayedBorder);
@@ -221,8 +221,8 @@ void SeqController::receivedBeatNotif(const Notification& notification) {
     const auto* position = it == info->end() ? nullptr : std::any_cast<std::int64_t>(&it->second);
     if (!position) return;
     const int index = playedStepIndex(*position);
-    clearStepLabelHighlights();
     if (index < 0 || index >= kStepCount) return;
+    clearStepLabelHighlights();
     if (auto label = std::dynamic_pointer_cast<StepParamLabel>(view()->viewWithTag(501 + index)))
         label->setBackgroundColor(kPassedLabel);
 }
