@@ -22,9 +22,9 @@ struct Installed {
         const fs::path sounds = root / kAssetsBundleIdentifier / "Sounds";
         fs::create_directories(sounds / "Sampler Instruments");
         std::ofstream table(sounds / "Kestro-SFZDB.tsv");
-        table << "id\tpath\tname\tcard\n";
+        table << "id\tpath\tname\tcard\r\n";
         for (const auto& row : sounds_fixture::kRows)
-            table << row.id << "\tsound" << row.id << ".sfz\t" << row.name << "\tKeys\n";
+            table << row.id << "\tsound" << row.id << ".sfz\t" << row.name << "\tKeys\r\n";
         setenv("VELORA_RESOURCE_DIR", root.c_str(), 1);
     }
     ~Installed() {
