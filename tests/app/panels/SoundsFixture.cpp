@@ -3,7 +3,8 @@
 #include "app/presets/AssetsBundle.hpp"
 #include "app/presets/SFZCollectionFromDB.hpp"
 
-#include <cstdlib>
+#include "platform/foundation/FileDirectories.hpp"
+
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -25,7 +26,12 @@ struct Installed {
         table << "id\tpath\tname\tcard\r\n";
         for (const auto& row : sounds_fixture::kRows)
             table << row.id << "\tsound" << row.id << ".sfz\t" << row.name << "\tKeys\r\n";
-        setenv("VELORA_RESOURCE_DIR", root.c_str(), 1);
+        // The program's own resources (the controls' film strips) stay visible beside the bundle.
+        std::error_code ec;
+        const fs::path own = fs::read_symlink("/proc/self/exe", ec).parent_path() / "Resources";
+        for (const auto& entry : fs::directory_iterator(own, ec))
+            fs::copy(entry.path(), root / entry.path().filename(), fs::copy_options::recursive, ec);
+        platform::setResourceDirectory(root);
     }
     ~Installed() {
         std::error_code ec;
