@@ -10,23 +10,18 @@
 #include "app/controls/WaveformPicker.hpp"
 #include "app/panels/PCMController.hpp"
 #include "app/panels/PanelViews.hpp"
+#include "app/panels/SoundLists.hpp"
 
 #include "platform/uikit/NSLayoutConstraint.hpp"
 #include "platform/uikit/UIStoryboard.hpp"
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 
 using P = BaseParameter;
 namespace pv = panel_views;
 
 namespace {
-
-std::string lowered(std::string text) {
-    std::ranges::transform(text, text.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
-}
 
 std::vector<SFZDefinition> databaseSounds(const Conductor* conductor) {
     if (!conductor) return {};
@@ -174,9 +169,7 @@ void MoreController::viewWillAppear(bool animated) {
         setLayer2OscillatorsHidden(!conductor->instrument->core->layer2OscMode);
     }
     sortedSFZs = databaseSounds(conductor.get());
-    std::ranges::stable_sort(sortedSFZs, [](const SFZDefinition& a, const SFZDefinition& b) {
-        return lowered(a.name) < lowered(b.name);
-    });
+    sound_lists::sortByLoweredName(sortedSFZs);
 }
 
 void MoreController::viewDidAppear(bool animated) {
