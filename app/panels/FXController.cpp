@@ -228,22 +228,13 @@ void FXController::showLFOController() {
     panel->conductor = conductor;
     panel->selectedLFO = selectedLFO;
     panel->availableDestinations = LFOController::sortedDestinations();
-    addChild(panel);
-    panel->view()->setFrame(view()->bounds());
-    panel->view()->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);
-    panel->viewWillAppear(false);
-    view()->addSubview(panel->view());
-    panel->viewDidAppear(false);
-    panel->didMoveToParent(this);
+    pv::embedChild(*this, panel);
 }
 
 void FXController::closeLFOController() {
     auto panel = lfoControllerCache.lock();
     if (!panel) return;
-    panel->willMoveToParent(nullptr);
-    panel->viewWillDisappear(false);
-    if (panel->isViewLoaded()) panel->view()->removeFromSuperview();
-    panel->removeFromParent();
+    pv::removeChild(*panel);
     // The LFO panel holds this panel only while it is shown.
     panel->delegate.reset();
 }

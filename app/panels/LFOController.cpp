@@ -41,11 +41,8 @@ std::vector<BaseParameter> LFOController::sortedDestinations() {
 void LFOController::loadView() {
     auto root = pv::panelRootView();
     setView(root);
-    auto container = pv::addBox(*root, CGRect(8, 8, 1008, 384));
-    container->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);
+    auto [container, header] = pv::addCoverFrame(*root, 40);
     containerView = container;
-    auto header = pv::addBox(*container, CGRect(0, 0, 1008, 40));
-    header->setAutoresizingMask(UIViewAutoresizingFlexibleWidth);
     headerView = header;
     auto title = UIView::create<UILabel>(CGRect(16, 10, 600, 20));
     title->setFont(pv::lcdFont(14));

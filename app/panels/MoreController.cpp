@@ -262,21 +262,13 @@ void MoreController::openSoundBrowser() {
         const auto& core = *conductor->instrument->core;
         if (const auto& current = selectedLayer == 1 ? core.layer1SFZ : core.layer2SFZ) browser->selectedSFZ = current;
     }
-    addChild(browser);
-    browser->view()->setFrame(view()->bounds());
-    browser->view()->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);
-    browser->viewWillAppear(false);
-    view()->addSubview(browser->view());
-    browser->viewDidAppear(false);
-    browser->didMoveToParent(this);
+    pv::embedChild(*this, browser);
 }
 
 void MoreController::closeSoundBrowser() {
     auto browser = pcmControllerCache.lock();
     if (!browser) return;
-    browser->willMoveToParent(nullptr);
-    if (browser->isViewLoaded()) browser->view()->removeFromSuperview();
-    browser->removeFromParent();
+    pv::removeChild(*browser);
     // The browser holds the panel as its delegate only while it is open.
     browser->delegate.reset();
 }

@@ -35,12 +35,8 @@ std::optional<int> PCMController::packOf(const std::string& name) {
 void PCMController::loadView() {
     auto root = pv::panelRootView();
     setView(root);
-    auto container = pv::addBox(*root, CGRect(8, 8, 1008, 384));
-    container->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);
+    auto [container, header] = pv::addCoverFrame(*root, 44);
     containerView = container;
-    auto header = pv::addBox(*container, CGRect(0, 0, 1008, 44));
-    header->setBackgroundColor(UIColor(0.13, 0.14, 0.16));
-    header->setAutoresizingMask(UIViewAutoresizingFlexibleWidth);
     headerView = header;
     std::weak_ptr<PCMController> weak = std::static_pointer_cast<PCMController>(shared_from_this());
     const auto act = [weak](void (PCMController::*action)()) {
