@@ -64,8 +64,7 @@ public:
     std::shared_ptr<VLBooster> masterAmplifier;
     std::shared_ptr<VLDCBlock> finalDCBlock;
     double vibratoSemitones = 0.25;
-    // Written where the link parameter is applied (any thread), read by the screens.
-    std::atomic<double> isADSRLinkEnabled{0};
+    double isADSRLinkEnabled = 0;
     LFOData lfoData;
     bool isLFOSnapbackEnabled = false;
     float lfo1Dest1BaseValue = 0.5f, lfo1Dest2BaseValue = 0.5f;
