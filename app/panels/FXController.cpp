@@ -17,7 +17,6 @@
 #include "platform/uikit/UIStoryboard.hpp"
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 
 using P = BaseParameter;
@@ -27,11 +26,7 @@ namespace {
 
 constexpr double kFoxTickSeconds = 0.0625;
 
-std::string upperName(BaseParameter parameter) {
-    std::string name(displayName(parameter));
-    std::ranges::transform(name, name.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-    return name;
-}
+std::string upperName(BaseParameter parameter) { return LFOController::upperCased(displayName(parameter)); }
 
 } // namespace
 
@@ -232,30 +227,14 @@ void FXController::showLFOController() {
     panel->delegate = std::static_pointer_cast<FXController>(shared_from_this());
     panel->conductor = conductor;
     panel->selectedLFO = selectedLFO;
-    std::vector<BaseParameter> sorted(DvxInstrument::lfoDestinations.begin(), DvxInstrument::lfoDestinations.end());
-    const auto lowerName = [](BaseParameter p) {
-        std::string name(displayName(p));
-        std::ranges::transform(name, name.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-        return name;
-    };
-    std::ranges::stable_sort(sorted, [&](BaseParameter a, BaseParameter b) { return lowerName(a) < lowerName(b); });
-    panel->availableDestinations = std::move(sorted);
-    addChild(panel);
-    panel->view()->setFrame(view()->bounds());
-    panel->view()->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);
-    panel->viewWillAppear(false);
-    view()->addSubview(panel->view());
-    panel->viewDidAppear(false);
-    panel->didMoveToParent(this);
+    panel->availableDestinations = LFOController::sortedDestinations();
+    pv::embedChild(*this, panel);
 }
 
 void FXController::closeLFOController() {
     auto panel = lfoControllerCache.lock();
     if (!panel) return;
-    panel->willMoveToParent(nullptr);
-    panel->viewWillDisappear(false);
-    if (panel->isViewLoaded()) panel->view()->removeFromSuperview();
-    panel->removeFromParent();
+    pv::removeChild(*panel);
     // The LFO panel holds this panel only while it is shown.
     panel->delegate.reset();
 }

@@ -18,11 +18,6 @@ using P = BaseParameter;
 
 namespace {
 
-std::string upper(std::string text) {
-    std::ranges::transform(text, text.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-    return text;
-}
-
 std::string lowerName(BaseParameter parameter) {
     std::string name(displayName(parameter));
     std::ranges::transform(name, name.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
@@ -31,14 +26,23 @@ std::string lowerName(BaseParameter parameter) {
 
 } // namespace
 
+std::string LFOController::upperCased(std::string_view text) {
+    std::string upper(text);
+    std::ranges::transform(upper, upper.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    return upper;
+}
+
+std::vector<BaseParameter> LFOController::sortedDestinations() {
+    std::vector<BaseParameter> list(DvxInstrument::lfoDestinations.begin(), DvxInstrument::lfoDestinations.end());
+    std::ranges::stable_sort(list, [](P a, P b) { return lowerName(a) < lowerName(b); });
+    return list;
+}
+
 void LFOController::loadView() {
     auto root = pv::panelRootView();
     setView(root);
-    auto container = pv::addBox(*root, CGRect(8, 8, 1008, 384));
-    container->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);
+    auto [container, header] = pv::addCoverFrame(*root, 40);
     containerView = container;
-    auto header = pv::addBox(*container, CGRect(0, 0, 1008, 40));
-    header->setAutoresizingMask(UIViewAutoresizingFlexibleWidth);
     headerView = header;
     auto title = UIView::create<UILabel>(CGRect(16, 10, 600, 20));
     title->setFont(pv::lcdFont(14));
@@ -83,7 +87,7 @@ void LFOController::viewWillAppear(bool animated) {
     UIViewController::viewWillAppear(animated);
     LFOsTableView.lock()->reloadData();
     if (selectedLFO >= 0 && static_cast<std::size_t>(selectedLFO) < LFONames.size())
-        titleLFODestination.lock()->setText(upper(LFONames[static_cast<std::size_t>(selectedLFO)]));
+        titleLFODestination.lock()->setText(upperCased(LFONames[static_cast<std::size_t>(selectedLFO)]));
     selectLFORow();
     refreshSelectedDestination();
     std::weak_ptr<LFOController> weak = std::static_pointer_cast<LFOController>(shared_from_this());
@@ -128,8 +132,7 @@ void LFOController::refreshSelectedDestination() {
 }
 
 void LFOController::rebuildAvailableDestinations() {
-    std::vector<BaseParameter> list(DvxInstrument::lfoDestinations.begin(), DvxInstrument::lfoDestinations.end());
-    std::ranges::stable_sort(list, [](P a, P b) { return lowerName(a) < lowerName(b); });
+    std::vector<BaseParameter> list = sortedDestinations();
     const auto [rate, amount] = selectedLFO == 0 ? std::pair{P::lfo1Rate, P::lfo1Amount} : std::pair{P::lfo2Rate, P::lfo2Amount};
     std::erase_if(list, [rate, amount](P p) { return p == rate || p == amount; });
     availableDestinations = std::move(list);
@@ -163,7 +166,7 @@ void LFOController::reloadDestinationGrid() {
             self->LFODestinationCollectionView.lock()->selectItem(
                 static_cast<std::size_t>(it - self->availableDestinations.begin()), true, true);
         if (self->selectedLFO >= 0 && static_cast<std::size_t>(self->selectedLFO) < self->LFONames.size())
-            self->titleLFODestination.lock()->setText(upper(self->LFONames[static_cast<std::size_t>(self->selectedLFO)]));
+            self->titleLFODestination.lock()->setText(upperCased(self->LFONames[static_cast<std::size_t>(self->selectedLFO)]));
     });
 }
 

@@ -45,6 +45,10 @@ public:
     std::vector<BaseParameter> availableDestinations;
     BaseParameter selectedDestination = BaseParameter::empty;
 
+    // The instrument's destination list sorted by lower-cased display name.
+    static std::vector<BaseParameter> sortedDestinations();
+    // A display name in capitals, as the headings and buttons show it.
+    static std::string upperCased(std::string_view text);
     // The grid's text of a destination: its display name, " (LFO)" added for LFO 2's destinations.
     std::string destinationLabel(BaseParameter destination) const;
     void refreshSelectedDestination();

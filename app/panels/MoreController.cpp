@@ -10,23 +10,18 @@
 #include "app/controls/WaveformPicker.hpp"
 #include "app/panels/PCMController.hpp"
 #include "app/panels/PanelViews.hpp"
+#include "app/panels/SoundLists.hpp"
 
 #include "platform/uikit/NSLayoutConstraint.hpp"
 #include "platform/uikit/UIStoryboard.hpp"
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 
 using P = BaseParameter;
 namespace pv = panel_views;
 
 namespace {
-
-std::string lowered(std::string text) {
-    std::ranges::transform(text, text.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
-}
 
 std::vector<SFZDefinition> databaseSounds(const Conductor* conductor) {
     if (!conductor) return {};
@@ -174,9 +169,7 @@ void MoreController::viewWillAppear(bool animated) {
         setLayer2OscillatorsHidden(!conductor->instrument->core->layer2OscMode);
     }
     sortedSFZs = databaseSounds(conductor.get());
-    std::ranges::stable_sort(sortedSFZs, [](const SFZDefinition& a, const SFZDefinition& b) {
-        return lowered(a.name) < lowered(b.name);
-    });
+    sound_lists::sortByLoweredName(sortedSFZs);
 }
 
 void MoreController::viewDidAppear(bool animated) {
@@ -269,21 +262,13 @@ void MoreController::openSoundBrowser() {
         const auto& core = *conductor->instrument->core;
         if (const auto& current = selectedLayer == 1 ? core.layer1SFZ : core.layer2SFZ) browser->selectedSFZ = current;
     }
-    addChild(browser);
-    browser->view()->setFrame(view()->bounds());
-    browser->view()->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);
-    browser->viewWillAppear(false);
-    view()->addSubview(browser->view());
-    browser->viewDidAppear(false);
-    browser->didMoveToParent(this);
+    pv::embedChild(*this, browser);
 }
 
 void MoreController::closeSoundBrowser() {
     auto browser = pcmControllerCache.lock();
     if (!browser) return;
-    browser->willMoveToParent(nullptr);
-    if (browser->isViewLoaded()) browser->view()->removeFromSuperview();
-    browser->removeFromParent();
+    pv::removeChild(*browser);
     // The browser holds the panel as its delegate only while it is open.
     browser->delegate.reset();
 }

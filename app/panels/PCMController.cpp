@@ -4,12 +4,12 @@
 #include "app/Extensions/UIConstants.hpp"
 #include "app/panels/NameGrid.hpp"
 #include "app/panels/PanelViews.hpp"
+#include "app/panels/SoundLists.hpp"
 
 #include "platform/uikit/UISegmentedControl.hpp"
 #include "platform/uikit/UITextField.hpp"
 
 #include <algorithm>
-#include <cctype>
 #include <numbers>
 
 namespace pv = panel_views;
@@ -18,20 +18,8 @@ namespace {
 
 constexpr CGFloat kCellHeight = 42;
 
-std::string lowered(std::string text) {
-    std::ranges::transform(text, text.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
-}
-
 bool holds(const std::vector<SFZDefinition>& list, const SFZDefinition& sound) {
     return std::ranges::any_of(list, [&](const SFZDefinition& s) { return s.id == sound.id; });
-}
-
-// Sorted by lower-cased name; names equal in lower case keep their order.
-void sortByLoweredName(std::vector<SFZDefinition>& list) {
-    std::ranges::stable_sort(list, [](const SFZDefinition& a, const SFZDefinition& b) {
-        return lowered(a.name) < lowered(b.name);
-    });
 }
 
 } // namespace
@@ -47,12 +35,8 @@ std::optional<int> PCMController::packOf(const std::string& name) {
 void PCMController::loadView() {
     auto root = pv::panelRootView();
     setView(root);
-    auto container = pv::addBox(*root, CGRect(8, 8, 1008, 384));
-    container->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);
+    auto [container, header] = pv::addCoverFrame(*root, 44);
     containerView = container;
-    auto header = pv::addBox(*container, CGRect(0, 0, 1008, 44));
-    header->setBackgroundColor(UIColor(0.13, 0.14, 0.16));
-    header->setAutoresizingMask(UIViewAutoresizingFlexibleWidth);
     headerView = header;
     std::weak_ptr<PCMController> weak = std::static_pointer_cast<PCMController>(shared_from_this());
     const auto act = [weak](void (PCMController::*action)()) {
@@ -145,7 +129,7 @@ void PCMController::applySoundPack(bool followingSelection) {
         if (auto picker = segmentSoundPackPicker.lock()) picker->setSelectedSegmentIndex(soundPackIndex);
     }
     if (soundPackIndex == 0 || soundPackIndex == 1) currentSFZs = packs[soundPackIndex];
-    sortByLoweredName(currentSFZs);
+    sound_lists::sortByLoweredName(currentSFZs);
 }
 
 CGSize PCMController::cellSize() const {
@@ -234,15 +218,7 @@ void PCMController::randomTapped() {
 }
 
 void PCMController::searchTextDidChange(const std::string& text) {
-    if (text.empty()) {
-        currentSFZs = allSFZs;
-    } else {
-        currentSFZs.clear();
-        const std::string wanted = lowered(text);
-        for (const auto& sound : allSFZs)
-            if (lowered(sound.name).find(wanted) != std::string::npos) currentSFZs.push_back(sound);
-    }
-    sortByLoweredName(currentSFZs);
+    currentSFZs = sound_lists::matching(allSFZs, text);
     reloadGrid();
 }
 

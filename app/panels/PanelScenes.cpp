@@ -1,3 +1,5 @@
+#include "app/panels/PanelScenes.hpp"
+
 #include "app/controls/ToggleSwitchOrbel.hpp"
 #include "app/panels/FXController.hpp"
 #include "app/panels/LFOController.hpp"
@@ -30,4 +32,11 @@ void registerPanelStoryboards() {
                        auto& panel = static_cast<SeqController&>(source);
                        return panel.lockSequenceToggle.lock();
                    }});
+    // The free-running explanation is the pop-ups' scene.
+    seq->addSegue({.identifier = "SegueToFreeRunning",
+                   .sourceScene = "SeqController",
+                   .destinationStoryboard = "PopUps",
+                   .destinationScene = "SeqFreeRunningPopUp",
+                   .kind = UIStoryboardSegueKind::modal,
+                   .anchor = {}});
 }

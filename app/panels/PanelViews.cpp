@@ -115,6 +115,34 @@ std::shared_ptr<UIButton> addButton(UIView& parent, const CGRect& frame, const s
     return button;
 }
 
+std::pair<std::shared_ptr<UIView>, std::shared_ptr<UIView>> addCoverFrame(UIView& root, CGFloat headerHeight) {
+    auto container = addBox(root, CGRect(8, 8, root.bounds().width() - 16, root.bounds().height() - 16));
+    container->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);
+    auto header = addBox(*container, CGRect(0, 0, container->bounds().width(), headerHeight));
+    header->setBackgroundColor(UIColor(0.13, 0.14, 0.16));
+    header->setAutoresizingMask(UIViewAutoresizingFlexibleWidth);
+    return {container, header};
+}
+
+void embedChild(UIViewController& parent, const std::shared_ptr<UIViewController>& child) {
+    parent.addChild(child);
+    child->view()->setFrame(parent.view()->bounds());
+    child->view()->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);
+    child->viewWillAppear(false);
+    parent.view()->addSubview(child->view());
+    child->viewDidAppear(false);
+    child->didMoveToParent(&parent);
+}
+
+void removeChild(UIViewController& child) {
+    child.willMoveToParent(nullptr);
+    if (child.isViewLoaded()) {
+        child.viewWillDisappear(false);
+        child.view()->removeFromSuperview();
+    }
+    child.removeFromParent();
+}
+
 void setLabelFontSizes(const std::shared_ptr<UIView>& root, CGFloat size, std::optional<CGFloat> titleSize) {
     for (const auto& label : viewsOfType<UILabel>(root)) label->setFont(label->font().withSize(size));
     if (titleSize)

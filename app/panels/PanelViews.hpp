@@ -5,6 +5,7 @@
 #include "platform/uikit/UIButton.hpp"
 #include "platform/uikit/UIFont.hpp"
 #include "platform/uikit/UILabel.hpp"
+#include "platform/uikit/UIViewController.hpp"
 
 #include <functional>
 #include <memory>
@@ -42,6 +43,15 @@ std::shared_ptr<UILabel> addCaption(UIView& parent, const CGRect& frame, const s
 // A plain button whose touch-down (or touch-up inside) runs `action`.
 std::shared_ptr<UIButton> addButton(UIView& parent, const CGRect& frame, const std::string& title,
                                     std::function<void(UIButton&)> action, bool onTouchDown = false);
+
+// The frame of the screens that cover a panel (the sound browser, the LFO panel): a box over
+// the whole root view with a header bar along its top; returns both.
+std::pair<std::shared_ptr<UIView>, std::shared_ptr<UIView>> addCoverFrame(UIView& root, CGFloat headerHeight);
+
+// Shows `child` over the whole of `parent`'s view as a child controller, following its size,
+// with its appearance callbacks; and takes it off again.
+void embedChild(UIViewController& parent, const std::shared_ptr<UIViewController>& child);
+void removeChild(UIViewController& child);
 
 // Every view of class `T` in the tree: `root` first, then depth first in subview order.
 template <class T>

@@ -189,23 +189,29 @@ void SeqController::viewDidLayoutSubviews() {
         for (const auto& label : findSubviews<UILabel>(view())) label->setFont(label->font().withSize(9));
 }
 
-int SeqController::playedStepIndex(std::int64_t beatPosition) const {
-    if (beatPosition != 0) return static_cast<int>(std::clamp<std::int64_t>(beatPosition - 1, -1, kStepCount));
-    const double steps = conductor ? conductor->instrument->seq.steps : 0;
-    return steps - 1 < 0 ? 0 : static_cast<int>(steps - 1);
+std::optional<int> SeqController::playedStepIndex(const Notification& notification) const {
+    const auto info = userInfoIfOwnInstrument(notification);
+    if (!info) return std::nullopt;
+    const auto it = info->find(NotificationUserInfoKey::beatPosition);
+    const auto* position = it == info->end() ? nullptr : std::any_cast<std::int64_t>(&it->second);
+    if (!position) return std::nullopt;
+    // The position is the next step's index: the step played is the one before, the last
+    // of the pattern for position 0.
+    std::int64_t index = *position - 1;
+    if (*position == 0) {
+        const double steps = conductor ? conductor->instrument->seq.steps : 0;
+        index = steps - 1 < 0 ? 0 : static_cast<std::int64_t>(steps - 1);
+    }
+    // A step outside the pattern's 16 changes nothing.
+    if (index < 0 || index >= kStepCount) return std::nullopt;
+    return static_cast<int>(index);
 }
 
 void SeqController::receivedBeatOnNotif(const Notification& notification) {
-    const auto info = userInfoIfOwnInstrument(notification);
-    if (!info) return;
-    const auto it = info->find(NotificationUserInfoKey::beatPosition);
-    const auto* position = it == info->end() ? nullptr : std::any_cast<std::int64_t>(&it->second);
-    if (!position) return;
-    const int index = playedStepIndex(*position);
+    const auto index = playedStepIndex(notification);
+    if (!index) return;
     clearStepToggleHighlights();
-    // A step outside the pattern's 16 marks nothing.
-    if (index < 0 || index >= kStepCount) return;
-    if (auto toggle = std::dynamic_pointer_cast<SeqToggleSwitch>(view()->viewWithTag(201 + index))) {
+    if (auto toggle = std::dynamic_pointer_cast<SeqToggleSwitch>(view()->viewWithTag(201 + *index))) {
         toggle->layer().setBorderWidth(2);
         toggle->layer().setBorderColor(kPlayedBorder);
     }
@@ -215,15 +221,10 @@ void SeqController::receivedBeatNotif(const Notification& notification) {
     if (!conductor) return;
     const OrbelSequencer& seq = conductor->instrument->seq;
     if (seq.resetSequencerIfNotHoldingNotes || !(seq.isRunning > 0)) return;
-    const auto info = userInfoIfOwnInstrument(notification);
-    if (!info) return;
-    const auto it = info->find(NotificationUserInfoKey::beatPosition);
-    const auto* position = it == info->end() ? nullptr : std::any_cast<std::int64_t>(&it->second);
-    if (!position) return;
-    const int index = playedStepIndex(*position);
+    const auto index = playedStepIndex(notification);
+    if (!index) return;
     clearStepLabelHighlights();
-    if (index < 0 || index >= kStepCount) return;
-    if (auto label = std::dynamic_pointer_cast<StepParamLabel>(view()->viewWithTag(501 + index)))
+    if (auto label = std::dynamic_pointer_cast<StepParamLabel>(view()->viewWithTag(501 + *index)))
         label->setBackgroundColor(kPassedLabel);
 }
 

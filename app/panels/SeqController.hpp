@@ -6,6 +6,7 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class EasyTipView;
@@ -86,8 +87,9 @@ public:
     void viewDidLayoutSubviews() override;
 
 private:
-    // The index of the step just played for a "beatPosition", or none for a bad one.
-    int playedStepIndex(std::int64_t beatPosition) const;
+    // The index of the step just played that a beat notification of the panel's instrument
+    // gives, or none for a foreign or malformed one or a step outside the 16.
+    std::optional<int> playedStepIndex(const Notification& notification) const;
     void applyStepOffset(int index, double offset);
     std::vector<std::shared_ptr<EasyTipView>> tips_;
 };

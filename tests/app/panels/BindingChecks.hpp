@@ -18,6 +18,9 @@ struct Binding {
     const char* name;
     std::function<std::shared_ptr<UIView>(Panel&)> control;
     BaseParameter parameter;
+    // How far the tree's value may lie from the reported one: half a step for parameters the
+    // engine keeps in whole steps.
+    double tolerance = 1e-6;
 };
 
 // What a control shows, on the scale it reports: a knob's position, a switch's 0 or 1, a
@@ -58,21 +61,29 @@ void checkBindingsBothWays(PanelFixture& f, Panel& panel, const std::vector<Bind
         auto* bound = dynamic_cast<ParameterController*>(control.get());
         ASSERT_TRUE(bound && bound->parameter()) << b.name << " has no parameter";
         EXPECT_EQ(bound->parameter()->identifier(), "pixtorn" + std::string(identifier(b.parameter))) << b.name;
-        if (!play(*f.inject, *control)) continue;
+        // The panel's callback, watched: the value the control reports is what it hands on.
+        auto installed = bound->callback();
+        std::optional<double> reported;
+        bound->setCallback([installed, &reported](double value) {
+            reported = value;
+            installed(value);
+        });
+        const bool played = play(*f.inject, *control);
+        bound->setCallback(installed);
+        if (!played) continue;
         f.drain();
-        const double reported = shownValue(*control);
-        EXPECT_NEAR(f.param(b.parameter)->value(), reported, 1e-6) << b.name << ": the tree holds what the control reported";
+        ASSERT_TRUE(reported) << b.name << " reported nothing";
+        EXPECT_NEAR(f.param(b.parameter)->value(), *reported, b.tolerance)
+            << b.name << ": the tree holds what the control reported";
     }
     for (const float value : {0.25f, 1.0f, 0.0f}) {
         for (const auto& b : bindings) {
             const auto control = b.control(panel);
             if (dynamic_cast<ParameterTextButton*>(control.get())) continue;
             f.setThroughTree(b.parameter, value);
+            // The notification carries the value set; a switch shows it as on or off.
             double expected = value;
             if (dynamic_cast<ValueToggleButton*>(control.get())) expected = value > 0 ? 1 : 0;
-            // A parameter whose engine keeps whole steps comes back at its nearest step.
-            const float held = f.param(b.parameter)->value();
-            if (!dynamic_cast<ValueToggleButton*>(control.get())) expected = held;
             EXPECT_NEAR(shownValue(*control), expected, 1e-6) << b.name << " after the tree set " << value;
         }
     }

@@ -1,0 +1,100 @@
+#include "PanelFixture.hpp"
+#include "SoundsFixture.hpp"
+
+#include "app/Audio/NotificationNames.hpp"
+#include "app/panels/FXController.hpp"
+#include "app/panels/LFOController.hpp"
+#include "app/panels/MainController.hpp"
+#include "app/panels/MoreController.hpp"
+#include "app/panels/PCMController.hpp"
+#include "app/panels/SeqController.hpp"
+
+#include "support/SnapshotComparison.hpp"
+
+#include <filesystem>
+
+using P = BaseParameter;
+
+namespace {
+
+// The two profiles: the pad's panel area and a notch phone's.
+struct Profile {
+    const char* name;
+    UIUserInterfaceIdiom idiom;
+    CGSize size;
+};
+constexpr Profile kProfiles[] = {{"pad", UIUserInterfaceIdiom::pad, {1024, 400}},
+                                 {"phone", UIUserInterfaceIdiom::phone, {812, 375}}};
+
+std::filesystem::path fixtures() {
+    testkit::pinTestFonts();
+    return std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "fixtures" / "panels";
+}
+
+class PanelSnapshots : public PanelFixture {
+public:
+    // Shows a controller in a headless window of the profile's size and returns the window's image.
+    template <class T>
+    std::shared_ptr<T> place(const Profile& profile, const std::function<void(T&)>& prepare = {}) {
+        auto controller = UIViewController::create<T>();
+        if constexpr (std::is_base_of_v<ControlPanel, T>) controller->conductor = conductor;
+        if (prepare) prepare(*controller);
+        window = UIWindow::headless(CGRect(0, 0, profile.size.width, profile.size.height));
+        controller->view()->setFrame(window->bounds());
+        controller->viewWillAppear(false);
+        window->addSubview(controller->view());
+        controller->viewDidAppear(false);
+        controller->viewDidLayoutSubviews();
+        drain(0.3);
+        return controller;
+    }
+    void expectSnapshot(const Profile& profile, const std::string& name) {
+        drain(0.05);
+        const std::string failure = testkit::compareSnapshot(window->snapshot(), fixtures(), name + "-" + profile.name);
+        EXPECT_TRUE(failure.empty()) << failure;
+    }
+};
+
+} // namespace
+
+TEST_P(PanelSnapshots, EachPanelInItsTellingStates) {
+    for (const Profile& profile : kProfiles) {
+        UIDeviceIdiomScope idiom(profile.idiom);
+
+        setThroughTree(P::lfo2Dest1Param, 27); // resonance
+        setThroughTree(P::lfo2Enable, 1);
+        auto main = place<MainController>(profile);
+        expectSnapshot(profile, "main-lfo-indicators");
+        main->viewWillDisappear(false);
+
+        setThroughTree(P::layer1OscMode, 1);
+        setThroughTree(P::layer2OscMode, 0);
+        setThroughTree(P::adsrLinkEnable, 1);
+        auto more = place<MoreController>(profile, [](MoreController& p) { p.didShowTips = true; });
+        expectSnapshot(profile, "layers-sampler-and-linked");
+        more->viewWillDisappear(false);
+
+        auto seq = place<SeqController>(profile, [](SeqController& p) { p.didShowTips = true; });
+        post(NotificationName::sequencerBeatOn, uid(), {{"beatPosition", std::int64_t{3}}});
+        expectSnapshot(profile, "sequencer-step-3");
+        seq->viewWillDisappear(false);
+
+        setThroughTree(P::lfo2Dest2Param, 9); // delay mix
+        auto lfo = place<LFOController>(profile, [&](LFOController& p) {
+            p.conductor = conductor;
+            p.selectedLFO = 1;
+        });
+        expectSnapshot(profile, "lfo-markers");
+        lfo->viewWillDisappear(false);
+
+        for (int pack : {0, 1}) {
+            place<PCMController>(profile, [&](PCMController& p) {
+                p.allSFZs = sounds_fixture::sounds();
+                p.selectedSFZ = p.allSFZs[pack == 0 ? 1 : 0];
+            });
+            expectSnapshot(profile, "sound-pack-" + std::to_string(pack));
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Deliverables, PanelSnapshots, testing::Values(Deliverable::standalone), deliverableName);
