@@ -44,8 +44,8 @@ void AboutController::loadView() {
     stop->setHidden(true);
     stopImage_ = stop;
     popupkit::addLabel(r, CGRect(112, 210, 800, 40), "PRIMARA PIXTORN", 32)->setTextAlignment(NSTextAlignment::center);
-    auto line1 = popupkit::addLabel(r, CGRect(112, 254, 800, 26), "Real video game sounds from the consoles you love,", 18);
-    auto line2 = popupkit::addLabel(r, CGRect(112, 282, 800, 26), "played on a synthesizer made for the stage.", 18);
+    auto line1 = popupkit::addLabel(r, CGRect(112, 254, 800, 26), "Real video game sounds from the consoles you love,", 19);
+    auto line2 = popupkit::addLabel(r, CGRect(112, 282, 800, 26), "played on a synthesizer made for the stage.", 19);
     line1->setTextAlignment(NSTextAlignment::center);
     line2->setTextAlignment(NSTextAlignment::center);
     labelRealVideoGameSounds_ = line1;

@@ -2,8 +2,8 @@
 
 #include "app/Extensions/FindSubviews.hpp"
 #include "app/PopUpControllers/MailingListService.hpp"
+#include "app/PopUpControllers/PopUpScenes.hpp"
 #include "app/PopUpControllers/TempoPopOverController.hpp"
-#include "app/Shell/Storyboards.hpp"
 #include "app/controls/UrlButton.hpp"
 #include "app/controls/VersionLabel.hpp"
 
@@ -161,7 +161,7 @@ CGFloat fittingFontSize(const UILabel& label) { return label.fontSizeToFitWidth(
 std::optional<std::string> storedMailingListAddress() { return storedMailingListEmail(); }
 
 std::shared_ptr<UIViewController> instantiateScene(const std::string& storyboard, const std::string& scene) {
-    registerStoryboards();
+    if (!UIStoryboard::isRegistered(storyboard)) registerPopUpStoryboards();
     const auto board = UIStoryboard::named(storyboard);
     return board ? board->instantiateViewController(scene) : nullptr;
 }
