@@ -62,6 +62,7 @@ void AboutController::loadView() {
                                    tapped(&AboutController::joinEmailListTapped));
     popupkit::addButton<UrlButton>(r, CGRect(right, 520, width, height), "Contact", tapped(&AboutController::contactTapped));
     versionLabel_ = popupkit::add<VersionLabel>(r, CGRect(312, 600, 400, 30));
+    popupkit::keepCentred(*root);
     setView(root);
 }
 

@@ -24,6 +24,7 @@ void InfoController::loadView() {
     };
     popupkit::addButton<UIButton>(*more, CGRect(130, 260, 240, 44), "Watch Videos", tapped(&InfoController::watchVideo));
     popupkit::addButton<UIButton>(*more, CGRect(130, 320, 240, 44), "Close", tapped(&InfoController::closePressed));
+    popupkit::keepCentred(*root);
     setView(root);
 }
 

@@ -166,6 +166,12 @@ std::shared_ptr<UIViewController> instantiateScene(const std::string& storyboard
     return board ? board->instantiateViewController(scene) : nullptr;
 }
 
+void keepCentred(UIView& root) {
+    for (const auto& view : root.subviews())
+        view->setAutoresizingMask(UIViewAutoresizingFlexibleLeftMargin | UIViewAutoresizingFlexibleRightMargin |
+                                  UIViewAutoresizingFlexibleTopMargin | UIViewAutoresizingFlexibleBottomMargin);
+}
+
 UIColor popUpBorderGrey() { return UIColor::white(0.067); }
 
 } // namespace popupkit

@@ -29,6 +29,7 @@ void SeqFreeRunningPopUp::loadView() {
     popupkit::addButton<UIButton>(*more, CGRect(230, 372, 140, 44), "Close", [weak = popupkit::weakOf(*this)] {
         if (auto self = weak.lock()) self->closePressed();
     });
+    popupkit::keepCentred(*root);
     setView(root);
 }
 

@@ -29,6 +29,7 @@ void SeqInfoController::loadView() {
     popupkit::addButton<UIButton>(*more, CGRect(180, 280, 140, 44), "Close", [weak = popupkit::weakOf(*this)] {
         if (auto self = weak.lock()) self->closePressed();
     });
+    popupkit::keepCentred(*root);
     setView(root);
 }
 

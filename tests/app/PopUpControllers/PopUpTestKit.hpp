@@ -105,6 +105,8 @@ protected:
     void SetUp() override {
         NodeGraph::SetUp();
         clock.emplace();
+        // The settings' default buffer length, which the root screen applies at start.
+        VLSettings::setBufferLength(VLSettings::BufferLength::samples256);
         root = UIViewController::create<TestRootScreen>();
         root->engine = Conductor::create(GetParam());
         root->view()->setFrame(window->bounds());
