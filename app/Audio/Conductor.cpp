@@ -393,6 +393,7 @@ void Conductor::applyStartNote(const NoteEvent& event) {
         }
     }
     seq.heldNotes.push_back(event.note);
+    heldNoteCount_.store(seq.heldNotes.size(), std::memory_order_relaxed);
     lfoNewNote = true;
 }
 
@@ -408,6 +409,7 @@ void Conductor::applyStopNote(const NoteEvent& event) {
         else if (destination == 2) core->stopLayerNoteOnBanks(1, event.note, event.channel);
     }
     seq.heldNotes.removeAll(event.note);
+    heldNoteCount_.store(seq.heldNotes.size(), std::memory_order_relaxed);
     if (seq.heldNotes.empty() && instrument->isLFOSnapbackEnabled && lfoRetrigger.load() && clock_)
         clock_->snapBackLFO2Destinations();
     if (deliverable == Deliverable::standalone && seq.heldNotes.empty() && running) {

@@ -188,6 +188,9 @@ public:
 
     // The sequencer's held keys (a copy; read while the note path is idle). Any thread.
     NoteList heldNotes() const { return instrument->seq.heldNotes; }
+    // The number of keys held, kept by the note path beside the list for readers on other
+    // threads (the presets screen's fox). Any thread.
+    std::size_t heldNoteCount() const noexcept { return heldNoteCount_.load(std::memory_order_relaxed); }
 
     // --- Beat clock and LFOs (Conductor+BeatClock.cpp) ---
     // One clock step for the next `frameCount` frames from `beatPosition`: it joins the note
@@ -259,6 +262,7 @@ public:
     std::uint64_t droppedNoteEventCount() const { return instrument->core->notePath().droppedCount(); }
 
 private:
+    std::atomic<std::size_t> heldNoteCount_{0};
     enum Kind : std::uint8_t { kStartNote, kStopNote, kClockStep, kSequencerPosition, kSequencerTempo };
     enum NameIndex : std::uint8_t {
         kKeyPressed, kKeyReleased, kRecordingNoteStarted, kPitchBend, kModWheel, kTransportStarted, kTransportStopped

@@ -2,6 +2,7 @@
 
 #include "app/controls/PresetUIButton.hpp"
 #include "app/controls/ToggleSwitchOrbel.hpp"
+#include "platform/uikit/UIGestureRecognizer.hpp"
 #include "platform/uikit/UIImageView.hpp"
 #include "platform/uikit/UITableView.hpp"
 #include "platform/uikit/UITextField.hpp"
@@ -29,7 +30,7 @@ public:
 // nothing; Save hands the choices to the delegate. A fox walks while the user works and
 // rolls at each choice. Main thread.
 class PresetSavePopOver : public UIViewController, public UITableViewDataSource, public UITableViewDelegate,
-                          public UITextFieldDelegate {
+                          public UITextFieldDelegate, public UIGestureRecognizerDelegate {
 public:
     // The category texts, by the index a preset stores.
     static const std::vector<std::string>& presetCategoryNames();
@@ -76,7 +77,7 @@ public:
 
     void touchesBegan(const UITouchSet& touches, const UIEvent* event) override;
     // The tap recogniser's filter: only touches outside the panel dismiss.
-    bool gestureRecognizerShouldReceive(CGPoint locationInView) const;
+    bool gestureRecognizerShouldReceive(UIGestureRecognizer& recognizer, const UITouch& touch) override;
     void handleTap();
 
     void configureButtons();
@@ -86,6 +87,6 @@ public:
     void rollFox(const std::string& prefix);
     void walkFox();
 
-protected:
-    void loadView() override;
+private:
+    std::weak_ptr<PresetSavePopOver> weakSelf();
 };

@@ -1,12 +1,334 @@
 #include "app/panels/FXController.hpp"
 
-std::vector<std::shared_ptr<ParameterController>> FXController::boundControls() const { return {}; }
-void FXController::presetLoadedNotification(const Notification& n) { ControlPanel::presetLoadedNotification(n); }
-void FXController::didSelectLFODestination(BaseParameter, int) {}
-void FXController::closeLFOController() {}
-void FXController::loadView() { UIViewController::loadView(); }
-void FXController::viewDidLoad() {}
-void FXController::viewWillAppear(bool a) { ControlPanel::viewWillAppear(a); }
-void FXController::viewDidAppear(bool a) { ControlPanel::viewDidAppear(a); }
-void FXController::viewDidLayoutSubviews() {}
-void FXController::viewWillDisappear(bool a) { ControlPanel::viewWillDisappear(a); }
+#include "app/Audio/Conductor.hpp"
+#include "app/Extensions/FindSubviews.hpp"
+#include "app/Extensions/UIConstants.hpp"
+#include "app/controls/ImageKnob.hpp"
+#include "app/controls/ParameterTextButton.hpp"
+#include "app/controls/StepParamLabel.hpp"
+#include "app/controls/TitleLabel.hpp"
+#include "app/controls/ToggleSwitchOrbel.hpp"
+#include "app/controls/WaveformPicker.hpp"
+#include "app/panels/PanelViews.hpp"
+
+#include "platform/foundation/Timer.hpp"
+#include "platform/uikit/NSLayoutConstraint.hpp"
+#include "platform/uikit/UIImageView.hpp"
+#include "platform/uikit/UIStoryboard.hpp"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+
+using P = BaseParameter;
+namespace pv = panel_views;
+
+namespace {
+
+constexpr double kFoxTickSeconds = 0.0625;
+
+std::string upperName(BaseParameter parameter) {
+    std::string name(displayName(parameter));
+    std::ranges::transform(name, name.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    return name;
+}
+
+} // namespace
+
+std::vector<std::shared_ptr<ParameterController>> FXController::boundControls() const {
+    return {phaserToggle.lock(),  phaserSpeedKnob.lock(),  phaserFeedbackKnob.lock(), phaserNotchKnob.lock(),
+            lfo2Toggle.lock(),    lfo2RateKnob.lock(),     lfo2AmountKnob.lock(),     lfo2WavePicker.lock(),
+            lfoModeStepper.lock(), delayToggle.lock(),     delayTimeKnob.lock(),      delayFeedbackKnob.lock(),
+            delayMixKnob.lock(),  globalTuningKnob.lock(), snapbackToggle.lock()};
+}
+
+void FXController::bindParameters() {
+    const auto parameter = [&](P p) { return conductor ? conductor->parameter(p) : nullptr; };
+    lfo2Toggle.lock()->setParameter(parameter(P::lfo2Enable));
+    lfo2RateKnob.lock()->setParameter(parameter(P::lfo2Rate));
+    lfo2AmountKnob.lock()->setParameter(parameter(P::lfo2Amount));
+    lfo2WavePicker.lock()->setParameter(parameter(P::lfo2Waveform));
+    delayToggle.lock()->setParameter(parameter(P::delayEnable));
+    delayTimeKnob.lock()->setParameter(parameter(P::delayTime));
+    delayFeedbackKnob.lock()->setParameter(parameter(P::delayFeedback));
+    delayMixKnob.lock()->setParameter(parameter(P::delayMix));
+    globalTuningKnob.lock()->setParameter(parameter(P::globalBend));
+    lfoModeStepper.lock()->setParameter(parameter(P::lfo2Mode));
+    phaserToggle.lock()->setParameter(parameter(P::phaserEnable));
+    phaserSpeedKnob.lock()->setParameter(parameter(P::phaserSpeed));
+    phaserNotchKnob.lock()->setParameter(parameter(P::phaserNotch));
+    phaserFeedbackKnob.lock()->setParameter(parameter(P::phaserFeedback));
+    snapbackToggle.lock()->setParameter(parameter(P::lfoSnapbackEnable));
+}
+
+void FXController::loadView() {
+    auto root = pv::panelRootView();
+    setView(root);
+    std::weak_ptr<FXController> weak = std::static_pointer_cast<FXController>(shared_from_this());
+    const auto act = [weak](void (FXController::*action)()) {
+        return [weak, action](UIButton&) {
+            if (auto self = weak.lock()) ((*self).*action)();
+        };
+    };
+    auto divider1 = UIView::create(CGRect(16, 6, 480, 1));
+    divider1->setBackgroundColor(UIColor::white(0.3));
+    root->addSubview(divider1);
+    topDivider1 = divider1;
+    auto divider2 = UIView::create(CGRect(528, 6, 480, 1));
+    divider2->setBackgroundColor(UIColor::white(0.3));
+    root->addSubview(divider2);
+    topDivider2 = divider2;
+
+    auto lfo = pv::addBox(*root, CGRect(16, 16, 500, 180));
+    pv::addTitle(*lfo, CGRect(12, 6, 100, 16), "LFO 2");
+    lfo2Toggle = pv::addToggle(*lfo, CGRect(430, 6, 56, 24));
+    lfo2RateKnob = pv::addKnob(*lfo, CGRect(16, 40, 60, 60), "Rate");
+    lfo2AmountKnob = pv::addKnob(*lfo, CGRect(100, 40, 60, 60), "Amount");
+    auto waveBox = UIView::create(CGRect(184, 40, 160, 40));
+    waveBox->setBackgroundColor(UIColor(0.08, 0.08, 0.09));
+    lfo->addSubview(waveBox);
+    lfo2WaveContainer = waveBox;
+    auto wave = UIView::fromArchive<LFOWavePicker>(NSCoder{{"frame", CGRect(4, 2, 152, 36)}});
+    waveBox->addSubview(wave);
+    lfo2WavePicker = wave;
+    pv::addCaption(*lfo, CGRect(356, 34, 130, 14), "Mode");
+    pv::addButton(*lfo, CGRect(356, 52, 26, 28), "-", act(&FXController::minusLFOModeTouchDown), true);
+    lfoModeStepper = pv::addStepLabel(*lfo, CGRect(384, 52, 76, 28));
+    pv::addButton(*lfo, CGRect(462, 52, 26, 28), "+", act(&FXController::plusLFOModeTouchDown), true);
+    for (auto [outlet, x, tap] : {std::tuple{&lfo2Dest1Button, 184.0, &FXController::lfo2Dest1Tapped},
+                                  std::tuple{&lfo2Dest2Button, 344.0, &FXController::lfo2Dest2Tapped}}) {
+        auto button = UIView::fromArchive<ParameterTextButton>(NSCoder{{"frame", CGRect(x - 10, 120, 150, 30)}});
+        button->setBackgroundColor(UIColor(0.08, 0.08, 0.09));
+        button->setTitleColor(UIColor(0.4, 0.9, 0.75), UIControlStateNormal);
+        button->titleLabel()->setFont(pv::lcdFont(11));
+        button->titleLabel()->setAdjustsFontSizeToFitWidth(true);
+        button->addTarget(UIControlEventTouchUpInside, [weak, tap](UIControl&, const UIEvent*) {
+            if (auto self = weak.lock()) ((*self).*tap)();
+        });
+        lfo->addSubview(button);
+        *outlet = button;
+    }
+    pv::addCaption(*lfo, CGRect(174, 102, 310, 14), "Destinations");
+    snapbackToggle = pv::addToggle(*lfo, CGRect(22, 136, 56, 24));
+    pv::addCaption(*lfo, CGRect(84, 141, 80, 14), "Snapback");
+
+    auto delay = pv::addBox(*root, CGRect(528, 16, 480, 180));
+    pv::addTitle(*delay, CGRect(12, 6, 100, 16), "DELAY");
+    delayToggle = pv::addToggle(*delay, CGRect(410, 6, 56, 24));
+    delayTimeKnob = pv::addKnob(*delay, CGRect(40, 50, 64, 64), "Time");
+    delayFeedbackKnob = pv::addKnob(*delay, CGRect(190, 50, 64, 64), "Feedback");
+    delayMixKnob = pv::addKnob(*delay, CGRect(340, 50, 64, 64), "Mix");
+
+    auto tune = pv::addBox(*root, CGRect(16, 206, 240, 180));
+    pv::addTitle(*tune, CGRect(12, 6, 140, 16), "QUICK TUNE");
+    globalTuningKnob = pv::addKnob(*tune, CGRect(20, 50, 64, 64), "Tune");
+    for (auto [outlet, x] : {std::pair{&walkImage, 130.0}, std::pair{&runImage, 130.0}, std::pair{&stopImage, 130.0}}) {
+        auto fox = UIView::create<UIImageView>(CGRect(x, 60, 80, 60));
+        fox->setContentMode(UIViewContentMode::scaleAspectFit);
+        tune->addSubview(fox);
+        *outlet = fox;
+    }
+
+    auto phaser = pv::addBox(*root, CGRect(268, 206, 740, 180));
+    pv::addTitle(*phaser, CGRect(12, 6, 100, 16), "PHASER");
+    phaserToggle = pv::addToggle(*phaser, CGRect(670, 6, 56, 24));
+    phaserSpeedKnob = pv::addKnob(*phaser, CGRect(100, 50, 64, 64), "Speed");
+    phaserFeedbackKnob = pv::addKnob(*phaser, CGRect(320, 50, 64, 64), "Feedback");
+    phaserNotchKnob = pv::addKnob(*phaser, CGRect(540, 50, 64, 64), "Notch");
+    topConstraint = std::make_shared<NSLayoutConstraint>(root, NSLayoutAttribute::top, NSLayoutRelation::equal, 16);
+}
+
+void FXController::viewDidLoad() {
+    ControlPanel::viewDidLoad();
+    // The first frames of the fox's run and roll; the looping images follow from the art.
+    walkImage.lock()->setImage(UIImage::named("foxRun_0"));
+    runImage.lock()->setImage(UIImage::named("foxRoll_0"));
+    stopImage.lock()->setImage(UIImage::named("foxStop_0"));
+    installDestinationButtonUpdates();
+    auto stepper = lfoModeStepper.lock();
+    stepper->setStepRange(lfoModeRange);
+    stepper->setIsLFOModeLabel(true);
+    stepper->setRoundedCorners(true);
+    stepper->layer().setCornerRadius(stepper->frame().height() / 4);
+}
+
+void FXController::viewWillAppear(bool animated) {
+    ControlPanel::viewWillAppear(animated);
+    updateLFO2DestinationTitles();
+    auto box = lfo2WaveContainer.lock();
+    box->layer().setCornerRadius(box->frame().height() / 2);
+    box->layer().setBorderColor(UIColor(34 / 255.0, 34 / 255.0, 34 / 255.0, 1));
+    box->layer().setBorderWidth(0.5);
+}
+
+void FXController::viewDidAppear(bool animated) {
+    bindParameters();
+    ControlPanel::viewDidAppear(animated);
+    if (pv::isPhone()) {
+        if (view()->frame().width() <= UIConstants::tallPhoneWidth) pv::setLabelFontSizes(view(), 7, 13);
+        auto stepper = lfoModeStepper.lock();
+        stepper->setFont(stepper->font().withSize(12));
+    }
+    startAnimationTimer();
+}
+
+void FXController::viewDidLayoutSubviews() {
+    UIViewController::viewDidLayoutSubviews();
+    if (!conductor || conductor->deliverable != Deliverable::plugIn) return;
+    if (pv::isPhone()) pv::setLabelFontSizes(view(), 9, 15);
+    const bool compact = view()->frame().width() <= UIConstants::tallPhoneWidth;
+    topDivider1.lock()->setHidden(compact);
+    topDivider2.lock()->setHidden(compact);
+    topConstraint->setConstant(compact ? 12 : 16);
+}
+
+void FXController::viewWillDisappear(bool animated) {
+    ControlPanel::viewWillDisappear(animated);
+    if (animationTimer) animationTimer->invalidate();
+    animationTimer.reset();
+    stopObserving();
+}
+
+void FXController::presetLoadedNotification(const Notification& notification) {
+    ControlPanel::presetLoadedNotification(notification);
+    updateLFO2DestinationTitles();
+}
+
+void FXController::updateLFO2DestinationTitles() {
+    if (!conductor) return;
+    lfo2Dest1Button.lock()->setTitle(upperName(conductor->instrument->lfo2Dest1Param), UIControlStateNormal);
+    lfo2Dest2Button.lock()->setTitle(upperName(conductor->instrument->lfo2Dest2Param), UIControlStateNormal);
+}
+
+void FXController::installDestinationButtonUpdates() {
+    std::weak_ptr<FXController> weak = std::static_pointer_cast<FXController>(shared_from_this());
+    for (const auto& outlet : {lfo2Dest1Button, lfo2Dest2Button}) {
+        std::weak_ptr<ParameterTextButton> button = outlet;
+        outlet.lock()->setButtonUpdateCallback([weak, button](double value) {
+            auto self = weak.lock();
+            auto b = button.lock();
+            if (!self || !self->conductor || !b) return;
+            // A value that is no position of the list leaves the title as it is.
+            const auto& list = DvxInstrument::lfoDestinations;
+            if (!std::isfinite(value) || value < 0 || value >= static_cast<double>(list.size())) return;
+            b->setTitle(upperName(list[static_cast<std::size_t>(value)]), UIControlStateNormal);
+        });
+    }
+}
+
+std::shared_ptr<LFOController> FXController::lfoController() {
+    if (auto cached = lfoControllerCache.lock()) return cached;
+    std::shared_ptr<LFOController> panel;
+    if (UIStoryboard::isRegistered("LFODestination"))
+        panel = UIStoryboard::named("LFODestination")->instantiateViewController<LFOController>("LFODestination");
+    if (!panel) panel = UIViewController::create<LFOController>();
+    lfoControllerCache = panel;
+    return panel;
+}
+
+void FXController::showLFOController() {
+    if (!conductor) return;
+    auto panel = lfoController();
+    panel->delegate = std::static_pointer_cast<FXController>(shared_from_this());
+    panel->conductor = conductor;
+    panel->selectedLFO = selectedLFO;
+    std::vector<BaseParameter> sorted(DvxInstrument::lfoDestinations.begin(), DvxInstrument::lfoDestinations.end());
+    const auto lowerName = [](BaseParameter p) {
+        std::string name(displayName(p));
+        std::ranges::transform(name, name.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        return name;
+    };
+    std::ranges::stable_sort(sorted, [&](BaseParameter a, BaseParameter b) { return lowerName(a) < lowerName(b); });
+    panel->availableDestinations = std::move(sorted);
+    addChild(panel);
+    panel->view()->setFrame(view()->bounds());
+    panel->view()->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);
+    panel->viewWillAppear(false);
+    view()->addSubview(panel->view());
+    panel->viewDidAppear(false);
+    panel->didMoveToParent(this);
+}
+
+void FXController::closeLFOController() {
+    auto panel = lfoControllerCache.lock();
+    if (!panel) return;
+    panel->willMoveToParent(nullptr);
+    panel->viewWillDisappear(false);
+    if (panel->isViewLoaded()) panel->view()->removeFromSuperview();
+    panel->removeFromParent();
+    // The LFO panel holds this panel only while it is shown.
+    panel->delegate.reset();
+}
+
+void FXController::didSelectLFODestination(BaseParameter destination, int lfoIndex) {
+    if (!conductor) return;
+    const auto& list = DvxInstrument::lfoDestinations;
+    const auto it = std::ranges::find(list, destination);
+    if (it != list.end()) {
+        const auto position = static_cast<float>(it - list.begin());
+        const auto show = [&](const std::weak_ptr<ParameterTextButton>& outlet) {
+            auto button = outlet.lock();
+            button->setValue(position);
+            button->buttonUpdateCallback()(position);
+        };
+        switch (lfoIndex) {
+        case 0: conductor->parameter(P::lfo1Dest1Param)->param->setValue(position); break;
+        case 1:
+            conductor->parameter(P::lfo2Dest1Param)->param->setValue(position);
+            show(lfo2Dest1Button);
+            break;
+        case 2:
+            conductor->parameter(P::lfo2Dest2Param)->param->setValue(position);
+            show(lfo2Dest2Button);
+            break;
+        default: break;
+        }
+    }
+    refreshLFOIndicators();
+}
+
+void FXController::stepLFOMode(double to) {
+    if (to < lfoModeRange.lowerBound) to = lfoModeRange.upperBound;
+    else if (to > lfoModeRange.upperBound) to = lfoModeRange.lowerBound;
+    lfoModeStepper.lock()->callback()((to - lfoModeRange.lowerBound) / (lfoModeRange.upperBound - lfoModeRange.lowerBound));
+}
+
+void FXController::minusLFOModeTouchDown() { stepLFOMode(lfoModeStepper.lock()->stepValue() - 1); }
+void FXController::plusLFOModeTouchDown() { stepLFOMode(lfoModeStepper.lock()->stepValue() + 1); }
+
+void FXController::lfo2Dest1Tapped() {
+    selectedLFO = 1;
+    showLFOController();
+}
+
+void FXController::lfo2Dest2Tapped() {
+    selectedLFO = 2;
+    showLFOController();
+}
+
+void FXController::startAnimationTimer() {
+    if (!isViewLoaded() || !view()->window()) return;
+    if (animationTimer) animationTimer->invalidate();
+    std::weak_ptr<FXController> weak = std::static_pointer_cast<FXController>(shared_from_this());
+    animationTimer = Timer::scheduledTimer(kFoxTickSeconds, true, [weak](Timer&) {
+        if (auto self = weak.lock()) self->updateFoxAnimation();
+    });
+    animationTimer->fire();
+}
+
+void FXController::updateFoxAnimation() {
+    if (!conductor) return;
+    auto walk = walkImage.lock();
+    auto run = runImage.lock();
+    auto stop = stopImage.lock();
+    if (conductor->isHeroAnimation) {
+        stop->setHidden(true);
+        const bool holding = !conductor->heldNotes().empty();
+        walk->setAlpha(holding ? 0 : 0.85);
+        run->setAlpha(holding ? 0.85 : 0);
+    } else {
+        walk->setAlpha(0);
+        run->setAlpha(0);
+        stop->setHidden(false);
+    }
+}

@@ -3,6 +3,7 @@
 #include "app/Audio/BaseParameter.hpp"
 
 #include "platform/foundation/NotificationCenter.hpp"
+#include "platform/uikit/UITableView.hpp"
 #include "platform/uikit/UIViewController.hpp"
 
 #include <memory>
@@ -10,9 +11,8 @@
 #include <vector>
 
 class Conductor;
-class UICollectionView;
+class NameGrid;
 class UILabel;
-class UITableView;
 
 // What the LFO panel tells the panel that shows it.
 class LFOControllerDelegate {
@@ -27,12 +27,12 @@ public:
 // The LFO panel: a table of the three LFO slots and a grid of the destinations sorted by
 // name, LFO 2's current destinations marked " (LFO)". Choosing a destination hands it to the
 // delegate, which stores it in the slot's parameter. Main thread.
-class LFOController : public UIViewController {
+class LFOController : public UIViewController, public UITableViewDataSource, public UITableViewDelegate {
 public:
     static constexpr const char* cellReuseIdentifier = "CategoryCell";
 
     // Outlets.
-    std::weak_ptr<UICollectionView> LFODestinationCollectionView;
+    std::weak_ptr<NameGrid> LFODestinationCollectionView;
     std::weak_ptr<UIView> containerView;
     std::weak_ptr<UIView> headerView;
     std::weak_ptr<UITableView> LFOsTableView;
@@ -57,6 +57,15 @@ public:
     void selectSlot(int row);
     void presetLoadedNotification(const Notification& notification);
     void donePressed();
+
+    // The grid's item size for the panel's width.
+    CGSize itemSize() const;
+
+    // The slot table.
+    int numberOfRowsInSection(UITableView& tableView, int section) override;
+    std::shared_ptr<UITableViewCell> cellForRowAt(UITableView& tableView, const IndexPath& indexPath) override;
+    CGFloat heightForRowAt(UITableView& tableView, const IndexPath& indexPath) override;
+    void didSelectRowAt(UITableView& tableView, const IndexPath& indexPath) override;
 
     void loadView() override;
     void viewDidLoad() override;

@@ -1,12 +1,266 @@
 #include "app/panels/MainController.hpp"
 
-std::vector<std::shared_ptr<ParameterController>> MainController::boundControls() const { return {}; }
-void MainController::presetLoadedNotification(const Notification& n) { ControlPanel::presetLoadedNotification(n); }
-void MainController::createOutputPlot() {}
-void MainController::resumeFFTPlot() {}
-void MainController::pauseFFTPlot() {}
-void MainController::loadView() { UIViewController::loadView(); }
-void MainController::viewWillAppear(bool a) { ControlPanel::viewWillAppear(a); }
-void MainController::viewDidAppear(bool a) { ControlPanel::viewDidAppear(a); }
-void MainController::viewDidLayoutSubviews() {}
-void MainController::viewWillDisappear(bool a) { ControlPanel::viewWillDisappear(a); }
+#include "app/Audio/Conductor.hpp"
+#include "app/controls/ImageKnob.hpp"
+#include "app/controls/StepParamLabel.hpp"
+#include "app/controls/TitleLabel.hpp"
+#include "app/controls/ToggleSwitchOrbel.hpp"
+#include "app/panels/PanelViews.hpp"
+
+#include "framework/UserInterface/VLNodeFFTPlot.hpp"
+#include "framework/UserInterface/VLNodeOutputPlot.hpp"
+#include "platform/foundation/DispatchQueue.hpp"
+#include "platform/uikit/NSLayoutConstraint.hpp"
+#include "platform/uikit/UIImageView.hpp"
+#include "platform/uikit/UITapGestureRecognizer.hpp"
+
+#include <array>
+
+using P = BaseParameter;
+namespace pv = panel_views;
+
+namespace {
+
+constexpr CGFloat kCompactWidth = 812;
+
+// The description texts that stand for "no description": the logo shows instead.
+bool isPlaceholderDescription(const std::string& text) {
+    return text.empty() || text == "Primara Pixtorn Preset" || text == "Your Preset" || text == "Primara Pixtorn";
+}
+
+} // namespace
+
+std::vector<std::shared_ptr<ParameterController>> MainController::boundControls() const {
+    return {mainVolumeKnob.lock(),   crusherToggle.lock(),    crusherAmountKnob.lock(), limiterLevelKnob.lock(),
+            cutoffKnob.lock(),       rezKnob.lock(),          glideKnob.lock(),         distortionToggle.lock(),
+            distortionAmountKnob.lock(), verbToggle.lock(),   verbSizeKnob.lock(),      verbLoCutKnob.lock(),
+            verbMixKnob.lock(),      autoPanRateKnob.lock(),  autoPanDepthKnob.lock(),  tremoloRateKnob.lock(),
+            tremoloDepthKnob.lock(), monoToggle.lock()};
+}
+
+void MainController::bindParameters() {
+    static constexpr std::array<P, 18> kParameters{
+        P::mainVolume,   P::crushEnable, P::crushAmount, P::limiterAmount, P::cutoff,      P::resonance,
+        P::glideTime,    P::distortionEnable, P::distortionAmount, P::verbEnable, P::verbSize, P::verbLoCut,
+        P::verbMix,      P::autopanRate, P::autopanDepth, P::tremoloRate,  P::tremoloDepth, P::monoEnable};
+    const auto controls = MainController::boundControls();
+    for (std::size_t i = 0; i < kParameters.size(); ++i)
+        controls[i]->setParameter(conductor ? conductor->parameter(kParameters[i]) : nullptr);
+}
+
+void MainController::loadView() {
+    auto root = pv::panelRootView();
+    setView(root);
+    UIView& v = *root;
+
+    auto plotBox = pv::addBox(v, CGRect(16, 12, 992, 110));
+    auto container = UIView::create(CGRect(8, 8, 976, 94));
+    container->setAutoresizingMask(UIViewAutoresizingFlexibleWidth);
+    plotBox->addSubview(container);
+    fftContainer = container;
+    // The placeholder line lies over the plot area, outside the container that the plot empties.
+    auto line = UIView::create(CGRect(8, 55, 976, 1));
+    line->setBackgroundColor(UIColor::white(0.5));
+    line->setAutoresizingMask(UIViewAutoresizingFlexibleWidth);
+    plotBox->addSubview(line);
+    fftLinePlaceHolder = line;
+    auto info = UIView::create<UILabel>(CGRect(16, 128, 760, 20));
+    info->setFont(UIFont::systemFont(12));
+    info->setTextColor(UIColor::white(0.8));
+    info->setHidden(true);
+    v.addSubview(info);
+    labelInfoTextDisplay = info;
+    auto logo = UIView::create<UIImageView>(CGRect(16, 128, 160, 20));
+    logo->setBackgroundColor(UIColor(0.55, 0.16, 0.14));
+    v.addSubview(logo);
+    logoImageInfoText = logo;
+
+    const auto knobRow = [&](UIView& box, std::initializer_list<std::pair<std::weak_ptr<ImageKnob>*, const char*>> knobs,
+                             CGFloat x) {
+        for (auto [outlet, name] : knobs) {
+            *outlet = pv::addKnob(box, CGRect(x, 44, 60, 60), name);
+            x += 78;
+        }
+    };
+    auto master = pv::addBox(v, CGRect(16, 156, 250, 128));
+    pv::addTitle(*master, CGRect(10, 6, 120, 16), "MASTER");
+    knobRow(*master, {{&mainVolumeKnob, "Volume"}, {&limiterLevelKnob, "Limiter"}, {&glideKnob, "Glide"}}, 14);
+    monoToggle = pv::addToggle(*master, CGRect(188, 6, 48, 22));
+    pv::addCaption(*master, CGRect(140, 10, 44, 14), "Mono");
+    legatoToggle = pv::addToggle(*master, CGRect(110, 6, 30, 22));
+    legatoToggle.lock()->setHidden(true);
+
+    auto filter = pv::addBox(v, CGRect(276, 156, 172, 128));
+    pv::addTitle(*filter, CGRect(10, 6, 120, 16), "FILTER");
+    knobRow(*filter, {{&cutoffKnob, "Cutoff"}, {&rezKnob, "Rez"}}, 14);
+
+    auto crusher = pv::addBox(v, CGRect(458, 156, 172, 128));
+    pv::addTitle(*crusher, CGRect(10, 6, 100, 16), "CRUSH");
+    crusherToggle = pv::addToggle(*crusher, CGRect(112, 6, 48, 22));
+    knobRow(*crusher, {{&crusherAmountKnob, "Amount"}}, 14);
+    auto bitRate = pv::addStepLabel(*crusher, CGRect(96, 56, 60, 30));
+    bitRate->setHidden(true);
+    bitRateStepParamLabel = bitRate;
+
+    auto distortion = pv::addBox(v, CGRect(640, 156, 172, 128));
+    pv::addTitle(*distortion, CGRect(10, 6, 100, 16), "FIRE");
+    distortionToggle = pv::addToggle(*distortion, CGRect(112, 6, 48, 22));
+    knobRow(*distortion, {{&distortionAmountKnob, "Power"}}, 14);
+
+    auto reverb = pv::addBox(v, CGRect(16, 292, 330, 100));
+    pv::addTitle(*reverb, CGRect(10, 6, 100, 16), "REVERB");
+    verbToggle = pv::addToggle(*reverb, CGRect(270, 6, 48, 22));
+    for (auto [outlet, name, x] : {std::tuple{&verbSizeKnob, "Size", 30.0}, std::tuple{&verbLoCutKnob, "Lo Cut", 130.0},
+                                   std::tuple{&verbMixKnob, "Mix", 230.0}})
+        *outlet = pv::addKnob(*reverb, CGRect(x, 28, 52, 52), name);
+
+    auto autopan = pv::addBox(v, CGRect(356, 292, 220, 100));
+    labelAutoPan = pv::addTitle(*autopan, CGRect(10, 6, 120, 16), "AUTO PAN");
+    autoPanRateKnob = pv::addKnob(*autopan, CGRect(30, 28, 52, 52), "Rate");
+    autoPanDepthKnob = pv::addKnob(*autopan, CGRect(130, 28, 52, 52), "Depth");
+
+    auto tremolo = pv::addBox(v, CGRect(586, 292, 226, 100));
+    pv::addTitle(*tremolo, CGRect(10, 6, 120, 16), "TREMOLO");
+    tremoloRateKnob = pv::addKnob(*tremolo, CGRect(30, 28, 52, 52), "Rate");
+    tremoloDepthKnob = pv::addKnob(*tremolo, CGRect(130, 28, 52, 52), "Depth");
+
+    mainLeftConstraint = std::make_shared<NSLayoutConstraint>(root, NSLayoutAttribute::leading, NSLayoutRelation::equal, 16);
+    mainRightConstraint = std::make_shared<NSLayoutConstraint>(root, NSLayoutAttribute::trailing, NSLayoutRelation::equal, 16);
+}
+
+void MainController::viewWillAppear(bool animated) {
+    ControlPanel::viewWillAppear(animated);
+    if (didCreatePlot) resumeFFTPlot();
+    else onMainAs<MainController>([](MainController& panel) { panel.createOutputPlot(); }, 0.1);
+    updateInfoText();
+}
+
+void MainController::viewDidAppear(bool animated) {
+    bindParameters();
+    ControlPanel::viewDidAppear(animated);
+    const CGFloat width = view()->frame().width();
+    if (pv::isPhone()) {
+        if (width <= kCompactWidth) {
+            const CGFloat size = labelAutoPan.lock()->fontSizeToFitWidth();
+            pv::setLabelFontSizes(view(), size, size + 1);
+        }
+        if (width < kCompactWidth) mainLeftConstraint->setConstant(4);
+    }
+    // The program never runs as a mobile application on a desktop: the placeholder always goes.
+    fftLinePlaceHolder.lock()->setHidden(true);
+    isFirstLoad = false;
+}
+
+void MainController::viewDidLayoutSubviews() {
+    UIViewController::viewDidLayoutSubviews();
+    if (!conductor || conductor->deliverable != Deliverable::plugIn || !isLoaded) return;
+    const CGFloat width = view()->frame().width();
+    mainLeftConstraint->setConstant(width < kCompactWidth ? 2 : 16);
+    if (pv::isPhone()) pv::setLabelFontSizes(view(), 9, 14);
+    if (width <= kCompactWidth) {
+        labelInfoTextDisplay.lock()->setText("");
+        logoImageInfoText.lock()->setHidden(false);
+    }
+    onMainAs<MainController>(
+        [](MainController& panel) {
+            auto container = panel.fftContainer.lock();
+            for (const auto& sub : container->subviews())
+                if (auto plot = std::dynamic_pointer_cast<VLNodeOutputPlot>(sub)) {
+                    std::weak_ptr<VLNodeOutputPlot> weak = plot;
+                    DispatchQueue::main()->async([weak, container = std::weak_ptr<UIView>(container)] {
+                        auto p = weak.lock();
+                        auto c = container.lock();
+                        if (p && c) p->setFrame(CGRect(0, 0, c->frame().width(), c->frame().height()));
+                    });
+                    break;
+                }
+        },
+        0.05);
+}
+
+void MainController::viewWillDisappear(bool animated) {
+    ControlPanel::viewWillDisappear(animated);
+    pauseFFTPlot();
+    stopObserving();
+}
+
+void MainController::presetLoadedNotification(const Notification& notification) {
+    ControlPanel::presetLoadedNotification(notification);
+    updateInfoText();
+}
+
+void MainController::updateInfoText() {
+    onMainAs<MainController>([](MainController& panel) {
+        if (!panel.conductor || !panel.conductor->currentPreset) return;
+        const std::string& text = panel.conductor->currentPreset->infoText;
+        auto label = panel.labelInfoTextDisplay.lock();
+        auto logo = panel.logoImageInfoText.lock();
+        if (!isPlaceholderDescription(text) && panel.view()->frame().width() > kCompactWidth) {
+            logo->setHidden(true);
+            label->setHidden(false);
+            label->setText(text);
+        } else {
+            label->setText("");
+            logo->setHidden(false);
+        }
+    });
+}
+
+void MainController::createOutputPlot() {
+    if (!conductor || outputPlot) return;
+    auto container = fftContainer.lock();
+    for (const auto& sub : std::vector(container->subviews())) sub->removeFromSuperview();
+    const CGRect frame = container->frame();
+    outputPlot = VLNodeOutputPlot::create(conductor->instrument->masterAmplifier,
+                                          CGRect(0, 0, frame.width(), frame.height()), 1024);
+    outputPlot->setShouldMirror(true);
+    outputPlot->setShouldCenterYAxis(true);
+    outputPlot->setBackgroundColor(UIColor(0.2431, 0.2431, 0.2627, 0));
+    outputPlot->setColor(UIColor(0.9333, 0.9333, 0.9529, 1));
+    outputPlot->setGain(1.4f);
+    outputPlot->setShouldFill(true);
+    container->addSubview(outputPlot);
+    auto tap = UIGestureRecognizer::create<UITapGestureRecognizer>();
+    std::weak_ptr<MainController> weak = std::static_pointer_cast<MainController>(shared_from_this());
+    tap->addTarget([weak](UIGestureRecognizer&) {
+        if (auto self = weak.lock()) self->audioPlotToggled();
+    });
+    outputPlot->addGestureRecognizer(tap);
+    didCreatePlot = true;
+}
+
+void MainController::toggleAudioPlotFill() {
+    isAudioPlotFilled = !isAudioPlotFilled;
+    for (const auto& sub : fftContainer.lock()->subviews())
+        if (auto plot = std::dynamic_pointer_cast<VLNodeOutputPlot>(sub)) {
+            plot->setShouldFill(isAudioPlotFilled);
+            break;
+        }
+}
+
+void MainController::audioPlotToggled() { toggleAudioPlotFill(); }
+
+void MainController::startFFTDisplay() {
+    if (!isLoaded) return;
+    createOutputPlot();
+    resumeFFTPlot();
+}
+
+void MainController::withFFTPlot(std::function<void(VLNodeFFTPlot&)> work) {
+    for (const auto& sub : fftContainer.lock()->subviews())
+        if (auto plot = std::dynamic_pointer_cast<VLNodeFFTPlot>(sub)) {
+            std::weak_ptr<VLNodeFFTPlot> weak = plot;
+            DispatchQueue::main()->async([weak, work = std::move(work)] {
+                if (auto p = weak.lock()) work(*p);
+            });
+            return;
+        }
+}
+
+void MainController::pauseFFTPlot() {
+    withFFTPlot([](VLNodeFFTPlot& plot) { plot.pause(); });
+}
+
+void MainController::resumeFFTPlot() {
+    withFFTPlot([](VLNodeFFTPlot& plot) { plot.resume(); });
+}

@@ -1,11 +1,331 @@
 #include "app/panels/MoreController.hpp"
 
-std::vector<std::shared_ptr<ParameterController>> MoreController::boundControls() const { return {}; }
-void MoreController::receivedNotif(const Notification& n) { ControlPanel::receivedNotif(n); }
-void MoreController::presetLoadedNotification(const Notification& n) { ControlPanel::presetLoadedNotification(n); }
-void MoreController::closeSoundBrowser() {}
-void MoreController::loadView() { UIViewController::loadView(); }
-void MoreController::viewDidLoad() {}
-void MoreController::viewWillAppear(bool a) { ControlPanel::viewWillAppear(a); }
-void MoreController::viewDidAppear(bool a) { ControlPanel::viewDidAppear(a); }
-void MoreController::viewDidLayoutSubviews() {}
+#include "app/Audio/Conductor.hpp"
+#include "app/Extensions/FindSubviews.hpp"
+#include "app/Extensions/UIConstants.hpp"
+#include "app/controls/ImageKnob.hpp"
+#include "app/controls/ParameterTextButton.hpp"
+#include "app/controls/TitleLabel.hpp"
+#include "app/controls/ToggleSwitchOrbel.hpp"
+#include "app/controls/WaveformPicker.hpp"
+#include "app/panels/PCMController.hpp"
+#include "app/panels/PanelViews.hpp"
+
+#include "platform/uikit/NSLayoutConstraint.hpp"
+#include "platform/uikit/UIStoryboard.hpp"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+
+using P = BaseParameter;
+namespace pv = panel_views;
+
+namespace {
+
+std::string lowered(std::string text) {
+    std::ranges::transform(text, text.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+}
+
+std::vector<SFZDefinition> databaseSounds(const Conductor* conductor) {
+    if (!conductor) return {};
+    const auto database = conductor->loadSoundDatabase();
+    return database ? database->sfzs() : std::vector<SFZDefinition>{};
+}
+
+// The name of the sound whose id a sound parameter holds; "n/a" for a value that is no
+// whole sound number or no sound of the list.
+std::string soundName(const std::vector<SFZDefinition>& sounds, double value) {
+    if (!std::isfinite(value) || value < 0 || value > 1e12) return "n/a";
+    const auto id = static_cast<std::int64_t>(value);
+    const auto it = std::ranges::find_if(sounds, [id](const SFZDefinition& s) { return s.id == id; });
+    return it == sounds.end() ? "n/a" : it->name;
+}
+
+} // namespace
+
+std::vector<std::shared_ptr<ParameterController>> MoreController::boundControls() const {
+    return {layer1SoundButton.lock(),  layer1SemiTuneKnob.lock(), layer1DetuneKnob.lock(), layer1PanKnob.lock(),
+            layerMixerKnob.lock(),     layer2SoundButton.lock(),  layer2SemiTuneKnob.lock(), layer2DetuneKnob.lock(),
+            layer2PanKnob.lock(),      layer1VolumeKnob.lock(),   layer2VolumeKnob.lock(),  adsrLinkToggle.lock(),
+            attackKnob.lock(),         decayKnob.lock(),          sustainKnob.lock(),       releaseKnob.lock(),
+            attack2Knob.lock(),        decay2Knob.lock(),         sustain2Knob.lock(),      release2Knob.lock(),
+            layer1OscToggle.lock(),    layer2OscToggle.lock(),    layer1PWMKnob.lock(),     layer2PWMKnob.lock(),
+            layer1OscWavePicker.lock(), layer2OscWavePicker.lock()};
+}
+
+void MoreController::assignParameters() {
+    static constexpr std::array<P, 26> kParameters{
+        P::layer1Sound, P::layer1Semi,   P::layer1Detune,  P::layer1Pan,    P::layerMix,       P::layer2Sound,
+        P::layer2Semi,  P::layer2Detune, P::layer2Pan,     P::layer1Volume, P::layer2Volume,   P::adsrLinkEnable,
+        P::attack,      P::decay,        P::sustain,       P::release,      P::attack2,        P::decay2,
+        P::sustain2,    P::release2,     P::layer1OscMode, P::layer2OscMode, P::layer1PWM,     P::layer2PWM,
+        P::layer1Waveform, P::layer2Waveform};
+    const auto controls = MoreController::boundControls();
+    for (std::size_t i = 0; i < kParameters.size(); ++i)
+        controls[i]->setParameter(conductor ? conductor->parameter(kParameters[i]) : nullptr);
+}
+
+void MoreController::loadView() {
+    auto root = pv::panelRootView();
+    setView(root);
+    std::weak_ptr<MoreController> weak = std::static_pointer_cast<MoreController>(shared_from_this());
+    const auto act = [weak](void (MoreController::*action)()) {
+        return [weak, action](UIButton&) {
+            if (auto self = weak.lock()) ((*self).*action)();
+        };
+    };
+    struct LayerOutlets {
+        std::weak_ptr<ParameterTextButton>* sound;
+        std::weak_ptr<ImageKnob>*volume, *semi, *detune, *pan, *pwm, *attack, *decay, *sustain, *release;
+        std::weak_ptr<ToggleSwitchOrbel>* mode;
+        std::weak_ptr<OscWavePicker>* wave;
+        std::weak_ptr<UIView>*oscContainer, *pwmContainer;
+        void (MoreController::*pick)();
+        void (MoreController::*left)();
+        void (MoreController::*right)();
+    };
+    const LayerOutlets layers[2] = {
+        {&layer1SoundButton, &layer1VolumeKnob, &layer1SemiTuneKnob, &layer1DetuneKnob, &layer1PanKnob,
+         &layer1PWMKnob, &attackKnob, &decayKnob, &sustainKnob, &releaseKnob, &layer1OscToggle,
+         &layer1OscWavePicker, &layer1OscContainer, &layer1PWMContainer, &MoreController::soundPickerOneTapped,
+         &MoreController::layer1LeftButton, &MoreController::layer1RightButton},
+        {&layer2SoundButton, &layer2VolumeKnob, &layer2SemiTuneKnob, &layer2DetuneKnob, &layer2PanKnob,
+         &layer2PWMKnob, &attack2Knob, &decay2Knob, &sustain2Knob, &release2Knob, &layer2OscToggle,
+         &layer2OscWavePicker, &layer2OscContainer, &layer2PWMContainer, &MoreController::soundPickerTwoTapped,
+         &MoreController::layer2LeftButton, &MoreController::layer2RightButton},
+    };
+    for (int i = 0; i < 2; ++i) {
+        const LayerOutlets& o = layers[i];
+        auto box = pv::addBox(*root, CGRect(16, 12 + i * 194, 870, 182));
+        pv::addTitle(*box, CGRect(12, 6, 100, 16), i == 0 ? "LAYER 1" : "LAYER 2");
+        pv::addButton(*box, CGRect(12, 30, 30, 30), "<", act(o.left));
+        auto sound = UIView::fromArchive<ParameterTextButton>(NSCoder{{"frame", CGRect(46, 30, 220, 30)}});
+        sound->setBackgroundColor(UIColor(0.08, 0.08, 0.09));
+        sound->setTitleColor(UIColor(0.4, 0.9, 0.75), UIControlStateNormal);
+        sound->titleLabel()->setAdjustsFontSizeToFitWidth(true);
+        sound->addTarget(UIControlEventTouchUpInside, [weak, pick = o.pick](UIControl&, const UIEvent*) {
+            if (auto self = weak.lock()) ((*self).*pick)();
+        });
+        box->addSubview(sound);
+        *o.sound = sound;
+        pv::addButton(*box, CGRect(270, 30, 30, 30), ">", act(o.right));
+        *o.mode = pv::addToggle(*box, CGRect(320, 32, 56, 26), "PCM / OSC");
+        *o.volume = pv::addKnob(*box, CGRect(16, 84, 56, 56), "Volume");
+        *o.semi = pv::addKnob(*box, CGRect(90, 84, 56, 56), "Semi");
+        *o.detune = pv::addKnob(*box, CGRect(164, 84, 56, 56), "Detune");
+        *o.pan = pv::addKnob(*box, CGRect(238, 84, 56, 56), "Pan");
+        auto osc = UIView::create(CGRect(396, 24, 150, 60));
+        box->addSubview(osc);
+        *o.oscContainer = osc;
+        auto wave = UIView::fromArchive<OscWavePicker>(NSCoder{{"frame", CGRect(0, 10, 150, 40)}});
+        osc->addSubview(wave);
+        *o.wave = wave;
+        auto pwmBox = UIView::create(CGRect(312, 84, 70, 80));
+        box->addSubview(pwmBox);
+        *o.pwmContainer = pwmBox;
+        *o.pwm = pv::addKnob(*pwmBox, CGRect(7, 0, 56, 56), "PWM");
+        pv::addCaption(*box, CGRect(560, 6, 290, 16), i == 0 ? "ENVELOPE 1" : "ENVELOPE 2");
+        *o.attack = pv::addKnob(*box, CGRect(570, 34, 52, 52), "Attack");
+        *o.decay = pv::addKnob(*box, CGRect(640, 34, 52, 52), "Decay");
+        *o.sustain = pv::addKnob(*box, CGRect(710, 34, 52, 52), "Sustain");
+        *o.release = pv::addKnob(*box, CGRect(780, 34, 52, 52), "Release");
+        if (i == 0) labelRelease = std::static_pointer_cast<UILabel>(box->subviews().back());
+    }
+    auto shared = pv::addBox(*root, CGRect(896, 12, 112, 376));
+    pv::addTitle(*shared, CGRect(10, 6, 96, 16), "MIX");
+    layerMixerKnob = pv::addKnob(*shared, CGRect(26, 40, 60, 60), "Layer Mix");
+    adsrLinkToggle = pv::addToggle(*shared, CGRect(28, 160, 56, 26), "ADSR Link");
+    mainLeftConstraint = std::make_shared<NSLayoutConstraint>(root, NSLayoutAttribute::leading, NSLayoutRelation::equal, 16);
+    mainRightConstraint = std::make_shared<NSLayoutConstraint>(root, NSLayoutAttribute::trailing, NSLayoutRelation::equal, 16);
+}
+
+void MoreController::viewDidLoad() {
+    ControlPanel::viewDidLoad();
+    setUpSoundButtons();
+    std::weak_ptr<MoreController> weak = std::static_pointer_cast<MoreController>(shared_from_this());
+    adsrLinkToggle.lock()->setSecondaryCallback([weak](bool on) {
+        if (auto self = weak.lock()) self->setEnvelope2Dimmed(on);
+    });
+}
+
+void MoreController::setUpSoundButtons() {
+    std::weak_ptr<MoreController> weak = std::static_pointer_cast<MoreController>(shared_from_this());
+    for (const auto& outlet : {layer1SoundButton, layer2SoundButton}) {
+        std::weak_ptr<ParameterTextButton> button = outlet;
+        outlet.lock()->setButtonUpdateCallback([weak, button](double value) {
+            auto self = weak.lock();
+            auto b = button.lock();
+            if (!self || !b) return;
+            b->setTitle(soundName(databaseSounds(self->conductor.get()), value), UIControlStateNormal);
+        });
+    }
+}
+
+void MoreController::viewWillAppear(bool animated) {
+    ControlPanel::viewWillAppear(animated);
+    closeSoundBrowser();
+    if (pv::isPhone())
+        for (const auto& button : {layer1SoundButton.lock(), layer2SoundButton.lock()})
+            button->titleLabel()->setFont(pv::calculatorFont(9));
+    if (conductor) {
+        setLayer1OscillatorsHidden(!conductor->instrument->core->layer1OscMode);
+        setLayer2OscillatorsHidden(!conductor->instrument->core->layer2OscMode);
+    }
+    sortedSFZs = databaseSounds(conductor.get());
+    std::ranges::stable_sort(sortedSFZs, [](const SFZDefinition& a, const SFZDefinition& b) {
+        return lowered(a.name) < lowered(b.name);
+    });
+}
+
+void MoreController::viewDidAppear(bool animated) {
+    assignParameters();
+    ControlPanel::viewDidAppear(animated);
+    if (conductor) setEnvelope2Dimmed(conductor->instrument->isADSRLinkEnabled > 0);
+    if (pv::isPhone() && view()->frame().width() <= UIConstants::tallPhoneWidth) {
+        const CGFloat size = labelRelease.lock()->fontSizeToFitWidth() + 1;
+        pv::setLabelFontSizes(view(), size, size);
+    }
+    if (!didShowTips) showTips();
+}
+
+void MoreController::viewDidLayoutSubviews() {
+    UIViewController::viewDidLayoutSubviews();
+    if (!conductor || conductor->deliverable != Deliverable::plugIn) return;
+    for (const auto& button : {layer1SoundButton.lock(), layer2SoundButton.lock()}) button->setNeedsDisplay();
+    if (pv::isPhone()) pv::setLabelFontSizes(view(), 9, 10);
+}
+
+void MoreController::receivedNotif(const Notification& notification) {
+    ControlPanel::receivedNotif(notification);
+    const auto info = userInfoIfOwnInstrument(notification);
+    if (!info) return;
+    const auto normalized = info->find("normalized");
+    const auto param = info->find("param");
+    if (normalized == info->end() || param == info->end()) return;
+    const auto* value = std::any_cast<float>(&normalized->second);
+    const auto* parameter = std::any_cast<BaseParameter>(&param->second);
+    if (!value || !parameter) return;
+    // Sampler mode from 1 on, as the engine switches; values between come from host automation.
+    if (*parameter == P::layer1OscMode) setLayer1OscillatorsHidden(*value >= 1);
+    if (*parameter == P::layer2OscMode) setLayer2OscillatorsHidden(*value >= 1);
+}
+
+void MoreController::presetLoadedNotification(const Notification& notification) {
+    ControlPanel::presetLoadedNotification(notification);
+    const auto* object = notification.objectAs<std::string>();
+    if (!conductor || !object || *object != conductor->instrument->uid) return;
+    // The link dims at any value above 0, as the engine links.
+    setEnvelope2Dimmed(conductor->instrument->isADSRLinkEnabled > 0);
+    if (auto browser = pcmControllerCache.lock(); browser && browser->isViewLoaded() && browser->parent()) {
+        const auto& core = *conductor->instrument->core;
+        browser->selectedSFZ = selectedLayer == 1 ? core.layer1SFZ : core.layer2SFZ;
+        browser->reloadSounds();
+    }
+}
+
+void MoreController::setLayer1OscillatorsHidden(bool hidden) {
+    onMainAs<MoreController>([hidden](MoreController& panel) {
+        panel.layer1OscContainer.lock()->setHidden(hidden);
+        panel.layer1PWMContainer.lock()->setHidden(hidden);
+    });
+}
+
+void MoreController::setLayer2OscillatorsHidden(bool hidden) {
+    onMainAs<MoreController>([hidden](MoreController& panel) {
+        panel.layer2OscContainer.lock()->setHidden(hidden);
+        panel.layer2PWMContainer.lock()->setHidden(hidden);
+    });
+}
+
+void MoreController::setEnvelope2Dimmed(bool dimmed) {
+    if (!isViewLoaded()) return;
+    onMainAs<MoreController>([dimmed](MoreController& panel) {
+        for (const auto& knob : {panel.attack2Knob.lock(), panel.decay2Knob.lock(), panel.sustain2Knob.lock(),
+                                 panel.release2Knob.lock()}) {
+            knob->imageView()->setAlpha(dimmed ? 0.75 : 1.0);
+            knob->setUserInteractionEnabled(!dimmed);
+        }
+    });
+}
+
+std::shared_ptr<PCMController> MoreController::pcmController() {
+    if (auto cached = pcmControllerCache.lock()) return cached;
+    std::shared_ptr<PCMController> browser;
+    if (auto board = UIStoryboard::isRegistered("PCMPanel") ? UIStoryboard::named("PCMPanel") : nullptr)
+        browser = board->instantiateViewController<PCMController>("PCMController");
+    if (!browser) browser = UIViewController::create<PCMController>();
+    pcmControllerCache = browser;
+    return browser;
+}
+
+void MoreController::openSoundBrowser() {
+    auto browser = pcmController();
+    browser->delegate = std::static_pointer_cast<MoreController>(shared_from_this());
+    browser->layer = selectedLayer;
+    browser->allSFZs = databaseSounds(conductor.get());
+    if (conductor) {
+        const auto& core = *conductor->instrument->core;
+        if (const auto& current = selectedLayer == 1 ? core.layer1SFZ : core.layer2SFZ) browser->selectedSFZ = current;
+    }
+    addChild(browser);
+    browser->view()->setFrame(view()->bounds());
+    browser->view()->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);
+    browser->viewWillAppear(false);
+    view()->addSubview(browser->view());
+    browser->viewDidAppear(false);
+    browser->didMoveToParent(this);
+}
+
+void MoreController::closeSoundBrowser() {
+    auto browser = pcmControllerCache.lock();
+    if (!browser) return;
+    browser->willMoveToParent(nullptr);
+    if (browser->isViewLoaded()) browser->view()->removeFromSuperview();
+    browser->removeFromParent();
+    // The browser holds the panel as its delegate only while it is open.
+    browser->delegate.reset();
+}
+
+void MoreController::soundPickerOneTapped() {
+    selectedLayer = 1;
+    openSoundBrowser();
+}
+
+void MoreController::soundPickerTwoTapped() {
+    selectedLayer = 2;
+    openSoundBrowser();
+}
+
+void MoreController::stepSound(int layer, int direction) {
+    if (!conductor) return;
+    const auto& core = *conductor->instrument->core;
+    const auto& current = layer == 1 ? core.layer1SFZ : core.layer2SFZ;
+    if (!current) return;
+    const std::vector<SFZDefinition> list = layer == 1 ? sortedSFZs : databaseSounds(conductor.get());
+    if (list.empty()) return;
+    const auto it = std::ranges::find_if(list, [&](const SFZDefinition& s) { return s.id == current->id; });
+    const auto count = static_cast<std::ptrdiff_t>(list.size());
+    const std::ptrdiff_t position = it == list.end() ? 0 : it - list.begin();
+    const std::ptrdiff_t next = ((position + direction) % count + count) % count;
+    const SFZDefinition chosen = list[static_cast<std::size_t>(next)];
+    if (layer == 1) conductor->loadLayer1Sound(chosen);
+    else conductor->loadLayer2Sound(chosen);
+}
+
+void MoreController::layer1RightButton() { stepSound(1, 1); }
+void MoreController::layer1LeftButton() { stepSound(1, -1); }
+void MoreController::layer2RightButton() { stepSound(2, 1); }
+void MoreController::layer2LeftButton() { stepSound(2, -1); }
+
+void MoreController::showTips() {
+    auto preferences = pv::tipPreferences();
+    auto tip = EasyTipView::show(true, layer2OscToggle.lock(), view(), "Toggle between Synth Oscillators and PCM",
+                                 preferences);
+    DispatchQueue::main()->asyncAfter(4, [tip] {
+        // The tip stays alive until its dismissal runs.
+        tip->dismiss();
+    });
+    didShowTips = true;
+}

@@ -9,6 +9,7 @@
 #include "framework/Common/MIDI/VLMIDIListener.hpp"
 #include "platform/foundation/NotificationCenter.hpp"
 #include "platform/foundation/Timer.hpp"
+#include "platform/uikit/UIDocumentPickerViewController.hpp"
 #include "platform/uikit/UIImageView.hpp"
 #include "platform/uikit/UITableView.hpp"
 #include "platform/uikit/UITextView.hpp"
@@ -37,6 +38,7 @@ class PresetsController : public UIViewController,
                           public UITableViewDataSource,
                           public UITableViewDelegate,
                           public UITextViewDelegate,
+                          public UIDocumentPickerDelegate,
                           public VLMIDIListener,
                           public PresetCellDelegate,
                           public PresetCollectionCellDelegate,
@@ -79,6 +81,8 @@ public:
     std::weak_ptr<PresetsControllerDelegate> delegate;
     std::vector<InstrumentPreset> randomPresetHistory;
     std::weak_ptr<CategoryController> categoryControllerCache;
+    // Where the document picker and the share sheet open (the user's documents when unset).
+    std::optional<std::filesystem::path> documentDirectory;
 
     // Derived values, rebuilt at every use.
     std::vector<PresetBank> orderedBanks() const;
@@ -112,6 +116,7 @@ public:
     // Toolbar actions and import.
     void setUpButtonCallbacks();
     void openDocumentPicker();
+    void documentPickerDidPickDocumentAt(UIDocumentPickerViewController& picker, const std::filesystem::path& url) override;
     void importSharedFile(const std::filesystem::path& url);
     void addNewPreset();
     void duplicatePresetToUserBank() override;
@@ -143,9 +148,10 @@ public:
     std::shared_ptr<UITableViewCell> cellForRowAt(UITableView& tableView, const IndexPath& indexPath) override;
     CGFloat heightForRowAt(UITableView& tableView, const IndexPath& indexPath) override;
     void didSelectRowAt(UITableView& tableView, const IndexPath& indexPath) override;
-    bool canEditRowAt(UITableView& tableView, const IndexPath& indexPath);
-    void commitEditingStyle(UITableView& tableView, int editingStyle, const IndexPath& indexPath);
-    void moveRowAt(UITableView& tableView, const IndexPath& from, const IndexPath& to);
+    bool canEditRowAt(UITableView& tableView, const IndexPath& indexPath) override;
+    void commitEditingStyle(UITableView& tableView, UITableViewCell::EditingStyle style, const IndexPath& indexPath) override;
+    bool canMoveRowAt(UITableView& tableView, const IndexPath& indexPath) override;
+    void moveRowAt(UITableView& tableView, const IndexPath& from, const IndexPath& to) override;
     void moveBank(int from, int to);
 
     // Cells.
@@ -176,7 +182,24 @@ public:
     void viewWillDisappear(bool animated) override;
     void viewDidDisappear(bool animated) override;
     void touchesBegan(const UITouchSet& touches, const UIEvent* event) override;
+    void prepare(UIStoryboardSegue& segue, UIResponder* sender) override;
 
-protected:
-    void loadView() override;
+private:
+    std::shared_ptr<PresetsController> self();
+    std::weak_ptr<PresetsController> weakSelf();
+    std::optional<std::string> currentPresetUID() const;
+    // The first of the ordered banks holding the uid.
+    std::optional<PresetBank> bankHolding(const std::string& uid) const;
+    // Reloads and reselects both tables, when loaded.
+    void reloadTables();
+    void step(int direction);
+    bool isBanksTable(const UITableView& tableView) const;
+    std::shared_ptr<UITableViewCell> presetCell(UITableView& tableView, int row);
+    // Shows the root screen's "loading" image on its arrows, when it is the parent.
+    void showLoadingArrows();
+    // A new empty "User Bank" numbered after the banks; none past 256 banks (logged).
+    std::optional<PresetBank> newUserBank() const;
+    std::vector<InstrumentPreset> presetsByName() const;
+    bool acceptsChannel(std::uint8_t channel) const;
+    void prepareFoxImages();
 };

@@ -1,10 +1,381 @@
 #include "app/panels/SeqController.hpp"
 
-std::vector<std::shared_ptr<ParameterController>> SeqController::boundControls() const { return {}; }
-void SeqController::receivedNotif(const Notification& n) { ControlPanel::receivedNotif(n); }
-void SeqController::refreshStepControls() {}
-void SeqController::loadView() { UIViewController::loadView(); }
-void SeqController::viewDidLoad() {}
-void SeqController::viewWillAppear(bool a) { ControlPanel::viewWillAppear(a); }
-void SeqController::viewDidAppear(bool a) { ControlPanel::viewDidAppear(a); }
-void SeqController::viewDidLayoutSubviews() {}
+#include "app/Audio/Conductor.hpp"
+#include "app/Audio/NotificationNames.hpp"
+#include "app/Extensions/FindSubviews.hpp"
+#include "app/Extensions/UIConstants.hpp"
+#include "app/controls/ImageKnob.hpp"
+#include "app/controls/SeqToggleSwitch.hpp"
+#include "app/controls/StepParamLabel.hpp"
+#include "app/controls/ToggleSwitchOrbel.hpp"
+#include "app/panels/PanelViews.hpp"
+
+#include "platform/uikit/UIAlertController.hpp"
+
+#include <charconv>
+#include <cmath>
+
+using P = BaseParameter;
+namespace pv = panel_views;
+
+namespace {
+
+const UIColor kRestingLabel(34 / 255.0, 34 / 255.0, 36 / 255.0);
+const UIColor kPassedLabel(55 / 255.0, 60 / 255.0, 67 / 255.0);
+const UIColor kPlayedBorder(200 / 255.0, 200 / 255.0, 210 / 255.0);
+const UIColor kEntryTint(26 / 255.0, 71 / 255.0, 102 / 255.0);
+
+double normalizedOver(double value, const ClosedRange<double>& range) {
+    return (value - range.lowerBound) / (range.upperBound - range.lowerBound);
+}
+
+// A typed offset: the whole text a finite decimal number, else none.
+std::optional<double> typedNumber(const std::string& text) {
+    double value = 0;
+    const char* end = text.data() + text.size();
+    const auto [stop, error] = std::from_chars(text.data(), end, value);
+    if (text.empty() || error != std::errc() || stop != end || !std::isfinite(value)) return std::nullopt;
+    return value;
+}
+
+} // namespace
+
+std::vector<std::shared_ptr<ParameterController>> SeqController::boundControls() const {
+    std::vector<std::shared_ptr<ParameterController>> controls{seqEnableToggle.lock(), seqDivisionKnob.lock(),
+                                                               seqGateKnob.lock(), seqStepsStepper.lock(),
+                                                               seqDestinationStepper.lock()};
+    for (const auto& label : stepParamLabelOutlets) controls.push_back(label.lock());
+    for (const auto& toggle : stepToggleSwitchOutlets) controls.push_back(toggle.lock());
+    return controls;
+}
+
+void SeqController::bindParameters() {
+    const auto parameter = [&](P p) { return conductor ? conductor->parameter(p) : nullptr; };
+    seqEnableToggle.lock()->setParameter(parameter(P::seqEnable));
+    seqDivisionKnob.lock()->setParameter(parameter(P::seqDivision));
+    seqGateKnob.lock()->setParameter(parameter(P::seqGate));
+    seqStepsStepper.lock()->setParameter(parameter(P::seqTotalSteps));
+    seqDestinationStepper.lock()->setParameter(parameter(P::seqDestination));
+    for (int i = 0; i < kStepCount; ++i) {
+        stepParamLabelOutlets[i].lock()->setParameter(
+            parameter(static_cast<P>(rawValue(P::seqStep1Offset) + i)));
+        stepToggleSwitchOutlets[i].lock()->setParameter(
+            parameter(static_cast<P>(rawValue(P::seqStep1Toggle) + i)));
+    }
+}
+
+void SeqController::loadView() {
+    auto root = pv::panelRootView();
+    setView(root);
+    std::weak_ptr<SeqController> weak = std::static_pointer_cast<SeqController>(shared_from_this());
+    const auto act = [weak](void (SeqController::*action)()) {
+        return [weak, action](UIButton&) {
+            if (auto self = weak.lock()) ((*self).*action)();
+        };
+    };
+    const auto actOnSender = [weak](void (SeqController::*action)(const UIView&)) {
+        return [weak, action](UIButton& sender) {
+            if (auto self = weak.lock()) ((*self).*action)(sender);
+        };
+    };
+
+    auto top = pv::addBox(*root, CGRect(16, 12, 992, 120));
+    pv::addTitle(*top, CGRect(12, 6, 120, 16), "SEQUENCER");
+    seqEnableToggle = pv::addToggle(*top, CGRect(12, 40, 56, 26), "Seq On");
+    seqDivisionKnob = pv::addKnob(*top, CGRect(96, 30, 60, 60), "Rate");
+    labelDivision = pv::addCaption(*top, CGRect(86, 6, 80, 16), "DIVISION");
+    seqGateKnob = pv::addKnob(*top, CGRect(190, 30, 60, 60), "Gate");
+
+    pv::addCaption(*top, CGRect(280, 14, 150, 14), "Total Steps");
+    pv::addButton(*top, CGRect(280, 40, 30, 30), "-", act(&SeqController::minusTotalStepsTouchDown), true);
+    seqStepsStepper = pv::addStepLabel(*top, CGRect(316, 40, 78, 30));
+    pv::addButton(*top, CGRect(400, 40, 30, 30), "+", act(&SeqController::plusTotalStepsTouchDown), true);
+
+    pv::addCaption(*top, CGRect(450, 14, 170, 14), "Destination");
+    pv::addButton(*top, CGRect(450, 40, 30, 30), "-", act(&SeqController::minusDestinationTouchDown), true);
+    seqDestinationStepper = pv::addStepLabel(*top, CGRect(486, 40, 98, 30));
+    pv::addButton(*top, CGRect(590, 40, 30, 30), "+", act(&SeqController::plusDestinationTouchDown), true);
+
+    lockSequenceToggle = pv::addToggle(*top, CGRect(660, 40, 56, 26), "Lock Seq");
+    freeRunningToggle = pv::addToggle(*top, CGRect(750, 40, 56, 26), "Free Run");
+    pv::addButton(*top, CGRect(860, 38, 100, 30), "RESET", act(&SeqController::resetTapped));
+
+    auto steps = pv::addBox(*root, CGRect(16, 142, 992, 246));
+    for (int n = 1; n <= kStepCount; ++n) {
+        const CGFloat x = 12 + static_cast<CGFloat>(n - 1) * 61;
+        pv::addCaption(*steps, CGRect(x, 8, 52, 14), std::to_string(n));
+        auto toggle = UIView::fromArchive<SeqToggleSwitch>(NSCoder{{"frame", CGRect(x + 4, 28, 44, 44)}});
+        toggle->setTag(200 + n);
+        steps->addSubview(toggle);
+        stepToggleSwitchOutlets[n - 1] = toggle;
+        pv::addButton(*steps, CGRect(x + 4, 86, 44, 28), "+", actOnSender(&SeqController::plusTouchDown), true)
+            ->setTag(300 + n);
+        auto label = pv::addStepLabel(*steps, CGRect(x, 122, 52, 40));
+        label->setTag(500 + n);
+        stepParamLabelOutlets[n - 1] = label;
+        pv::addButton(*steps, CGRect(x + 4, 170, 44, 28), "-", actOnSender(&SeqController::minusTouchDown), true)
+            ->setTag(400 + n);
+    }
+}
+
+void SeqController::viewDidLoad() {
+    ControlPanel::viewDidLoad();
+    for (int tag = stepLabelTags.lowerBound; tag <= stepLabelTags.upperBound; ++tag)
+        if (auto label = std::dynamic_pointer_cast<StepParamLabel>(view()->viewWithTag(tag)))
+            stepParamLabels.push_back(label);
+    stepToggles = findSubviews<SeqToggleSwitch>(view());
+    for (const auto& stepper : {seqStepsStepper.lock(), seqDestinationStepper.lock()}) {
+        stepper->setRoundedCorners(true);
+        stepper->layer().setCornerRadius(stepper->frame().height() / 4);
+    }
+    seqStepsStepper.lock()->setStepRange(totalStepsRange);
+    seqDestinationStepper.lock()->setStepRange(destinationRange);
+    seqDestinationStepper.lock()->setIsDestinationLabel(true);
+
+    std::weak_ptr<SeqController> weak = std::static_pointer_cast<SeqController>(shared_from_this());
+    for (const auto& label : stepParamLabels) {
+        const int index = label->tag() - 501;
+        label->setTappedCallback([weak, index](double) {
+            if (auto self = weak.lock()) self->showStepValueEntry(index);
+        });
+    }
+    lockSequenceToggle.lock()->setCallback([weak](double value) {
+        auto self = weak.lock();
+        if (!self || !self->conductor) return;
+        self->conductor->lockSequence = value > 0;
+        if (value > 0 && !self->shownLockPopUp) {
+            self->performSegue("SegueToLocked", self.get());
+            self->shownLockPopUp = true;
+        }
+    });
+    freeRunningToggle.lock()->setCallback([weak](double value) {
+        auto self = weak.lock();
+        if (!self) return;
+        if (self->conductor) self->conductor->instrument->seq.resetSequencerIfNotHoldingNotes = value == 0;
+        if (value > 0 && !self->shownFreeRunningPopUp) {
+            self->performSegue("SegueToFreeRunning", self.get());
+            self->shownFreeRunningPopUp = true;
+        }
+        self->clearStepLabelHighlights();
+    });
+}
+
+void SeqController::viewWillAppear(bool animated) {
+    ControlPanel::viewWillAppear(animated);
+    observe(NotificationName::sequencerStopped, &SeqController::receivedSeqStopNotif);
+    observe(NotificationName::sequencerBeatOn, &SeqController::receivedBeatOnNotif);
+    observe(NotificationName::sequencerBeat, &SeqController::receivedBeatNotif);
+    clearStepToggleHighlights();
+    clearStepLabelHighlights();
+}
+
+void SeqController::viewDidAppear(bool animated) {
+    bindParameters();
+    ControlPanel::viewDidAppear(animated);
+    if (pv::isPhone()) {
+        const CGFloat size = labelDivision.lock()->fontSizeToFitWidth();
+        if (view()->frame().width() <= UIConstants::tallPhoneWidth)
+            for (const auto& label : findSubviews<UILabel>(view())) label->setFont(label->font().withSize(size));
+        for (const auto& stepper : {seqStepsStepper.lock(), seqDestinationStepper.lock()})
+            stepper->setFont(stepper->font().withSize(size + 1));
+    }
+    if (!didShowTips) showTips();
+}
+
+void SeqController::viewDidLayoutSubviews() {
+    UIViewController::viewDidLayoutSubviews();
+    if (!conductor || conductor->deliverable != Deliverable::plugIn) return;
+    if (pv::isPhone())
+        for (const auto& label : findSubviews<UILabel>(view())) label->setFont(label->font().withSize(9));
+}
+
+int SeqController::playedStepIndex(std::int64_t beatPosition) const {
+    if (beatPosition != 0) return static_cast<int>(std::clamp<std::int64_t>(beatPosition - 1, -1, kStepCount));
+    const double steps = conductor ? conductor->instrument->seq.steps : 0;
+    return steps - 1 < 0 ? 0 : static_cast<int>(steps - 1);
+}
+
+void SeqController::receivedBeatOnNotif(const Notification& notification) {
+    const auto info = userInfoIfOwnInstrument(notification);
+    if (!info) return;
+    const auto it = info->find(NotificationUserInfoKey::beatPosition);
+    const auto* position = it == info->end() ? nullptr : std::any_cast<std::int64_t>(&it->second);
+    if (!position) return;
+    const int index = playedStepIndex(*position);
+    clearStepToggleHighlights();
+    // A step outside the pattern's 16 marks nothing.
+    if (index < 0 || index >= kStepCount) return;
+    if (auto toggle = std::dynamic_pointer_cast<SeqToggleSwitch>(view()->viewWithTag(201 + index))) {
+        toggle->layer().setBorderWidth(2);
+        toggle->layer().setBorderColor(kPlayedBorder);
+    }
+}
+
+void SeqController::receivedBeatNotif(const Notification& notification) {
+    if (!conductor) return;
+    const OrbelSequencer& seq = conductor->instrument->seq;
+    if (seq.resetSequencerIfNotHoldingNotes || !(seq.isRunning > 0)) return;
+    const auto info = userInfoIfOwnInstrument(notification);
+    if (!info) return;
+    const auto it = info->find(NotificationUserInfoKey::beatPosition);
+    const auto* position = it == info->end() ? nullptr : std::any_cast<std::int64_t>(&it->second);
+    if (!position) return;
+    const int index = playedStepIndex(*position);
+    clearStepLabelHighlights();
+    if (index < 0 || index >= kStepCount) return;
+    if (auto label = std::dynamic_pointer_cast<StepParamLabel>(view()->viewWithTag(501 + index)))
+        label->setBackgroundColor(kPassedLabel);
+}
+
+void SeqController::receivedSeqStopNotif(const Notification& notification) {
+    const auto* object = notification.objectAs<std::string>();
+    if (!conductor || !object || *object != conductor->instrument->uid) return;
+    clearStepToggleHighlights();
+    clearStepLabelHighlights();
+}
+
+void SeqController::receivedNotif(const Notification& notification) {
+    ControlPanel::receivedNotif(notification);
+    if (notification.name == identifier(P::seqEnable) && conductor && conductor->instrument->seq.isRunning == 0)
+        onMainAs<SeqController>([](SeqController& panel) { panel.clearStepToggleHighlights(); });
+}
+
+void SeqController::clearStepToggleHighlights() {
+    for (const auto& toggle : stepToggles) {
+        toggle->layer().setBorderWidth(1);
+        toggle->layer().setBorderColor(UIColor::black());
+    }
+}
+
+void SeqController::clearStepLabelHighlights() {
+    for (const auto& label : stepParamLabels) {
+        label->layer().setBorderWidth(2);
+        label->layer().setBorderColor(UIColor::black());
+        label->setBackgroundColor(kRestingLabel);
+    }
+}
+
+void SeqController::setDestination(double value) {
+    if (value < destinationRange.lowerBound) value = destinationRange.upperBound;
+    if (value > destinationRange.upperBound) value = destinationRange.lowerBound;
+    seqDestinationStepper.lock()->callback()(normalizedOver(value, destinationRange));
+}
+
+void SeqController::minusDestinationTouchDown() {
+    if (conductor) setDestination(seqDestinationStepper.lock()->stepValue() - 1);
+}
+
+void SeqController::plusDestinationTouchDown() {
+    if (conductor) setDestination(seqDestinationStepper.lock()->stepValue() + 1);
+}
+
+void SeqController::minusTotalStepsTouchDown() {
+    if (!conductor) return;
+    auto stepper = seqStepsStepper.lock();
+    stepper->callback()(normalizedOver(totalStepsRange.clamp(stepper->stepValue() - 1), totalStepsRange));
+}
+
+void SeqController::plusTotalStepsTouchDown() {
+    if (!conductor) return;
+    auto stepper = seqStepsStepper.lock();
+    stepper->callback()(normalizedOver(totalStepsRange.clamp(stepper->stepValue() + 1), totalStepsRange));
+}
+
+void SeqController::applyStepOffset(int index, double offset) {
+    if (index < 0 || index >= static_cast<int>(stepParamLabels.size())) return;
+    stepParamLabels[static_cast<std::size_t>(index)]->callback()(normalizedOver(stepRange.clamp(offset), stepRange));
+}
+
+void SeqController::minusTouchDown(const UIView& sender) {
+    const int index = sender.tag() - 401;
+    if (!conductor || index < 0 || index >= kStepCount) return;
+    applyStepOffset(index, conductor->instrument->seq.stepOffset[static_cast<std::size_t>(index)] - 1);
+}
+
+void SeqController::plusTouchDown(const UIView& sender) {
+    const int index = sender.tag() - 301;
+    if (!conductor || index < 0 || index >= kStepCount) return;
+    applyStepOffset(index, conductor->instrument->seq.stepOffset[static_cast<std::size_t>(index)] + 1);
+}
+
+void SeqController::showStepValueEntry(int index) {
+    if (index < 0 || index >= kStepCount) return;
+    auto alert = UIAlertController::alertController("Step " + std::to_string(index + 1) + " (semi-tone):",
+                                                    "-24 to 24", UIAlertControllerStyle::alert);
+    alert->view()->setTintColor(kEntryTint);
+    const double current = conductor ? conductor->instrument->seq.stepOffset[static_cast<std::size_t>(index)] : 0;
+    alert->addTextField([current](UITextField& field) {
+        field.setPlaceholder(std::to_string(static_cast<long long>(std::trunc(current))));
+        field.setKeyboardType(UIKeyboardType::numberPad);
+    });
+    std::weak_ptr<SeqController> weak = std::static_pointer_cast<SeqController>(shared_from_this());
+    std::weak_ptr<UIAlertController> weakAlert = alert;
+    alert->addAction(UIAlertAction::withTitle("Done", UIAlertActionStyle::defaultStyle, [weak, weakAlert, index](UIAlertAction&) {
+        auto self = weak.lock();
+        auto entry = weakAlert.lock();
+        if (!self || !entry || entry->textFields().empty()) return;
+        // Only a finite decimal number counts; anything else changes nothing.
+        if (const auto value = typedNumber(entry->textFields().front()->text())) self->applyStepOffset(index, *value);
+    }));
+    present(alert, true);
+}
+
+void SeqController::resetTapped() {
+    for (const auto& toggle : stepToggles) {
+        toggle->setValue(1);
+        toggle->setSelected(true);
+        toggle->setNeedsDisplay();
+        toggle->callback()(1);
+    }
+    for (const auto& label : stepParamLabels) applyStepOffset(label->tag() - 501, 0);
+    seqStepsStepper.lock()->callback()(normalizedOver(16, totalStepsRange));
+    setDestination(0);
+    if (conductor) {
+        conductor->parameter(P::seqGate)->param->setValue(1.0f);
+        conductor->parameter(P::seqDivision)->param->setValue(0.7f);
+    }
+}
+
+void SeqController::refreshStepControls() {
+    if (!conductor) return;
+    const OrbelSequencer& saved = conductor->oldSeq;
+    for (const auto& toggle : stepToggles) {
+        const int index = toggle->tag() - 201;
+        if (index >= 0 && index < kStepCount) toggle->callback()(saved.isStepOn[static_cast<std::size_t>(index)]);
+    }
+    for (const auto& label : stepParamLabels) {
+        const int index = label->tag() - 501;
+        if (index >= 0 && index < kStepCount) applyStepOffset(index, saved.stepOffset[static_cast<std::size_t>(index)]);
+    }
+    seqStepsStepper.lock()->callback()(normalizedOver(totalStepsRange.clamp(saved.steps), totalStepsRange));
+    setDestination(saved.destination);
+    std::weak_ptr<SeqController> weak = std::static_pointer_cast<SeqController>(shared_from_this());
+    std::weak_ptr<Conductor> engine = conductor;
+    DispatchQueue::main()->asyncAfter(0.1, [weak, engine] {
+        if (auto self = weak.lock()) {
+            auto toggle = self->seqEnableToggle.lock();
+            toggle->setValue(1);
+            toggle->setSelected(true);
+        }
+        if (auto c = engine.lock()) c->instrument->seq.isRunning = 1;
+    });
+}
+
+void SeqController::showTips() {
+    const auto preferences = pv::tipPreferences();
+    tips_.clear();
+    tips_.push_back(EasyTipView::show(true, stepParamLabelOutlets[3].lock(), view(),
+                                      "Drag Left/Right or Up/Down to change fast \xF0\x9F\x94\xA5", preferences));
+    std::weak_ptr<SeqController> weak = std::static_pointer_cast<SeqController>(shared_from_this());
+    DispatchQueue::main()->asyncAfter(2, [weak, preferences] {
+        if (auto self = weak.lock())
+            self->tips_.push_back(EasyTipView::show(true, self->seqStepsStepper.lock(), self->view(),
+                                                    "Drag inside any box like this one to quickly change \xF0\x9F\x91\x8D",
+                                                    preferences));
+    });
+    DispatchQueue::main()->asyncAfter(7, [weak] {
+        if (auto self = weak.lock())
+            for (const auto& tip : self->tips_) tip->dismiss();
+    });
+    didShowTips = true;
+}

@@ -4,6 +4,7 @@
 #include "app/presets/BankFiles.hpp"
 #include "app/presets/MIDICCDefinition.hpp"
 #include "app/presets/PresetJSON.hpp"
+#include "app/presets/PresetSorting.hpp"
 #include "app/presets/PresetsDiagnostics.hpp"
 #include "app/presets/SettingsStore.hpp"
 #include "framework/Common/Internals/VLUUIDString.hpp"
@@ -19,11 +20,6 @@ bool holds(const PresetBank& bank, const std::string& uid) {
     return std::any_of(bank.presets.begin(), bank.presets.end(), [&](const auto& p) { return p.uid == uid; });
 }
 
-std::string lowerCased(const std::string& text) {
-    std::string lower = text;
-    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
-    return lower;
-}
 
 }  // namespace
 
@@ -60,14 +56,8 @@ std::shared_ptr<AutomaticPresetCollection> PresetsManager::allCollection() const
 
 std::shared_ptr<AutomaticPresetCollection> PresetsManager::alphabeticalCollection() const {
     auto presets = allPresets();
-    std::vector<std::pair<std::string, std::size_t>> keys;
-    keys.reserve(presets.size());
-    for (std::size_t i = 0; i < presets.size(); ++i) keys.emplace_back(lowerCased(presets[i].name), i);
-    std::stable_sort(keys.begin(), keys.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    std::vector<InstrumentPreset> sorted;
-    sorted.reserve(presets.size());
-    for (const auto& key : keys) sorted.push_back(presets[key.second]);
-    return std::make_shared<AutomaticPresetCollection>("Alphabetical", std::move(sorted), 1);
+    sortPresetsByName(presets);
+    return std::make_shared<AutomaticPresetCollection>("Alphabetical", std::move(presets), 1);
 }
 
 PresetBank PresetsManager::favoritesBank() const {

@@ -9,6 +9,7 @@ namespace {
 constexpr CGFloat kBoxWidth = 270;
 constexpr CGFloat kInset = 16;
 constexpr CGFloat kButtonHeight = 44;
+constexpr CGFloat kFieldHeight = 26;
 
 // The alert's root view: a dimmed cover of the window that keeps the box in its middle.
 class AlertCover : public UIView {
@@ -55,6 +56,18 @@ void UIAlertController::addAction(std::shared_ptr<UIAlertAction> action) {
     if (isViewLoaded()) buildBox();
 }
 
+void UIAlertController::addTextField(const std::function<void(UITextField&)>& configure) {
+    if (style_ != UIAlertControllerStyle::alert)
+        return platform::uikitError("alert controller: only an alert holds text fields");
+    auto field = UIView::create<UITextField>(CGRect(kInset, 0, kBoxWidth - 2 * kInset, kFieldHeight));
+    field->setBackgroundColor(UIColor::whiteColor());
+    field->layer().setBorderWidth(0.5);
+    field->layer().setBorderColor(UIColor::white(0.7));
+    if (configure) configure(*field);
+    textFields_.push_back(std::move(field));
+    if (isViewLoaded()) buildBox();
+}
+
 void UIAlertController::loadView() {
     auto cover = UIView::create<AlertCover>(CGRect({0, 0}, kDefaultViewSize));
     cover->setBackgroundColor(UIColor::white(0, 0.4));
@@ -94,6 +107,11 @@ void UIAlertController::buildBox() {
     messageLabel_->setFrame(CGRect(kInset, y, textWidth, textHeight(*messageLabel_, textWidth)));
     box_->addSubview(messageLabel_);
     y += messageLabel_->frame().height() + kInset;
+    for (const auto& field : textFields_) {
+        field->setFrame(CGRect(kInset, y, kBoxWidth - 2 * kInset, kFieldHeight));
+        box_->addSubview(field);
+        y += kFieldHeight + 8;
+    }
 
     const UIColor tint = view()->tintColor().value_or(UIColor::systemBlue());
     // Two actions share a row; more stand one above the other.

@@ -2,6 +2,7 @@
 
 #include "platform/uikit/UIButton.hpp"
 #include "platform/uikit/UILabel.hpp"
+#include "platform/uikit/UITextField.hpp"
 #include "platform/uikit/UIViewController.hpp"
 
 #include <functional>
@@ -39,8 +40,8 @@ private:
     bool enabled_ = true;
 };
 
-// A modal alert over the whole window: a title, a message and a row of action buttons in
-// a centred box, the buttons in the order the actions were added. Choosing an action
+// A modal alert over the whole window: a title, a message, its text fields and a row of
+// action buttons in a centred box, the buttons in the order the actions were added. Choosing an action
 // dismisses the alert and then runs the action's handler. The view's tint colours the
 // button titles (cancel titles in bold). Main thread.
 class UIAlertController : public UIViewController {
@@ -60,6 +61,11 @@ public:
     std::shared_ptr<UIAlertAction> preferredAction() const { return preferred_; }
     void setPreferredAction(std::shared_ptr<UIAlertAction> action) { preferred_ = std::move(action); }
 
+    // Adds a text field below the message (alert style only: an action sheet refuses it,
+    // logged) and lets `configure` set it up (placeholder, keyboard, ...).
+    void addTextField(const std::function<void(UITextField&)>& configure = {});
+    const std::vector<std::shared_ptr<UITextField>>& textFields() const noexcept { return textFields_; }
+
     // The button of each action, in order, once the view is loaded.
     const std::vector<std::shared_ptr<UIButton>>& actionButtons() const noexcept { return buttons_; }
     // Chooses an action as a tap on its button does: a disabled action does nothing.
@@ -76,6 +82,7 @@ private:
     UIAlertControllerStyle style_ = UIAlertControllerStyle::alert;
     std::vector<std::shared_ptr<UIAlertAction>> actions_;
     std::shared_ptr<UIAlertAction> preferred_;
+    std::vector<std::shared_ptr<UITextField>> textFields_;
     std::vector<std::shared_ptr<UIButton>> buttons_;
     std::shared_ptr<UIView> box_;
     std::shared_ptr<UILabel> titleLabel_;

@@ -31,8 +31,8 @@ public:
     virtual std::shared_ptr<UITableViewCell> cellForRowAt(UITableView& tableView, const IndexPath& indexPath) = 0;
 
     // Editing: which rows show the delete control in editing mode (all by default),
-    // which show the reorder grip (none by default), and what a confirmed delete or a
-    // dropped row does.
+    // which of those also show the reorder grip (none by default), and what a confirmed
+    // delete or a dropped row does.
     virtual bool canEditRowAt(UITableView&, const IndexPath&) { return true; }
     virtual void commitEditingStyle(UITableView&, UITableViewCell::EditingStyle, const IndexPath&) {}
     virtual bool canMoveRowAt(UITableView&, const IndexPath&) { return false; }
@@ -130,6 +130,7 @@ public:
     bool isReordering() const noexcept { return reordering_.has_value(); }
 
     void layoutSubviews() override;
+    void draw(const CGRect& rect) override;
     void touchesBegan(const UITouchSet& touches, const UIEvent* event) override;
     void touchesEnded(const UITouchSet& touches, const UIEvent* event) override;
     void touchesCancelled(const UITouchSet& touches, const UIEvent* event) override;

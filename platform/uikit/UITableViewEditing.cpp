@@ -166,7 +166,8 @@ void UITableView::applyEditingControls(UITableViewCell& cell, int row) {
     auto source = dataSource();
     const IndexPath path = IndexPath::forRow(row);
     const bool editable = editing_ && source && source->canEditRowAt(*this, path);
-    const bool movable = editing_ && source && source->canMoveRowAt(*this, path);
+    // As on the platform, a row that cannot be edited shows no controls at all.
+    const bool movable = editable && source->canMoveRowAt(*this, path);
     cell.setEditingControls(editable, movable);
 }
 
@@ -224,4 +225,13 @@ void UITableView::moveVisibleRow(int from, int to) {
         else if (from < to && s > from && s <= to) selected_ = s - 1;
         else if (from > to && s >= to && s < from) selected_ = s + 1;
     }
+}
+
+void UITableView::draw(const CGRect&) {
+    CGContext* context = UIGraphicsGetCurrentContext();
+    if (!context || !separatorColor_) return;
+    context->setFillColor(*separatorColor_);
+    const CGRect b = bounds();
+    for (std::size_t i = 1; i < rowTops_.size(); ++i)
+        if (rowTops_[i] >= b.minY() && rowTops_[i] <= b.maxY()) context->fill(CGRect(0, rowTops_[i] - 0.5, b.width(), 0.5));
 }

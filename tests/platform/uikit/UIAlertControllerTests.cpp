@@ -78,3 +78,30 @@ TEST(UIAlertController, ASecondCancelActionIsRefusedAndADisabledActionDoesNothin
     EXPECT_EQ(runs, 0);
     EXPECT_EQ(stage.root->presentedViewController(), alert);
 }
+
+TEST(UIAlertController, HoldsTextFieldsThatItsHandlersRead) {
+    Stage stage;
+    auto alert = UIAlertController::alertController("Step 1 (semi-tone):", "-24 to 24", UIAlertControllerStyle::alert);
+    alert->addTextField([](UITextField& field) {
+        field.setPlaceholder("-3");
+        field.setKeyboardType(UIKeyboardType::numberPad);
+    });
+    std::string typed;
+    alert->addAction(UIAlertAction::withTitle("Done", UIAlertActionStyle::defaultStyle,
+                                              [&](UIAlertAction&) { typed = alert->textFields()[0]->text(); }));
+    stage.root->present(alert, false);
+    ASSERT_EQ(alert->textFields().size(), 1u);
+    auto field = alert->textFields()[0];
+    EXPECT_EQ(field->placeholder(), "-3");
+    EXPECT_EQ(field->keyboardType(), UIKeyboardType::numberPad);
+    EXPECT_TRUE(field->isDescendant(*alert->view()));
+    field->setText("12");
+    alert->choose(0);
+    EXPECT_EQ(typed, "12");
+
+    auto sheet = UIAlertController::alertController("Sheet", std::nullopt, UIAlertControllerStyle::actionSheet);
+    platform::CapturedLog log;
+    sheet->addTextField();
+    EXPECT_TRUE(sheet->textFields().empty());
+    EXPECT_EQ(log.entries().size(), 1u);
+}

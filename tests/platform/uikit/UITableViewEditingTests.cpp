@@ -11,7 +11,7 @@
 
 namespace {
 
-// Rows named by their text; rows 0 and 1 cannot be edited, every row but 0 can move.
+// Rows named by their text; rows 0 and 1 cannot be edited, every row but 2 can move.
 class Rows : public UITableViewDataSource {
 public:
     std::vector<std::string> names{"fixed", "pinned", "a", "b", "c"};
@@ -24,7 +24,7 @@ public:
         return cell;
     }
     bool canEditRowAt(UITableView&, const IndexPath& path) override { return path.row >= 2; }
-    bool canMoveRowAt(UITableView&, const IndexPath& path) override { return path.row != 0; }
+    bool canMoveRowAt(UITableView&, const IndexPath& path) override { return path.row != 2; }
     void commitEditingStyle(UITableView&, UITableViewCell::EditingStyle style, const IndexPath& path) override {
         calls.push_back("commit " + std::to_string(static_cast<int>(style)) + " " + std::to_string(path.row));
     }
@@ -56,28 +56,28 @@ struct Table {
 
 TEST(UITableViewEditing, EditingModeShowsTheControlsTheDataSourceAllowsAndTakesThemAway) {
     Table t;
-    EXPECT_FALSE(t.cell(2)->isEditing());
+    EXPECT_FALSE(t.cell(3)->isEditing());
     t.table->setEditing(true);
     struct Expect {
         int row;
         bool deletes;
         bool moves;
-    } rows[] = {{0, false, false}, {1, false, true}, {2, true, true}};
+    } rows[] = {{0, false, false}, {1, false, false}, {2, true, false}, {3, true, true}};
     for (const Expect& e : rows) {
         auto cell = t.cell(e.row);
         EXPECT_EQ(cell->deleteControl() && cell->deleteControl()->superview() == cell, e.deletes) << e.row;
         EXPECT_EQ(cell->reorderControl() && cell->reorderControl()->superview() == cell, e.moves) << e.row;
     }
     // The grip is a public class with the image view first, drawn as a template.
-    auto grip = std::dynamic_pointer_cast<UITableViewCellReorderControl>(t.cell(2)->reorderControl());
+    auto grip = std::dynamic_pointer_cast<UITableViewCellReorderControl>(t.cell(3)->reorderControl());
     ASSERT_TRUE(grip && grip->gripView());
     EXPECT_EQ(grip->gripView()->image()->renderingMode(), UIImage::RenderingMode::alwaysTemplate);
-    t.cell(2)->layoutIfNeeded();
-    EXPECT_EQ(t.cell(2)->contentView()->frame().width(), 320 - 2 * UITableViewCell::kEditingControlWidth);
+    t.cell(3)->layoutIfNeeded();
+    EXPECT_EQ(t.cell(3)->contentView()->frame().width(), 320 - 2 * UITableViewCell::kEditingControlWidth);
     t.table->setEditing(false);
-    t.cell(2)->layoutIfNeeded();
-    EXPECT_FALSE(t.cell(2)->isEditing());
-    EXPECT_EQ(t.cell(2)->contentView()->frame().width(), 320);
+    t.cell(3)->layoutIfNeeded();
+    EXPECT_FALSE(t.cell(3)->isEditing());
+    EXPECT_EQ(t.cell(3)->contentView()->frame().width(), 320);
 }
 
 TEST(UITableViewEditing, TheDeleteControlShowsTheDeleteButtonWhoseTapCommits) {

@@ -1,0 +1,272 @@
+#include "app/panels/PCMController.hpp"
+
+#include "app/Audio/Conductor.hpp"
+#include "app/Extensions/UIConstants.hpp"
+#include "app/panels/NameGrid.hpp"
+#include "app/panels/PanelViews.hpp"
+
+#include "platform/uikit/UISegmentedControl.hpp"
+#include "platform/uikit/UITextField.hpp"
+
+#include <algorithm>
+#include <cctype>
+#include <numbers>
+
+namespace pv = panel_views;
+
+namespace {
+
+constexpr CGFloat kCellHeight = 42;
+
+std::string lowered(std::string text) {
+    std::ranges::transform(text, text.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+}
+
+bool holds(const std::vector<SFZDefinition>& list, const SFZDefinition& sound) {
+    return std::ranges::any_of(list, [&](const SFZDefinition& s) { return s.id == sound.id; });
+}
+
+// Sorted by lower-cased name; names equal in lower case keep their order.
+void sortByLoweredName(std::vector<SFZDefinition>& list) {
+    std::ranges::stable_sort(list, [](const SFZDefinition& a, const SFZDefinition& b) {
+        return lowered(a.name) < lowered(b.name);
+    });
+}
+
+} // namespace
+
+std::optional<int> PCMController::packOf(const std::string& name) {
+    if (name.empty()) return std::nullopt;
+    const char first = static_cast<char>(std::tolower(static_cast<unsigned char>(name.front())));
+    if (first >= 'a' && first <= 'm') return 0;
+    if (first > 'm' && first <= 'z') return 1;
+    return std::nullopt;
+}
+
+void PCMController::loadView() {
+    auto root = pv::panelRootView();
+    setView(root);
+    auto container = pv::addBox(*root, CGRect(8, 8, 1008, 384));
+    container->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);
+    containerView = container;
+    auto header = pv::addBox(*container, CGRect(0, 0, 1008, 44));
+    header->setBackgroundColor(UIColor(0.13, 0.14, 0.16));
+    header->setAutoresizingMask(UIViewAutoresizingFlexibleWidth);
+    headerView = header;
+    std::weak_ptr<PCMController> weak = std::static_pointer_cast<PCMController>(shared_from_this());
+    const auto act = [weak](void (PCMController::*action)()) {
+        return [weak, action](UIButton&) {
+            if (auto self = weak.lock()) ((*self).*action)();
+        };
+    };
+    auto packs = UISegmentedControl::withItems({"A - M", "N - Z"}, CGRect(12, 7, 220, 30));
+    packs->addTarget(UIControlEventValueChanged, [weak](UIControl&, const UIEvent*) {
+        if (auto self = weak.lock()) self->soundPackSegmentDidChange();
+    });
+    header->addSubview(packs);
+    segmentSoundPackPicker = packs;
+    pv::addButton(*header, CGRect(700, 7, 90, 30), "SEARCH", act(&PCMController::searchPressed));
+    diceButton = pv::addButton(*header, CGRect(800, 7, 60, 30), "DICE", act(&PCMController::randomTapped));
+    pv::addButton(*header, CGRect(880, 7, 110, 30), "DONE", act(&PCMController::donePressed));
+
+    auto grid = UIView::create<NameGrid>(CGRect(8, 52, 992, 324));
+    grid->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);
+    grid->onSelect = [weak](std::size_t row) {
+        if (auto self = weak.lock()) self->chooseSound(row);
+    };
+    container->addSubview(grid);
+    collectionView = grid;
+
+    auto search = UIView::create(CGRect(240, 4, 450, 36));
+    search->setHidden(true);
+    header->addSubview(search);
+    searchContainer = search;
+    auto barHolder = UIView::create(CGRect(0, 0, 360, 36));
+    search->addSubview(barHolder);
+    searchBarContainer = barHolder;
+    pv::addButton(*search, CGRect(366, 3, 80, 30), "DONE", act(&PCMController::doneSearchingTapped));
+}
+
+void PCMController::viewDidLoad() {
+    UIViewController::viewDidLoad();
+    auto packs = segmentSoundPackPicker.lock();
+    packs->setBackgroundColor(UIColor(0.200555, 0.225902, 0.253123));
+    packs->layer().setBorderColor(UIColor::white(0.133333));
+    packs->layer().setBorderWidth(0);
+    packs->setSelectedSegmentTintColor(UIColor(0.437272, 0.53877, 0.630194));
+    packs->setClipsToBounds(true);
+    if (auto font = UIFont::named("lcd-hd44780u-a02", 12)) {
+        packs->setTitleTextAttributes(NSTextAttributes{*font, UIColor::whiteColor()}, UIControlStateSelected);
+        packs->setTitleTextAttributes(NSTextAttributes{*font, UIColor::white(0.866667)}, UIControlStateNormal);
+    }
+    setUpSearchBar();
+}
+
+void PCMController::setUpSearchBar() {
+    if (!searchBar) searchBar = UIView::create<UITextField>(CGRect(0, 0, 360, 36));
+    searchBar->setBackgroundColor(UIColor::black());
+    searchBar->setTextColor(UIColor::whiteColor());
+    searchBar->setFont(UIFont::systemFont(16));
+    searchBar->setPlaceholder("Search");
+    searchBar->setPlaceholderColor(UIColor::white(0.733333));
+    std::weak_ptr<PCMController> weak = std::static_pointer_cast<PCMController>(shared_from_this());
+    searchBar->addTarget(UIControlEventEditingChanged, [weak](UIControl& field, const UIEvent*) {
+        if (auto self = weak.lock()) self->searchTextDidChange(static_cast<UITextField&>(field).text());
+    });
+    auto holder = searchBarContainer.lock();
+    searchBar->setFrame(holder->bounds());
+    searchBar->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);
+    holder->addSubview(searchBar);
+}
+
+void PCMController::viewWillAppear(bool animated) {
+    UIViewController::viewWillAppear(animated);
+    headerView.lock()->layer().setCornerRadius(8);
+    containerView.lock()->layer().setCornerRadius(16);
+    collectionView.lock()->layer().setCornerRadius(8);
+    applySoundPack(true);
+    reloadSounds();
+}
+
+void PCMController::viewDidAppear(bool animated) {
+    UIViewController::viewDidAppear(animated);
+    reloadGrid();
+}
+
+void PCMController::applySoundPack(bool followingSelection) {
+    std::vector<SFZDefinition> sorted = allSFZs;
+    std::ranges::stable_sort(sorted, [](const SFZDefinition& a, const SFZDefinition& b) { return a.name < b.name; });
+    std::vector<SFZDefinition> packs[2];
+    for (const auto& sound : sorted)
+        if (const auto pack = packOf(sound.name)) packs[*pack].push_back(sound);
+    if (followingSelection && selectedSFZ) {
+        soundPackIndex = holds(packs[0], *selectedSFZ) ? 0 : 1;
+        if (auto picker = segmentSoundPackPicker.lock()) picker->setSelectedSegmentIndex(soundPackIndex);
+    }
+    if (soundPackIndex == 0 || soundPackIndex == 1) currentSFZs = packs[soundPackIndex];
+    sortByLoweredName(currentSFZs);
+}
+
+CGSize PCMController::cellSize() const {
+    const CGFloat width = const_cast<PCMController*>(this)->view()->frame().width();
+    if (width >= UIConstants::largePadWidth) return {width / 4.5, kCellHeight};
+    return {width / (pv::isPhone() ? 3.51 : 3.4), kCellHeight};
+}
+
+void PCMController::reloadGrid() {
+    auto grid = collectionView.lock();
+    if (!grid) return;
+    std::vector<std::string> names;
+    for (const auto& sound : currentSFZs) names.push_back(sound.name);
+    grid->reload(names, cellSize());
+}
+
+void PCMController::reloadSounds() {
+    reloadGrid();
+    std::weak_ptr<PCMController> weak = std::static_pointer_cast<PCMController>(shared_from_this());
+    DispatchQueue::main()->asyncAfter(0.1, [weak] {
+        if (auto self = weak.lock()) self->scrollToSelectedSound();
+    });
+}
+
+void PCMController::scrollToSelectedSound() {
+    if (!selectedSFZ) return;
+    const auto it = std::ranges::find_if(currentSFZs, [&](const SFZDefinition& s) { return s.id == selectedSFZ->id; });
+    // A selected sound outside the list shown is not scrolled to.
+    if (it == currentSFZs.end()) return;
+    collectionView.lock()->selectItem(static_cast<std::size_t>(it - currentSFZs.begin()), true, true);
+}
+
+void PCMController::loadIntoLayer(const SFZDefinition& sound) {
+    const auto conductor = delegate ? delegate->delegateConductor() : nullptr;
+    if (!conductor) return;
+    if (layer == 1) conductor->loadLayer1Sound(sound);
+    else conductor->loadLayer2Sound(sound);
+}
+
+void PCMController::chooseSound(std::size_t row) {
+    if (row >= currentSFZs.size()) return;
+    selectedSFZ = currentSFZs[row];
+    loadIntoLayer(*selectedSFZ);
+    collectionView.lock()->selectItem(row, false, true);
+}
+
+std::optional<SFZDefinition> PCMController::pickRandomSound() {
+    if (allSFZs.empty()) return std::nullopt;
+    if (randomPCMHistory.size() >= allSFZs.size()) randomPCMHistory.clear();
+    // The candidates: neither given since the reset nor (once the history holds any) the
+    // selected sound. When none is left, the history starts again and only the selected
+    // sound is left out, unless it is the only one.
+    const auto candidates = [&] {
+        std::vector<const SFZDefinition*> list;
+        for (const auto& sound : allSFZs) {
+            const bool isSelected = selectedSFZ && sound.id == selectedSFZ->id;
+            if (!holds(randomPCMHistory, sound) && !(isSelected && !randomPCMHistory.empty())) list.push_back(&sound);
+        }
+        return list;
+    };
+    auto list = candidates();
+    if (list.empty()) {
+        randomPCMHistory.clear();
+        for (const auto& sound : allSFZs)
+            if (!(selectedSFZ && sound.id == selectedSFZ->id)) list.push_back(&sound);
+        if (list.empty()) list.push_back(&allSFZs.front());
+    }
+    const std::size_t index =
+        randomIndex ? randomIndex(list.size()) : std::uniform_int_distribution<std::size_t>(0, list.size() - 1)(random_);
+    const SFZDefinition pick = *list[std::min(index, list.size() - 1)];
+    randomPCMHistory.push_back(pick);
+    return pick;
+}
+
+void PCMController::randomTapped() {
+    if (const auto pick = pickRandomSound()) {
+        selectedSFZ = pick;
+        loadIntoLayer(*pick);
+        applySoundPack(true);
+        reloadSounds();
+    }
+    auto dice = diceButton.lock();
+    UIView::animate(0.4, 0, [dice] {
+        dice->setTransform(dice->transform().rotated(std::numbers::pi).rotated(std::numbers::pi));
+    });
+}
+
+void PCMController::searchTextDidChange(const std::string& text) {
+    if (text.empty()) {
+        currentSFZs = allSFZs;
+    } else {
+        currentSFZs.clear();
+        const std::string wanted = lowered(text);
+        for (const auto& sound : allSFZs)
+            if (lowered(sound.name).find(wanted) != std::string::npos) currentSFZs.push_back(sound);
+    }
+    sortByLoweredName(currentSFZs);
+    reloadGrid();
+}
+
+void PCMController::endSearch() {
+    searchBar->resignFirstResponder();
+    searchContainer.lock()->setHidden(true);
+    applySoundPack(true);
+    reloadSounds();
+}
+
+void PCMController::donePressed() {
+    if (delegate) delegate->closeSoundBrowser();
+}
+
+void PCMController::soundPackSegmentDidChange() {
+    soundPackIndex = segmentSoundPackPicker.lock()->selectedSegmentIndex();
+    applySoundPack(false);
+    reloadSounds();
+}
+
+void PCMController::searchPressed() { searchContainer.lock()->setHidden(false); }
+void PCMController::doneSearchingTapped() { endSearch(); }
+
+void PCMController::searchBarCancelButtonClicked() {
+    dismiss(true);
+    endSearch();
+}

@@ -1,0 +1,135 @@
+#include "app/panels/PanelViews.hpp"
+
+#include "app/controls/ImageKnob.hpp"
+#include "app/controls/StepParamLabel.hpp"
+#include "app/controls/TitleLabel.hpp"
+#include "app/controls/ToggleSwitchOrbel.hpp"
+
+#include "platform/uikit/NSCoder.hpp"
+#include "platform/uikit/UIDevice.hpp"
+
+namespace panel_views {
+
+namespace {
+
+constexpr CGFloat kCaptionHeight = 14;
+
+UIFont fontOr(const char* name, CGFloat size) {
+    if (auto font = UIFont::named(name, size)) return *font;
+    return UIFont::systemFont(size);
+}
+
+} // namespace
+
+UIColor panelBackground() { return UIColor(0.118, 0.118, 0.125); }
+UIColor boxBackground() { return UIColor(0.165, 0.169, 0.180); }
+
+UIFont lcdFont(CGFloat size) { return fontOr("lcd-hd44780u-a02", size); }
+UIFont calculatorFont(CGFloat size) { return fontOr("Scientific Calculator LCD", size); }
+
+std::shared_ptr<UIView> panelRootView() {
+    auto view = UIView::create(CGRect(0, 0, 1024, 400));
+    view->setBackgroundColor(panelBackground());
+    view->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);
+    return view;
+}
+
+std::shared_ptr<UIView> addBox(UIView& parent, const CGRect& frame) {
+    auto box = UIView::create(frame);
+    box->setBackgroundColor(boxBackground());
+    box->layer().setCornerRadius(8);
+    parent.addSubview(box);
+    return box;
+}
+
+std::shared_ptr<UILabel> addCaption(UIView& parent, const CGRect& frame, const std::string& text) {
+    auto label = UIView::create<UILabel>(frame);
+    label->setText(text);
+    label->setFont(UIFont::systemFont(10));
+    label->setTextColor(UIColor::white(0.733));
+    label->setTextAlignment(NSTextAlignment::center);
+    parent.addSubview(label);
+    return label;
+}
+
+std::shared_ptr<TitleLabel> addTitle(UIView& parent, const CGRect& frame, const std::string& text) {
+    auto label = UIView::create<TitleLabel>(frame);
+    label->setText(text);
+    label->setFont(UIFont::boldSystemFont(12));
+    label->setTextColor(UIColor::white(0.9));
+    parent.addSubview(label);
+    return label;
+}
+
+std::shared_ptr<ImageKnob> addKnob(UIView& parent, const CGRect& frame, const std::string& name) {
+    auto knob = UIView::fromArchive<ImageKnob>(NSCoder{{"frame", frame},
+                                                       {"totalFrames", 101.0},
+                                                       {"imageName", std::string("knob_")},
+                                                       {"addBackground", 1.0}});
+    parent.addSubview(knob);
+    addCaption(parent, CGRect(frame.minX() - 10, frame.maxY() + 2, frame.width() + 20, kCaptionHeight), name);
+    return knob;
+}
+
+std::shared_ptr<ToggleSwitchOrbel> addToggle(UIView& parent, const CGRect& frame, const std::string& name) {
+    auto toggle = UIView::fromArchive<ToggleSwitchOrbel>(NSCoder{{"frame", frame}});
+    toggle->setTitle("OFF", UIControlStateNormal);
+    toggle->setTitle("ON", UIControlStateSelected);
+    toggle->setTitleColor(UIColor::white(0.6), UIControlStateNormal);
+    toggle->setTitleColor(UIColor(0.95, 0.33, 0.27), UIControlStateSelected);
+    toggle->titleLabel()->setFont(UIFont::boldSystemFont(11));
+    toggle->setBackgroundColor(UIColor(0.08, 0.08, 0.09));
+    toggle->layer().setCornerRadius(4);
+    toggle->layer().setBorderWidth(1);
+    toggle->layer().setBorderColor(UIColor::white(0.3));
+    parent.addSubview(toggle);
+    if (!name.empty())
+        addCaption(parent, CGRect(frame.minX() - 10, frame.maxY() + 2, frame.width() + 20, kCaptionHeight), name);
+    return toggle;
+}
+
+std::shared_ptr<StepParamLabel> addStepLabel(UIView& parent, const CGRect& frame) {
+    auto label = UIView::fromArchive<StepParamLabel>(
+        NSCoder{{"frame", frame}, {"backgroundColor", UIColor(34 / 255.0, 34 / 255.0, 36 / 255.0)},
+                {"userInteractionEnabled", true}});
+    label->setTextColor(UIColor(0.85, 0.85, 0.85));
+    label->setTextAlignment(NSTextAlignment::center);
+    label->setFont(lcdFont(14));
+    parent.addSubview(label);
+    return label;
+}
+
+std::shared_ptr<UIButton> addButton(UIView& parent, const CGRect& frame, const std::string& title,
+                                    std::function<void(UIButton&)> action, bool onTouchDown) {
+    auto button = UIView::create<UIButton>(frame);
+    button->setTitle(title, UIControlStateNormal);
+    button->setTitleColor(UIColor::white(0.85), UIControlStateNormal);
+    button->titleLabel()->setFont(UIFont::boldSystemFont(13));
+    button->setBackgroundColor(UIColor(0.22, 0.23, 0.25));
+    button->layer().setCornerRadius(4);
+    button->addTarget(onTouchDown ? UIControlEventTouchDown : UIControlEventTouchUpInside,
+                      [action = std::move(action)](UIControl& sender, const UIEvent*) {
+                          action(static_cast<UIButton&>(sender));
+                      });
+    parent.addSubview(button);
+    return button;
+}
+
+void setLabelFontSizes(const std::shared_ptr<UIView>& root, CGFloat size, std::optional<CGFloat> titleSize) {
+    for (const auto& label : viewsOfType<UILabel>(root)) label->setFont(label->font().withSize(size));
+    if (titleSize)
+        for (const auto& title : viewsOfType<TitleLabel>(root)) title->setFont(title->font().withSize(*titleSize));
+}
+
+bool isPhone() { return UIDevice::current().userInterfaceIdiom() == UIUserInterfaceIdiom::phone; }
+
+EasyTipPreferences tipPreferences() {
+    EasyTipPreferences preferences;
+    preferences.drawing.font = lcdFont(14);
+    preferences.drawing.foregroundColor = UIColor::whiteColor();
+    preferences.drawing.backgroundColor = UIColor::black();
+    preferences.drawing.arrowPosition = EasyTipArrowPosition::top;
+    return preferences;
+}
+
+} // namespace panel_views

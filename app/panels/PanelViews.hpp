@@ -1,0 +1,68 @@
+#pragma once
+
+#include "app/controls/EasyTipView.hpp"
+
+#include "platform/uikit/UIButton.hpp"
+#include "platform/uikit/UIFont.hpp"
+#include "platform/uikit/UILabel.hpp"
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class ImageKnob;
+class StepParamLabel;
+class TitleLabel;
+class ToggleSwitchOrbel;
+
+// The building blocks of the panels' own layout: knobs, switches, step labels, headings
+// and buttons placed into a parent view, in the panels' dark look. Main thread.
+namespace panel_views {
+
+// The panels' background and the dark grey of their boxes.
+UIColor panelBackground();
+UIColor boxBackground();
+
+// The display fonts, or the system font at the size when the font is not installed.
+UIFont lcdFont(CGFloat size);
+UIFont calculatorFont(CGFloat size);
+
+// A view of the panel's design size (1024 by 400) that follows its superview's size.
+std::shared_ptr<UIView> panelRootView();
+// A box with rounded corners in the box colour.
+std::shared_ptr<UIView> addBox(UIView& parent, const CGRect& frame);
+// A film-strip knob with its name below it.
+std::shared_ptr<ImageKnob> addKnob(UIView& parent, const CGRect& frame, const std::string& name);
+// An on/off switch showing "ON" and "OFF", with its name beside it when one is given.
+std::shared_ptr<ToggleSwitchOrbel> addToggle(UIView& parent, const CGRect& frame, const std::string& name = {});
+std::shared_ptr<StepParamLabel> addStepLabel(UIView& parent, const CGRect& frame);
+std::shared_ptr<TitleLabel> addTitle(UIView& parent, const CGRect& frame, const std::string& text);
+std::shared_ptr<UILabel> addCaption(UIView& parent, const CGRect& frame, const std::string& text);
+// A plain button whose touch-down (or touch-up inside) runs `action`.
+std::shared_ptr<UIButton> addButton(UIView& parent, const CGRect& frame, const std::string& title,
+                                    std::function<void(UIButton&)> action, bool onTouchDown = false);
+
+// Every view of class `T` in the tree: `root` first, then depth first in subview order.
+template <class T>
+std::vector<std::shared_ptr<T>> viewsOfType(const std::shared_ptr<UIView>& root) {
+    std::vector<std::shared_ptr<T>> found;
+    std::function<void(const std::shared_ptr<UIView>&)> visit = [&](const std::shared_ptr<UIView>& view) {
+        if (auto typed = std::dynamic_pointer_cast<T>(view)) found.push_back(typed);
+        for (const auto& sub : view->subviews()) visit(sub);
+    };
+    if (root) visit(root);
+    return found;
+}
+
+// Every label of the tree in its own font at `size`; then, with `titleSize`, every heading at that.
+void setLabelFontSizes(const std::shared_ptr<UIView>& root, CGFloat size, std::optional<CGFloat> titleSize = {});
+
+// Whether the device is a phone.
+bool isPhone();
+
+// The first-run tips' look: the tooltip's defaults in the small display font at 14 points,
+// white text on a black bubble, the arrow on top.
+EasyTipPreferences tipPreferences();
+
+} // namespace panel_views
