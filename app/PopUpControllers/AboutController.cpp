@@ -232,19 +232,19 @@ void AboutController::openURLThroughResponderChain(const std::string& url) {
 }
 
 void AboutController::appWebsiteTapped() {
-    if (isPlugIn()) return showStandaloneAppAlert(AboutLinks::current().storeLink());
+    if (isPlugIn()) return showStandaloneAppAlert(AboutLinks::storeLink());
     openPage(AboutLinks::current().makersWebSite);
 }
 
 void AboutController::pelgrinTapped() {
-    if (isPlugIn()) return showStandaloneAppAlert(AboutLinks::current().storeLink());
+    if (isPlugIn()) return showStandaloneAppAlert(AboutLinks::storeLink());
     openPage(AboutLinks::current().artistPage);
 }
 
 void AboutController::aboutVeloraTapped() { appWebsiteTapped(); }
 
 void AboutController::videoButtonTapped() {
-    if (isPlugIn()) return showStandaloneAppAlert(AboutLinks::current().storeLink());
+    if (isPlugIn()) return showStandaloneAppAlert(AboutLinks::storeLink());
     openPage(AboutLinks::current().productPage);
 }
 
@@ -253,9 +253,9 @@ void AboutController::tutorialButtonTapped() { videoButtonTapped(); }
 void AboutController::moreAppsTapped() {
     if (isPlugIn()) {
         const bool pad = UIDevice::current().userInterfaceIdiom() == UIUserInterfaceIdiom::pad;
-        return showStandaloneAppAlert(pad ? std::string(kMoreAppsLink) : AboutLinks::current().storeLink());
+        return showStandaloneAppAlert(pad ? std::string(kMoreAppsLink) : AboutLinks::storeLink());
     }
-    openPage(AboutLinks::current().makersAppsPage);
+    openPage(AboutLinks::current().makersPage);
 }
 
 void AboutController::joinEmailListTapped() {
@@ -265,7 +265,7 @@ void AboutController::joinEmailListTapped() {
                                    {{"Ok", popupkit::AlertAction::Style::standard, {}}});
             return;
         }
-        return showStandaloneAppAlert(AboutLinks::current().storeLink());
+        return showStandaloneAppAlert(AboutLinks::storeLink());
     }
     if (const auto owner = delegate.lock()) owner->changeMailingListEmail();
 }

@@ -166,6 +166,15 @@ std::shared_ptr<UIViewController> instantiateScene(const std::string& storyboard
     return board ? board->instantiateViewController(scene) : nullptr;
 }
 
+std::shared_ptr<UIView> addModalBody(UIView& root, CGSize size) {
+    root.setBackgroundColor(UIColor(0, 0, 0, 0.5));
+    const CGRect bounds = root.bounds();
+    auto body = add<UIView>(root, CGRect((bounds.width() - size.width) / 2, (bounds.height() - size.height) / 2,
+                                         size.width, size.height));
+    body->setBackgroundColor(UIColor::white(0.133));
+    return body;
+}
+
 void keepCentred(UIView& root) {
     for (const auto& view : root.subviews())
         view->setAutoresizingMask(UIViewAutoresizingFlexibleLeftMargin | UIViewAutoresizingFlexibleRightMargin |

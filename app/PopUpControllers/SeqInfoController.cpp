@@ -15,9 +15,7 @@ SeqInfoController::~SeqInfoController() {
 
 void SeqInfoController::loadView() {
     auto root = UIView::create(CGRect(CGPoint(), kDefaultViewSize));
-    root->setBackgroundColor(UIColor(0, 0, 0, 0.5));
-    auto more = popupkit::add<UIView>(*root, CGRect(262, 204, 500, 360));
-    more->setBackgroundColor(UIColor::white(0.133));
+    auto more = popupkit::addModalBody(*root, CGSize(500, 360));
     moreView_ = more;
     auto heading = popupkit::addLabel(*more, CGRect(20, 20, 460, 40), "PRESS PLAY IN YOUR HOST", 24);
     heading->setTextAlignment(NSTextAlignment::center);

@@ -113,10 +113,10 @@ protected:
         window->addSubview(root->view());
         links = std::make_shared<RecordingLinks>();
         setLinkOpener(links);
-        AboutLinks pages;
+        BuildSettings pages;
         pages.storeIdentifier = "1234567890";
         pages.makersWebSite = "https://maker.example/";
-        pages.makersAppsPage = "https://maker.example/apps";
+        pages.makersPage = "https://maker.example/apps";
         pages.productPage = "https://maker.example/pixtorn";
         pages.productVideoPage = "https://maker.example/pixtorn/videos";
         pages.artistPage = "https://artist.example/";
