@@ -73,7 +73,8 @@ protected:
         popUp->popoverPresentationController().sourceView = root->view();
         popUp->popoverPresentationController().sourceRect = CGRect(480, 40, 60, 30);
         root->present(popUp, false);
-        window->host()->pump();
+        window->displayIfNeeded();
+        pumpUntil([&] { return !window->isUpdateScheduled(); });
         return popUp;
     }
 
@@ -89,8 +90,8 @@ TEST_F(PopUpsX11, APlayerSetsTheTaperAndChannelAndTypesATempo) {
     auto settings = present<PopUpMIDIController>("PopUpMIDIController", [&](PopUpMIDIController& p) {
         p.delegate = std::static_pointer_cast<MIDISettingsPopOverDelegate>(root);
         p.userChannelIn = -1;
+        p.setPreferredContentSize(CGSize(660, 330));
     });
-    settings->setPreferredContentSize(CGSize(660, 330));
     const auto& taper = *settings->velocityTaperSegment();
     const CGRect hard = taper.segmentFrame(2);
     ASSERT_TRUE(click(taper, CGPoint(hard.midX(), hard.midY())));
