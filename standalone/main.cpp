@@ -10,7 +10,9 @@
 
 #include "app/Audio/Conductor.hpp"
 #include "app/Shell/AppDelegate.hpp"
+#include "app/PopUpControllers/SleepSwitch.hpp"
 #include "app/Shell/ProgramWindow.hpp"
+#include "app/Shell/ScreensaverSuspension.hpp"
 #include "app/Shell/StartUpSequence.hpp"
 #include "app/Shell/TerminationSignals.hpp"
 #include "app/Shell/URLOpener.hpp"
@@ -103,6 +105,11 @@ int main(int argc, char** argv) {
     std::string whyNoWindow;
     std::shared_ptr<ProgramWindow> window = ProgramWindow::open({}, &whyNoWindow);
     if (!window) platform::print("No display (" + whyNoWindow + "): running without a window");
+    // While the idle timer is off (the don't-sleep mode) the desktop's screensaver keeps away
+    // from the window.
+    ScreensaverSuspension screensaver;
+    if (window) screensaver.setWindow(window->windowId());
+    sleepswitch::setIdleTimerFollower([&screensaver](bool disabled) { screensaver.setIdleTimerDisabled(disabled); });
 
     UIApplication& application = UIApplication::shared();
     AppDelegate delegate(std::make_shared<XdgURLOpener>(), BuildSettings::current().makersPage);
@@ -162,6 +169,7 @@ int main(int argc, char** argv) {
     }
     (void)VLManager::stop();
     if (conductor) conductor->midi->closeAllInputs();
+    sleepswitch::setIdleTimerFollower({});
     delegate.window.reset();
     window.reset();
     platform::MIDIServer::useBackend(platform::MIDIBackendKind::inProcess);

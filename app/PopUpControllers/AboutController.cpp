@@ -44,8 +44,8 @@ void AboutController::loadView() {
     stop->setHidden(true);
     stopImage_ = stop;
     popupkit::addLabel(r, CGRect(112, 210, 800, 40), "PRIMARA PIXTORN", 32)->setTextAlignment(NSTextAlignment::center);
-    auto line1 = popupkit::addLabel(r, CGRect(112, 254, 800, 26), "Real video game sounds from the consoles you love,", 18);
-    auto line2 = popupkit::addLabel(r, CGRect(112, 282, 800, 26), "played on a synthesizer made for the stage.", 18);
+    auto line1 = popupkit::addLabel(r, CGRect(112, 254, 800, 26), "Real video game sounds from the consoles you love,", 19);
+    auto line2 = popupkit::addLabel(r, CGRect(112, 282, 800, 26), "played on a synthesizer made for the stage.", 19);
     line1->setTextAlignment(NSTextAlignment::center);
     line2->setTextAlignment(NSTextAlignment::center);
     labelRealVideoGameSounds_ = line1;
@@ -62,6 +62,7 @@ void AboutController::loadView() {
                                    tapped(&AboutController::joinEmailListTapped));
     popupkit::addButton<UrlButton>(r, CGRect(right, 520, width, height), "Contact", tapped(&AboutController::contactTapped));
     versionLabel_ = popupkit::add<VersionLabel>(r, CGRect(312, 600, 400, 30));
+    popupkit::keepCentred(*root);
     setView(root);
 }
 
@@ -231,19 +232,19 @@ void AboutController::openURLThroughResponderChain(const std::string& url) {
 }
 
 void AboutController::appWebsiteTapped() {
-    if (isPlugIn()) return showStandaloneAppAlert(AboutLinks::current().storeLink());
+    if (isPlugIn()) return showStandaloneAppAlert(AboutLinks::storeLink());
     openPage(AboutLinks::current().makersWebSite);
 }
 
 void AboutController::pelgrinTapped() {
-    if (isPlugIn()) return showStandaloneAppAlert(AboutLinks::current().storeLink());
+    if (isPlugIn()) return showStandaloneAppAlert(AboutLinks::storeLink());
     openPage(AboutLinks::current().artistPage);
 }
 
 void AboutController::aboutVeloraTapped() { appWebsiteTapped(); }
 
 void AboutController::videoButtonTapped() {
-    if (isPlugIn()) return showStandaloneAppAlert(AboutLinks::current().storeLink());
+    if (isPlugIn()) return showStandaloneAppAlert(AboutLinks::storeLink());
     openPage(AboutLinks::current().productPage);
 }
 
@@ -252,9 +253,9 @@ void AboutController::tutorialButtonTapped() { videoButtonTapped(); }
 void AboutController::moreAppsTapped() {
     if (isPlugIn()) {
         const bool pad = UIDevice::current().userInterfaceIdiom() == UIUserInterfaceIdiom::pad;
-        return showStandaloneAppAlert(pad ? std::string(kMoreAppsLink) : AboutLinks::current().storeLink());
+        return showStandaloneAppAlert(pad ? std::string(kMoreAppsLink) : AboutLinks::storeLink());
     }
-    openPage(AboutLinks::current().makersAppsPage);
+    openPage(AboutLinks::current().makersPage);
 }
 
 void AboutController::joinEmailListTapped() {
@@ -264,7 +265,7 @@ void AboutController::joinEmailListTapped() {
                                    {{"Ok", popupkit::AlertAction::Style::standard, {}}});
             return;
         }
-        return showStandaloneAppAlert(AboutLinks::current().storeLink());
+        return showStandaloneAppAlert(AboutLinks::storeLink());
     }
     if (const auto owner = delegate.lock()) owner->changeMailingListEmail();
 }

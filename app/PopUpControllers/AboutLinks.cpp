@@ -2,14 +2,12 @@
 
 #include "app/Shell/URLOpener.hpp"
 
-#include "platform/foundation/BuildSettings.hpp"
-
 #include <optional>
 
 namespace {
 
-std::optional<AboutLinks>& linksInUse() {
-    static std::optional<AboutLinks> links;
+std::optional<BuildSettings>& linksInUse() {
+    static std::optional<BuildSettings> links;
     return links;
 }
 
@@ -20,31 +18,15 @@ std::shared_ptr<URLOpener>& openerInUse() {
 
 } // namespace
 
-AboutLinks AboutLinks::fromBuildSettings(const BuildSettings& settings) {
-    AboutLinks links;
-    links.storeIdentifier = settings.storeIdentifier;
-    links.makersWebSite = settings.makersWebSite;
-    links.makersAppsPage = settings.makersPage;
-    links.productPage = settings.productPage;
-    links.productVideoPage = settings.productVideoPage;
-    links.artistPage = settings.artistPage;
-    links.artistYouTubePage = settings.artistYouTubePage;
-    links.artistInstagramPage = settings.artistInstagramPage;
-    links.artistTwitterPage = settings.artistTwitterPage;
-    links.artistTikTokPage = settings.artistTikTokPage;
-    links.supportEmail = settings.supportEmail;
-    return links;
-}
-
-const AboutLinks& AboutLinks::current() {
+const BuildSettings& AboutLinks::current() {
     auto& links = linksInUse();
-    if (!links) links = fromBuildSettings(BuildSettings::current());
+    if (!links) links = BuildSettings::current();
     return *links;
 }
 
-void AboutLinks::setCurrent(AboutLinks links) { linksInUse() = std::move(links); }
+void AboutLinks::setCurrent(BuildSettings settings) { linksInUse() = std::move(settings); }
 
-std::string AboutLinks::storeLink() const { return "zidurovodo://item?id=" + storeIdentifier; }
+std::string AboutLinks::storeLink() { return "zidurovodo://item?id=" + current().storeIdentifier; }
 
 std::shared_ptr<URLOpener> linkOpener() { return openerInUse(); }
 

@@ -1,33 +1,21 @@
 #pragma once
 
+#include "platform/foundation/BuildSettings.hpp"
+
 #include <memory>
 #include <string>
 
-struct BuildSettings;
 class URLOpener;
 
-// The pages and the contact address behind the about screens' buttons, from the build
-// settings. An empty page opens nothing. Main thread.
+// The pages and the contact address behind the about screens' buttons: the build settings
+// (`makersPage` is the maker's page of applications). An empty page opens nothing. Main thread.
 struct AboutLinks {
-    std::string storeIdentifier;
-    std::string makersWebSite;
-    std::string makersAppsPage;
-    std::string productPage;
-    std::string productVideoPage;
-    std::string artistPage;
-    std::string artistYouTubePage;
-    std::string artistInstagramPage;
-    std::string artistTwitterPage;
-    std::string artistTikTokPage;
-    std::string supportEmail;
-
-    static AboutLinks fromBuildSettings(const BuildSettings& settings);
-    // The links in use: the process's build settings until replaced.
-    static const AboutLinks& current();
-    static void setCurrent(AboutLinks links);
+    // The settings in use: the process's build settings until replaced.
+    static const BuildSettings& current();
+    static void setCurrent(BuildSettings settings);
 
     // "zidurovodo://item?id=" and the store identifier: the product's link in the plug-in.
-    std::string storeLink() const;
+    static std::string storeLink();
 };
 
 // The link the plug-in hands the standalone program for the artist screen, and for the

@@ -37,6 +37,7 @@ void AboutMeController::loadView() {
                                             tapped(&AboutMeController::twitterTapped));
     popupkit::addButton<CustomSocialButton>(r, CGRect(left + 3 * (size + gap), 460, size, size), "",
                                             tapped(&AboutMeController::tiktokTapped));
+    popupkit::keepCentred(*root);
     setView(root);
 }
 

@@ -10,9 +10,7 @@
 
 void InfoController::loadView() {
     auto root = UIView::create(CGRect(CGPoint(), kDefaultViewSize));
-    root->setBackgroundColor(UIColor(0, 0, 0, 0.5));
-    auto more = popupkit::add<UIView>(*root, CGRect(262, 184, 500, 400));
-    more->setBackgroundColor(UIColor::white(0.133));
+    auto more = popupkit::addModalBody(*root, CGSize(500, 400));
     moreView_ = more;
     runImage_ = popupkit::add<UIImageView>(*more, CGRect(150, 30, 200, 132));
     popupkit::addLabel(*more, CGRect(30, 180, 440, 60), "Learn every corner of the synth in the videos.", 18)
@@ -24,6 +22,7 @@ void InfoController::loadView() {
     };
     popupkit::addButton<UIButton>(*more, CGRect(130, 260, 240, 44), "Watch Videos", tapped(&InfoController::watchVideo));
     popupkit::addButton<UIButton>(*more, CGRect(130, 320, 240, 44), "Close", tapped(&InfoController::closePressed));
+    popupkit::keepCentred(*root);
     setView(root);
 }
 

@@ -25,6 +25,7 @@ void PopUpKeySettingsController::loadView() {
     popupkit::addLabel(*root, CGRect(20, 162, 370, 22), "KEYBOARD", 16);
     keyboardModeSegment_ = popupkit::addSegments(*root, CGRect(20, 188, 370, 34), {"Light", "Dark"},
                                                  changed(&PopUpKeySettingsController::keyboardModeDidChange));
+    popupkit::selectSegment(*keyboardModeSegment_.lock(), 0);
     auto picture = popupkit::add<UIImageView>(*root, CGRect(20, 236, 370, 120));
     picture->setImage(UIImage::named("mockup_whitekeys"));
     keyboardImage_ = picture;
@@ -90,7 +91,7 @@ void PopUpKeySettingsController::velocityChanged(int segment) {
                                      : KeyboardVelocitySetting::fixed;
     const auto owner = delegate.lock();
     if (!owner) return;
-    if (auto keyboard = owner->keyboardView()) keyboard->setVelocitySetting(velocitySetting);
+    if (auto keyboard = owner->onScreenKeyboard()) keyboard->setVelocitySetting(velocitySetting);
     owner->updateAndSaveAppSettings();
 }
 

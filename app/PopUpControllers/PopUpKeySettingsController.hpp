@@ -17,8 +17,8 @@ public:
     // Gives the keyboard view the three values, redraws it and saves the settings.
     virtual void applyKeyboardSettings(int octaveRange, int labelMode, bool darkMode) = 0;
     virtual void updateAndSaveAppSettings() = 0;
-    // The on-screen keyboard.
-    virtual std::shared_ptr<SynthKeyboard> keyboardView() const = 0;
+    // The on-screen keyboard (the root screen's `keyboardView`).
+    virtual std::shared_ptr<SynthKeyboard> onScreenKeyboard() const = 0;
 };
 
 // The pop-up that sets up the on-screen keyboard: octaves, key labels, light or dark keys

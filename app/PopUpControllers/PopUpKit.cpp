@@ -2,8 +2,8 @@
 
 #include "app/Extensions/FindSubviews.hpp"
 #include "app/PopUpControllers/MailingListService.hpp"
+#include "app/PopUpControllers/PopUpScenes.hpp"
 #include "app/PopUpControllers/TempoPopOverController.hpp"
-#include "app/Shell/Storyboards.hpp"
 #include "app/controls/UrlButton.hpp"
 #include "app/controls/VersionLabel.hpp"
 
@@ -161,9 +161,24 @@ CGFloat fittingFontSize(const UILabel& label) { return label.fontSizeToFitWidth(
 std::optional<std::string> storedMailingListAddress() { return storedMailingListEmail(); }
 
 std::shared_ptr<UIViewController> instantiateScene(const std::string& storyboard, const std::string& scene) {
-    registerStoryboards();
+    if (!UIStoryboard::isRegistered(storyboard)) registerPopUpStoryboards();
     const auto board = UIStoryboard::named(storyboard);
     return board ? board->instantiateViewController(scene) : nullptr;
+}
+
+std::shared_ptr<UIView> addModalBody(UIView& root, CGSize size) {
+    root.setBackgroundColor(UIColor(0, 0, 0, 0.5));
+    const CGRect bounds = root.bounds();
+    auto body = add<UIView>(root, CGRect((bounds.width() - size.width) / 2, (bounds.height() - size.height) / 2,
+                                         size.width, size.height));
+    body->setBackgroundColor(UIColor::white(0.133));
+    return body;
+}
+
+void keepCentred(UIView& root) {
+    for (const auto& view : root.subviews())
+        view->setAutoresizingMask(UIViewAutoresizingFlexibleLeftMargin | UIViewAutoresizingFlexibleRightMargin |
+                                  UIViewAutoresizingFlexibleTopMargin | UIViewAutoresizingFlexibleBottomMargin);
 }
 
 UIColor popUpBorderGrey() { return UIColor::white(0.067); }

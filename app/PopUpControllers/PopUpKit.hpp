@@ -91,6 +91,12 @@ std::shared_ptr<T> addButton(UIView& parent, const CGRect& frame, const std::str
 // A single-tap recogniser on the view that runs `action`; the view takes touches from then on.
 void onTap(UIView& view, std::function<void()> action);
 
+// Dims a modal scene's root and centres in it the pop-up's body of `size`; returns the body.
+std::shared_ptr<UIView> addModalBody(UIView& root, CGSize size);
+
+// Keeps the direct subviews of a full-screen scene's root centred as the root changes size.
+void keepCentred(UIView& root);
+
 // A weak reference to a controller for the closures it installs.
 template <class T>
 std::weak_ptr<T> weakOf(T& controller) {

@@ -175,13 +175,12 @@ void PopUpMIDIController::setupCallbacks() {
 }
 
 void PopUpMIDIController::refreshControls() {
-    if (isViewLoaded() && view()->window()) {
-        if (midiSources.empty()) {
-            if (const auto conductor = delegateConductor())
-                for (const auto& input : conductor->midiInputs) midiSources.push_back(std::make_shared<MIDIInput>(input));
-        }
-        if (auto table = inputTable()) table->reloadData();
+    if (midiSources.empty()) {
+        if (const auto conductor = delegateConductor())
+            for (const auto& input : conductor->midiInputs) midiSources.push_back(std::make_shared<MIDIInput>(input));
     }
+    if (isViewLoaded() && view()->window())
+        if (auto table = inputTable()) table->reloadData();
     if (auto segments = bufferSizeSegmentedControl()) {
         popupkit::selectSegment(*segments, VLSettings::bufferLength().rawValue() - 5);
         segments->setNeedsDisplay();
@@ -247,7 +246,7 @@ void PopUpMIDIController::velocityTaperChanged(int segment) {
 
 void PopUpMIDIController::resetMIDILearn() {
     if (const auto owner = delegate.lock()) {
-        for (const auto& knob : owner->midiKnobs()) {
+        for (const auto& knob : owner->knobsForMIDILearn()) {
             if (!knob) continue;
             knob->setMidiCC(MIDILearnable::kNoController);
             if (const auto& spot = knob->hotspotView()) spot->setBackgroundColor(UIColor(0.871, 0.910, 0.918, 0.198));

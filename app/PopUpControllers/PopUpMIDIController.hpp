@@ -34,8 +34,8 @@ public:
     // Copies the live state into the settings and writes "settings.json".
     virtual void updateAndSaveAppSettings() = 0;
     virtual std::shared_ptr<Conductor> conductor() const = 0;
-    // The knobs that take part in MIDI learn.
-    virtual std::vector<std::shared_ptr<MIDIKnob>> midiKnobs() const = 0;
+    // The knobs that take part in MIDI learn (the root screen's `midiKnobs`).
+    virtual std::vector<std::shared_ptr<MIDIKnob>> knobsForMIDILearn() const = 0;
 };
 
 // The settings pop-up: MIDI channel, the MIDI inputs, the MIDI-learn reset, the MIDI tips,

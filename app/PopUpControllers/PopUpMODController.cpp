@@ -67,7 +67,7 @@ void PopUpMODController::routingChanged(int segment) {
         if (const auto& control = conductor->parameter(BaseParameter::modwheelDestination); control && control->param)
             control->param->setValue(static_cast<float>(segment / 3.0));
     }
-    owner->showParameterValue(static_cast<int>(BaseParameter::modwheelDestination), static_cast<float>(segment));
+    owner->showParameterValue(BaseParameter::modwheelDestination, static_cast<float>(segment));
 }
 
 void PopUpMODController::bendUpperChanged(double value) {

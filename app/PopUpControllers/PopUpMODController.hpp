@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/Audio/BaseParameter.hpp"
+
 #include "platform/uikit/UIViewController.hpp"
 
 #include <memory>
@@ -14,7 +16,7 @@ public:
     virtual ~ModWheelDelegate() = default;
     virtual std::shared_ptr<Conductor> conductor() const = 0;
     // Shows a parameter's name and value text on the root screen's display.
-    virtual void showParameterValue(int address, float value) = 0;
+    virtual void showParameterValue(BaseParameter address, float value) = 0;
     virtual void updateAndSaveAppSettings() = 0;
 };
 

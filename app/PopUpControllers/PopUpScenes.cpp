@@ -4,6 +4,7 @@
 #include "app/PopUpControllers/InfoController.hpp"
 #include "app/PopUpControllers/PopUpKeySettingsController.hpp"
 #include "app/PopUpControllers/PopUpKit.hpp"
+#include "app/PopUpControllers/PopUpScenes.hpp"
 #include "app/PopUpControllers/PopUpMIDIController.hpp"
 #include "app/PopUpControllers/PopUpMODController.hpp"
 #include "app/PopUpControllers/SeqFreeRunningPopUp.hpp"

@@ -8,9 +8,7 @@
 
 void SeqFreeRunningPopUp::loadView() {
     auto root = UIView::create(CGRect(CGPoint(), kDefaultViewSize));
-    root->setBackgroundColor(UIColor(0, 0, 0, 0.5));
-    auto more = popupkit::add<UIView>(*root, CGRect(212, 164, 600, 440));
-    more->setBackgroundColor(UIColor::white(0.133));
+    auto more = popupkit::addModalBody(*root, CGSize(600, 440));
     moreView_ = more;
     walkImage_ = popupkit::add<UIImageView>(*more, CGRect(200, 24, 200, 132));
     auto run = popupkit::add<UIImageView>(*more, CGRect(200, 24, 200, 132));
@@ -29,6 +27,7 @@ void SeqFreeRunningPopUp::loadView() {
     popupkit::addButton<UIButton>(*more, CGRect(230, 372, 140, 44), "Close", [weak = popupkit::weakOf(*this)] {
         if (auto self = weak.lock()) self->closePressed();
     });
+    popupkit::keepCentred(*root);
     setView(root);
 }
 

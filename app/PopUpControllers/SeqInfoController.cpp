@@ -15,9 +15,7 @@ SeqInfoController::~SeqInfoController() {
 
 void SeqInfoController::loadView() {
     auto root = UIView::create(CGRect(CGPoint(), kDefaultViewSize));
-    root->setBackgroundColor(UIColor(0, 0, 0, 0.5));
-    auto more = popupkit::add<UIView>(*root, CGRect(262, 204, 500, 360));
-    more->setBackgroundColor(UIColor::white(0.133));
+    auto more = popupkit::addModalBody(*root, CGSize(500, 360));
     moreView_ = more;
     auto heading = popupkit::addLabel(*more, CGRect(20, 20, 460, 40), "PRESS PLAY IN YOUR HOST", 24);
     heading->setTextAlignment(NSTextAlignment::center);
@@ -29,6 +27,7 @@ void SeqInfoController::loadView() {
     popupkit::addButton<UIButton>(*more, CGRect(180, 280, 140, 44), "Close", [weak = popupkit::weakOf(*this)] {
         if (auto self = weak.lock()) self->closePressed();
     });
+    popupkit::keepCentred(*root);
     setView(root);
 }
 

@@ -338,6 +338,12 @@ std::expected<void, Error> AVAudioEngine::openDevice() {
     }
     deviceSampleRate_ = openDevice_->sampleRate();
     deviceBufferFrames_ = openDevice_->bufferFrames();
+    // A JACK server runs every client at its own period.
+    if (openDevice_->name().starts_with("jack:"))
+        session->setIOBufferDurationFixed("the JACK server runs at " + std::to_string(deviceBufferFrames_) +
+                                          " frames a period");
+    else
+        session->setIOBufferDurationFixed(std::nullopt);
     session->setHardwareSampleRate(deviceSampleRate_);
     session->setHardwareIOBufferDuration(deviceBufferFrames_ / deviceSampleRate_);
     return {};
@@ -380,6 +386,7 @@ void AVAudioEngine::stop() {
         openDevice_->stop();
         openDevice_->close();
         openDevice_.reset();
+        AVAudioSession::sharedInstance()->setIOBufferDurationFixed(std::nullopt);
     }
     const bool wasRunning = running_.exchange(false, std::memory_order_acq_rel);
     platform::RenderPlan* old = currentPlan_.exchange(nullptr, std::memory_order_seq_cst);

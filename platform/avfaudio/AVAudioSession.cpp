@@ -130,7 +130,20 @@ double AVAudioSession::sampleRate() const {
     return kFallbackSampleRate;
 }
 
+void AVAudioSession::setIOBufferDurationFixed(std::optional<std::string> reason) {
+    std::lock_guard lock(mutex_);
+    fixedDurationReason_ = std::move(reason);
+}
+
 std::expected<void, Error> AVAudioSession::setPreferredIOBufferDuration(double seconds) {
+    {
+        std::lock_guard lock(mutex_);
+        if (fixedDurationReason_) {
+            auto entered = enter(Call::setPreferredIOBufferDuration, platform::describeDouble(seconds));
+            if (!entered) return entered;
+            return refuseLocked(sessionError("the IO buffer duration is fixed: " + *fixedDurationReason_));
+        }
+    }
     return setPreferred(Call::setPreferredIOBufferDuration, seconds, "the IO buffer duration",
                         preferredIOBufferDuration_);
 }
@@ -302,6 +315,7 @@ void AVAudioSession::reset() {
     active_ = false;
     preferredSampleRate_ = 0;
     preferredIOBufferDuration_ = 0;
+    fixedDurationReason_.reset();
     hardwareSampleRate_ = 0;
     hardwareIOBufferDuration_ = 0;
     allowHaptics_ = false;

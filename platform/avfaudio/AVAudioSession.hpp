@@ -84,6 +84,11 @@ public:
     // else 1024 frames at 44100 Hz.
     double ioBufferDuration() const;
 
+    // While the device's period is set elsewhere (a JACK server's), every preferred buffer
+    // duration is refused with an error naming `reason`; none accepts them again. The engine
+    // sets it when it opens such a device.
+    void setIOBufferDurationFixed(std::optional<std::string> reason);
+
     // Reports what the opened device runs at (the engine calls these; 0 clears).
     void setHardwareSampleRate(double sampleRate);
     void setHardwareIOBufferDuration(double seconds);
@@ -150,6 +155,7 @@ private:
     bool active_ = false;
     double preferredSampleRate_ = 0;
     double preferredIOBufferDuration_ = 0;
+    std::optional<std::string> fixedDurationReason_;
     double hardwareSampleRate_ = 0;
     double hardwareIOBufferDuration_ = 0;
     bool allowHaptics_ = false;

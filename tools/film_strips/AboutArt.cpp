@@ -4,11 +4,13 @@
 #include "platform/uikit/UIImage.hpp"
 
 #include <array>
+#include <cmath>
+#include <numbers>
 #include <functional>
 #include <iostream>
 
-// The pictures of the pop-ups and the about screens: the fox settling down, the two keyboard
-// looks and the artist's four portraits.
+// The pictures of the pop-ups and the about screens: the fox walking, running, rolling and
+// settling down, the two keyboard looks and the artist's four portraits.
 namespace {
 
 const UIColor kFur(0.87, 0.45, 0.16, 1);
@@ -41,23 +43,25 @@ void polygon(CGContext& context, std::initializer_list<CGPoint> points, const UI
 }
 
 // A fox seen from the side on a 120 by 80 canvas; `sit` 0 stands, 1 sits with the tail curled
-// round its feet.
-void paintFox(CGContext& context, double sit) {
+// round its feet; `stride` swings the legs (-1 to 1) for the walking and running frames.
+void paintFox(CGContext& context, double sit, double stride = 0) {
     const CGFloat drop = 18 * sit;
+    const CGFloat swing = 10 * stride;
     context.setLineWidth(5);
     context.setLineCap(CGLineCap::round);
     context.setStrokeColor(kDark);
-    // Legs: the hind ones fold as the fox sits.
+    // Legs: the hind ones fold as the fox sits; pairs swing against each other in a stride.
+    int leg = 0;
     for (CGFloat x : {44.0, 52.0}) {
         context.beginPath();
         context.move(CGPoint(x, 50 + drop));
-        context.addLine(CGPoint(x - 6 * sit, 72));
+        context.addLine(CGPoint(x - 6 * sit + (leg++ % 2 ? swing : -swing), 72));
         context.strokePath();
     }
     for (CGFloat x : {78.0, 86.0}) {
         context.beginPath();
         context.move(CGPoint(x, 50 + drop / 3));
-        context.addLine(CGPoint(x, 72));
+        context.addLine(CGPoint(x + (leg++ % 2 ? -swing : swing), 72));
         context.strokePath();
     }
     // Tail, curling forward as the fox sits.
@@ -121,6 +125,32 @@ void paintPortrait(CGContext& context, CGSize size, const UIColor& ground, const
 
 bool filmstrips::writeAboutArt(const std::filesystem::path& folder) {
     constexpr CGSize kFox{120, 80};
+    // Walking: a slow swing of the legs; running: a wide one with the body leaning in.
+    for (int n = 0; n < 12; ++n) {
+        const double stride = std::sin(n * 2 * std::numbers::pi / 12);
+        if (!writePicture(folder, "foxWalk_" + std::to_string(n), kFox,
+                          [&](CGContext& context) { paintFox(context, 0, 0.6 * stride); }))
+            return false;
+    }
+    for (int n = 0; n < 8; ++n) {
+        const double stride = std::sin(n * 2 * std::numbers::pi / 8);
+        if (!writePicture(folder, "foxRun_" + std::to_string(n), kFox, [&](CGContext& context) {
+                context.translateBy(60, 40);
+                context.rotate(-0.08);
+                context.translateBy(-60, -40);
+                paintFox(context, 0, 1.4 * stride);
+            }))
+            return false;
+        // Rolling: the curled-up fox turned an eighth further each frame.
+        if (!writePicture(folder, "foxRoll_" + std::to_string(n), kFox, [&](CGContext& context) {
+                context.translateBy(60, 40);
+                context.rotate(n * std::numbers::pi / 4);
+                context.scaleBy(0.7, 0.7);
+                context.translateBy(-60, -45);
+                paintFox(context, 1);
+            }))
+            return false;
+    }
     for (int n = 0; n <= 10; ++n) {
         if (!writePicture(folder, "foxStop_" + std::to_string(n), kFox,
                           [&](CGContext& context) { paintFox(context, n / 10.0); }))

@@ -138,3 +138,18 @@ TEST(AVAudioSessionCategoryOptions, CombineTestAndPrintTheirRawBits) {
     EXPECT_FALSE(O{}.isNotEmpty());
     EXPECT_EQ(options.description(), "AVAudioSessionCategoryOptions(rawValue: 37)");
 }
+
+TEST(AVAudioSession, AFixedPeriodRefusesBufferDurationsUntilItIsLifted) {
+    AVAudioSession session;
+    ASSERT_TRUE(session.setPreferredIOBufferDuration(0.005));
+    session.setIOBufferDurationFixed("the JACK server runs at 256 frames a period");
+    const auto refused = session.setPreferredIOBufferDuration(0.01);
+    ASSERT_FALSE(refused);
+    EXPECT_NE(refused.error().localizedDescription().find("256 frames a period"), std::string::npos);
+    EXPECT_EQ(session.preferredIOBufferDuration(), 0.005);
+    ASSERT_EQ(session.calls(Call::setPreferredIOBufferDuration).size(), 2u);
+    EXPECT_FALSE(session.calls(Call::setPreferredIOBufferDuration)[1].succeeded);
+    session.setIOBufferDurationFixed(std::nullopt);
+    EXPECT_TRUE(session.setPreferredIOBufferDuration(0.01));
+    EXPECT_EQ(session.preferredIOBufferDuration(), 0.01);
+}

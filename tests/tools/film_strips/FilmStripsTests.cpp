@@ -62,6 +62,9 @@ TEST(FilmStrips, FramesFollowThePositionAndAKnobLoadsThemByName) {
 TEST(FilmStrips, TheBuildDrawsThePopUpAndAboutPictures) {
     std::vector<std::string> names{"mockup_whitekeys", "mockup_blackkeys"};
     for (int n = 0; n <= 10; ++n) names.push_back("foxStop_" + std::to_string(n));
+    for (int n = 0; n <= 11; ++n) names.push_back("foxWalk_" + std::to_string(n));
+    for (int n = 0; n <= 7; ++n) names.push_back("foxRun_" + std::to_string(n));
+    for (int n = 0; n <= 7; ++n) names.push_back("foxRoll_" + std::to_string(n));
     for (int n = 1; n <= 4; ++n) names.push_back("aboutMe" + std::to_string(n));
     for (const auto& name : names) {
         const auto image = UIImage::fromPNGFile(buildStrips() / (name + ".png"));
@@ -74,5 +77,7 @@ TEST(FilmStrips, TheBuildDrawsThePopUpAndAboutPictures) {
         return std::string(std::istreambuf_iterator<char>(in), {});
     };
     EXPECT_NE(bytes("foxStop_0"), bytes("foxStop_10"));
+    EXPECT_NE(bytes("foxWalk_0"), bytes("foxWalk_3"));
+    EXPECT_NE(bytes("foxRoll_0"), bytes("foxRoll_1"));
     EXPECT_NE(bytes("mockup_whitekeys"), bytes("mockup_blackkeys"));
 }

@@ -1,0 +1,5 @@
+#pragma once
+
+// Registers the storyboards "PopUps" and "About" with the view layer (again when called again).
+// Main thread.
+void registerPopUpStoryboards();
