@@ -39,8 +39,11 @@ bool AppDelegate::applicationDidFinishLaunchingWithOptions(UIApplication&) {
 void AppDelegate::applicationWillResignActive(UIApplication&) {}
 
 void AppDelegate::applicationDidBecomeActive(UIApplication&) {
+    // The window's root screen; without one (no window, or a window the launch left empty) the
+    // start-up that stands in for it.
     std::shared_ptr<RootScreen> screen = rootScreen;
-    if (window) screen = std::dynamic_pointer_cast<ParentController>(window->rootViewController());
+    if (window && window->rootViewController())
+        screen = std::dynamic_pointer_cast<ParentController>(window->rootViewController());
     const auto conductor = screen ? screen->conductor() : nullptr;
     if (!conductor || conductor->backgroundAudioEnabled) return;
     if (setUpTempoSession) setUpTempoSession(*conductor);
