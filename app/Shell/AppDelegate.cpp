@@ -3,6 +3,7 @@
 #include "app/Audio/ClearTmpDirectory.hpp"
 #include "app/Audio/Conductor.hpp"
 #include "app/Shell/ParentController.hpp"
+#include "app/PopUpControllers/SleepSwitch.hpp"
 #include "app/Shell/ProgramWindow.hpp"
 #include "platform/foundation/Console.hpp"
 #include "platform/foundation/DecimalText.hpp"
@@ -20,6 +21,7 @@ AppDelegate::~AppDelegate() {
 }
 
 bool AppDelegate::applicationDidFinishLaunchingWithOptions(UIApplication&) {
+    sleepswitch::setIdleTimerDisabled(false);
     if (UIDevice::current().userInterfaceIdiom() != UIUserInterfaceIdiom::phone && window &&
         UIStoryboard::isRegistered("Parent")) {
         const auto initial = UIStoryboard::named("Parent")->instantiateInitialViewController();
