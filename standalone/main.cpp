@@ -10,9 +10,10 @@
 
 #include "app/Audio/Conductor.hpp"
 #include "app/Shell/AppDelegate.hpp"
-#include "app/PopUpControllers/SleepSwitch.hpp"
 #include "app/Shell/ProgramWindow.hpp"
 #include "app/Shell/ScreensaverSuspension.hpp"
+#include "app/Shell/Storyboards.hpp"
+#include "app/PopUpControllers/SleepSwitch.hpp"
 #include "app/Shell/StartUpSequence.hpp"
 #include "app/Shell/TerminationSignals.hpp"
 #include "app/Shell/URLOpener.hpp"
@@ -105,12 +106,13 @@ int main(int argc, char** argv) {
     std::string whyNoWindow;
     std::shared_ptr<ProgramWindow> window = ProgramWindow::open({}, &whyNoWindow);
     if (!window) platform::print("No display (" + whyNoWindow + "): running without a window");
-    // While the idle timer is off (the don't-sleep mode) the desktop's screensaver keeps away
-    // from the window.
+
+    // While the don't-sleep switch is on, the screensaver keeps away from the window.
     ScreensaverSuspension screensaver;
     if (window) screensaver.setWindow(window->windowId());
     sleepswitch::setIdleTimerFollower([&screensaver](bool disabled) { screensaver.setIdleTimerDisabled(disabled); });
 
+    registerStoryboards();
     UIApplication& application = UIApplication::shared();
     AppDelegate delegate(std::make_shared<XdgURLOpener>(), BuildSettings::current().makersPage);
     delegate.window = window;
@@ -169,7 +171,8 @@ int main(int argc, char** argv) {
     }
     (void)VLManager::stop();
     if (conductor) conductor->midi->closeAllInputs();
-    sleepswitch::setIdleTimerFollower({});
+    sleepswitch::setIdleTimerFollower(nullptr);
+    screensaver.setWindow(std::nullopt);
     delegate.window.reset();
     window.reset();
     platform::MIDIServer::useBackend(platform::MIDIBackendKind::inProcess);

@@ -3,6 +3,7 @@
 #include "app/Audio/ClearTmpDirectory.hpp"
 #include "app/Audio/Conductor.hpp"
 #include "app/Shell/ParentController.hpp"
+#include "app/PopUpControllers/SleepSwitch.hpp"
 #include "app/Shell/ProgramWindow.hpp"
 #include "platform/foundation/Console.hpp"
 #include "platform/foundation/DecimalText.hpp"
@@ -20,6 +21,7 @@ AppDelegate::~AppDelegate() {
 }
 
 bool AppDelegate::applicationDidFinishLaunchingWithOptions(UIApplication&) {
+    sleepswitch::setIdleTimerDisabled(false);
     if (UIDevice::current().userInterfaceIdiom() != UIUserInterfaceIdiom::phone && window &&
         UIStoryboard::isRegistered("Parent")) {
         const auto initial = UIStoryboard::named("Parent")->instantiateInitialViewController();
@@ -39,8 +41,11 @@ bool AppDelegate::applicationDidFinishLaunchingWithOptions(UIApplication&) {
 void AppDelegate::applicationWillResignActive(UIApplication&) {}
 
 void AppDelegate::applicationDidBecomeActive(UIApplication&) {
+    // The window's root screen; without one (no window, or a window the launch left empty) the
+    // start-up that stands in for it.
     std::shared_ptr<RootScreen> screen = rootScreen;
-    if (window) screen = std::dynamic_pointer_cast<ParentController>(window->rootViewController());
+    if (window && window->rootViewController())
+        screen = std::dynamic_pointer_cast<ParentController>(window->rootViewController());
     const auto conductor = screen ? screen->conductor() : nullptr;
     if (!conductor || conductor->backgroundAudioEnabled) return;
     if (setUpTempoSession) setUpTempoSession(*conductor);

@@ -35,9 +35,10 @@ public:
     // Rebuilds the engine owner's tempo session; by default the owner's own set-up.
     std::function<void(Conductor&)> setUpTempoSession;
 
-    // The launch: unless the device is a phone, makes the initial controller of the storyboard
-    // "Parent" (registered by the program before) the window's root view controller and, when it
-    // is the root screen, the router's root screen. True; the launch options are not used.
+    // The launch: keeps the idle timer on and, unless the device is a phone, makes the initial
+    // controller of the storyboard "Parent" (registered by the program before) the window's root
+    // view controller and, when it is the root screen, the router's root screen. True; the launch
+    // options are not used.
     bool applicationDidFinishLaunchingWithOptions(UIApplication& application);
     void applicationWillResignActive(UIApplication& application);
     // The engine owner of the window's root view controller (with a window) or of the root
