@@ -204,16 +204,8 @@ TEST(PrimaraPixtornJack, NotesFromJackMidiseqBecomeSoundThatJackCaptureRecordsAn
     })) << "the program did not connect to " << sequencerName << ":out";
 
     // Sound comes once the note reaches the instrument; each take lasts one second.
-    const auto take = std::filesystem::path(folder.path) / "take.wav";
     double level = 0;
-    const bool heard = testkit::waitUntil([&] {
-        std::filesystem::remove(take);
-        const std::string command = "jack_capture --daemon -c 2 -d 1 --port '" + client + ":*' '" + take.string() +
-                                    "' >/dev/null 2>&1";
-        if (std::system(command.c_str()) != 0) return false;
-        level = meanSquare(take).value_or(0);
-        return level > 1e-6;
-    });
+    const bool heard = heardThroughJack(client, folder.path, level);
     EXPECT_TRUE(heard) << "mean square of the last take " << level;
 
     program.signal(SIGINT);

@@ -193,16 +193,8 @@ TEST(PrimaraPixtornX11StandaloneJack, OneDesignSizeWindowWhoseEffectsButtonAndKe
         return !ports.empty();
     }));
     ASSERT_TRUE(testkit::runXdotool(at(layout.key) + " mousedown 1"));
-    const auto take = std::filesystem::path(folder.path) / "take.wav";
     double level = 0;
-    const bool heard = testkit::waitUntil([&] {
-        std::filesystem::remove(take);
-        const std::string command = "jack_capture --daemon -c 2 -d 1 --port '" + client + ":*' '" + take.string() +
-                                    "' >/dev/null 2>&1";
-        if (std::system(command.c_str()) != 0) return false;
-        level = meanSquare(take).value_or(0);
-        return level > 1e-6;
-    });
+    const bool heard = heardThroughJack(client, folder.path, level);
     testkit::runXdotool("mouseup 1");
     EXPECT_TRUE(heard) << "mean square of the last take " << level;
 

@@ -5,6 +5,7 @@
 
 #include "platform/avfaudio/AVAudioFile.hpp"
 #include "platform/avfaudio/AVAudioPCMBuffer.hpp"
+#include "support/Waiting.hpp"
 
 #include <cstdlib>
 #include <filesystem>
@@ -43,4 +44,18 @@ inline std::optional<double> meanSquare(const std::filesystem::path& file) {
         for (std::uint32_t f = 0; f < buffer->frameLength(); ++f, ++count)
             sum += double(buffer->floatChannelData()[c][f]) * buffer->floatChannelData()[c][f];
     return count ? sum / double(count) : 0.0;
+}
+
+// Records one-second takes of the JACK client's ports with jack_capture into `folder` until one
+// is not silent (true) or the hung-test bound passes; `level` is the last take's mean square.
+inline bool heardThroughJack(const std::string& client, const std::string& folder, double& level) {
+    const auto take = std::filesystem::path(folder) / "take.wav";
+    return testkit::waitUntil([&] {
+        std::filesystem::remove(take);
+        const std::string command = "jack_capture --daemon -c 2 -d 1 --port '" + client + ":*' '" + take.string() +
+                                    "' >/dev/null 2>&1";
+        if (std::system(command.c_str()) != 0) return false;
+        level = meanSquare(take).value_or(0);
+        return level > 1e-6;
+    });
 }
