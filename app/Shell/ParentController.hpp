@@ -115,7 +115,8 @@ public:
     std::weak_ptr<PresetUIButton> midiPanicButton;
     std::weak_ptr<NavButton> midiLearnButton;
     std::weak_ptr<SynthUIButton> holdToggle;
-    std::shared_ptr<SynthKeyboard> keyboardView() const override { return keyboardView_.lock(); }
+    std::shared_ptr<SynthKeyboard> keyboardView() const { return keyboardView_.lock(); }
+    std::shared_ptr<SynthKeyboard> onScreenKeyboard() const override { return keyboardView(); }
     std::weak_ptr<UILabel> displayLabel;
     std::weak_ptr<UIView> headsUpView;
     std::weak_ptr<VLBluetoothMIDIButton> bluetoothButton;
@@ -140,7 +141,8 @@ public:
     std::vector<std::shared_ptr<TopNavButton>> topNavButtons;
     ChildView topChildView = ChildView::mainView;
     std::optional<ChildView> prevTopChildView;
-    std::vector<std::shared_ptr<MIDIKnob>> midiKnobs() const override { return midiKnobs_; }
+    std::vector<std::shared_ptr<MIDIKnob>> midiKnobs() const { return midiKnobs_; }
+    std::vector<std::shared_ptr<MIDIKnob>> knobsForMIDILearn() const override { return midiKnobs_; }
     std::shared_ptr<PresetsManager> presetsList;
     bool isLoaded = false;
     bool isPresetsPanelVisible = false;
@@ -188,9 +190,9 @@ public:
     // The display.
     void updateDisplay(const std::string& text);
     // Any thread.
-    void showParameterValue(BaseParameter address, float value);
+    void showParameterValue(BaseParameter address, float value) override;
     // The same for a parameter's raw value; an unknown one shows nothing.
-    void showParameterValue(int address, float value) override;
+    void showParameterValue(int address, float value);
     void showPresetNameIfIdle();
     void updateTempoDisplay();
     void updateSequencerToggle();

@@ -138,7 +138,14 @@ void AVAudioSession::setIOBufferDurationFixed(std::optional<std::string> reason)
 std::expected<void, Error> AVAudioSession::setPreferredIOBufferDuration(double seconds) {
     {
         std::lock_guard lock(mutex_);
-        if (fixedDurationReason_) {
+        // Asking for the period the device already runs at changes nothing, so it is taken:
+        // its frame count at the device's rate, or at the fallback rate the settings count
+        // buffer lengths in.
+        const double periodFrames = std::round(hardwareIOBufferDuration_ * hardwareSampleRate_);
+        const bool isTheDevicesOwn = hardwareSampleRate_ > 0 && periodFrames > 0 &&
+                                     (std::round(seconds * hardwareSampleRate_) == periodFrames ||
+                                      std::round(seconds * kFallbackSampleRate) == periodFrames);
+        if (fixedDurationReason_ && !isTheDevicesOwn) {
             auto entered = enter(Call::setPreferredIOBufferDuration, platform::describeDouble(seconds));
             if (!entered) return entered;
             return refuseLocked(sessionError("the IO buffer duration is fixed: " + *fixedDurationReason_));

@@ -85,8 +85,8 @@ public:
     double ioBufferDuration() const;
 
     // While the device's period is set elsewhere (a JACK server's), every preferred buffer
-    // duration is refused with an error naming `reason`; none accepts them again. The engine
-    // sets it when it opens such a device.
+    // duration other than the device's own is refused with an error naming `reason`; none
+    // accepts them again. The engine sets it when it opens such a device.
     void setIOBufferDurationFixed(std::optional<std::string> reason);
 
     // Reports what the opened device runs at (the engine calls these; 0 clears).

@@ -77,6 +77,9 @@ public:
     void setRowHeight(CGFloat height);
     bool allowsSelection() const noexcept { return allowsSelection_; }
     void setAllowsSelection(bool allows);
+    // The colour of the lines between rows; none: the default.
+    const std::optional<UIColor>& separatorColor() const noexcept { return separatorColor_; }
+    void setSeparatorColor(std::optional<UIColor> color) { separatorColor_ = std::move(color); }
 
     // Cells for an identifier: made by the factory when none waits to be reused.
     void registerCell(const std::string& reuseIdentifier, CellFactory factory);
@@ -133,6 +136,7 @@ public:
     void touchesCancelled(const UITouchSet& touches, const UIEvent* event) override;
 
 private:
+    std::optional<UIColor> separatorColor_;
     void loadRows();
     bool validRow(const IndexPath& indexPath) const noexcept;
     void enqueue(int row);

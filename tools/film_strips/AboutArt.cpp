@@ -125,32 +125,7 @@ void paintPortrait(CGContext& context, CGSize size, const UIColor& ground, const
 
 bool filmstrips::writeAboutArt(const std::filesystem::path& folder) {
     constexpr CGSize kFox{120, 80};
-    // Walking: a slow swing of the legs; running: a wide one with the body leaning in.
-    for (int n = 0; n < 12; ++n) {
-        const double stride = std::sin(n * 2 * std::numbers::pi / 12);
-        if (!writePicture(folder, "foxWalk_" + std::to_string(n), kFox,
-                          [&](CGContext& context) { paintFox(context, 0, 0.6 * stride); }))
-            return false;
-    }
-    for (int n = 0; n < 8; ++n) {
-        const double stride = std::sin(n * 2 * std::numbers::pi / 8);
-        if (!writePicture(folder, "foxRun_" + std::to_string(n), kFox, [&](CGContext& context) {
-                context.translateBy(60, 40);
-                context.rotate(-0.08);
-                context.translateBy(-60, -40);
-                paintFox(context, 0, 1.4 * stride);
-            }))
-            return false;
-        // Rolling: the curled-up fox turned an eighth further each frame.
-        if (!writePicture(folder, "foxRoll_" + std::to_string(n), kFox, [&](CGContext& context) {
-                context.translateBy(60, 40);
-                context.rotate(n * std::numbers::pi / 4);
-                context.scaleBy(0.7, 0.7);
-                context.translateBy(-60, -45);
-                paintFox(context, 1);
-            }))
-            return false;
-    }
+    // The walking, running and rolling frames come with the preset browser's art.
     for (int n = 0; n <= 10; ++n) {
         if (!writePicture(folder, "foxStop_" + std::to_string(n), kFox,
                           [&](CGContext& context) { paintFox(context, n / 10.0); }))

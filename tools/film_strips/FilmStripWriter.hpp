@@ -15,9 +15,9 @@ inline constexpr double kFrameSize = 100;
 
 bool writeAll(const std::filesystem::path& folder);
 
-// The pop-ups' and about screens' pictures: "foxWalk_0" to "foxWalk_11", "foxRun_0" to
-// "foxRun_7", "foxRoll_0" to "foxRoll_7", "foxStop_0" to "foxStop_10", "mockup_whitekeys",
-// "mockup_blackkeys" and "aboutMe1" to "aboutMe4".
+// The pop-ups' and about screens' own pictures: "foxStop_0" to "foxStop_10", "mockup_whitekeys",
+// "mockup_blackkeys" and "aboutMe1" to "aboutMe4" (the walking, running and rolling fox come
+// with the preset browser's pictures).
 bool writeAboutArt(const std::filesystem::path& folder);
 
 // The root screen's "left-arrow", "right-arrow" and "loading".

@@ -149,6 +149,12 @@ TEST(AVAudioSession, AFixedPeriodRefusesBufferDurationsUntilItIsLifted) {
     EXPECT_EQ(session.preferredIOBufferDuration(), 0.005);
     ASSERT_EQ(session.calls(Call::setPreferredIOBufferDuration).size(), 2u);
     EXPECT_FALSE(session.calls(Call::setPreferredIOBufferDuration)[1].succeeded);
+    // The period the device runs at is no change, so it is taken.
+    session.setHardwareSampleRate(48000);
+    session.setHardwareIOBufferDuration(256 / 48000.0);
+    EXPECT_TRUE(session.setPreferredIOBufferDuration(256 / 48000.0));
+    EXPECT_TRUE(session.setPreferredIOBufferDuration(256 / 44100.0));
+    EXPECT_FALSE(session.setPreferredIOBufferDuration(512 / 44100.0));
     session.setIOBufferDurationFixed(std::nullopt);
     EXPECT_TRUE(session.setPreferredIOBufferDuration(0.01));
     EXPECT_EQ(session.preferredIOBufferDuration(), 0.01);
