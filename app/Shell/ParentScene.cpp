@@ -1,5 +1,6 @@
 #include "app/Shell/ParentController.hpp"
 
+#include "app/Extensions/PlaceFromArchive.hpp"
 #include "app/Shell/IntroController.hpp"
 #include "app/controls/KeyboardContainer.hpp"
 #include "app/controls/NavButton.hpp"
@@ -30,16 +31,6 @@ constexpr CGFloat kKeyboardHeight = 224;
 
 const UIColor kBackground(0.09, 0.09, 0.1, 1);
 const UIColor kTextColor(0.85, 0.85, 0.85, 1);
-
-// A control made from an archive of its frame (and title), added to `parent`.
-template <class T>
-std::shared_ptr<T> place(const std::shared_ptr<UIView>& parent, CGRect frame, const std::string& title = {}) {
-    NSCoder archive{{"frame", frame}};
-    if (!title.empty()) archive.set("title", title);
-    auto view = UIView::fromArchive<T>(archive);
-    parent->addSubview(view);
-    return view;
-}
 
 std::shared_ptr<UILabel> label(const std::shared_ptr<UIView>& parent, CGRect frame, const std::string& text,
                                CGFloat size) {

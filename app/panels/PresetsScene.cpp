@@ -1,3 +1,4 @@
+#include "app/Extensions/PlaceFromArchive.hpp"
 #include "app/PopUpControllers/BankEditorPopOver.hpp"
 #include "app/PopUpControllers/PresetEditPopOver.hpp"
 #include "app/PopUpControllers/PresetSavePopOver.hpp"
@@ -21,15 +22,6 @@ const UIColor kBackground(0.11, 0.12, 0.13, 1);
 const UIColor kTableBackground(0.16, 0.18, 0.2, 1);
 const UIColor kPanelColour(0.13, 0.13, 0.14, 1);
 const UIColor kText(0.85, 0.85, 0.85, 1);
-
-template <class T>
-std::shared_ptr<T> place(const std::shared_ptr<UIView>& parent, CGRect frame, const std::string& title = {}) {
-    NSCoder archive{{"frame", frame}};
-    if (!title.empty()) archive.set("title", title);
-    auto view = UIView::fromArchive<T>(archive);
-    parent->addSubview(view);
-    return view;
-}
 
 template <class T>
 std::shared_ptr<T> add(const std::shared_ptr<UIView>& parent, CGRect frame) {

@@ -17,16 +17,6 @@ const UIColor kFur(0.87, 0.45, 0.16, 1);
 const UIColor kCream(0.98, 0.93, 0.84, 1);
 const UIColor kDark(0.16, 0.12, 0.1, 1);
 
-bool writePicture(const std::filesystem::path& folder, const std::string& name, CGSize size,
-                  const std::function<void(CGContext&)>& paint) {
-    const auto image = UIGraphicsImageRenderer(size).image(paint);
-    if (!image || !image->writePNG(folder / (name + ".png"))) {
-        std::cerr << "film_strips: cannot write " << (folder / (name + ".png")).string() << "\n";
-        return false;
-    }
-    return true;
-}
-
 void polygon(CGContext& context, std::initializer_list<CGPoint> points, const UIColor& colour) {
     context.setFillColor(colour);
     context.beginPath();
@@ -123,17 +113,27 @@ void paintPortrait(CGContext& context, CGSize size, const UIColor& ground, const
 
 } // namespace
 
+bool filmstrips::writePicture(const std::filesystem::path& folder, const std::string& name, CGSize size,
+                              const std::function<void(CGContext&)>& paint) {
+    const auto image = UIGraphicsImageRenderer(size).image(paint);
+    if (!image || !image->writePNG(folder / (name + ".png"))) {
+        std::cerr << "film_strips: cannot write " << (folder / (name + ".png")).string() << "\n";
+        return false;
+    }
+    return true;
+}
+
 bool filmstrips::writeAboutArt(const std::filesystem::path& folder) {
     constexpr CGSize kFox{120, 80};
     // The walking, running and rolling frames come with the preset browser's art.
     for (int n = 0; n <= 10; ++n) {
-        if (!writePicture(folder, "foxStop_" + std::to_string(n), kFox,
+        if (!filmstrips::writePicture(folder, "foxStop_" + std::to_string(n), kFox,
                           [&](CGContext& context) { paintFox(context, n / 10.0); }))
             return false;
     }
     constexpr CGSize kKeys{280, 90};
-    if (!writePicture(folder, "mockup_whitekeys", kKeys, [&](CGContext& c) { paintKeyboard(c, kKeys, false); }) ||
-        !writePicture(folder, "mockup_blackkeys", kKeys, [&](CGContext& c) { paintKeyboard(c, kKeys, true); }))
+    if (!filmstrips::writePicture(folder, "mockup_whitekeys", kKeys, [&](CGContext& c) { paintKeyboard(c, kKeys, false); }) ||
+        !filmstrips::writePicture(folder, "mockup_blackkeys", kKeys, [&](CGContext& c) { paintKeyboard(c, kKeys, true); }))
         return false;
     constexpr CGSize kPortrait{240, 240};
     const std::array<std::pair<UIColor, UIColor>, 4> looks{{
@@ -143,7 +143,7 @@ bool filmstrips::writeAboutArt(const std::filesystem::path& folder) {
         {UIColor(0.55, 0.35, 0.15, 1), UIColor(0.25, 0.25, 0.6, 1)},
     }};
     for (std::size_t i = 0; i < looks.size(); ++i) {
-        if (!writePicture(folder, "aboutMe" + std::to_string(i + 1), kPortrait, [&](CGContext& c) {
+        if (!filmstrips::writePicture(folder, "aboutMe" + std::to_string(i + 1), kPortrait, [&](CGContext& c) {
                 paintPortrait(c, kPortrait, looks[i].first, looks[i].second);
             }))
             return false;

@@ -1,7 +1,12 @@
 #pragma once
 
+#include "platform/uikit/CGGeometry.hpp"
+
 #include <filesystem>
+#include <functional>
 #include <string>
+
+class CGContext;
 
 // Renders the knobs' film strips from the drawing kits' artwork into a resource folder:
 // "knob_0" to "knob_100" (the shaded knob), "knob_medium_scale_linear_1" to "..._101"
@@ -14,6 +19,11 @@ inline constexpr int kFrames = 101;
 inline constexpr double kFrameSize = 100;
 
 bool writeAll(const std::filesystem::path& folder);
+
+// Draws one picture of `size` points with `paint` into folder/name.png; false (and a line on
+// standard error) when it cannot be written.
+bool writePicture(const std::filesystem::path& folder, const std::string& name, CGSize size,
+                  const std::function<void(CGContext&)>& paint);
 
 // The pop-ups' and about screens' own pictures: "foxStop_0" to "foxStop_10", "mockup_whitekeys",
 // "mockup_blackkeys" and "aboutMe1" to "aboutMe4" (the walking, running and rolling fox come

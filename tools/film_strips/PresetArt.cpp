@@ -19,16 +19,6 @@ const UIColor kDark(0.15, 0.11, 0.09, 1);
 const UIColor kIcon(0.85, 0.87, 0.9, 1);
 const UIColor kStar(0.98, 0.78, 0.22, 1);
 
-bool write(const std::filesystem::path& folder, const std::string& name, CGSize size,
-           const std::function<void(CGContext&)>& paint) {
-    const auto image = UIGraphicsImageRenderer(size).image(paint);
-    if (!image || !image->writePNG(folder / (name + ".png"))) {
-        std::cerr << "film_strips: cannot write " << (folder / (name + ".png")).string() << "\n";
-        return false;
-    }
-    return true;
-}
-
 // A fox on a 96 by 64 canvas facing left; `phase` 0...1 swings the legs through a stride,
 // `stretch` lengthens the body as the fox runs.
 void paintStride(CGContext& c, double phase, double swing, double stretch) {
@@ -107,20 +97,20 @@ namespace filmstrips {
 bool writePresetArt(const std::filesystem::path& folder) {
     bool ok = true;
     for (int i = 0; i < 8; ++i) {
-        ok = ok && write(folder, "foxRun_" + std::to_string(i), {96, 64}, [i](CGContext& c) { paintStride(c, i / 8.0, 12, 1); });
-        ok = ok && write(folder, "foxRoll_" + std::to_string(i), {96, 64}, [i](CGContext& c) { paintRoll(c, i / 8.0); });
+        ok = ok && writePicture(folder, "foxRun_" + std::to_string(i), {96, 64}, [i](CGContext& c) { paintStride(c, i / 8.0, 12, 1); });
+        ok = ok && writePicture(folder, "foxRoll_" + std::to_string(i), {96, 64}, [i](CGContext& c) { paintRoll(c, i / 8.0); });
     }
     for (int i = 0; i < 12; ++i)
-        ok = ok && write(folder, "foxWalk_" + std::to_string(i), {96, 64}, [i](CGContext& c) { paintStride(c, i / 12.0, 6, 0); });
-    ok = ok && write(folder, "vl_fav", {28, 28}, [](CGContext& c) { star(c, false); });
-    ok = ok && write(folder, "vl_favfilled", {28, 28}, [](CGContext& c) { star(c, true); });
-    ok = ok && write(folder, "vl_copy", {28, 28}, [](CGContext& c) {
+        ok = ok && writePicture(folder, "foxWalk_" + std::to_string(i), {96, 64}, [i](CGContext& c) { paintStride(c, i / 12.0, 6, 0); });
+    ok = ok && writePicture(folder, "vl_fav", {28, 28}, [](CGContext& c) { star(c, false); });
+    ok = ok && writePicture(folder, "vl_favfilled", {28, 28}, [](CGContext& c) { star(c, true); });
+    ok = ok && writePicture(folder, "vl_copy", {28, 28}, [](CGContext& c) {
         c.setStrokeColor(kIcon);
         c.setLineWidth(2);
         c.stroke(CGRect(4, 8, 14, 16));
         c.stroke(CGRect(10, 3, 14, 16));
     });
-    ok = ok && write(folder, "checkmark.circle", {28, 28}, [](CGContext& c) {
+    ok = ok && writePicture(folder, "checkmark.circle", {28, 28}, [](CGContext& c) {
         c.setStrokeColor(kIcon);
         c.setLineWidth(2);
         c.strokeEllipse(CGRect(2, 2, 24, 24));
@@ -130,7 +120,7 @@ bool writePresetArt(const std::filesystem::path& folder) {
         c.addLine(CGPoint(20, 9));
         c.strokePath();
     });
-    ok = ok && write(folder, "exclamationmark.triangle.fill", {28, 28}, [](CGContext& c) {
+    ok = ok && writePicture(folder, "exclamationmark.triangle.fill", {28, 28}, [](CGContext& c) {
         c.setFillColor(kStar);
         c.beginPath();
         c.move(CGPoint(14, 2));
