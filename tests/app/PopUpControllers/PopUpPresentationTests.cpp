@@ -1,10 +1,6 @@
-#include "PopUpTestKit.hpp"
-
-#include "app/Shell/ParentController.hpp"
-#include "app/Shell/Storyboards.hpp"
+#include "RootScreenInWindow.hpp"
 
 #include "platform/uikit/UIControl.hpp"
-#include "platform/uikit/UIStoryboard.hpp"
 
 #include <typeinfo>
 
@@ -17,26 +13,14 @@ protected:
     void SetUp() override {
         NodeGraph::SetUp();
         clock.emplace();
-        registerStoryboards();
-        root = UIStoryboard::named("Parent")->instantiateInitialViewController<ParentController>();
+        root = popup_test::showRootScreen(*window);
         ASSERT_NE(root, nullptr);
-        root->delayedSetUp = nullptr;
-        root->urlOpener = std::make_shared<RecordingLinks>();
-        root->view()->setFrame(window->bounds());
-        window->addSubview(root->view());
-        window->layoutIfNeeded();
-        root->viewWillAppear(false);
-        root->viewDidAppear(false);
         clock->advance(1.0);
         if (root->presentedViewController()) root->dismiss(false);
         clock->advance(0.01);
     }
     void TearDown() override {
-        if (root) {
-            while (root->presentedViewController()) root->presentedViewController()->dismiss(false);
-            if (root->conductor()) root->conductor()->midi->removeListener(*root);
-            root.reset();
-        }
+        popup_test::closeRootScreen(root);
         window.reset();
         clock->advance(0.01);
         clock.reset();

@@ -1,13 +1,10 @@
-#include "PopUpTestKit.hpp"
+#include "RootScreenInWindow.hpp"
 
-#include "app/Shell/ParentController.hpp"
-#include "app/Shell/Storyboards.hpp"
 #include "app/controls/Stepper.hpp"
 #include "app/controls/PresetUIButton.hpp"
 #include "app/controls/SynthUIButton.hpp"
 #include "app/controls/TempoLabel.hpp"
 
-#include "platform/uikit/UIStoryboard.hpp"
 #include "platform/uikit/UITextField.hpp"
 #include "platform/uikit/X11WindowHost.hpp"
 #include "support/ExampleWindowPeer.hpp"
@@ -37,20 +34,12 @@ protected:
             if (ch == ':' || ch == '/' || ch == '.') ch = '_';
         lock_ = ::open(("/tmp/velora-x11-tests" + name + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
         if (lock_ >= 0) flock(lock_, LOCK_EX);
-        registerStoryboards();
         X11WindowOptions options;
         options.title = "Pixtorn pop-ups";
         window = UIWindow::x11(CGRect(0, 0, 1024, 768), options);
         ASSERT_NE(window, nullptr);
-        root = UIStoryboard::named("Parent")->instantiateInitialViewController<ParentController>();
+        root = popup_test::showRootScreen(*window);
         ASSERT_NE(root, nullptr);
-        root->delayedSetUp = nullptr;
-        root->urlOpener = std::make_shared<RecordingLinks>();
-        root->view()->setFrame(window->bounds());
-        window->addSubview(root->view());
-        window->layoutIfNeeded();
-        root->viewWillAppear(false);
-        root->viewDidAppear(false);
         // The first run's introduction, closed as the player closes it.
         ASSERT_TRUE(pumpUntil([&] { return root->conductor() != nullptr; }));
         RunLoop::main().runPending();
@@ -58,11 +47,7 @@ protected:
         ASSERT_TRUE(pumpUntil([&] { return host().isViewable() && !window->isUpdateScheduled(); }));
     }
     void TearDown() override {
-        if (root) {
-            while (root->presentedViewController()) root->presentedViewController()->dismiss(false);
-            if (root->conductor()) root->conductor()->midi->removeListener(*root);
-            root.reset();
-        }
+        popup_test::closeRootScreen(root);
         window.reset();
         if (lock_ >= 0) {
             flock(lock_, LOCK_UN);

@@ -18,11 +18,9 @@ class PresetsX11 : public PresetsScreen {
 protected:
     // The value of a "pixtorn" parameter as the tree gives it.
     float treeValue(const std::string& identifier) const {
-        for (const auto& parameter : conductor->allParameters())
-            if (parameter->identifier() == identifier)
-                return conductor->parameterTree->parameterWithAddress(parameter->param->address())->value();
-        ADD_FAILURE() << "no parameter " << identifier;
-        return -1;
+        const auto parameter = (*conductor->parameterTree)[identifier];
+        EXPECT_NE(parameter, nullptr) << identifier;
+        return parameter ? parameter->value() : -1;
     }
     bool pumpUntil(const std::function<bool()>& condition) {
         return testkit::waitUntil([&] {
