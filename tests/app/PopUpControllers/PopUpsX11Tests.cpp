@@ -26,7 +26,8 @@ protected:
     void SetUp() override {
         NodeGraph::SetUp();
         if (const auto why = testkit::exampleDisplayUnavailable(); !why.empty()) {
-            if (std::getenv("VELORA_REQUIRE_X11")) FAIL() << why;
+            if (const char* require = std::getenv("VELORA_REQUIRE_X11"); require && std::string(require) == "1")
+                FAIL() << why << ", and VELORA_REQUIRE_X11=1";
             GTEST_SKIP() << why;
         }
         std::string name = std::getenv("DISPLAY");
