@@ -6,6 +6,8 @@
 #include "app/presets/PresetSorting.hpp"
 #include "platform/uikit/UIDevice.hpp"
 
+#include <algorithm>
+
 namespace {
 
 std::string trimmed(const std::string& text) {
@@ -15,24 +17,35 @@ std::string trimmed(const std::string& text) {
     return text.substr(first, text.find_last_not_of(blanks) - first + 1);
 }
 
+// Lower-cased names with their positions, as positions in stable name order.
+using NameKeys = std::vector<std::pair<std::string, std::size_t>>;
+std::vector<std::size_t> positionsByName(NameKeys keys, bool alreadyInOrder) {
+    if (!alreadyInOrder)
+        std::stable_sort(keys.begin(), keys.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<std::size_t> positions;
+    positions.reserve(keys.size());
+    for (const auto& key : keys) positions.push_back(key.second);
+    return positions;
+}
+
 } // namespace
 
-std::vector<InstrumentPreset> presetsMatching(const std::vector<InstrumentPreset>& presets, const std::string& text) {
-    // Each match keeps the lower-cased name it was tested with, so the result is sorted by
-    // name (stable) without lower-casing again and copied once, in its final order.
-    std::vector<std::pair<std::string, std::size_t>> matches;
+std::vector<std::size_t> presetsMatching(const std::vector<InstrumentPreset>& presets, const std::string& text) {
+    // Each match keeps the lower-cased name it was tested with, so the matches are sorted by
+    // name (stable) without lower-casing again; presets that come in name order, as the
+    // presets screen hands them, need no sort at all.
+    NameKeys matches;
     const std::string needle = lowerCasedName(text);
+    bool inOrder = true;
     for (std::size_t i = 0; i < presets.size(); ++i) {
         std::string name = lowerCasedName(presets[i].name);
         if (needle.empty() || name.find(needle) != std::string::npos ||
-            lowerCasedName(presets[i].infoText).find(needle) != std::string::npos)
+            lowerCasedName(presets[i].infoText).find(needle) != std::string::npos) {
+            if (!matches.empty() && name < matches.back().first) inOrder = false;
             matches.emplace_back(std::move(name), i);
+        }
     }
-    std::stable_sort(matches.begin(), matches.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    std::vector<InstrumentPreset> found;
-    found.reserve(matches.size());
-    for (const auto& match : matches) found.push_back(presets[match.second]);
-    return found;
+    return positionsByName(std::move(matches), inOrder);
 }
 
 SearchViewController::SearchViewController() : resultSearchController(UIViewController::create<UISearchController>()) {}
@@ -77,7 +90,8 @@ void SearchViewController::viewDidLoad() {
 void SearchViewController::viewWillAppear(bool animated) {
     UIViewController::viewWillAppear(animated);
     for (auto& preset : presets) preset.name = trimmed(preset.name);
-    filteredPresets = presets;
+    filteredIndices.resize(presets.size());
+    for (std::size_t i = 0; i < presets.size(); ++i) filteredIndices[i] = i;
     if (auto grid = collectionView.lock()) grid->reloadData();
 }
 
@@ -87,12 +101,30 @@ void SearchViewController::textDidChange(UISearchBar&, const std::string& text) 
 
 void SearchViewController::filterPresets(const std::string& text) {
     // The matches come sorted by name, as `sortFilteredPresets` would leave them.
-    filteredPresets = presetsMatching(presets, text);
+    filteredIndices = presetsMatching(presets, text);
     if (auto grid = collectionView.lock()) grid->reloadData();
 }
 
 void SearchViewController::sortFilteredPresets() {
-    sortPresetsByName(filteredPresets);
+    NameKeys keys;
+    keys.reserve(filteredIndices.size());
+    for (const std::size_t i : filteredIndices)
+        if (i < presets.size()) keys.emplace_back(lowerCasedName(presets[i].name), i);
+    filteredIndices = positionsByName(std::move(keys), false);
+}
+
+std::vector<InstrumentPreset> SearchViewController::filteredPresets() const {
+    std::vector<InstrumentPreset> found;
+    found.reserve(filteredIndices.size());
+    for (int row = 0; row < static_cast<int>(filteredIndices.size()); ++row)
+        if (const auto* preset = filteredPreset(row)) found.push_back(*preset);
+    return found;
+}
+
+const InstrumentPreset* SearchViewController::filteredPreset(int index) const {
+    if (index < 0 || index >= static_cast<int>(filteredIndices.size())) return nullptr;
+    const std::size_t at = filteredIndices[static_cast<std::size_t>(index)];
+    return at < presets.size() ? &presets[at] : nullptr;
 }
 
 void SearchViewController::searchBarCancelButtonClicked(UISearchBar&) {
@@ -100,14 +132,14 @@ void SearchViewController::searchBarCancelButtonClicked(UISearchBar&) {
 }
 
 int SearchViewController::numberOfItemsInSection(UICollectionView&, int) {
-    return static_cast<int>(filteredPresets.size());
+    return static_cast<int>(filteredIndices.size());
 }
 
 std::shared_ptr<UICollectionViewCell> SearchViewController::cellForItemAt(UICollectionView& grid, const IndexPath& indexPath) {
     auto cell = std::dynamic_pointer_cast<PresetPickerCell>(grid.dequeueReusableCell("collectionViewCell", indexPath));
     if (!cell) return UIView::create<UICollectionViewCell>(CGRect());
-    if (auto label = cell->soundLabel(); label && indexPath.row < static_cast<int>(filteredPresets.size()))
-        label->setText(filteredPresets[static_cast<std::size_t>(indexPath.row)].name);
+    if (auto label = cell->soundLabel())
+        if (const auto* preset = filteredPreset(indexPath.row)) label->setText(preset->name);
     return cell;
 }
 
@@ -118,8 +150,8 @@ void SearchViewController::didSelectItemAt(UICollectionView&, const IndexPath& i
 void SearchViewController::selectPreset(int index) {
     resultSearchController->setActive(false);
     resultSearchController->dismiss(true);
-    if (auto d = delegate.lock(); d && index >= 0 && index < static_cast<int>(filteredPresets.size()))
-        d->searchDidSelectPreset(filteredPresets[static_cast<std::size_t>(index)]);
+    if (auto d = delegate.lock())
+        if (const auto* preset = filteredPreset(index)) d->searchDidSelectPreset(*preset);
     dismiss(true);
 }
 

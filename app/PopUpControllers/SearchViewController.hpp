@@ -25,7 +25,9 @@ public:
     std::weak_ptr<UIView> searchContainer;
     std::weak_ptr<SearchControllerDelegate> delegate;
     std::vector<InstrumentPreset> presets;
-    std::vector<InstrumentPreset> filteredPresets;
+    // The matches: positions in `presets`, in name order. The grid reads each preset at
+    // display time rather than keeping a copy of every match.
+    std::vector<std::size_t> filteredIndices;
     const std::shared_ptr<UISearchController> resultSearchController;
 
     void viewDidLoad() override;
@@ -41,6 +43,12 @@ public:
     CGFloat minimumLineSpacingForSectionAt(UICollectionView& collectionView, UICollectionViewFlowLayout& layout,
                                            int section) override;
 
+    // The matches, copied in name order.
+    std::vector<InstrumentPreset> filteredPresets() const;
+    // The match shown at `index`, or null past the matches (or for a position `presets`
+    // no longer holds).
+    const InstrumentPreset* filteredPreset(int index) const;
+
     // Keeps the presets whose lower-cased name or description holds the lower-cased
     // text (all of them for an empty text), sorted by name.
     void filterPresets(const std::string& text);
@@ -49,7 +57,7 @@ public:
     void tapDone();
 };
 
-// The presets of `presets` whose lower-cased name, or else description, holds the
-// lower-cased `text` (all of them for an empty text), sorted by lower-cased name with
-// equal names in their order. Any thread.
-std::vector<InstrumentPreset> presetsMatching(const std::vector<InstrumentPreset>& presets, const std::string& text);
+// The positions in `presets` of the presets whose lower-cased name, or else description,
+// holds the lower-cased `text` (all of them for an empty text), sorted by lower-cased name
+// with equal names in their order. Any thread.
+std::vector<std::size_t> presetsMatching(const std::vector<InstrumentPreset>& presets, const std::string& text);

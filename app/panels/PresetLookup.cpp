@@ -45,21 +45,38 @@ std::optional<std::vector<const InstrumentPreset*>> PresetLookup::collectionPres
         }
         return presets;
     }
-    const PresetBank* bank = nullptr;
-    if (name == kFavoritesBankName) {
-        // The favourites bank of the list is the loaded one, else an empty one.
-        bank = favorites;
-        isBank = true;
-        if (!bank) return presets;
-    } else {
-        for (const PresetBank* b : ordered)
-            if (b->name == name) {
-                bank = b;
-                break;
-            }
-        if (!bank) return std::nullopt;
-        isBank = true;
-    }
-    for (const auto& p : bank->presets) presets.push_back(&p);
+    const PresetBank* bank = bankNamed(name, isBank);
+    if (!isBank) return std::nullopt;
+    if (bank)
+        for (const auto& p : bank->presets) presets.push_back(&p);
     return presets;
+}
+
+const InstrumentPreset* PresetLookup::collectionPreset(const std::string& name, int row, bool& isBank) const {
+    isBank = false;
+    if (row < 0) return nullptr;
+    auto left = static_cast<std::size_t>(row);
+    if (name == "All") {
+        for (const PresetBank* bank : ordered) {
+            if (left < bank->presets.size()) return &bank->presets[left];
+            left -= bank->presets.size();
+        }
+        return nullptr;
+    }
+    if (name == "Alphabetical") {
+        const auto presets = collectionPresets(name, isBank);
+        return left < presets->size() ? (*presets)[left] : nullptr;
+    }
+    const PresetBank* bank = bankNamed(name, isBank);
+    return bank && left < bank->presets.size() ? &bank->presets[left] : nullptr;
+}
+
+const PresetBank* PresetLookup::bankNamed(const std::string& name, bool& matched) const {
+    // The favourites bank of the list is the loaded one, else an empty one.
+    matched = true;
+    if (name == kFavoritesBankName) return favorites;
+    for (const PresetBank* b : ordered)
+        if (b->name == name) return b;
+    matched = false;
+    return nullptr;
 }

@@ -28,4 +28,13 @@ struct PresetLookup {
     // "Alphabetical", "Favorites", then the banks); `isBank` says whether it is a bank. None
     // for a name that matches nothing.
     std::optional<std::vector<const InstrumentPreset*>> collectionPresets(const std::string& name, bool& isBank) const;
+    // The preset at `row` of that collection, found without listing the collection (but for
+    // "Alphabetical", which is sorted afresh); null past its end or for a name that matches
+    // nothing. `isBank` as above.
+    const InstrumentPreset* collectionPreset(const std::string& name, int row, bool& isBank) const;
+
+private:
+    // The bank a collection name stands for: the favourites bank (null when none is loaded)
+    // or the ordered bank of that name; `matched` is false for a name that matches nothing.
+    const PresetBank* bankNamed(const std::string& name, bool& matched) const;
 };

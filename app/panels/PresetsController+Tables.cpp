@@ -59,11 +59,11 @@ std::shared_ptr<UITableViewCell> PresetsController::presetCell(UITableView& tabl
     // The banks are read in place: every row looks its preset up afresh, copying nothing.
     const PresetLookup lookup(presetsList->banksLoaded);
     bool isBank = false;
-    const auto presets = visibleCollectionName ? lookup.collectionPresets(*visibleCollectionName, isBank) : std::nullopt;
-    if (!presets || row < 0 || row >= static_cast<int>(presets->size())) return empty();
+    const InstrumentPreset* shown = visibleCollectionName ? lookup.collectionPreset(*visibleCollectionName, row, isBank) : nullptr;
+    if (!shown) return empty();
     auto cell = std::dynamic_pointer_cast<PresetCell>(tableView.dequeueReusableCell("PresetCell"));
     if (!cell) return empty();
-    const std::string& uid = (*presets)[static_cast<std::size_t>(row)]->uid;
+    const std::string& uid = shown->uid;
     // The row shows the copy the first ordinary bank holding the uid keeps.
     const auto home = lookup.homeOf(uid);
     if (!home) return empty();

@@ -106,8 +106,52 @@ TEST_F(PresetsScreen, SearchMatchesNameOrDescriptionInAnyCaseAndSortsByName) {
     };
     for (const Case& c : cases) {
         search->filterPresets(c.typed);
-        EXPECT_EQ(names(search->filteredPresets), c.expected) << c.typed;
+        EXPECT_EQ(names(search->filteredPresets()), c.expected) << c.typed;
     }
+}
+
+TEST(PresetSearch, MatchesArePositionsInNameOrderWithEqualNamesInTheirOrder) {
+    const auto presets = [](std::initializer_list<const char*> names) {
+        std::vector<InstrumentPreset> list;
+        for (const char* name : names) list.emplace_back(name).infoText.clear();
+        return list;
+    };
+    struct Case {
+        const char* name;
+        std::vector<InstrumentPreset> presets;
+        const char* typed;
+        std::vector<std::size_t> expected;
+    } cases[] = {
+        {"in name order already", presets({"a", "A", "ab", "b"}), "a", {0, 1, 2}},
+        {"out of order", presets({"b", "A", "a", "ab"}), "", {1, 2, 3, 0}},
+        {"out of order among the matches only", presets({"ba", "x", "Ab"}), "b", {2, 0}},
+        {"none", presets({"a", "b"}), "z", {}},
+        {"no presets", {}, "a", {}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(presetsMatching(c.presets, c.typed), c.expected) << c.name;
+}
+
+TEST_F(PresetsScreen, TheSearchGridReadsEachMatchAtDisplayTimeAndShowsNothingForAStalePosition) {
+    show();
+    load("A0");
+    auto search = scene<SearchViewController>("SearchViewController");
+    search->delegate = screen;
+    search->presets = {*find("C0"), *find("B0"), *find("B1")};
+    for (auto& preset : search->presets) preset.infoText.clear();
+    search->loadViewIfNeeded();
+    search->viewWillAppear(false);
+    search->filterPresets("b");
+    ASSERT_EQ(names(search->filteredPresets()), (Rows{"B0", "B1"}));
+    search->presets[1].name = "B0 renamed";
+    EXPECT_EQ(search->filteredPreset(0)->name, "B0 renamed");
+    // The presets shrank under the matches: their positions are stale and hand nothing on.
+    search->presets.erase(search->presets.begin() + 1, search->presets.end());
+    EXPECT_EQ(search->filteredPreset(0), nullptr);
+    EXPECT_EQ(search->filteredPreset(-1), nullptr);
+    EXPECT_TRUE(search->filteredPresets().empty());
+    search->selectPreset(0);
+    settle(0.2);
+    EXPECT_EQ(current(), "A0");
 }
 
 TEST_F(PresetsScreen, ThePresetChosenInSearchOrCategoriesLoadsUnlessItIsCurrent) {

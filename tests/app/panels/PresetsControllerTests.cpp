@@ -25,6 +25,11 @@ TEST_F(PresetsScreen, TheBanksTableListsTheFixedCollectionsThenTheBanksByNumberA
               (Rows{"0 \u25B8 0: A0", "0 \u25B8 1: A1", "0 \u25B8 2: A2", "1 \u25B8 0: B0", "1 \u25B8 1: B1", "2 \u25B8 0: C0"}));
     showNamed("Favorites");
     EXPECT_EQ(rows(screen->presetsTableView), (Rows{"0: B1"}));
+    // Alphabetical orders by lower-cased name across the banks; each row keeps its home's numbers.
+    manager->banksLoaded[3].presets.push_back(preset("a00"));
+    showNamed("Alphabetical");
+    EXPECT_EQ(rows(screen->presetsTableView), (Rows{"0 \u25B8 0: A0", "2 \u25B8 1: a00", "0 \u25B8 1: A1", "0 \u25B8 2: A2",
+                                                    "1 \u25B8 0: B0", "1 \u25B8 1: B1", "2 \u25B8 0: C0"}));
 }
 
 TEST_F(PresetsScreen, TheReorderButtonIsEnabledOnlyWhileABankIsVisible) {

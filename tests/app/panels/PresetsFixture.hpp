@@ -79,13 +79,17 @@ protected:
     }
 
     // The screen from its storyboard, shown in a headless window of the panel's size.
-    void show(CGSize size = {1024, 440}) {
+    void show(CGSize size = {1024, 440}) { showIn(UIWindow::headless(CGRect(0, 0, size.width, size.height))); }
+
+    // The screen from its storyboard, filling the given window.
+    void showIn(std::shared_ptr<UIWindow> shownIn) {
         screen = UIStoryboard::named("PresetsPanel")->instantiateViewController<PresetsController>("PresetsController");
         ASSERT_TRUE(screen);
+        ASSERT_TRUE(shownIn);
         screen->presetsList = manager;
         screen->conductor = conductor;
         screen->documentDirectory = home->root();
-        window = UIWindow::headless(CGRect(0, 0, size.width, size.height));
+        window = std::move(shownIn);
         screen->view()->setFrame(window->bounds());
         window->addSubview(screen->view());
         screen->viewWillAppear(false);
