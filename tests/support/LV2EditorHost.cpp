@@ -113,19 +113,28 @@ std::string ParentWindow::classOf(std::uint32_t window) const {
     return end == std::string::npos ? names : names.substr(end + 1, names.find('\0', end + 1) - end - 1);
 }
 
-void ParentWindow::click(std::uint32_t window, int x, int y) const {
-    for (const std::uint8_t type : {std::uint8_t{XCB_BUTTON_PRESS}, std::uint8_t{XCB_BUTTON_RELEASE}}) {
+void ParentWindow::drag(std::uint32_t window, int x, int y, int toX, int toY) const {
+    const struct {
+        std::uint8_t type;
+        std::uint32_t mask;
+        int x, y;
+    } steps[] = {{XCB_BUTTON_PRESS, XCB_EVENT_MASK_BUTTON_PRESS, x, y},
+                 {XCB_MOTION_NOTIFY, XCB_EVENT_MASK_BUTTON_1_MOTION, (x + toX) / 2, (y + toY) / 2},
+                 {XCB_MOTION_NOTIFY, XCB_EVENT_MASK_BUTTON_1_MOTION, toX, toY},
+                 {XCB_BUTTON_RELEASE, XCB_EVENT_MASK_BUTTON_RELEASE, toX, toY}};
+    for (const auto& step : steps) {
+        // Press, release and motion events share one layout.
         xcb_button_press_event_t event{};
-        event.response_type = type;
-        event.detail = 1;
+        event.response_type = step.type;
+        event.detail = step.type == XCB_MOTION_NOTIFY ? 0 : 1;
         event.root = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data->root;
         event.event = window;
         event.child = XCB_NONE;
-        event.event_x = static_cast<std::int16_t>(x);
-        event.event_y = static_cast<std::int16_t>(y);
+        event.event_x = static_cast<std::int16_t>(step.x);
+        event.event_y = static_cast<std::int16_t>(step.y);
+        event.state = step.type == XCB_BUTTON_PRESS ? 0 : XCB_BUTTON_MASK_1;
         event.same_screen = 1;
-        const std::uint32_t mask = type == XCB_BUTTON_PRESS ? XCB_EVENT_MASK_BUTTON_PRESS : XCB_EVENT_MASK_BUTTON_RELEASE;
-        xcb_send_event(connection_, 0, window, mask, reinterpret_cast<const char*>(&event));
+        xcb_send_event(connection_, 0, window, step.mask, reinterpret_cast<const char*>(&event));
     }
     xcb_flush(connection_);
 }

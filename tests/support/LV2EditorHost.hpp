@@ -39,8 +39,9 @@ public:
     std::optional<std::pair<int, int>> sizeOf(std::uint32_t window) const;
     std::optional<std::uint32_t> parentOf(std::uint32_t window) const;
     std::string classOf(std::uint32_t window) const;
-    // A left click at a point of `window`, sent as the server would deliver it.
-    void click(std::uint32_t window, int x, int y) const;
+    // A left-button drag in `window` from one point to another, sent as synthetic events (as
+    // hosts forward them).
+    void drag(std::uint32_t window, int x, int y, int toX, int toY) const;
     // X errors this connection received.
     int errors() const;
 

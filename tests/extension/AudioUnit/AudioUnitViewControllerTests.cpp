@@ -6,6 +6,9 @@
 #include "app/panels/PresetsController.hpp"
 
 #include "platform/foundation/VirtualClock.hpp"
+#include "platform/uikit/UITestInjector.hpp"
+#include "platform/uikit/UIWindow.hpp"
+#include "app/controls/ImageKnob.hpp"
 
 #include <gtest/gtest.h>
 
@@ -122,6 +125,33 @@ TEST_F(AudioUnitViewControllerTest, TheContainerStretchesTheScreenWithTheView) {
     const auto screen = embedded();
     ASSERT_NE(screen, nullptr);
     EXPECT_EQ(screen->view()->frame().size, (CGSize{2048, 1536}));
+}
+
+TEST_F(AudioUnitViewControllerTest, AKnobOfTheEmbeddedScreenMovesItsUnitsParameter) {
+    const auto made = createUnit();
+    ASSERT_TRUE(made.has_value());
+    auto window = UIWindow::headless(CGRect(0, 0, 1024, 768));
+    controller->view()->setFrame(window->bounds());
+    window->addSubview(controller->view());
+    const auto screen = embedded();
+    ASSERT_NE(screen, nullptr);
+    // The screen and its shown panel appear, as the editor's opening makes them.
+    for (UIViewController* appearing : {static_cast<UIViewController*>(screen.get()),
+                                        screen->panelController(screen->topChildView).get()}) {
+        appearing->viewWillAppear(false);
+        appearing->viewDidAppear(false);
+    }
+    window->layoutIfNeeded();
+    clock.advance(0.1);
+    const auto knob = screen->mainController()->mainVolumeKnob.lock();
+    ASSERT_NE(knob, nullptr);
+    const CGRect frame = knob->convert(knob->bounds(), nullptr);
+    const auto owner = conductorOf(*made);
+    const float before = owner->parameter(BaseParameter::mainVolume)->param->value();
+    UITestInjector inject{window};
+    inject.drag({frame.midX(), frame.midY()}, {frame.midX(), frame.midY() + 80});
+    clock.advance(0.1);
+    EXPECT_LT(owner->parameter(BaseParameter::mainVolume)->param->value(), before);
 }
 
 } // namespace

@@ -2,7 +2,13 @@
 // the unit while the editor is open, closing and reopening, and the hosts it refuses.
 
 #include "app/Audio/HostParameterOrder.hpp"
+#include "app/Shell/ParentController.hpp"
+#include "app/Shell/Storyboards.hpp"
+#include "app/controls/ImageKnob.hpp"
+#include "app/panels/MainController.hpp"
 #include "app/presets/BankFiles.hpp"
+#include "platform/uikit/UIStoryboard.hpp"
+#include "platform/uikit/UIWindow.hpp"
 #include "extension/LV2/LV2Identity.hpp"
 #include "platform/foundation/JSONValues.hpp"
 #include "support/CommandOutput.hpp"
@@ -15,6 +21,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -29,21 +36,40 @@ using testkit::LV2Instance;
 using testkit::LV2World;
 using testkit::ParentWindow;
 
-// The saved live values by port.
-std::vector<float> savedValues(LV2Instance& instance) {
+// The live values a state holds, by port.
+std::vector<float> valuesIn(const LV2Instance::State& state) {
     std::vector<float> values;
-    const auto state = instance.save();
-    if (!state) return values;
-    const auto json = platform::parseJSON(state->at(lv2identity::kFullStateURI).value.c_str());
+    const auto json = platform::parseJSON(state.at(lv2identity::kFullStateURI).value.c_str());
     if (!json) return values;
     for (const auto& pair : (*json)["appStatePreset"]["parameterValues"]) values.push_back(pair["value"].get<float>());
     return values;
+}
+
+// The instance's saved live values, by port.
+std::vector<float> savedValues(LV2Instance& instance) {
+    const auto state = instance.save();
+    return state ? valuesIn(*state) : std::vector<float>{};
 }
 
 int countOf(const std::string& text, const std::string& line) {
     int count = 0;
     for (auto at = text.find(line); at != std::string::npos; at = text.find(line, at + 1)) ++count;
     return count;
+}
+
+// The centre of the main panel's volume knob in the plug-in's root screen, laid out headlessly
+// at the design size (the editor's window shows the design at its own size).
+CGPoint volumeKnobCentre() {
+    registerStoryboards();
+    auto window = UIWindow::headless(CGRect(0, 0, 1024, 768));
+    auto screen = UIStoryboard::named("Parent")->instantiateViewController<ParentController>("ParentController");
+    screen->deliverable = Deliverable::plugIn;
+    screen->view()->setFrame(window->bounds());
+    window->addSubview(screen->view());
+    window->layoutIfNeeded();
+    const auto knob = screen->mainController()->mainVolumeKnob.lock();
+    const CGRect frame = knob->convert(knob->bounds(), nullptr);
+    return {frame.midX(), frame.midY()};
 }
 
 class EditorX11Test : public ::testing::Test {
@@ -129,7 +155,7 @@ TEST_F(EditorX11Test, ARestoreWhileTheEditorIsOpenReachesTheHostsPortsOnceAndThe
 
     ASSERT_EQ(instance->restore(state), LV2_STATE_SUCCESS);
     const auto writes = writesAfterChange(editor);
-    const auto values = savedValues(*instance);
+    const auto values = valuesIn(state);
     ASSERT_EQ(values.size(), kHostParameterCount);
     std::set<std::uint32_t> ports;
     for (const auto& write : writes) {
@@ -144,10 +170,35 @@ TEST_F(EditorX11Test, ARestoreWhileTheEditorIsOpenReachesTheHostsPortsOnceAndThe
 
     // The host's ports now hold the unit's values: running with them applies nothing, so
     // nothing comes back and the sound stays.
+    const auto before = savedValues(*instance);
     instance->run(64);
     editor.idle();
     EXPECT_TRUE(editor.takeWrites().empty());
-    EXPECT_EQ(savedValues(*instance), values);
+    EXPECT_EQ(savedValues(*instance), before);
+}
+
+TEST_F(EditorX11Test, DraggingAKnobInTheEditorWritesItsPortWithTheUnitsValueAndTheEchoAppliesNothing) {
+    LV2EditorHost editor(world, *instance, parent);
+    ASSERT_TRUE(editor.isOpen());
+    const auto volume = *instance->portIndex(hostIdentifier(BaseParameter::mainVolume));
+    const float before = savedValues(*instance)[volume];
+    const CGPoint at = volumeKnobCentre();
+    editor.idle();
+    parent.drag(editor.windowId(), static_cast<int>(at.x), static_cast<int>(at.y), static_cast<int>(at.x),
+                static_cast<int>(at.y) - 80);
+    const auto writes = writesAfterChange(editor);
+    ASSERT_FALSE(writes.empty());
+    for (const auto& write : writes) EXPECT_EQ(write.port, volume) << hostIdentifier(kHostParameterOrder[write.port]);
+    const float written = writes.back().value;
+    EXPECT_NE(written, before);
+    EXPECT_EQ(instance->control(volume), written);
+
+    const auto sound = savedValues(*instance);
+    EXPECT_NEAR(sound[volume], written, 1e-4f);
+    instance->run(64);
+    editor.idle();
+    EXPECT_TRUE(editor.takeWrites().empty());
+    EXPECT_EQ(savedValues(*instance), sound);
 }
 
 TEST_F(EditorX11Test, ChangesTheHostsOwnPortsBroughtAreNotWrittenBack) {
@@ -168,9 +219,10 @@ TEST_F(EditorX11Test, AHostThatStopsCallingIdleGetsEachPortOnceWithItsLatestValu
     // Two restores while the host calls no idle: the second's values replace the first's.
     ASSERT_EQ(instance->restore(changedState({{BaseParameter::cutoff, 0.25f}, {BaseParameter::resonance, 0.5f}})),
               LV2_STATE_SUCCESS);
-    ASSERT_EQ(instance->restore(changedState({{BaseParameter::cutoff, 0.75f}})), LV2_STATE_SUCCESS);
+    const auto last = changedState({{BaseParameter::cutoff, 0.75f}});
+    ASSERT_EQ(instance->restore(last), LV2_STATE_SUCCESS);
     const auto writes = writesAfterChange(editor);
-    const auto values = savedValues(*instance);
+    const auto values = valuesIn(last);
     std::map<std::uint32_t, float> told;
     for (const auto& write : writes) EXPECT_TRUE(told.emplace(write.port, write.value).second) << write.port;
     const auto cutoff = *instance->portIndex(hostIdentifier(BaseParameter::cutoff));
