@@ -56,7 +56,9 @@ add_custom_target(lv2_content ALL DEPENDS ${velora_lv2_stamp} pixtorn_lv2 pixtor
 
 # The benchmark hosts the plug-in through the tests' lilv host.
 if(TARGET bench_lv2)
-  target_sources(bench_lv2 PRIVATE ${CMAKE_SOURCE_DIR}/tests/support/LV2PluginHost.cpp)
+  target_sources(bench_lv2 PRIVATE ${CMAKE_SOURCE_DIR}/tests/support/LV2PluginHost.cpp
+                                   ${CMAKE_SOURCE_DIR}/tests/support/LV2EditorHost.cpp)
+  target_link_libraries(bench_lv2 PRIVATE PkgConfig::SUIL)
   target_include_directories(bench_lv2 PRIVATE ${CMAKE_SOURCE_DIR}/tests)
 endif()
 # The test kit's editor host instantiates the plug-in's UI through suil: the kit's objects
