@@ -139,6 +139,22 @@ void ParentWindow::drag(std::uint32_t window, int x, int y, int toX, int toY) co
     xcb_flush(connection_);
 }
 
+std::uint64_t ParentWindow::pixelDigest(std::uint32_t window) const {
+    const auto size = sizeOf(window);
+    if (!size) return 0;
+    Freed<xcb_get_image_reply_t> image{xcb_get_image_reply(
+        connection_,
+        xcb_get_image(connection_, XCB_IMAGE_FORMAT_Z_PIXMAP, window, 0, 0, static_cast<std::uint16_t>(size->first),
+                      static_cast<std::uint16_t>(size->second), ~0u),
+        nullptr)};
+    if (!image) return 0;
+    // FNV-1a over the bytes.
+    std::uint64_t digest = 1469598103934665603ull;
+    const std::uint8_t* bytes = xcb_get_image_data(image.reply);
+    for (int i = 0, n = xcb_get_image_data_length(image.reply); i < n; ++i) digest = (digest ^ bytes[i]) * 1099511628211ull;
+    return digest;
+}
+
 int ParentWindow::errors() const {
     while (xcb_generic_event_t* event = xcb_poll_for_event(connection_)) {
         if (event->response_type == 0) ++errors_;

@@ -42,6 +42,8 @@ public:
     // A left-button drag in `window` from one point to another, sent as synthetic events (as
     // hosts forward them).
     void drag(std::uint32_t window, int x, int y, int toX, int toY) const;
+    // A digest of `window`'s pixels as the server holds them; 0 when they cannot be read.
+    std::uint64_t pixelDigest(std::uint32_t window) const;
     // X errors this connection received.
     int errors() const;
 
