@@ -52,7 +52,15 @@ add_custom_command(OUTPUT ${velora_lv2_stamp}
                    COMMAND ${CMAKE_COMMAND} -E touch ${velora_lv2_stamp}
                    DEPENDS lv2_bundle ${velora_factory_banks_stamp} ${velora_sound_database}
                    COMMENT "Writing the LV2 bundle's description and assets")
-add_custom_target(lv2_content ALL DEPENDS ${velora_lv2_stamp} pixtorn_lv2 pixtorn_lv2ui)
+# The editor's pictures (the knobs' film strips and the screens' art) beside the shared object.
+set(velora_lv2_resources_stamp ${CMAKE_BINARY_DIR}/lv2_resources.stamp)
+add_custom_command(OUTPUT ${velora_lv2_resources_stamp}
+                   COMMAND ${CMAKE_COMMAND} -E rm -rf ${velora_lv2_bundle}/Resources
+                   COMMAND ${CMAKE_COMMAND} -E copy_directory ${CMAKE_BINARY_DIR}/bin/Resources ${velora_lv2_bundle}/Resources
+                   COMMAND ${CMAKE_COMMAND} -E touch ${velora_lv2_resources_stamp}
+                   DEPENDS ${velora_film_strips_stamp}
+                   COMMENT "Copying the editor's pictures into the LV2 bundle")
+add_custom_target(lv2_content ALL DEPENDS ${velora_lv2_stamp} ${velora_lv2_resources_stamp} pixtorn_lv2 pixtorn_lv2ui)
 
 # The benchmark hosts the plug-in through the tests' lilv host.
 if(TARGET bench_lv2)

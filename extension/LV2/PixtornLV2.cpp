@@ -10,6 +10,7 @@
 #include "framework/Common/Internals/VLLog.hpp"
 #include "platform/avfaudio/AVAudioFormat.hpp"
 #include "platform/avfaudio/AVAudioSession.hpp"
+#include "platform/foundation/FileDirectories.hpp"
 #include "platform/foundation/RenderThread.hpp"
 #include "platform/foundation/RunLoop.hpp"
 #include "platform/foundation/Timer.hpp"
@@ -20,7 +21,11 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstdlib>
 #include <cstring>
+#include <dlfcn.h>
+#include <filesystem>
+#include <mutex>
 
 namespace {
 
@@ -32,6 +37,20 @@ constexpr double kSettleSeconds = std::max(Conductor::kSoundLoadDelaySeconds, Co
 constexpr double kOrderingMarginSeconds = 0.02;
 // How a refused state or preset begins its log line, as the unit's own refusals do.
 constexpr const char* kRefused = "Error: refused a saved state, which is unchanged: ";
+
+// The editor's pictures lie in "Resources" beside this shared object; a folder the environment
+// names wins. Once per process.
+void findBundleResources() {
+    static std::once_flag found;
+    std::call_once(found, [] {
+        if (const char* chosen = std::getenv("VELORA_RESOURCE_DIR"); chosen && *chosen) return;
+        Dl_info info{};
+        if (::dladdr(reinterpret_cast<const void*>(&findBundleResources), &info) == 0 || !info.dli_fname) return;
+        std::error_code ec;
+        const auto folder = std::filesystem::canonical(info.dli_fname, ec).parent_path() / "Resources";
+        if (!ec && std::filesystem::is_directory(folder, ec)) platform::setResourceDirectory(folder);
+    });
+}
 
 const void* featureData(const LV2_Feature* const* features, const char* uri) {
     for (auto f = features; f && *f; ++f)
@@ -52,6 +71,7 @@ std::unique_ptr<PixtornLV2> PixtornLV2::create(double sampleRate, const LV2_Feat
         std::fprintf(stderr, "%s: the host gives no sample rate\n", lv2identity::kPluginName);
         return nullptr;
     }
+    findBundleResources();
     std::unique_ptr<PixtornLV2> plugin(new PixtornLV2(sampleRate, map, unmap));
     bool made = false;
     plugin->control_->run([&] { made = plugin->makeUnit(); });

@@ -4,46 +4,16 @@
 #include "Envelope.hpp"
 #include "JalvPeers.hpp"
 
-#include "app/Shell/ParentController.hpp"
-#include "app/Shell/Storyboards.hpp"
-#include "app/controls/ImageKnob.hpp"
-#include "app/controls/TopNavButton.hpp"
-#include "app/panels/MainController.hpp"
-#include "platform/uikit/UIStoryboard.hpp"
-#include "platform/uikit/UIWindow.hpp"
+#include "EditorLayout.hpp"
 #include "support/LV2EditorHost.hpp"
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <cstdlib>
 
 namespace {
 
 using namespace jalvpeers;
-
-// Where the editor's controls are: the plug-in's root screen laid out headlessly at the
-// design size, which the editor's window shows at its own size.
-struct EditorPoints {
-    CGPoint volumeKnob;
-    CGPoint effectsButton;
-};
-
-CGPoint centreInWindow(const UIView& view) {
-    const CGRect frame = view.convert(view.bounds(), nullptr);
-    return {frame.midX(), frame.midY()};
-}
-
-EditorPoints editorPoints() {
-    registerStoryboards();
-    auto window = UIWindow::headless(CGRect(0, 0, 1024, 768));
-    auto screen = UIStoryboard::named("Parent")->instantiateViewController<ParentController>("ParentController");
-    screen->deliverable = Deliverable::plugIn;
-    screen->view()->setFrame(window->bounds());
-    window->addSubview(screen->view());
-    window->layoutIfNeeded();
-    return {centreInWindow(*screen->mainController()->mainVolumeKnob.lock()), centreInWindow(*screen->fxButton.lock())};
-}
 
 std::string xdotool(const std::string& arguments) {
     return testkit::commandOutput("xdotool " + arguments + " 2>/dev/null");
@@ -66,7 +36,7 @@ TEST(LV2Jack, JalvX11ShowsTheEditorInItsWindowPlaysAndEditsTheInstrumentFromItAn
         GTEST_SKIP() << "no X server answers at DISPLAY";
     }
     if (testkit::commandOutput("command -v xdotool").empty()) GTEST_SKIP() << "xdotool is missing";
-    const EditorPoints points = editorPoints();
+    const EditorPoints points = EditorPoints::laidOut();
     ::setenv("NO_AT_BRIDGE", "1", 1);
     Scratch scratch;
     Jalv jalv(scratch.folder, {}, "jalv.gtk3");

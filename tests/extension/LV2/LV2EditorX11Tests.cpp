@@ -2,13 +2,8 @@
 // the unit while the editor is open, closing and reopening, and the hosts it refuses.
 
 #include "app/Audio/HostParameterOrder.hpp"
-#include "app/Shell/ParentController.hpp"
-#include "app/Shell/Storyboards.hpp"
-#include "app/controls/ImageKnob.hpp"
-#include "app/panels/MainController.hpp"
+#include "EditorLayout.hpp"
 #include "app/presets/BankFiles.hpp"
-#include "platform/uikit/UIStoryboard.hpp"
-#include "platform/uikit/UIWindow.hpp"
 #include "extension/LV2/LV2Identity.hpp"
 #include "platform/foundation/JSONValues.hpp"
 #include "support/CommandOutput.hpp"
@@ -21,7 +16,6 @@
 
 #include <algorithm>
 #include <bit>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -57,21 +51,6 @@ int countOf(const std::string& text, const std::string& line) {
     return count;
 }
 
-// The centre of the main panel's volume knob in the plug-in's root screen, laid out headlessly
-// at the design size (the editor's window shows the design at its own size).
-CGPoint volumeKnobCentre() {
-    registerStoryboards();
-    auto window = UIWindow::headless(CGRect(0, 0, 1024, 768));
-    auto screen = UIStoryboard::named("Parent")->instantiateViewController<ParentController>("ParentController");
-    screen->deliverable = Deliverable::plugIn;
-    screen->view()->setFrame(window->bounds());
-    window->addSubview(screen->view());
-    window->layoutIfNeeded();
-    const auto knob = screen->mainController()->mainVolumeKnob.lock();
-    const CGRect frame = knob->convert(knob->bounds(), nullptr);
-    return {frame.midX(), frame.midY()};
-}
-
 class EditorX11Test : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -104,7 +83,17 @@ protected:
         return all;
     }
 
-    // A state whose every port differs from the defaults where its range allows.
+    // The host's ports hold the unit's values: running with them applies nothing, so nothing
+    // comes back and the sound stays.
+    void expectTheEchoAppliesNothing(LV2EditorHost& editor) {
+        const auto before = savedValues(*instance);
+        instance->run(64);
+        editor.idle();
+        EXPECT_TRUE(editor.takeWrites().empty());
+        EXPECT_EQ(savedValues(*instance), before);
+    }
+
+    // The saved state of a fresh instance whose ports brought `changes`.
     LV2Instance::State changedState(const std::vector<std::pair<BaseParameter, float>>& changes) {
         LV2Instance source(world);
         for (const auto& [parameter, value] : changes) source.control(*source.portIndex(hostIdentifier(parameter))) = value;
@@ -117,7 +106,8 @@ protected:
     ParentWindow parent;
 };
 
-TEST_F(EditorX11Test, LilvFindsTheEditorWithTheFeaturesItRequiresAndItsObjectExportsOnlyItsDescriptor) {
+TEST(LV2Bundle, LilvFindsTheEditorWithTheFeaturesItRequiresAndItsObjectExportsOnlyItsDescriptor) {
+    LV2World world;
     const auto binary = LV2EditorHost::binaryPath(world);
     ASSERT_TRUE(binary);
     EXPECT_EQ(std::filesystem::path(*binary).parent_path().filename(), "ui");
@@ -168,13 +158,7 @@ TEST_F(EditorX11Test, ARestoreWhileTheEditorIsOpenReachesTheHostsPortsOnceAndThe
                                  BaseParameter::mainVolume})
         EXPECT_TRUE(ports.contains(*instance->portIndex(hostIdentifier(parameter)))) << hostIdentifier(parameter);
 
-    // The host's ports now hold the unit's values: running with them applies nothing, so
-    // nothing comes back and the sound stays.
-    const auto before = savedValues(*instance);
-    instance->run(64);
-    editor.idle();
-    EXPECT_TRUE(editor.takeWrites().empty());
-    EXPECT_EQ(savedValues(*instance), before);
+    expectTheEchoAppliesNothing(editor);
 }
 
 TEST_F(EditorX11Test, DraggingAKnobInTheEditorWritesItsPortWithTheUnitsValueAndTheEchoAppliesNothing) {
@@ -182,7 +166,7 @@ TEST_F(EditorX11Test, DraggingAKnobInTheEditorWritesItsPortWithTheUnitsValueAndT
     ASSERT_TRUE(editor.isOpen());
     const auto volume = *instance->portIndex(hostIdentifier(BaseParameter::mainVolume));
     const float before = savedValues(*instance)[volume];
-    const CGPoint at = volumeKnobCentre();
+    const CGPoint at = EditorPoints::laidOut().volumeKnob;
     editor.idle();
     parent.drag(editor.windowId(), static_cast<int>(at.x), static_cast<int>(at.y), static_cast<int>(at.x),
                 static_cast<int>(at.y) - 80);
@@ -193,12 +177,8 @@ TEST_F(EditorX11Test, DraggingAKnobInTheEditorWritesItsPortWithTheUnitsValueAndT
     EXPECT_NE(written, before);
     EXPECT_EQ(instance->control(volume), written);
 
-    const auto sound = savedValues(*instance);
-    EXPECT_NEAR(sound[volume], written, 1e-4f);
-    instance->run(64);
-    editor.idle();
-    EXPECT_TRUE(editor.takeWrites().empty());
-    EXPECT_EQ(savedValues(*instance), sound);
+    EXPECT_NEAR(savedValues(*instance)[volume], written, 1e-4f);
+    expectTheEchoAppliesNothing(editor);
 }
 
 TEST_F(EditorX11Test, ChangesTheHostsOwnPortsBroughtAreNotWrittenBack) {
