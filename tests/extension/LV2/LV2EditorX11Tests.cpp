@@ -161,6 +161,36 @@ TEST_F(EditorX11Test, ARestoreWhileTheEditorIsOpenReachesTheHostsPortsOnceAndThe
     expectTheEchoAppliesNothing(editor);
 }
 
+TEST_F(EditorX11Test, APresetLoadedWhileTheEditorIsOpenReachesTheHostsPortsWithThePresetsValues) {
+    const auto uris = world.presetURIs();
+    ASSERT_GE(uris.size(), 2u);
+    LilvNode* node = lilv_new_uri(world.world(), uris[1].c_str());
+    LilvState* preset = lilv_state_new_from_world(world.world(), world.urids().mapFeatureData(), node);
+    lilv_node_free(node);
+    ASSERT_NE(preset, nullptr);
+    const std::string name = lilv_state_get_label(preset);
+    // The preset's port values, as lilv sets them on a host's ports.
+    LV2Instance reference(world);
+    reference.restoreLilvState(preset);
+    lilv_state_free(preset);
+
+    LV2EditorHost editor(world, *instance, parent);
+    ASSERT_TRUE(editor.isOpen());
+    editor.idle();
+    editor.takeWrites();
+    // The preset goes the engine owner's preset road, as the editor's preset browser sends it.
+    ASSERT_EQ(instance->restore({{lv2identity::kPresetNameURI, {LV2_ATOM__String, name + '\0', 0}}}),
+              LV2_STATE_SUCCESS);
+    const auto writes = writesAfterChange(editor);
+    EXPECT_GT(writes.size(), kHostParameterCount / 2);
+    std::set<std::uint32_t> ports;
+    for (const auto& write : writes) {
+        EXPECT_TRUE(ports.insert(write.port).second) << "port " << write.port << " told twice";
+        EXPECT_EQ(write.value, reference.control(write.port)) << hostIdentifier(kHostParameterOrder[write.port]);
+    }
+    expectTheEchoAppliesNothing(editor);
+}
+
 TEST_F(EditorX11Test, DraggingAKnobInTheEditorWritesItsPortWithTheUnitsValueAndTheEchoAppliesNothing) {
     LV2EditorHost editor(world, *instance, parent);
     ASSERT_TRUE(editor.isOpen());
