@@ -11,6 +11,11 @@ file(GLOB_RECURSE velora_lv2_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/exten
 add_library(pixtorn_lv2 MODULE ${velora_lv2_sources})
 target_include_directories(pixtorn_lv2 PRIVATE ${CMAKE_SOURCE_DIR})
 target_link_libraries(pixtorn_lv2 PRIVATE kestro_unit PkgConfig::LV2)
+# The editor's root screen is the program's: its tempo-session settings scene is linked, and
+# stays unused, since the plug-in's screen never opens it.
+if(TARGET pixtorn_tempo_session)
+  target_link_libraries(pixtorn_lv2 PRIVATE "$<LINK_GROUP:RESCAN,pixtorn,pixtorn_tempo_session>")
+endif()
 velora_link_layers(pixtorn_lv2)
 set_target_properties(pixtorn_lv2 PROPERTIES
   PREFIX ""
@@ -24,6 +29,20 @@ target_link_options(pixtorn_lv2 PRIVATE
   # Threads the framework starts may outlive the last instance: the object stays mapped.
   -Wl,-z,nodelete)
 
+# The editor's UI object below the bundle: only the LV2 headers, no project library.
+add_library(pixtorn_lv2ui MODULE ${CMAKE_SOURCE_DIR}/extension/LV2UI/PixtornLV2UI.cpp)
+target_include_directories(pixtorn_lv2ui PRIVATE ${CMAKE_SOURCE_DIR})
+target_link_libraries(pixtorn_lv2ui PRIVATE PkgConfig::LV2)
+set_target_properties(pixtorn_lv2ui PROPERTIES
+  PREFIX ""
+  OUTPUT_NAME pixtorn_ui
+  LIBRARY_OUTPUT_DIRECTORY ${velora_lv2_bundle}/ui
+  CXX_VISIBILITY_PRESET hidden
+  VISIBILITY_INLINES_HIDDEN ON
+  LINK_DEPENDS ${CMAKE_SOURCE_DIR}/extension/LV2UI/exports.map)
+target_link_options(pixtorn_lv2ui PRIVATE
+  -Wl,--version-script=${CMAKE_SOURCE_DIR}/extension/LV2UI/exports.map -Wl,--no-undefined)
+
 velora_link_layers(lv2_bundle)
 set(velora_lv2_stamp ${CMAKE_BINARY_DIR}/lv2_bundle.stamp)
 add_custom_command(OUTPUT ${velora_lv2_stamp}
@@ -33,12 +52,33 @@ add_custom_command(OUTPUT ${velora_lv2_stamp}
                    COMMAND ${CMAKE_COMMAND} -E touch ${velora_lv2_stamp}
                    DEPENDS lv2_bundle ${velora_factory_banks_stamp} ${velora_sound_database}
                    COMMENT "Writing the LV2 bundle's description and assets")
-add_custom_target(lv2_content ALL DEPENDS ${velora_lv2_stamp} pixtorn_lv2)
+# The editor's pictures (the knobs' film strips and the screens' art) beside the shared object.
+set(velora_lv2_resources_stamp ${CMAKE_BINARY_DIR}/lv2_resources.stamp)
+add_custom_command(OUTPUT ${velora_lv2_resources_stamp}
+                   COMMAND ${CMAKE_COMMAND} -E rm -rf ${velora_lv2_bundle}/Resources
+                   COMMAND ${CMAKE_COMMAND} -E copy_directory ${CMAKE_BINARY_DIR}/bin/Resources ${velora_lv2_bundle}/Resources
+                   COMMAND ${CMAKE_COMMAND} -E touch ${velora_lv2_resources_stamp}
+                   DEPENDS ${velora_film_strips_stamp}
+                   COMMENT "Copying the editor's pictures into the LV2 bundle")
+add_custom_target(lv2_content ALL DEPENDS ${velora_lv2_stamp} ${velora_lv2_resources_stamp} pixtorn_lv2 pixtorn_lv2ui)
 
 # The benchmark hosts the plug-in through the tests' lilv host.
 if(TARGET bench_lv2)
-  target_sources(bench_lv2 PRIVATE ${CMAKE_SOURCE_DIR}/tests/support/LV2PluginHost.cpp)
+  target_sources(bench_lv2 PRIVATE ${CMAKE_SOURCE_DIR}/tests/support/LV2PluginHost.cpp
+                                   ${CMAKE_SOURCE_DIR}/tests/support/LV2EditorHost.cpp)
+  target_link_libraries(bench_lv2 PRIVATE PkgConfig::SUIL)
   target_include_directories(bench_lv2 PRIVATE ${CMAKE_SOURCE_DIR}/tests)
+endif()
+# The test kit's editor host instantiates the plug-in's UI through suil: the kit's objects
+# join every test program, so each links it.
+if(TARGET velora_testkit)
+  target_link_libraries(velora_testkit PUBLIC PkgConfig::SUIL)
+  get_property(velora_all_targets DIRECTORY ${CMAKE_SOURCE_DIR} PROPERTY BUILDSYSTEM_TARGETS)
+  foreach(target IN LISTS velora_all_targets)
+    if(target MATCHES "^test_")
+      target_link_libraries(${target} PRIVATE PkgConfig::SUIL)
+    endif()
+  endforeach()
 endif()
 foreach(lv2_test IN ITEMS test_extension_LV2 bench_lv2)
   if(TARGET ${lv2_test})

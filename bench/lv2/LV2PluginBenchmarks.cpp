@@ -1,7 +1,7 @@
 // Cost of the plug-in's LV2 run() per output frame at 256 frames (default preset, 8 voices,
 // 16 MIDI events and a position per block) against the unit's render block called directly
 // with the same events (the anchor), and the wrapper's own work against a plain loop that
-// copies the same events and buffers.
+// copies the same events and buffers; run() again with the editor open and idle.
 
 #include "app/Audio/HostParameterOrder.hpp"
 #include "extension/AudioUnit/Kestro_AudioUnit.hpp"
@@ -9,12 +9,14 @@
 #include "platform/avfaudio/AVAudioSession.hpp"
 #include "platform/foundation/RenderThread.hpp"
 #include "platform/foundation/RunLoop.hpp"
+#include "support/LV2EditorHost.hpp"
 #include "support/LV2PluginHost.hpp"
 
 #include <benchmark/benchmark.h>
 
 #include <array>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -31,12 +33,29 @@ std::array<std::uint8_t, 3> blockEvent(int index, std::int64_t block) {
     return {0xE0, static_cast<std::uint8_t>(bend & 0x7F), static_cast<std::uint8_t>(bend >> 7)};
 }
 
-void BM_LV2RunPerFrame(benchmark::State& state) {
+// The run() workload; with `withEditor` the instance's editor is open (and idle) in a parent
+// window on $DISPLAY, skipped without an X server.
+void runPerFrame(benchmark::State& state, bool withEditor) {
     testkit::LV2World world;
     testkit::LV2Instance instance(world, kRate);
     if (!instance.instance()) {
         state.SkipWithError("the plug-in did not load");
         return;
+    }
+    std::optional<testkit::ParentWindow> parent;
+    std::optional<testkit::LV2EditorHost> editor;
+    if (withEditor) {
+        parent.emplace();
+        if (!parent->isOpen()) {
+            state.SkipWithError("no X server answers at DISPLAY");
+            return;
+        }
+        editor.emplace(world, instance, *parent);
+        if (!editor->isOpen()) {
+            state.SkipWithError("the editor did not open");
+            return;
+        }
+        editor->idle();
     }
     for (const std::uint8_t note : kVoices) instance.queueMIDI(0, {0x90, note, 100});
     instance.run(kFrames);
@@ -55,7 +74,12 @@ void BM_LV2RunPerFrame(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * kFrames);
 }
+
+void BM_LV2RunPerFrame(benchmark::State& state) { runPerFrame(state, false); }
 BENCHMARK(BM_LV2RunPerFrame)->Unit(benchmark::kMicrosecond);
+
+void BM_LV2RunPerFrameWithEditorOpen(benchmark::State& state) { runPerFrame(state, true); }
+BENCHMARK(BM_LV2RunPerFrameWithEditorOpen)->Unit(benchmark::kMicrosecond);
 
 void BM_UnitRenderBlockPerFrame(benchmark::State& state) {
     const auto session = AVAudioSession::sharedInstance();

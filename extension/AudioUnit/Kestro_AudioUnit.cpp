@@ -96,6 +96,7 @@ std::expected<void, Error> Kestro_AudioUnit::build() {
     if (auto base = VLAUv3ExtensionAudioUnit::initWithComponentDescription(); !base) return base;
     if (auto buses = setOutputBusArrays(); !buses) return buses;
     setParameterTree(conductor_->parameterTree);
+    feedLatestValues();
     renderTarget_->unit.store(this, std::memory_order_release);
     setInternalRenderBlock([target = renderTarget_](AudioUnitRenderActionFlags* actionFlags,
                                                     const AudioTimeStamp* timestamp, AUAudioFrameCount frameCount,
@@ -109,6 +110,20 @@ std::expected<void, Error> Kestro_AudioUnit::build() {
         return unit->renderBlockBody(actionFlags, timestamp, frameCount, outputBusNumber, outputData, events, pull);
     });
     return {};
+}
+
+void Kestro_AudioUnit::feedLatestValues() {
+    const auto& tree = conductor_->parameterTree;
+    for (const auto& parameter : conductor_->allParameters())
+        if (const auto position = LatestValueSlots::positionOf(parameter->param->address()))
+            latestValues_->seed(*position, parameter->param->value());
+    // The engine owner's observer runs first; a value it refuses (not finite) is not applied.
+    tree->setImplementorValueObserver(
+        [applies = tree->implementorValueObserver(), slots = latestValues_](AUParameter& parameter, AUValue value) {
+            if (applies) applies(parameter, value);
+            if (!std::isfinite(value)) return;
+            if (const auto position = LatestValueSlots::positionOf(parameter.address())) slots->store(*position, value);
+        });
 }
 
 Kestro_AudioUnit::~Kestro_AudioUnit() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "extension/AudioUnit/LatestValueSlots.hpp"
 #include "extension/AudioUnit/VLAUv3ExtensionAudioUnit.hpp"
 
 #include "app/Audio/Conductor.hpp"
@@ -52,6 +53,9 @@ public:
     const std::shared_ptr<AVAudioEngine>& engine() const noexcept { return engine_; }
     const std::shared_ptr<Conductor>& conductor() const noexcept { return conductor_; }
     const std::shared_ptr<PresetsManager>& presetsList() const noexcept { return presetsList_; }
+    // The latest value the unit applied to each host parameter, however it came (host, screen,
+    // preset, MIDI, restore), fed where the tree hands a value to the engine owner. Any thread.
+    const std::shared_ptr<LatestValueSlots>& latestValues() const noexcept { return latestValues_; }
 
     // --- Presets (control thread) ---
     // Every preset of the presets manager's list, named and numbered by its position; anew each call.
@@ -113,6 +117,8 @@ private:
     std::expected<void, Error> build();
     void printComponentDescription() const;
     void offerBufferLength() const;
+    // Seeds the slots with the tree's values and feeds them from the tree's value observer.
+    void feedLatestValues();
 
     std::shared_ptr<AVAudioEngine> engine_;
     // The engine's render into a caller's buffer list, allocation-free; made once.
@@ -121,6 +127,7 @@ private:
     std::shared_ptr<PresetsManager> presetsList_;
     std::unique_ptr<NotificationRelay> relay_;
     std::shared_ptr<RenderTarget> renderTarget_ = std::make_shared<RenderTarget>();
+    std::shared_ptr<LatestValueSlots> latestValues_ = std::make_shared<LatestValueSlots>();
     std::atomic<bool> formatRefused_{false};
 };
 

@@ -2,6 +2,7 @@
 // interface. Every call that may throw is caught here; nothing crosses into the host.
 
 #include "extension/LV2/LV2Identity.hpp"
+#include "extension/LV2/PixtornEditor.hpp"
 #include "extension/LV2/PixtornLV2.hpp"
 
 #include <cstdio>
@@ -69,14 +70,59 @@ LV2_State_Status restore(LV2_Handle handle, LV2_State_Retrieve_Function retrieve
 
 const LV2_State_Interface stateInterface{save, restore};
 
+// --- The editor's private interface: the UI object's handle holds one editor ---
+
+using EditorHandle = std::shared_ptr<PixtornEditor>;
+
+void* openEditor(LV2_Handle handle, std::uint32_t parent, LV2UI_Write_Function write, LV2UI_Controller controller,
+                 std::uint32_t* window) {
+    try {
+        if (!handle || !write) return nullptr;
+        auto editor = instanceOf(handle)->openEditor(parent, write, controller);
+        if (!editor) return nullptr;
+        if (window) *window = editor->windowId();
+        return new EditorHandle(std::move(editor));
+    } catch (...) {
+        reportFailure("opening the editor");
+        return nullptr;
+    }
+}
+
+int idleEditor(void* editor) {
+    try {
+        return editor ? (*static_cast<EditorHandle*>(editor))->idle() : 1;
+    } catch (...) {
+        reportFailure("the editor's idle");
+        return 1;
+    }
+}
+
+void closeEditor(void* editor) {
+    if (!editor) return;
+    auto* held = static_cast<EditorHandle*>(editor);
+    try {
+        (*held)->close();
+    } catch (...) {
+        reportFailure("closing the editor");
+    }
+    delete held;
+}
+
+const PixtornEditorAccess editorAccessTable{openEditor, idleEditor, closeEditor};
+
 const void* extensionData(const char* uri) {
-    return std::string_view(uri) == LV2_STATE__interface ? &stateInterface : nullptr;
+    const std::string_view name(uri ? uri : "");
+    if (name == LV2_STATE__interface) return &stateInterface;
+    if (name == lv2identity::kEditorAccessURI) return &editorAccessTable;
+    return nullptr;
 }
 
 const LV2_Descriptor descriptor{lv2identity::kPluginURI, instantiate, connectPort, activate, run,
                                 deactivate,              cleanup,     extensionData};
 
 } // namespace
+
+const PixtornEditorAccess& PixtornLV2::editorAccess() noexcept { return editorAccessTable; }
 
 extern "C" __attribute__((visibility("default"))) const LV2_Descriptor* lv2_descriptor(uint32_t index) {
     return index == 0 ? &descriptor : nullptr;

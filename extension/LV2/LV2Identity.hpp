@@ -16,6 +16,17 @@ inline constexpr const char* kBundleName = "Pixtorn.lv2";
 inline constexpr const char* kBinaryName = "pixtorn.so";
 inline constexpr const char* kPluginFileName = "pixtorn.ttl";
 
+// The editor: an X11 UI in its own object below the bundle, which reaches the instance's
+// editor through the private interface the plug-in gives under `kEditorAccessURI`.
+inline constexpr const char* kEditorURI = "urn:primara:pixtorn#editor";
+inline constexpr const char* kEditorName = "Primara Pixtorn editor";
+inline constexpr const char* kEditorBinaryPath = "ui/pixtorn_ui.so";
+inline constexpr const char* kEditorAccessURI = "urn:primara:pixtorn#editorAccess";
+// The editor window's design size in pixels and its class.
+inline constexpr unsigned kEditorWidth = 1024;
+inline constexpr unsigned kEditorHeight = 768;
+inline constexpr const char* kEditorWindowClass = "Kestro_AU";
+
 // The ports after the 108 parameter ports, by their offset from the last parameter port.
 inline constexpr const char* kEventsSymbol = "events";
 inline constexpr const char* kLeftOutputSymbol = "out_left";

@@ -1,13 +1,16 @@
 #include "extension/LV2/PixtornLV2.hpp"
 
+#include "extension/AudioUnit/AudioUnitViewController.hpp"
 #include "extension/AudioUnit/KestroStateCheck.hpp"
 #include "extension/AudioUnit/Kestro_AudioUnit.hpp"
 #include "extension/LV2/LV2Identity.hpp"
+#include "extension/LV2/PixtornEditor.hpp"
 #include "extension/LV2/StateText.hpp"
 
 #include "framework/Common/Internals/VLLog.hpp"
 #include "platform/avfaudio/AVAudioFormat.hpp"
 #include "platform/avfaudio/AVAudioSession.hpp"
+#include "platform/foundation/FileDirectories.hpp"
 #include "platform/foundation/RenderThread.hpp"
 #include "platform/foundation/RunLoop.hpp"
 #include "platform/foundation/Timer.hpp"
@@ -18,7 +21,11 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstdlib>
 #include <cstring>
+#include <dlfcn.h>
+#include <filesystem>
+#include <mutex>
 
 namespace {
 
@@ -30,6 +37,20 @@ constexpr double kSettleSeconds = std::max(Conductor::kSoundLoadDelaySeconds, Co
 constexpr double kOrderingMarginSeconds = 0.02;
 // How a refused state or preset begins its log line, as the unit's own refusals do.
 constexpr const char* kRefused = "Error: refused a saved state, which is unchanged: ";
+
+// The editor's pictures lie in "Resources" beside this shared object; a folder the environment
+// names wins. Once per process.
+void findBundleResources() {
+    static std::once_flag found;
+    std::call_once(found, [] {
+        if (const char* chosen = std::getenv("VELORA_RESOURCE_DIR"); chosen && *chosen) return;
+        Dl_info info{};
+        if (::dladdr(reinterpret_cast<const void*>(&findBundleResources), &info) == 0 || !info.dli_fname) return;
+        std::error_code ec;
+        const auto folder = std::filesystem::canonical(info.dli_fname, ec).parent_path() / "Resources";
+        if (!ec && std::filesystem::is_directory(folder, ec)) platform::setResourceDirectory(folder);
+    });
+}
 
 const void* featureData(const LV2_Feature* const* features, const char* uri) {
     for (auto f = features; f && *f; ++f)
@@ -50,6 +71,7 @@ std::unique_ptr<PixtornLV2> PixtornLV2::create(double sampleRate, const LV2_Feat
         std::fprintf(stderr, "%s: the host gives no sample rate\n", lv2identity::kPluginName);
         return nullptr;
     }
+    findBundleResources();
     std::unique_ptr<PixtornLV2> plugin(new PixtornLV2(sampleRate, map, unmap));
     bool made = false;
     plugin->control_->run([&] { made = plugin->makeUnit(); });
@@ -74,12 +96,17 @@ bool PixtornLV2::makeUnit() {
     const auto session = AVAudioSession::sharedInstance();
     (void)session->setPreferredSampleRate(sampleRate_);
     session->setHardwareSampleRate(sampleRate_);
-    auto made = Kestro_AudioUnit::create();
+    // The view controller is the unit's factory and lives as long as the instance; its view
+    // loads when the editor first opens.
+    viewController_ = UIViewController::create<AudioUnitViewController>();
+    auto made = viewController_->createAudioUnit(Kestro_AudioUnit::kestroComponentDescription());
     if (!made) {
         VLLog("Pixtorn LV2: the unit could not be made:", made.error().localizedDescription());
+        viewController_.reset();
         return false;
     }
-    unit_ = *made;
+    unit_ = std::static_pointer_cast<Kestro_AudioUnit>(*made);
+    latestValues_ = unit_->latestValues().get();
     const auto format = AVAudioFormat::standardFormat(sampleRate_, 2);
     if (!format || !unit_->outputBus() || !unit_->outputBus()->setFormat(*format)) {
         VLLog("Pixtorn LV2: the output bus does not take", sampleRate_, "Hz");
@@ -114,11 +141,29 @@ PixtornLV2::~PixtornLV2() {
     control_->run([this] {
         if (reportTimer_) reportTimer_->invalidate();
         reportTimer_.reset();
+        // A host that frees the plug-in before its editor: the window goes now, and the UI's
+        // later cleanup frees only its shell.
+        if (auto editor = editor_.lock()) editor->close();
         if (unit_) unit_->deallocateRenderResources();
+        viewController_.reset();
         unit_.reset();
         // Work the unit left on the main loop finds it gone.
         RunLoop::main().runPending();
     });
+}
+
+std::shared_ptr<PixtornEditor> PixtornLV2::openEditor(std::uint32_t parent, LV2UI_Write_Function write,
+                                                     LV2UI_Controller controller) {
+    std::shared_ptr<PixtornEditor> editor;
+    control_->run([&] {
+        if (auto open = editor_.lock(); open && open->isOpen()) {
+            VLLog("Pixtorn LV2: no second editor: this instance's editor is open");
+            return;
+        }
+        editor = PixtornEditor::open(control_, viewController_, unit_->latestValues(), parent, write, controller);
+        editor_ = editor;
+    });
+    return editor;
 }
 
 void PixtornLV2::takeTreeValuesAsSeen() {
@@ -171,6 +216,9 @@ std::size_t PixtornLV2::collectParameterEvents() noexcept {
         const float value = *controls_[i];
         if (std::bit_cast<std::uint32_t>(value) == std::bit_cast<std::uint32_t>(lastSeen_[i])) continue;
         lastSeen_[i] = value;
+        // The unit holds this value already (the host echoes what the editor told it).
+        if (std::bit_cast<std::uint32_t>(value) == std::bit_cast<std::uint32_t>(latestValues_->value(i))) continue;
+        portsChanged_[count] = static_cast<std::uint8_t>(i);
         AUParameterEvent& event = eventStorage_[count++].parameter;
         event = AUParameterEvent{};
         event.eventType = AURenderEventType::Parameter;
@@ -247,6 +295,10 @@ void PixtornLV2::run(std::uint32_t frames) noexcept {
         AudioUnitRenderActionFlags actionFlags = 0;
         unit_->renderBlockBody(&actionFlags, &timestamp_, chunk, 0, &buffers, count > 0 ? &eventStorage_[0] : nullptr,
                                AURenderPullInputBlock{});
+        // What the host's ports brought needs no telling back.
+        if (start == 0)
+            for (std::size_t i = 0; i < parameterEvents; ++i)
+                latestValues_->acknowledge(portsChanged_[i], eventStorage_[i].parameter.value);
         position_.advance(chunk);
         timestamp_.mSampleTime += chunk;
         start = end;

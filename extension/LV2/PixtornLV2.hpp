@@ -2,6 +2,7 @@
 
 #include "app/Audio/HostParameterOrder.hpp"
 #include "extension/LV2/ControlThread.hpp"
+#include "extension/LV2/EditorAccess.hpp"
 #include "extension/LV2/HostPosition.hpp"
 
 #include "platform/audiounit/AURenderEvent.hpp"
@@ -20,12 +21,16 @@
 #include <optional>
 #include <string>
 
+class AudioUnitViewController;
 class Kestro_AudioUnit;
+class LatestValueSlots;
+class PixtornEditor;
 class Timer;
 
-// One instance of the plug-in inside an LV2 host: the instrument's Audio Unit, driven from
-// the host's ports. Instantiation, state and preset calls do their unit work on the shared
-// control thread and wait for it; `run` is the unit's render block on the host's thread.
+// One instance of the plug-in inside an LV2 host: the instrument's Audio Unit, made by its view
+// controller and driven from the host's ports, and at most one open editor. Instantiation,
+// state, preset and editor calls do their work on the shared control thread and wait for it;
+// `run` is the unit's render block on the host's thread.
 class PixtornLV2 {
 public:
     // Port indexes: the parameter ports in tree order, then the events and the two outputs.
@@ -55,6 +60,13 @@ public:
     LV2_State_Status save(LV2_State_Store_Function store, LV2_State_Handle handle);
     LV2_State_Status restore(LV2_State_Retrieve_Function retrieve, LV2_State_Handle handle);
 
+    // The editor in a new child window of `parent`; null (logged) when one is open already or
+    // the window cannot be made. Host's UI thread.
+    std::shared_ptr<PixtornEditor> openEditor(std::uint32_t parent, LV2UI_Write_Function write,
+                                              LV2UI_Controller controller);
+    // The private interface the plug-in's UI object finds through data access.
+    static const PixtornEditorAccess& editorAccess() noexcept;
+
 private:
     struct URIDs {
         LV2_URID atomString = 0, atomObject = 0, atomBlank = 0, atomInt = 0, atomLong = 0, atomFloat = 0,
@@ -82,7 +94,12 @@ private:
     const LV2_URID_Unmap* unmap_;
     URIDs urids_;
     std::shared_ptr<ControlThread> control_;
+    std::shared_ptr<AudioUnitViewController> viewController_;
     std::shared_ptr<Kestro_AudioUnit> unit_;
+    // The unit's slots, read by `run` to tell the host's echo from a change.
+    LatestValueSlots* latestValues_ = nullptr;
+    // Only an open editor is held here; a closed one lives as long as its UI's shell.
+    std::weak_ptr<PixtornEditor> editor_;
     std::shared_ptr<Timer> reportTimer_;
 
     std::array<const float*, kHostParameterCount> controls_{};
@@ -91,6 +108,8 @@ private:
     std::array<float*, 2> outputs_{};
 
     std::array<AURenderEvent, kHostParameterCount + kMaxMIDIEvents> eventStorage_{};
+    // The port of each parameter event of the first chunk, in event order.
+    std::array<std::uint8_t, kHostParameterCount> portsChanged_{};
     HostPosition position_;
     AudioTimeStamp timestamp_{};
     // Set by a restore; the next `run` takes the ports' values as seen without events.

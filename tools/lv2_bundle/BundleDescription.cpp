@@ -24,6 +24,7 @@ constexpr const char* kPrefixes = "@prefix atom: <http://lv2plug.in/ns/ext/atom#
                                   "@prefix rdfs: <http://www.w3.org/2000/01/rdf-schema#> .\n"
                                   "@prefix state: <http://lv2plug.in/ns/ext/state#> .\n"
                                   "@prefix time: <http://lv2plug.in/ns/ext/time#> .\n"
+                                  "@prefix ui: <http://lv2plug.in/ns/extensions/ui#> .\n"
                                   "@prefix urid: <http://lv2plug.in/ns/ext/urid#> .\n\n";
 
 bool isLFODestination(BaseParameter parameter) {
@@ -110,6 +111,8 @@ std::string manifestText(const std::vector<InstrumentPreset>& presets) {
     const std::string plugin = uriRef(lv2identity::kPluginURI);
     const std::string seeAlso = std::string("    rdfs:seeAlso <") + lv2identity::kPluginFileName + "> .\n\n";
     text += plugin + "\n    a lv2:Plugin ;\n    lv2:binary <" + lv2identity::kBinaryName + "> ;\n" + seeAlso;
+    text += uriRef(lv2identity::kEditorURI) + "\n    a ui:X11UI ;\n    ui:binary <" + lv2identity::kEditorBinaryPath +
+            "> ;\n" + seeAlso;
     for (std::size_t i = 0; i < presets.size(); ++i) {
         text += uriRef(presetURI(presets[i], i)) + "\n    a pset:Preset ;\n    lv2:appliesTo " + plugin + " ;\n" +
                 seeAlso;
@@ -125,6 +128,7 @@ std::string pluginText(const std::vector<ControlPort>& ports, const std::vector<
     text += "    lv2:requiredFeature urid:map ;\n";
     text += "    lv2:optionalFeature lv2:hardRTCapable ;\n";
     text += "    lv2:extensionData state:interface ;\n";
+    text += "    ui:ui " + uriRef(lv2identity::kEditorURI) + " ;\n";
     text += "    lv2:port ";
     std::size_t index = 0;
     for (const auto& port : ports) {
@@ -153,6 +157,14 @@ std::string pluginText(const std::vector<ControlPort>& ports, const std::vector<
         text += "        lv2:name " + turtleString(name) + "\n    ]";
         text += symbol == outputs[1].first ? " .\n\n" : " , ";
     }
+    // The editor: it reaches the instance directly and the editor code in the plug-in's object
+    // through data access, inside the host's window, pumped by the host's idle calls.
+    text += uriRef(lv2identity::kEditorURI) + "\n    a ui:X11UI ;\n";
+    text += "    doap:name " + turtleString(lv2identity::kEditorName) + " ;\n";
+    text += "    lv2:requiredFeature <http://lv2plug.in/ns/ext/instance-access>, "
+            "<http://lv2plug.in/ns/ext/data-access>, ui:parent, ui:idleInterface ;\n";
+    text += "    lv2:optionalFeature ui:resize, ui:noUserResize ;\n";
+    text += "    lv2:extensionData ui:idleInterface .\n\n";
     // The two state properties.
     const std::pair<const char*, const char*> properties[] = {
         {lv2identity::kFullStateURI, "full state"}, {lv2identity::kPresetNameURI, "preset name"}};

@@ -1,0 +1,86 @@
+// The plug-in's editor in a real host with a window: jalv.gtk3 embeds it under Xvfb, plays
+// jack_midiseq's notes, and the editor's controls, driven by xdotool, edit the instrument.
+
+#include "Envelope.hpp"
+#include "JalvPeers.hpp"
+
+#include "EditorLayout.hpp"
+#include "support/LV2EditorHost.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace {
+
+using namespace jalvpeers;
+
+std::string xdotool(const std::string& arguments) {
+    return testkit::commandOutput("xdotool " + arguments + " 2>/dev/null");
+}
+
+std::string at(CGPoint point, double dy = 0) {
+    return std::to_string(static_cast<int>(point.x)) + " " + std::to_string(static_cast<int>(point.y + dy));
+}
+
+} // namespace
+
+TEST(LV2Jack, JalvX11ShowsTheEditorInItsWindowPlaysAndEditsTheInstrumentFromItAndEndsWithoutAnXError) {
+    SKIP_WITHOUT_JACK("jalv.gtk3");
+    SKIP_WITHOUT_JACK("jack_midiseq");
+    SKIP_WITHOUT_JACK("jack_capture");
+    testkit::ParentWindow probe;
+    if (!probe.isOpen()) {
+        const char* require = std::getenv("VELORA_REQUIRE_X11");
+        if (require && std::string(require) == "1") FAIL() << "no X server answers, and VELORA_REQUIRE_X11=1";
+        GTEST_SKIP() << "no X server answers at DISPLAY";
+    }
+    if (testkit::commandOutput("command -v xdotool").empty()) GTEST_SKIP() << "xdotool is missing";
+    const EditorPoints points = EditorPoints::laidOut();
+    ::setenv("NO_AT_BRIDGE", "1", 1);
+    Scratch scratch;
+    Jalv jalv(scratch.folder, {}, "jalv.gtk3");
+    ASSERT_TRUE(jalv.started());
+    ASSERT_TRUE(jalv.waitForPorts()) << jalv.output();
+
+    // The editor: a child of jalv's window at the design size.
+    std::uint32_t editor = 0;
+    ASSERT_TRUE(testkit::waitUntil([&] {
+        editor = static_cast<std::uint32_t>(std::strtoul(xdotool("search --class Kestro_AU").c_str(), nullptr, 10));
+        return editor != 0 && probe.sizeOf(editor).has_value();
+    })) << jalv.output();
+    EXPECT_EQ(probe.sizeOf(editor), (std::pair<int, int>{1024, 768}));
+    bool insideJalv = false;
+    for (auto window = probe.parentOf(editor); window && *window != 0 && !insideJalv; window = probe.parentOf(*window))
+        insideJalv = probe.classOf(*window) == "Jalv.gtk3";
+    EXPECT_TRUE(insideJalv);
+
+    const auto sequencer = startSequencer("pixtornseq" + std::to_string(::getpid()), jalv.client() + ":events");
+    double rate = 0;
+    const auto playing = record(jalv, scratch.folder, 2, rate);
+    ASSERT_GT(playing.size(), 24000u) << jalv.output();
+    EXPECT_GT(envelope::peak(playing), 0.01f) << jalv.output();
+
+    // The main panel's volume knob dragged down to its minimum silences the instrument.
+    const std::string window = " --window " + std::to_string(editor) + " ";
+    xdotool("mousemove" + window + at(points.volumeKnob) + " mousedown 1 mousemove" + window +
+            at(points.volumeKnob, 200) + " mousemove" + window + at(points.volumeKnob, 600) + " mouseup 1");
+    std::vector<float> quiet;
+    EXPECT_TRUE(testkit::waitUntil([&] {
+        quiet = record(jalv, scratch.folder, 1, rate);
+        return !quiet.empty() && envelope::peak(quiet) < 1e-4f;
+    })) << "peak " << (quiet.empty() ? -1.0f : envelope::peak(quiet)) << "\n" << jalv.output();
+
+    // A click on the effects button shows the effects panel.
+    const std::uint64_t mainShown = probe.pixelDigest(editor);
+    xdotool("mousemove" + window + at(points.effectsButton) + " click 1");
+    EXPECT_TRUE(testkit::waitUntil([&] {
+        const auto digest = probe.pixelDigest(editor);
+        return digest != 0 && digest != mainShown;
+    }));
+
+    jalv.stop();
+    const std::string output = jalv.output();
+    for (const char* error : {"X Error", "BadWindow", "BadDrawable", "Gdk-ERROR"})
+        EXPECT_EQ(output.find(error), std::string::npos) << output;
+}
