@@ -1,18 +1,33 @@
-// The root screen's cost per parameter notification: the observer's path (instrument filter,
-// user info, parameter look-up, value text, the display's main-queue update and the idle work
-// item) against a plain loop doing the same look-up and text into a label.
+// The root screen's costs against plain code doing the same work:
+// - a parameter notification through the observer (instrument filter, user info, parameter
+//   look-up, value text, the display's main-queue update and the idle work item) against a
+//   plain loop doing the same look-up and text into a label;
+// - the window's frame after a display change, and after the echo of a MIDI key, both redrawing
+//   only the changed rectangles, against the same cairo calls made directly on those rectangles.
 #include "app/Audio/LocalNotificationCenter.hpp"
 #include "app/Audio/NotificationNames.hpp"
 #include "app/Shell/ParentController.hpp"
 #include "app/Shell/Storyboards.hpp"
 
+#include "app/controls/SynthKeyboard.hpp"
+#include "framework/Common/Internals/VLManager.hpp"
+#include "framework/Common/Internals/VLSettings.hpp"
+#include "platform/avfaudio/AVAudioEngine.hpp"
 #include "platform/foundation/RunLoop.hpp"
+#include "platform/foundation/VirtualClock.hpp"
+#include "platform/uikit/CGContext.hpp"
+#include "platform/uikit/CairoCanvas.hpp"
 #include "platform/uikit/UILabel.hpp"
 #include "platform/uikit/UIStoryboard.hpp"
+#include "platform/uikit/UIWindow.hpp"
 
 #include <benchmark/benchmark.h>
 
+#include <cairo.h>
+
 #include <cstdlib>
+#include <optional>
+#include <vector>
 
 namespace {
 
@@ -66,5 +81,143 @@ void BM_PlainLookUpAndText(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_PlainLookUpAndText);
+
+// The program's root screen shown in a headless window of the design size, over an offline
+// engine and the virtual clock, its introduction closed.
+struct ShownScreen {
+    std::optional<VirtualClock> clock;
+    std::shared_ptr<UIWindow> window = UIWindow::headless(CGRect(0, 0, 1024, 768));
+    std::shared_ptr<ParentController> screen;
+    std::vector<CGRect> displayRects;
+    std::vector<CGRect> keyRects;
+
+    ShownScreen() {
+        if (!std::getenv("VELORA_RESOURCE_DIR")) setenv("VELORA_RESOURCE_DIR", "assets", 1);
+        registerStoryboards();
+        VLSettings::setEnableLogging(false);
+        VLManager::setEngine(std::make_shared<AVAudioEngine>());
+        VLManager::engine()->enableManualRenderingMode(AVAudioEngineManualRenderingMode::offline,
+                                                       *AVAudioFormat::standardFormat(44100, 2), 4096);
+        clock.emplace();
+        screen = UIStoryboard::named("Parent")->instantiateInitialViewController<ParentController>();
+        screen->delayedSetUp = nullptr;
+        screen->view()->setFrame(window->bounds());
+        window->addSubview(screen->view());
+        screen->viewWillAppear(false);
+        screen->viewDidAppear(false);
+        clock->advance(3.0);
+        if (screen->presentedViewController()) screen->dismiss(false);
+        clock->advance(3.0);
+        window->displayIfNeeded();
+        // The rectangles each change redraws, for the direct drawing.
+        changeDisplay();
+        displayRects = window->lastRedrawnRects();
+        echoKey();
+        keyRects = window->lastRedrawnRects();
+    }
+    void changeDisplay() {
+        static bool odd = false;
+        odd = !odd;
+        screen->updateDisplay(odd ? "Cutoff: 41.0 %" : "Resonance: 12.5 %");
+        clock->advance(0);
+        window->displayIfNeeded();
+    }
+    void echoKey() {
+        static bool down = false;
+        down = !down;
+        const auto owner = screen->conductor();
+        LocalNotificationCenter::shared().center()->post(
+            down ? NotificationName::keyPressedViaMIDI : NotificationName::keyReleasedViaMIDI, owner->instrument->uid,
+            {{NotificationUserInfoKey::key, std::uint8_t{60}}});
+        clock->advance(0);
+        window->displayIfNeeded();
+    }
+};
+
+ShownScreen& shownScreen() {
+    static ShownScreen s;
+    return s;
+}
+
+// A surface of the window's size and the canvas over it, for the direct drawing.
+struct DirectSurface {
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1024, 768);
+    ~DirectSurface() { cairo_surface_destroy(surface); }
+};
+
+// The points the rectangles cover, in the counters.
+double area(const std::vector<CGRect>& rects) {
+    double points = 0;
+    for (const CGRect& r : rects) points += r.width() * r.height();
+    return points;
+}
+
+void BM_FrameAfterADisplayChange(benchmark::State& state) {
+    auto& s = shownScreen();
+    for (auto _ : state) s.changeDisplay();
+    state.counters["rects"] = static_cast<double>(s.displayRects.size());
+    state.counters["area"] = area(s.displayRects);
+}
+BENCHMARK(BM_FrameAfterADisplayChange);
+
+void BM_DirectCairoDisplayChange(benchmark::State& state) {
+    auto& s = shownScreen();
+    const auto label = s.screen->displayLabel.lock();
+    const CGRect textRect = label->convert(label->textRect(), nullptr);
+    NSTextAttributes attributes;
+    attributes.font = label->fittedFont();
+    attributes.color = label->textColor();
+    attributes.alignment = label->textAlignment();
+    attributes.lineBreakMode = label->lineBreakMode();
+    DirectSurface target;
+    bool odd = false;
+    for (auto _ : state) {
+        odd = !odd;
+        platform::CairoCanvas canvas(target.surface);
+        CGContext context(canvas);
+        for (const CGRect& r : s.displayRects) {
+            context.saveGState();
+            context.clip(r);
+            context.clear(r);
+            context.setFillColor(UIColor::white(0.1));
+            context.fill(r);
+            context.drawText(odd ? "Cutoff: 41.0 %" : "Resonance: 12.5 %", textRect, attributes);
+            context.restoreGState();
+        }
+        cairo_surface_flush(target.surface);
+    }
+}
+BENCHMARK(BM_DirectCairoDisplayChange);
+
+void BM_FrameAfterAKeyEcho(benchmark::State& state) {
+    auto& s = shownScreen();
+    for (auto _ : state) s.echoKey();
+    state.counters["rects"] = static_cast<double>(s.keyRects.size());
+    state.counters["area"] = area(s.keyRects);
+}
+BENCHMARK(BM_FrameAfterAKeyEcho);
+
+void BM_DirectCairoKeyEcho(benchmark::State& state) {
+    auto& s = shownScreen();
+    DirectSurface target;
+    bool down = false;
+    for (auto _ : state) {
+        down = !down;
+        platform::CairoCanvas canvas(target.surface);
+        CGContext context(canvas);
+        for (const CGRect& r : s.keyRects) {
+            context.saveGState();
+            context.clip(r);
+            context.clear(r);
+            context.setFillColor(down ? UIColor(0.3, 0.6, 0.9, 1) : UIColor::white(1));
+            context.fill(r);
+            context.setStrokeColor(UIColor::black());
+            context.stroke(r);
+            context.restoreGState();
+        }
+        cairo_surface_flush(target.surface);
+    }
+}
+BENCHMARK(BM_DirectCairoKeyEcho);
 
 } // namespace
