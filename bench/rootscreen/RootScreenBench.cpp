@@ -139,24 +139,38 @@ ShownScreen& shownScreen() {
     return s;
 }
 
-// A surface of the window's size and the canvas over it, for the direct drawing.
+// A surface of the window's size for the direct drawing: each pass clips to every changed
+// rectangle, clears it and draws into it, as the window's pass does.
 struct DirectSurface {
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1024, 768);
     ~DirectSurface() { cairo_surface_destroy(surface); }
+    template <class Draw>
+    void draw(const std::vector<CGRect>& rects, Draw drawRect) {
+        platform::CairoCanvas canvas(surface);
+        CGContext context(canvas);
+        for (const CGRect& r : rects) {
+            context.saveGState();
+            context.clip(r);
+            context.clear(r);
+            drawRect(context, r);
+            context.restoreGState();
+        }
+        cairo_surface_flush(surface);
+    }
 };
 
-// The points the rectangles cover, in the counters.
-double area(const std::vector<CGRect>& rects) {
+// How many rectangles a change redraws and the points they cover, in the counters.
+void countRects(benchmark::State& state, const std::vector<CGRect>& rects) {
     double points = 0;
     for (const CGRect& r : rects) points += r.width() * r.height();
-    return points;
+    state.counters["rects"] = static_cast<double>(rects.size());
+    state.counters["area"] = points;
 }
 
 void BM_FrameAfterADisplayChange(benchmark::State& state) {
     auto& s = shownScreen();
     for (auto _ : state) s.changeDisplay();
-    state.counters["rects"] = static_cast<double>(s.displayRects.size());
-    state.counters["area"] = area(s.displayRects);
+    countRects(state, s.displayRects);
 }
 BENCHMARK(BM_FrameAfterADisplayChange);
 
@@ -173,18 +187,11 @@ void BM_DirectCairoDisplayChange(benchmark::State& state) {
     bool odd = false;
     for (auto _ : state) {
         odd = !odd;
-        platform::CairoCanvas canvas(target.surface);
-        CGContext context(canvas);
-        for (const CGRect& r : s.displayRects) {
-            context.saveGState();
-            context.clip(r);
-            context.clear(r);
+        target.draw(s.displayRects, [&](CGContext& context, const CGRect& r) {
             context.setFillColor(UIColor::white(0.1));
             context.fill(r);
             context.drawText(odd ? "Cutoff: 41.0 %" : "Resonance: 12.5 %", textRect, attributes);
-            context.restoreGState();
-        }
-        cairo_surface_flush(target.surface);
+        });
     }
 }
 BENCHMARK(BM_DirectCairoDisplayChange);
@@ -192,8 +199,7 @@ BENCHMARK(BM_DirectCairoDisplayChange);
 void BM_FrameAfterAKeyEcho(benchmark::State& state) {
     auto& s = shownScreen();
     for (auto _ : state) s.echoKey();
-    state.counters["rects"] = static_cast<double>(s.keyRects.size());
-    state.counters["area"] = area(s.keyRects);
+    countRects(state, s.keyRects);
 }
 BENCHMARK(BM_FrameAfterAKeyEcho);
 
@@ -203,19 +209,12 @@ void BM_DirectCairoKeyEcho(benchmark::State& state) {
     bool down = false;
     for (auto _ : state) {
         down = !down;
-        platform::CairoCanvas canvas(target.surface);
-        CGContext context(canvas);
-        for (const CGRect& r : s.keyRects) {
-            context.saveGState();
-            context.clip(r);
-            context.clear(r);
+        target.draw(s.keyRects, [&](CGContext& context, const CGRect& r) {
             context.setFillColor(down ? UIColor(0.3, 0.6, 0.9, 1) : UIColor::white(1));
             context.fill(r);
             context.setStrokeColor(UIColor::black());
             context.stroke(r);
-            context.restoreGState();
-        }
-        cairo_surface_flush(target.surface);
+        });
     }
 }
 BENCHMARK(BM_DirectCairoKeyEcho);
