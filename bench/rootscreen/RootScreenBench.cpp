@@ -3,7 +3,8 @@
 //   look-up, value text, the display's main-queue update and the idle work item) against a
 //   plain loop doing the same look-up and text into a label;
 // - the window's frame after a display change, and after the echo of a MIDI key, both redrawing
-//   only the changed rectangles, against the same cairo calls made directly on those rectangles.
+//   only the changed rectangles, against the same cairo calls made directly on those rectangles:
+//   the display's background and text, and the keyboard's own drawing.
 #include "app/Audio/LocalNotificationCenter.hpp"
 #include "app/Audio/NotificationNames.hpp"
 #include "app/Shell/ParentController.hpp"
@@ -203,17 +204,17 @@ void BM_FrameAfterAKeyEcho(benchmark::State& state) {
 }
 BENCHMARK(BM_FrameAfterAKeyEcho);
 
+// The keyboard's own drawing, called directly into the changed rectangles.
 void BM_DirectCairoKeyEcho(benchmark::State& state) {
     auto& s = shownScreen();
+    const auto keyboard = s.screen->keyboardView();
+    const CGRect frame = keyboard->frameInWindow();
     DirectSurface target;
-    bool down = false;
     for (auto _ : state) {
-        down = !down;
-        target.draw(s.keyRects, [&](CGContext& context, const CGRect& r) {
-            context.setFillColor(down ? UIColor(0.3, 0.6, 0.9, 1) : UIColor::white(1));
-            context.fill(r);
-            context.setStrokeColor(UIColor::black());
-            context.stroke(r);
+        target.draw(s.keyRects, [&](CGContext& context, const CGRect&) {
+            context.translateBy(frame.minX(), frame.minY());
+            UIGraphicsContextScope current(context);
+            keyboard->draw(keyboard->bounds());
         });
     }
 }
