@@ -10,25 +10,26 @@
 NotificationRelay::NotificationRelay(std::shared_ptr<NotificationCenter> center, std::any object,
                                      std::vector<std::string> names, std::function<void(const Entry&)> work)
     : center_(std::move(center)), object_(std::move(object)), names_(std::move(names)), work_(std::move(work)) {
-    // The timer's block reaches the relay through this raw pointer only while the timer is
-    // valid; the destructor invalidates it first.
-    timer_ = Timer::make(kPumpIntervalSeconds, true, [this](Timer&) { pump(); });
-    RunLoop::main().addTimer(timer_);
+    // The signal's block reaches the relay through this raw pointer only while the main loop
+    // holds the signal; the destructor removes it first.
+    signal_ = std::make_shared<RunLoopSignal>([this] { pump(); });
+    RunLoop::main().addSignal(signal_);
 }
 
-NotificationRelay::~NotificationRelay() {
-    if (timer_) timer_->invalidate();
-}
+NotificationRelay::~NotificationRelay() { RunLoop::main().removeSignal(*signal_); }
 
 void NotificationRelay::post(std::uint8_t nameIndex, Payload payload, std::uint8_t byte, float number) {
-    const Entry entry{Work::post, nameIndex, payload, byte, number};
-    if (platform::isRenderThread()) queue_.push(entry);
-    else deliver(entry);
+    perform({Work::post, nameIndex, payload, byte, number});
 }
 
 void NotificationRelay::perform(const Entry& entry) {
-    if (platform::isRenderThread()) queue_.push(entry);
-    else deliver(entry);
+    if (!platform::isRenderThread()) {
+        deliver(entry);
+        return;
+    }
+    // A full queue is drained too: the signal goes up whether or not the entry fitted.
+    (void)queue_.push(entry);
+    signal_->raise();
 }
 
 void NotificationRelay::pump() {

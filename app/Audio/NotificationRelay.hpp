@@ -3,7 +3,6 @@
 #include "platform/foundation/BoundedEventQueue.hpp"
 
 #include "platform/foundation/NotificationCenter.hpp"
-#include "platform/foundation/Timer.hpp"
 
 #include <any>
 #include <cstdint>
@@ -13,8 +12,11 @@
 
 // Carries what the render thread may not do itself to the main queue: notifications (same
 // names, object, user info and order) and the MIDI processing queue's work. The render thread
-// fills a bounded lock-free queue; a repeating timer on the main run loop drains it. Off the
+// fills a bounded lock-free queue and raises a signal of the main run loop, which drains the
+// queue on its next pass; with nothing queued the main loop has nothing to wake for. Off the
 // render thread everything happens at once on the calling thread.
+class RunLoopSignal;
+
 class NotificationRelay {
 public:
     // The user-info shapes the engine posts. `parameter` carries "normalized" (the number) and
@@ -34,8 +36,6 @@ public:
         std::uint8_t data1 = 0;
         std::uint8_t data2 = 0;
     };
-
-    static constexpr double kPumpIntervalSeconds = 0.005;
 
     // `names` are the notification names by index; `work` runs an entry's non-posting work on
     // the main thread. Control thread.
@@ -61,5 +61,5 @@ private:
     std::vector<std::string> names_;
     std::function<void(const Entry&)> work_;
     BoundedEventQueue<Entry, 256> queue_;
-    std::shared_ptr<Timer> timer_;
+    std::shared_ptr<RunLoopSignal> signal_;
 };

@@ -2,7 +2,6 @@
 
 #include "app/Audio/LocalNotificationCenter.hpp"
 #include "app/Audio/NotificationNames.hpp"
-#include "app/Audio/UserInfoDictionary.hpp"
 #include "app/controls/SynthKeyboard.hpp"
 #include "app/controls/TempoLabel.hpp"
 #include "app/controls/TouchPoint.hpp"
@@ -33,15 +32,26 @@ void placeTouchPoint(VLVerticalPad& pad, double value) {
 } // namespace
 
 void ParentController::updateDisplay(const std::string& text) {
+    {
+        std::lock_guard lock(displayMutex_);
+        pendingDisplayText_ = text;
+    }
+    // One queued block shows whatever text is latest when it runs, so a stream of values costs
+    // one block per pass of the main queue.
+    if (displayUpdateQueued_.exchange(true)) return;
     std::weak_ptr<ParentController> weak = std::static_pointer_cast<ParentController>(shared_from_this());
-    DispatchQueue::main()->async([weak, text] {
-        auto self = weak.lock();
-        if (!self) return;
-        if (auto label = self->displayLabel.lock()) {
-            label->setText(text);
-            label->setNeedsDisplay();
-        }
+    DispatchQueue::main()->async([weak] {
+        if (auto self = weak.lock()) self->showPendingDisplayText();
     });
+}
+
+void ParentController::showPendingDisplayText() {
+    displayUpdateQueued_ = false;
+    auto label = displayLabel.lock();
+    std::lock_guard lock(displayMutex_);
+    if (!label || label->text() == pendingDisplayText_) return;
+    label->setText(pendingDisplayText_);
+    label->setNeedsDisplay();
 }
 
 void ParentController::showParameterValue(BaseParameter address, float value) {
@@ -132,11 +142,10 @@ void ParentController::addNotificationObservers() {
     observe(NotificationName::sequencerReboot, &ParentController::receivedSequencerReboot);
 }
 
-std::optional<std::map<std::string, std::any>> ParentController::userInfoForInstrument(const Notification& notification) const {
-    const auto owner = conductor_;
+const NotificationUserInfo* ParentController::userInfoForInstrument(const Notification& notification) const {
     const auto* object = notification.objectAs<std::string>();
-    if (!owner || !object || *object != owner->instrument->uid) return std::nullopt;
-    return userInfoDictionary(notification.userInfo);
+    if (!conductor_ || !object || *object != conductor_->instrument->uid) return nullptr;
+    return &notification.userInfo;
 }
 
 void ParentController::receivedNotif(const Notification& notification) {
@@ -148,7 +157,7 @@ void ParentController::receivedNotif(const Notification& notification) {
     const auto* value = std::any_cast<float>(&normalized->second);
     const auto* parameter = std::any_cast<BaseParameter>(&param->second);
     if (!value || !parameter) return;
-    const auto owner = conductor_;
+    const auto& owner = conductor_;
     if (!owner->isFullyLoaded || !owner->isPresetLoaded.load()) return;
     switch (*parameter) {
     case BaseParameter::mainVolume: return;
@@ -164,11 +173,8 @@ void ParentController::receivedNotif(const Notification& notification) {
 }
 
 void ParentController::receivedUpdateDisplay(const Notification& notification) {
-    const auto info = userInfoDictionary(notification.userInfo);
-    if (!info) return;
-    const auto found = info->find(NotificationUserInfoKey::displayText);
-    if (found == info->end()) return;
-    if (const auto* text = std::any_cast<std::string>(&found->second)) updateDisplay(*text);
+    if (const auto* text = notification.userInfoValue<std::string>(NotificationUserInfoKey::displayText))
+        updateDisplay(*text);
 }
 
 void ParentController::MIDIKnobTouched(const Notification&) {

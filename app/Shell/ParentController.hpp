@@ -31,6 +31,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -187,7 +188,8 @@ public:
     void AppNameTapped(UIControl& sender);
     void seqLabelOnTapped();
 
-    // The display.
+    // The display: the text shows on the main queue's next pass; of texts given before that
+    // pass the last shows. Any thread except the render thread.
     void updateDisplay(const std::string& text);
     // Any thread.
     void showParameterValue(BaseParameter address, float value) override;
@@ -200,7 +202,9 @@ public:
 
     // Notifications (on the posting thread; view work moves to the main queue).
     void addNotificationObservers();
-    std::optional<std::map<std::string, std::any>> userInfoForInstrument(const Notification& notification) const;
+    // The notification's user info when its object is this screen's instrument, else null. The
+    // entries are read where they are: the user info already is a dictionary with text keys.
+    const NotificationUserInfo* userInfoForInstrument(const Notification& notification) const;
     void receivedNotif(const Notification& notification);
     void presetLoadedNotification(const Notification& notification);
     void receivedUpdateDisplay(const Notification& notification);
@@ -313,6 +317,11 @@ private:
     SettingsController settingsController_;
     // When a parameter value was last shown, in the loop clock's nanoseconds.
     std::atomic<std::int64_t> lastDisplayTime_;
+    // The text the display shows next, and whether a main-queue block to show it is queued.
+    std::mutex displayMutex_;
+    std::string pendingDisplayText_;
+    std::atomic<bool> displayUpdateQueued_{false};
+    void showPendingDisplayText();
     std::vector<NotificationCenter::ObserverToken> observers_;
     // Whether the idle check that brings the preset name back is queued.
     std::atomic<bool> idleCheckPending_{false};

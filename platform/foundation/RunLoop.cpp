@@ -4,7 +4,13 @@
 #include "platform/foundation/Timer.hpp"
 
 #include <algorithm>
+#include <cstdint>
 #include <utility>
+
+#include <poll.h>
+#include <pthread.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 namespace {
 
@@ -23,6 +29,18 @@ LoopRegistry& registry() {
 }
 
 } // namespace
+
+RunLoopSignal::RunLoopSignal(std::function<void()> block) : block_(std::move(block)) {}
+
+void RunLoopSignal::raise() noexcept {
+    if (raised_.exchange(true, std::memory_order_acq_rel)) return;
+    // Made when the signal was added, so the render thread only writes here. A full counter
+    // (never reached in practice) means a wake-up is pending anyway.
+    const int fd = RunLoop::signalDescriptor();
+    if (fd < 0) return;
+    const std::uint64_t one = 1;
+    (void)!::write(fd, &one, sizeof one);
+}
 
 RunLoop& RunLoop::main() {
     static RunLoop* loop = new RunLoop(); // lives for the whole process
@@ -120,6 +138,54 @@ template <class Match> void RunLoop::withdrawRequestsLocked(Match matches) {
     wake_.notify_all();
 }
 
+int RunLoop::signalDescriptor() {
+    static const int descriptor = [] {
+        const int fd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+        if (fd < 0) return fd;
+        std::thread([fd] {
+            pthread_setname_np(pthread_self(), "run loop signals");
+            while (true) {
+                pollfd readable{fd, POLLIN, 0};
+                if (::poll(&readable, 1, -1) <= 0) continue;
+                std::uint64_t count = 0;
+                if (::read(fd, &count, sizeof count) == sizeof count) wakeAll();
+            }
+        }).detach();
+        return fd;
+    }();
+    return descriptor;
+}
+
+void RunLoop::addSignal(std::shared_ptr<RunLoopSignal> signal) {
+    if (!signal) return;
+    (void)signalDescriptor();
+    std::lock_guard lock(mutex_);
+    if (std::find(signals_.begin(), signals_.end(), signal) == signals_.end()) signals_.push_back(std::move(signal));
+    ++changes_;
+    wake_.notify_all();
+}
+
+void RunLoop::removeSignal(const RunLoopSignal& signal) {
+    std::lock_guard lock(mutex_);
+    std::erase_if(signals_, [&](const std::shared_ptr<RunLoopSignal>& s) { return s.get() == &signal; });
+}
+
+std::shared_ptr<RunLoopSignal> RunLoop::raisedSignalLocked() const {
+    for (const auto& signal : signals_)
+        if (signal->isRaised()) return signal;
+    return nullptr;
+}
+
+void RunLoop::wakeAll() {
+    auto& loops = registry();
+    std::lock_guard registryLock(loops.mutex);
+    for (RunLoop* loop : loops.loops) {
+        std::lock_guard lock(loop->mutex_);
+        ++loop->changes_;
+        loop->wake_.notify_all();
+    }
+}
+
 std::optional<RunLoop::Clock::time_point> RunLoop::earliestFireDateLocked() const {
     std::optional<Clock::time_point> earliest;
     for (const auto& timer : timers_) {
@@ -151,6 +217,7 @@ void RunLoop::clockDidChange(Clock::duration shift) {
 bool RunLoop::runOne() {
     std::function<void()> block;
     std::shared_ptr<Timer> dueTimer;
+    std::shared_ptr<RunLoopSignal> signal;
     std::vector<std::shared_ptr<Timer>> dropped;
     const auto now = Clock::now();
     {
@@ -163,7 +230,7 @@ bool RunLoop::runOne() {
         if (!blocks_.empty()) {
             block = std::move(blocks_.front());
             blocks_.pop_front();
-        } else {
+        } else if (!(signal = raisedSignalLocked())) {
             auto earliest = timers_.end();
             for (auto it = timers_.begin(); it != timers_.end(); ++it) {
                 if ((*it)->fireDate() <= now && (earliest == timers_.end() || (*it)->fireDate() < (*earliest)->fireDate()))
@@ -173,8 +240,13 @@ bool RunLoop::runOne() {
         }
     }
     for (auto& timer : dropped) timer->releaseBlock();
+    if (block || signal || dueTimer) workCount_.fetch_add(1, std::memory_order_relaxed);
     if (block) {
         block();
+        return true;
+    }
+    if (signal) {
+        if (signal->take() && signal->block_) signal->block_();
         return true;
     }
     if (dueTimer) {
@@ -192,7 +264,7 @@ bool RunLoop::runOne() {
 
 void RunLoop::waitUntil(Clock::time_point deadline, std::chrono::steady_clock::time_point realDeadline) {
     std::unique_lock lock(mutex_);
-    if (!blocks_.empty()) return;
+    if (!blocks_.empty() || raisedSignalLocked()) return;
     auto wakeAt = deadline;
     if (const auto next = earliestFireDateLocked()) wakeAt = std::min(wakeAt, *next);
     if (wakeAt <= Clock::now()) return;
@@ -234,27 +306,48 @@ std::size_t RunLoop::runPending() {
         block();
         ++count;
     }
-    // Timers due now; each fires at most once per call.
-    std::vector<std::shared_ptr<Timer>> timers;
+    // Signals raised by now, each once.
+    std::vector<std::shared_ptr<RunLoopSignal>> raised;
     {
         std::lock_guard lock(mutex_);
-        timers = timers_;
+        for (const auto& signal : signals_)
+            if (signal->isRaised()) raised.push_back(signal);
     }
+    for (auto& signal : raised) {
+        if (!signal->take()) continue;
+        if (signal->block_) signal->block_();
+        ++count;
+    }
+    // Timers due now; each fires at most once per call. Only the due ones are copied, so a
+    // pass with nothing due allocates nothing.
     const auto now = Clock::now();
-    for (auto& timer : timers) {
+    std::vector<std::shared_ptr<Timer>> due;
+    bool anyInvalid = false;
+    {
+        std::lock_guard lock(mutex_);
+        for (const auto& timer : timers_) {
+            if (!timer->isValid()) anyInvalid = true;
+            else if (timer->fireDate() <= now) due.push_back(timer);
+        }
+    }
+    for (auto& timer : due) {
         if (!timer->isValid() || timer->fireDate() > now) continue;
         ++count;
         if (!timer->fireFromLoop(now)) timer->invalidate();
+        anyInvalid = anyInvalid || !timer->isValid();
     }
-    std::vector<std::shared_ptr<Timer>> dropped;
-    {
-        std::lock_guard lock(mutex_);
-        auto keep = std::stable_partition(timers_.begin(), timers_.end(),
-                                          [](const std::shared_ptr<Timer>& t) { return t->isValid(); });
-        dropped.assign(keep, timers_.end());
-        timers_.erase(keep, timers_.end());
+    if (anyInvalid) {
+        std::vector<std::shared_ptr<Timer>> dropped;
+        {
+            std::lock_guard lock(mutex_);
+            auto keep = std::stable_partition(timers_.begin(), timers_.end(),
+                                              [](const std::shared_ptr<Timer>& t) { return t->isValid(); });
+            dropped.assign(keep, timers_.end());
+            timers_.erase(keep, timers_.end());
+        }
+        for (auto& timer : dropped) timer->releaseBlock();
     }
-    for (auto& timer : dropped) timer->releaseBlock();
+    workCount_.fetch_add(count, std::memory_order_relaxed);
     return count;
 }
 

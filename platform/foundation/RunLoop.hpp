@@ -2,6 +2,7 @@
 
 #include "platform/foundation/LoopClock.hpp"
 
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -16,6 +17,33 @@
 #include <vector>
 
 class Timer;
+class RunLoop;
+
+// A wake-up any thread may give a run loop without allocating, locking or waiting, the render
+// thread included: `raise()` marks the signal, and each loop it was added to runs its block on
+// its next pass, once for any number of raises before that pass. The first raise after a pass
+// writes to an event descriptor that a helper thread watches, and the helper wakes the sleeping
+// loops. Make, add and remove it on any thread except the render thread; the block runs on the
+// loop's thread.
+class RunLoopSignal {
+public:
+    explicit RunLoopSignal(std::function<void()> block);
+    RunLoopSignal(const RunLoopSignal&) = delete;
+    RunLoopSignal& operator=(const RunLoopSignal&) = delete;
+
+    // Marks the signal and wakes its loops. Any thread.
+    void raise() noexcept;
+    bool isRaised() const noexcept { return raised_.load(std::memory_order_acquire); }
+
+private:
+    friend class RunLoop;
+    // Clears the mark; true when it was set. The block runs after the mark is cleared, so a
+    // raise while it runs brings another pass.
+    bool take() noexcept { return raised_.exchange(false, std::memory_order_acq_rel); }
+
+    std::atomic<bool> raised_{false};
+    std::function<void()> block_;
+};
 
 // A thread's loop of work: blocks performed in the order they were queued, and
 // timers that fire when due. Work only runs while the owning thread runs the loop;
@@ -78,9 +106,17 @@ public:
     // Makes this loop the calling thread's loop (a worker thread adopting a loop it owns).
     void adoptCurrentThread();
 
+    // Adds a signal (see `RunLoopSignal`); the loop holds it until it is removed. Any thread
+    // except the render thread.
+    void addSignal(std::shared_ptr<RunLoopSignal> signal);
+    void removeSignal(const RunLoopSignal& signal);
+
     // Number of blocks waiting and timers scheduled. Any thread.
     std::size_t pendingBlockCount() const;
     std::size_t timerCount() const;
+    // How many blocks, timer firings and signals this loop has run so far: an idle loop's
+    // count stands still. Any thread.
+    std::uint64_t workCount() const noexcept { return workCount_.load(std::memory_order_relaxed); }
 
 private:
     friend class VirtualClock;
@@ -92,8 +128,16 @@ private:
         std::weak_ptr<Timer> timer;
     };
 
-    // Runs one block or one due timer; returns false when nothing was due.
+    // Runs one block, one raised signal or one due timer; returns false when nothing was due.
     bool runOne();
+    // The first raised signal, if any. Called with `mutex_` held.
+    std::shared_ptr<RunLoopSignal> raisedSignalLocked() const;
+    // Bumps every loop's change count, so that waiting loops look at their signals. Any thread.
+    static void wakeAll();
+    // The event descriptor raised signals write to, watched by a helper thread that calls
+    // `wakeAll`; both are made by the first `addSignal` and live for the process.
+    static int signalDescriptor();
+    friend class RunLoopSignal;
     // Waits until `deadline`, the next timer or new work, whichever is first; under a
     // virtual clock until new work, an advance or `realDeadline`.
     void waitUntil(Clock::time_point deadline, std::chrono::steady_clock::time_point realDeadline);
@@ -115,6 +159,8 @@ private:
     std::deque<std::function<void()>> blocks_;
     std::vector<std::shared_ptr<Timer>> timers_;
     std::vector<PerformRequest> requests_;
+    std::vector<std::shared_ptr<RunLoopSignal>> signals_;
+    std::atomic<std::uint64_t> workCount_{0};
     std::thread::id owner_;
     // Bumped by every perform, addTimer and clock change, so that a waiting loop wakes for each.
     std::uint64_t changes_ = 0;

@@ -3,6 +3,8 @@
 #include "app/Shell/LinkSettingsViewController.hpp"
 #include "app/controls/MIDIKnob.hpp"
 #include "framework/Common/Internals/AudioFile/VLAudioFile.hpp"
+#include "platform/coremidi/MIDIInProcessBus.hpp"
+#include "support/Waiting.hpp"
 #include "platform/foundation/FileDirectories.hpp"
 #include "platform/uikit/UIActivityViewController.hpp"
 #include "app/controls/NavButton.hpp"
@@ -23,11 +25,20 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <thread>
 
 using namespace rootscreen_test;
 
 namespace {
+
+// The program's one MIDI object is made on the in-process bus, which is active before the
+// first case: switching to the bus later would dispose of that object's client.
+class InProcessMIDI : public ::testing::Environment {
+public:
+    void SetUp() override { platform::MIDIInProcessBus::activate(); }
+};
+[[maybe_unused]] ::testing::Environment* const kInProcessMIDI = ::testing::AddGlobalTestEnvironment(new InProcessMIDI);
 
 nlohmann::json savedSettings() {
     const auto text = platform::readWholeFile(std::filesystem::path(*FileConstants::sharedContainerPath()) / "settings.json");
@@ -246,6 +257,49 @@ TEST_F(RootScreenTest, LearnedControllersReachTheActiveKnobsOnTheirChannelAndLea
     tap(screen->midiLearnButton.lock());
     EXPECT_EQ(screen->displayLabel.lock()->text(), "MIDI Learn Off");
     EXPECT_FALSE(savedSettings()["midiCCs"].empty()) << "leaving learn mode saves the assignments";
+}
+
+TEST_F(RootScreenTest, LearningOnTheInProcessBusMakesTheLearnedControllerMoveItsParameter) {
+    // Another program's keyboard on the in-process bus, present before the screen opens its sources.
+    const MIDIEndpointRef keys = platform::MIDIInProcessBus::createSource("Learning Keys");
+    open(Deliverable::standalone, false);
+    auto owner = screen->conductor();
+    auto knob = UIView::create<MIDIKnob>(CGRect(420, 200, 80, 80));
+    knob->setParameter(owner->parameter(BaseParameter::cutoff));
+    screen->mainController()->view()->addSubview(knob);
+    screen->viewWillAppear(false);
+    screen->viewDidAppear(false);
+    settle(1.0);
+    screen->dismiss(false);
+    ASSERT_TRUE(std::ranges::any_of(owner->midiInputs, [](const MIDIInput& i) { return i.name == "Learning Keys" && i.isOpen; }));
+    owner->omniMode = true;
+    const auto cutoff = owner->parameterTree->parameterWithAddress(owner->parameter(BaseParameter::cutoff)->param->address());
+    ASSERT_TRUE(cutoff);
+    const auto controller = [&](std::uint8_t number, std::uint8_t value) {
+        platform::MIDIInProcessBus::inject(keys, {{0, {0xB0, number, value}}});
+        ASSERT_TRUE(platform::MIDIInProcessBus::waitUntilDelivered(testkit::kHungTestTimeout));
+        settle();
+    };
+
+    tap(screen->midiLearnButton.lock());
+    tap(knob);
+    ASSERT_TRUE(knob->isActive());
+    controller(74, 10);
+    EXPECT_EQ(owner->parameter(BaseParameter::cutoff)->midiControllers.values(), std::vector<std::uint8_t>{74});
+    EXPECT_FALSE(knob->isActive());
+    tap(screen->midiLearnButton.lock());
+
+    const struct {
+        std::uint8_t number;
+        std::uint8_t value;
+        float expected;
+    } moves[] = {{74, 127, 1.0f}, {74, 0, 0.0f}, {75, 127, 0.0f}, {74, 64, 64 / 127.0f}};
+    for (const auto& move : moves) {
+        SCOPED_TRACE(std::to_string(move.number) + " " + std::to_string(move.value));
+        controller(move.number, move.value);
+        EXPECT_FLOAT_EQ(cutoff->value(), move.expected) << "only the learned controller moves the parameter";
+    }
+    platform::MIDIInProcessBus::removeEndpoint(keys);
 }
 
 TEST_F(RootScreenTest, TheSettingsPopUpsResultsReachTheEngineAndSettingsJson) {

@@ -13,6 +13,8 @@
 #include "framework/Common/Internals/VLManager.hpp"
 #include "framework/Common/Internals/VLSettings.hpp"
 #include "platform/foundation/FilePersistence.hpp"
+#include "platform/foundation/RenderThread.hpp"
+#include "platform/foundation/RunLoop.hpp"
 #include "platform/uikit/UIDevice.hpp"
 #include "platform/uikit/UIDeviceMachineScope.hpp"
 #include "platform/uikit/UILabel.hpp"
@@ -272,4 +274,21 @@ TEST_F(RootScreenTest, MIDIEchoesLightTheKeysInTheProgramButNotInThePlugIn) {
         owner->midi->removeListener(*screen);
         screen.reset();
     }
+}
+
+TEST_F(RootScreenTest, AnIdleProgramGivesTheMainLoopNothingToWakeFor) {
+    open();
+    // The start-up's delayed steps run within the first seconds.
+    settle(10);
+    const auto before = RunLoop::main().workCount();
+    settle(60);
+    EXPECT_EQ(RunLoop::main().workCount() - before, 0u) << "an idle minute wakes the main loop";
+    // Engine work from the render thread still reaches the screen on the next pass.
+    {
+        platform::RenderThreadScope render;
+        screen->conductor()->postParameterChange(BaseParameter::cutoff, 0.25f);
+    }
+    settle();
+    EXPECT_EQ(displayed(*screen).rfind(std::string(displayName(BaseParameter::cutoff)) + ":", 0), 0u)
+        << displayed(*screen);
 }

@@ -2,6 +2,7 @@
 // server: what a new user sees and does, clicked with xdotool where the scene, laid out here
 // without a window of the server's, puts its controls.
 
+#include "../Audio/GeneratedAssets.hpp"
 #include "ProgramProcess.hpp"
 #include "ProgramTestKit.hpp"
 
@@ -23,9 +24,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cairo.h>
 #include <xcb/xcb.h>
 
 #include <csignal>
+#include <cstring>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
@@ -42,6 +45,8 @@ struct HeadlessLayout {
     CGPoint key;
     CGRect bar;
     std::shared_ptr<const UIImage> chosenBar;
+    // The same before the tap, with the main button chosen.
+    std::shared_ptr<const UIImage> mainBar;
 };
 
 HeadlessLayout layOutHeadlessly() {
@@ -68,6 +73,7 @@ HeadlessLayout layOutHeadlessly() {
     layout.bar = CGRect::null();
     for (const auto& button : screen->topNavButtons) layout.bar = layout.bar.unionWith(button->frameInWindow());
     layout.bar = layout.bar.integral();
+    layout.mainBar = window->snapshot();
     UITestInjector inject{window};
     inject.tap({layout.effectsButton.midX(), layout.effectsButton.midY()});
     RunLoop::main().runPending();
@@ -115,6 +121,19 @@ double differingShare(const std::vector<std::uint32_t>& shown, const UIImage& re
     return double(differing) / double(w * h);
 }
 
+// The server's pixels of a rectangle as an image, for the failure's output.
+std::shared_ptr<const UIImage> imageOf(const std::vector<std::uint32_t>& pixels, const CGRect& r) {
+    const int w = static_cast<int>(r.width()), h = static_cast<int>(r.height());
+    if (pixels.size() < static_cast<std::size_t>(w * h)) return nullptr;
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h);
+    auto* data = cairo_image_surface_get_data(surface);
+    const int stride = cairo_image_surface_get_stride(surface);
+    for (int y = 0; y < h; ++y)
+        std::memcpy(data + y * stride, pixels.data() + static_cast<std::size_t>(y * w), static_cast<std::size_t>(w) * 4);
+    cairo_surface_mark_dirty(surface);
+    return UIImage::fromSurface(surface);
+}
+
 std::string programWindows() {
     return testkit::commandOutput("xdotool search --class '^Primara_Pixtorn$' 2>/dev/null");
 }
@@ -140,6 +159,9 @@ TEST(PrimaraPixtornX11StandaloneJack, OneDesignSizeWindowWhoseEffectsButtonAndKe
 
     testkit::pinTestFonts();
     ::setenv("VELORA_AUDIO_DEVICE", "null", 1);
+    // The sounds and presets the program finds beside itself, so that the scene laid out here
+    // restores the same first preset and its display shows the same name.
+    GeneratedAssets assets;
     const HeadlessLayout layout = layOutHeadlessly();
     ASSERT_TRUE(layout.chosenBar) << "the Parent scene has no effects button or keyboard";
 
@@ -171,7 +193,6 @@ TEST(PrimaraPixtornX11StandaloneJack, OneDesignSizeWindowWhoseEffectsButtonAndKe
     EXPECT_EQ(geometry->height, 768);
     std::free(geometry);
 
-    // The effects button, clicked: the bar shows it chosen, as the scene laid out here does.
     const auto at = [&](CGPoint p) {
         return "mousemove --window " + std::to_string(window) + " " + std::to_string(static_cast<int>(p.x)) + " " +
                std::to_string(static_cast<int>(p.y));
@@ -179,10 +200,21 @@ TEST(PrimaraPixtornX11StandaloneJack, OneDesignSizeWindowWhoseEffectsButtonAndKe
     // The effects button, clicked: the window's navigation bar shows what the scene laid out
     // here shows after the same tap.
     ASSERT_TRUE(testkit::runXdotool(at({layout.effectsButton.midX(), layout.effectsButton.midY()}) + " click 1"));
-    // Not compared yet: with every screen in, the window's bar differs from the headless one in
-    // about 2 % of its pixels, and the cause is still open.
-    (void)differingShare;
-    (void)serverPixels;
+    double share = 1;
+    std::vector<std::uint32_t> shown;
+    testkit::waitUntil([&] {
+        shown = serverPixels(peer, window, layout.bar);
+        share = differingShare(shown, *layout.chosenBar, layout.bar);
+        return share < 0.005;
+    });
+    EXPECT_LT(share, 0.005) << "the window's bar differs from the headless one";
+    EXPECT_GE(differingShare(shown, *layout.mainBar, layout.bar), 0.005) << "the bar still shows the main button chosen";
+    if (share >= 0.005) {
+        const auto out = testkit::snapshotOutputDirectory();
+        std::filesystem::create_directories(out);
+        if (const auto image = imageOf(shown, layout.bar)) image->writePNG(out / "program-bar.actual.png");
+        layout.chosenBar->writePNG(out / "program-bar.expected.png");
+    }
 
     // A key held down sounds; jack_capture records the program's ports.
     std::string client;

@@ -161,3 +161,55 @@ TEST(RunLoop, EachDelayedPerformFiresUnlessCancelledFromAnyThreadAndACancelRelea
     clock.advance(10);
     EXPECT_EQ(timeouts, 2);
 }
+
+TEST(RunLoop, ASignalRunsItsBlockOncePerPassHoweverOftenItWasRaised) {
+    RunLoop& loop = RunLoop::main();
+    int runs = 0;
+    std::shared_ptr<RunLoopSignal> signal;
+    signal = std::make_shared<RunLoopSignal>([&] {
+        ++runs;
+        // Raised while its block runs: the next pass runs it again.
+        if (runs == 1) signal->raise();
+    });
+    loop.addSignal(signal);
+    EXPECT_EQ(loop.runPending(), 0u) << "a signal nobody raised runs nothing";
+    for (int i = 0; i < 3; ++i) signal->raise();
+    EXPECT_EQ(loop.runPending(), 1u);
+    EXPECT_EQ(runs, 1);
+    EXPECT_TRUE(loop.runUntil([&] { return runs == 2; }, 5.0));
+    loop.runPending();
+    EXPECT_EQ(runs, 2);
+
+    loop.removeSignal(*signal);
+    signal->raise();
+    loop.runPending();
+    EXPECT_EQ(runs, 2) << "a removed signal no longer runs";
+}
+
+TEST(RunLoop, ASignalRaisedOnAnotherThreadWakesTheWaitingLoop) {
+    std::atomic<bool> ran{false};
+    auto signal = std::make_shared<RunLoopSignal>([&] { ran = true; });
+    RunLoop::main().addSignal(signal);
+    std::thread other([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        signal->raise();
+    });
+    EXPECT_TRUE(RunLoop::main().runUntil([&] { return ran.load(); }, 30.0));
+    other.join();
+    RunLoop::main().removeSignal(*signal);
+}
+
+TEST(RunLoop, UnderAVirtualClockARaisedSignalRunsInTheNextAdvance) {
+    VirtualClock clock;
+    int runs = 0;
+    auto signal = std::make_shared<RunLoopSignal>([&] { ++runs; });
+    RunLoop::main().addSignal(signal);
+    const auto before = RunLoop::main().workCount();
+    clock.advance(60);
+    EXPECT_EQ(RunLoop::main().workCount(), before) << "nothing raised, nothing run";
+    signal->raise();
+    clock.advance(0);
+    EXPECT_EQ(runs, 1);
+    EXPECT_EQ(RunLoop::main().workCount(), before + 1);
+    RunLoop::main().removeSignal(*signal);
+}

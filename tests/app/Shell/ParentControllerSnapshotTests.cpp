@@ -1,0 +1,124 @@
+#include "RootScreenFixture.hpp"
+
+#include "app/controls/PresetUIButton.hpp"
+#include "app/controls/SynthUIButton.hpp"
+#include "app/controls/TempoLabel.hpp"
+#include "platform/uikit/UIButton.hpp"
+#include "platform/uikit/UIDevice.hpp"
+
+#include "support/SnapshotComparison.hpp"
+
+#include <functional>
+
+using namespace rootscreen_test;
+
+namespace {
+
+std::filesystem::path fixtures() {
+    testkit::pinTestFonts();
+    return std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "fixtures" / "ParentController";
+}
+
+// One thing the root screen presents, and how a player (or the screen's own code) brings it up.
+struct Presentation {
+    const char* name;
+    bool standaloneOnly;
+    std::function<void(ParentController&)> show;
+};
+
+class RootScreenSnapshots : public RootScreenTest {
+protected:
+    // The screen of a flavour: the program's makes its own engine owner; the plug-in's is handed
+    // its unit's before it appears, as the plug-in's view controller does.
+    void openFlavour(Deliverable deliverable) {
+        if (deliverable == Deliverable::standalone) {
+            open();
+            return;
+        }
+        open(Deliverable::plugIn, false);
+        plugInOwner = Conductor::create(Deliverable::plugIn);
+        screen->setConductor(plugInOwner);
+        screen->passConductorToPanels();
+        screen->viewWillAppear(false);
+        screen->viewDidAppear(false);
+        settle(1.0);
+        if (screen->presentedViewController()) screen->dismiss(false);
+        settle();
+    }
+    void closeFlavour() {
+        if (screen->presentedViewController()) screen->dismiss(false);
+        settle();
+        if (screen->conductor()) screen->conductor()->midi->removeListener(*screen);
+        screen->view()->removeFromSuperview();
+        screen.reset();
+        plugInOwner.reset();
+    }
+    void expectSnapshot(const std::string& name) {
+        // Presentations animate for up to half a second; the display's idle check runs meanwhile.
+        settle(0.6);
+        window->layoutIfNeeded();
+        const std::string failure = testkit::compareSnapshot(window->snapshot(), fixtures(), name);
+        EXPECT_TRUE(failure.empty()) << failure;
+    }
+
+    std::shared_ptr<Conductor> plugInOwner;
+};
+
+const char* flavourName(Deliverable deliverable) {
+    return deliverable == Deliverable::standalone ? "standalone" : "plugin";
+}
+
+} // namespace
+
+TEST_F(RootScreenSnapshots, BothFlavoursAndEachPopOverAndAlertMatchTheirReferences) {
+    const auto tapped = [this](auto outlet) {
+        return [this, outlet](ParentController& s) { tap((s.*outlet).lock()); };
+    };
+    const Presentation presentations[] = {
+        {"screen", false, [](ParentController&) {}},
+        {"save", false, tapped(&ParentController::saveButton)},
+        {"tempo", false, tapped(&ParentController::tempoLabel)},
+        {"keyboard-settings", false, tapped(&ParentController::configureKeyboardButton)},
+        {"midi-settings", false, tapped(&ParentController::settingsButton)},
+        {"wheels", false, [](ParentController& s) { s.performSegue("SegueToMod", &s); }},
+        {"panic-alert", false, tapped(&ParentController::midiPanicButton)},
+        {"sign-in", true, [](ParentController& s) { s.performSegue("SegueToEmail", &s); }},
+        {"email-confirmation", true, [](ParentController& s) { s.confirmEmailChange("a@b.example"); }},
+        {"email-prompt", true,
+         [](ParentController& s) { s.promptForEmail("unknown", "Your Email", "Enter your best email address"); }},
+        {"invalid-email-alert", true, [](ParentController& s) { s.showInvalidEmailAlert(); }},
+        {"review-alert", true, [](ParentController& s) { s.reviewPopUp(); }},
+    };
+    UIDeviceIdiomScope pad(UIUserInterfaceIdiom::pad);
+    for (auto deliverable : {Deliverable::standalone, Deliverable::plugIn}) {
+        openFlavour(deliverable);
+        for (const auto& presentation : presentations) {
+            if (presentation.standaloneOnly && deliverable != Deliverable::standalone) continue;
+            SCOPED_TRACE(std::string(flavourName(deliverable)) + " " + presentation.name);
+            presentation.show(*screen);
+            expectSnapshot(std::string(flavourName(deliverable)) + "-" + presentation.name);
+            if (screen->presentedViewController()) screen->dismiss(false);
+            settle();
+        }
+        closeFlavour();
+    }
+}
+
+TEST_F(RootScreenSnapshots, TheIntroductionOfTheFirstRunMatchesItsReference) {
+    UIDeviceIdiomScope pad(UIUserInterfaceIdiom::pad);
+    open(Deliverable::standalone, true, true);
+    ASSERT_TRUE(screen->presentedViewController()) << "the first run shows the introduction";
+    expectSnapshot("standalone-introduction");
+}
+
+TEST_F(RootScreenSnapshots, ThePhonesThreeKeyboardHeightsMatchTheirReferences) {
+    UIDeviceIdiomScope phone(UIUserInterfaceIdiom::phone);
+    window->setFrame(CGRect(0, 0, 812, 375));
+    open();
+    settle(1.5); // the phone starts at the middle height
+    expectSnapshot("phone-keyboard-middle");
+    for (const char* height : {"phone-keyboard-hidden", "phone-keyboard-full"}) {
+        tap(screen->hideKeyboardButton.lock());
+        expectSnapshot(height);
+    }
+}
