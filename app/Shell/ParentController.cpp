@@ -247,6 +247,8 @@ void ParentController::chooseFirstRunBufferLength() {
 
 void ParentController::viewDidAppear(bool animated) {
     UIViewController::viewDidAppear(animated);
+    isOnScreen_ = true;
+    panelAppears(panelController(topChildView));
     auto self = std::static_pointer_cast<ParentController>(shared_from_this());
     const bool standalone = deliverable == Deliverable::standalone;
     const auto settings = appSettings();
@@ -279,6 +281,27 @@ void ParentController::viewDidAppear(bool animated) {
     }
     settings->firstRun = false;
     saveAppSettings();
+}
+
+void ParentController::viewWillDisappear(bool animated) {
+    UIViewController::viewWillDisappear(animated);
+    panelDisappears();
+    isOnScreen_ = false;
+}
+
+void ParentController::panelAppears(const std::shared_ptr<UIViewController>& panel) {
+    if (!panel || appearedPanel_.lock() == panel) return;
+    panel->viewWillAppear(false);
+    panel->viewDidAppear(false);
+    appearedPanel_ = panel;
+}
+
+void ParentController::panelDisappears() {
+    const auto panel = appearedPanel_.lock();
+    appearedPanel_.reset();
+    if (!panel) return;
+    panel->viewWillDisappear(false);
+    panel->viewDidDisappear(false);
 }
 
 void ParentController::viewDidLayoutSubviews() {
@@ -368,6 +391,7 @@ void ParentController::showChildPanel(ChildView panel) {
         updateDisplay(presets->conductor->currentPreset->name);
     auto container = topContainerView.lock();
     if (!container) return;
+    if (isOnScreen_) panelDisappears();
     for (const auto& subview : std::vector<std::shared_ptr<UIView>>(container->subviews())) subview->removeFromSuperview();
     topChildView = panel;
     if (auto controller = panelController(panel)) {
@@ -377,6 +401,7 @@ void ParentController::showChildPanel(ChildView panel) {
         panelView->setFrame(container->bounds());
         panelView->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);
         controller->didMoveToParent(this);
+        if (isOnScreen_) panelAppears(controller);
     }
     if (auto about = aboutController(); about && panel == ChildView::aboutView)
         about->delegate = std::static_pointer_cast<AboutViewDelegate>(

@@ -168,6 +168,7 @@ public:
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
     void viewDidAppear(bool animated) override;
+    void viewWillDisappear(bool animated) override;
     void viewDidLayoutSubviews() override;
     bool prefersStatusBarHidden() const { return true; }
     bool prefersHomeIndicatorAutoHidden() const { return true; }
@@ -284,6 +285,13 @@ private:
 
     std::vector<std::shared_ptr<MIDIKnob>> midiKnobs_;
     std::weak_ptr<SynthKeyboard> keyboardView_;
+    // The view layer passes no appearances on to child controllers: the screen hands its own
+    // to the panel it shows, and a panel swapped while the screen shows appears or disappears
+    // with the swap. A panel gets one appearance between two disappearances.
+    bool isOnScreen_ = false;
+    std::weak_ptr<UIViewController> appearedPanel_;
+    void panelAppears(const std::shared_ptr<UIViewController>& panel);
+    void panelDisappears();
 
     template <class T>
     std::shared_ptr<T> instantiatePanel(std::shared_ptr<T>& cache, const std::string& storyboardName,

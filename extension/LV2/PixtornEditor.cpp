@@ -84,14 +84,10 @@ bool PixtornEditor::makeWindow(std::uint32_t parent) {
     view->setFrame(window_->bounds());
     window_->addSubview(view);
     if (auto screen = viewController_->parentController()) {
+        // The panel shown appears with the screen, and binds its controls to the engine
+        // owner handed over.
         screen->viewWillAppear(false);
         screen->viewDidAppear(false);
-        // The view layer does not pass appearances on to child controllers: the panel shown
-        // appears with the screen, and binds its controls to the engine owner handed over.
-        if (auto panel = screen->panelController(screen->topChildView)) {
-            panel->viewWillAppear(false);
-            panel->viewDidAppear(false);
-        }
     }
     // What the unit applied before the editor opened is no change the editor made.
     slots_->clearPending();
@@ -128,10 +124,6 @@ void PixtornEditor::close() {
 void PixtornEditor::closeOnControlThread() {
     if (!viewController_) return;
     if (auto screen = viewController_->parentController()) {
-        if (auto panel = screen->panelController(screen->topChildView)) {
-            panel->viewWillDisappear(false);
-            panel->viewDidDisappear(false);
-        }
         screen->viewWillDisappear(false);
         screen->viewDidDisappear(false);
     }

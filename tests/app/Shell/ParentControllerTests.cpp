@@ -3,6 +3,7 @@
 #include "app/Audio/LocalNotificationCenter.hpp"
 #include "app/Audio/NotificationNames.hpp"
 #include "app/Shell/IntroController.hpp"
+#include "app/controls/ImageKnob.hpp"
 #include "app/controls/KeyboardContainer.hpp"
 #include "app/controls/PresetUIButton.hpp"
 #include "app/controls/StepLabel.hpp"
@@ -291,4 +292,43 @@ TEST_F(RootScreenTest, AnIdleProgramGivesTheMainLoopNothingToWakeFor) {
     settle();
     EXPECT_EQ(displayed(*screen).rfind(std::string(displayName(BaseParameter::cutoff)) + ":", 0), 0u)
         << displayed(*screen);
+}
+
+TEST_F(RootScreenTest, ThePanelShownAppearsWithTheScreenAndASwappedPanelAppearsOrDisappearsWithTheSwap) {
+    open();
+    auto owner = screen->conductor();
+    const auto treeValue = [&](BaseParameter parameter) {
+        return owner->parameterTree->parameterWithAddress(owner->parameter(parameter)->param->address())->value();
+    };
+    const auto setThroughTree = [&](BaseParameter parameter, float value) {
+        owner->parameterTree->parameterWithAddress(owner->parameter(parameter)->param->address())->setValue(value);
+        settle();
+    };
+    const auto dragUp = [&](const std::shared_ptr<UIView>& knob) {
+        const CGPoint middle = centreOf(knob);
+        inject.drag(middle, {middle.x + 12, middle.y - 40}, 4);
+        settle();
+    };
+
+    // The main panel shows with the screen: its knob edits its parameter and follows the tree.
+    auto cutoff = screen->mainController()->cutoffKnob.lock();
+    setThroughTree(BaseParameter::cutoff, 0.25f);
+    EXPECT_FLOAT_EQ(static_cast<float>(cutoff->value()), 0.25f) << "the shown panel follows the tree";
+    dragUp(cutoff);
+    EXPECT_GT(treeValue(BaseParameter::cutoff), 0.25f) << "the shown panel's knob reaches the engine";
+
+    // Swapped out, it no longer follows; swapped in, the effects panel's knob edits its parameter.
+    tap(screen->fxButton.lock());
+    ASSERT_EQ(screen->topChildView, ChildView::fxView);
+    setThroughTree(BaseParameter::cutoff, 0.75f);
+    EXPECT_NE(static_cast<float>(cutoff->value()), 0.75f) << "a hidden panel observes nothing";
+    auto speed = screen->fxController()->phaserSpeedKnob.lock();
+    setThroughTree(BaseParameter::phaserSpeed, 0.2f);
+    EXPECT_FLOAT_EQ(static_cast<float>(speed->value()), 0.2f);
+    dragUp(speed);
+    EXPECT_GT(treeValue(BaseParameter::phaserSpeed), 0.2f);
+
+    // Back on the main panel, it shows what changed while it was hidden.
+    tap(screen->mainButton.lock());
+    EXPECT_FLOAT_EQ(static_cast<float>(cutoff->value()), 0.75f);
 }
