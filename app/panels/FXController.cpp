@@ -302,7 +302,7 @@ void FXController::updateFoxAnimation() {
     auto stop = stopImage.lock();
     if (conductor->isHeroAnimation) {
         stop->setHidden(true);
-        const bool holding = !conductor->heldNotes().empty();
+        const bool holding = conductor->heldNoteCount() > 0;
         walk->setAlpha(holding ? 0 : 0.85);
         run->setAlpha(holding ? 0.85 : 0);
     } else {
