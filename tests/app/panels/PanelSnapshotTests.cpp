@@ -9,9 +9,13 @@
 #include "app/panels/PCMController.hpp"
 #include "app/panels/SeqController.hpp"
 
+#include "framework/UserInterface/VLNodeOutputPlot.hpp"
 #include "support/SnapshotComparison.hpp"
 
+#include <cmath>
 #include <filesystem>
+#include <numbers>
+#include <vector>
 
 using P = BaseParameter;
 
@@ -94,6 +98,28 @@ TEST_P(PanelSnapshots, EachPanelInItsTellingStates) {
             });
             expectSnapshot(profile, "sound-pack-" + std::to_string(pack));
         }
+    }
+}
+
+TEST_P(PanelSnapshots, TheMainPanelsPlotShowsAFixedToneFilledAndOutlined) {
+    // Four cycles of a sine at half scale in the plot's 1024 frames, handed to the plot as its
+    // tap hands over a buffer.
+    std::vector<float> tone(1024);
+    for (std::size_t i = 0; i < tone.size(); ++i)
+        tone[i] = 0.5f * static_cast<float>(std::sin(2 * std::numbers::pi * 4 * static_cast<double>(i) / 1024));
+    for (const Profile& profile : kProfiles) {
+        UIDeviceIdiomScope idiom(profile.idiom);
+        auto main = place<MainController>(profile);
+        ASSERT_TRUE(main->outputPlot) << "made 0.1 s after the first appearance";
+        EXPECT_EQ(main->outputPlot->node(), conductor->instrument->masterAmplifier);
+        main->outputPlot->updateBuffer(tone.data(), static_cast<std::uint32_t>(tone.size()));
+        main->outputPlot->takeUpdates();
+        expectSnapshot(profile, "main-plot-tone");
+        main->audioPlotToggled();
+        EXPECT_FALSE(main->outputPlot->shouldFill());
+        expectSnapshot(profile, "main-plot-tone-outlined");
+        main->audioPlotToggled();
+        main->viewWillDisappear(false);
     }
 }
 
