@@ -2,6 +2,8 @@
 #include "SoundsFixture.hpp"
 
 #include "app/Audio/NotificationNames.hpp"
+#include "app/controls/ImageKnob.hpp"
+#include "app/controls/ToggleSwitchOrbel.hpp"
 #include "app/panels/FXController.hpp"
 #include "app/panels/LFOController.hpp"
 #include "app/panels/MainController.hpp"
@@ -124,3 +126,52 @@ TEST_P(PanelSnapshots, TheMainPanelsPlotShowsAFixedToneFilledAndOutlined) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Deliverables, PanelSnapshots, testing::Values(Deliverable::standalone), deliverableName);
+
+// The layout rules of the phone, where positions differ: the main panel's left margin and the
+// effects panel's top margin and dividers, in both deliverables around the compact width.
+class PanelLayouts : public PanelSnapshots {};
+
+TEST_P(PanelLayouts, TheMarginsFollowTheWidthRulesAndThePlugInsLayoutPass) {
+    const bool plugIn = GetParam() == Deliverable::plugIn;
+    struct Case {
+        CGFloat width;
+        UIUserInterfaceIdiom idiom;
+        CGFloat mainLeft;
+        CGFloat fxTop;
+    } cases[] = {
+        // Narrower than 812 on a phone: 4 from the appearance, 2 from the plug-in's layout.
+        {667, UIUserInterfaceIdiom::phone, plugIn ? 2.0 : 4.0, plugIn ? 12.0 : 16.0},
+        {812, UIUserInterfaceIdiom::phone, 16, plugIn ? 12.0 : 16.0},
+        {813, UIUserInterfaceIdiom::phone, 16, 16},
+        {1024, UIUserInterfaceIdiom::pad, 16, 16},
+        {812, UIUserInterfaceIdiom::pad, 16, plugIn ? 12.0 : 16.0},
+    };
+    for (const Case& c : cases) {
+        UIDeviceIdiomScope idiom(c.idiom);
+        const Profile profile{"case", c.idiom, {c.width, 375}};
+        auto main = place<MainController>(profile);
+        window->layoutIfNeeded();
+        const auto mainContent = main->cutoffKnob.lock()->superview()->superview();
+        EXPECT_EQ(mainContent->frame().minX(), c.mainLeft) << c.width;
+        main->viewWillDisappear(false);
+
+        auto fx = place<FXController>(profile);
+        window->layoutIfNeeded();
+        const auto fxContent = fx->lfo2Toggle.lock()->superview()->superview();
+        EXPECT_EQ(fxContent->frame().minY(), c.fxTop) << c.width;
+        EXPECT_EQ(fx->topDivider1.lock()->isHidden(), plugIn && c.width <= 812) << c.width;
+        fx->viewWillDisappear(false);
+    }
+}
+
+TEST_P(PanelLayouts, TheEffectsPanelInBothProfiles) {
+    for (const Profile& profile : kProfiles) {
+        UIDeviceIdiomScope idiom(profile.idiom);
+        auto fx = place<FXController>(profile);
+        expectSnapshot(profile, std::string("fx-") + (GetParam() == Deliverable::plugIn ? "plugin" : "standalone"));
+        fx->viewWillDisappear(false);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Deliverables, PanelLayouts, testing::Values(Deliverable::standalone, Deliverable::plugIn),
+                         deliverableName);
