@@ -2,7 +2,6 @@
 
 #include "app/Audio/Conductor.hpp"
 #include "app/Extensions/UIConstants.hpp"
-#include "app/controls/PickerCell.hpp"
 #include "app/panels/PanelViews.hpp"
 #include "app/panels/SoundLists.hpp"
 
@@ -139,11 +138,7 @@ void PCMController::reloadGrid() {
 int PCMController::numberOfItemsInSection(UICollectionView&, int) { return static_cast<int>(currentSFZs.size()); }
 
 std::shared_ptr<UICollectionViewCell> PCMController::cellForItemAt(UICollectionView& grid, const IndexPath& indexPath) {
-    auto cell = std::dynamic_pointer_cast<PCMPickerCell>(grid.dequeueReusableCell(pv::kNameCellIdentifier, indexPath));
-    if (!cell) return UIView::create<UICollectionViewCell>(CGRect());
-    if (auto label = cell->soundLabel(); label && indexPath.row >= 0 && indexPath.row < static_cast<int>(currentSFZs.size()))
-        label->setText(currentSFZs[static_cast<std::size_t>(indexPath.row)].name);
-    return cell;
+    return pv::soundCell(grid, indexPath, currentSFZs);
 }
 
 void PCMController::didSelectItemAt(UICollectionView&, const IndexPath& indexPath) {

@@ -4,8 +4,6 @@
 #include "app/panels/PanelViews.hpp"
 #include "app/panels/SoundLists.hpp"
 
-#include "app/controls/PickerCell.hpp"
-
 #include "platform/uikit/UITextField.hpp"
 
 namespace {
@@ -75,13 +73,8 @@ void PCMSearchController::reloadGrid() {
 
 int PCMSearchController::numberOfItemsInSection(UICollectionView&, int) { return static_cast<int>(filteredPCMs.size()); }
 
-std::shared_ptr<UICollectionViewCell> PCMSearchController::cellForItemAt(UICollectionView& grid,
-                                                                         const IndexPath& indexPath) {
-    auto cell = std::dynamic_pointer_cast<PickerCell>(grid.dequeueReusableCell(panel_views::kNameCellIdentifier, indexPath));
-    if (!cell) return UIView::create<UICollectionViewCell>(CGRect());
-    if (auto label = cell->soundLabel(); label && indexPath.row >= 0 && indexPath.row < static_cast<int>(filteredPCMs.size()))
-        label->setText(filteredPCMs[static_cast<std::size_t>(indexPath.row)].name);
-    return cell;
+std::shared_ptr<UICollectionViewCell> PCMSearchController::cellForItemAt(UICollectionView& grid, const IndexPath& indexPath) {
+    return panel_views::soundCell(grid, indexPath, filteredPCMs);
 }
 
 void PCMSearchController::didSelectItemAt(UICollectionView&, const IndexPath& indexPath) {

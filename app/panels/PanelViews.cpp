@@ -142,6 +142,15 @@ UICollectionView::CellFactory nameCells(bool presetLook) {
     };
 }
 
+std::shared_ptr<UICollectionViewCell> soundCell(UICollectionView& grid, const IndexPath& indexPath,
+                                                const std::vector<SFZDefinition>& sounds) {
+    auto cell = std::dynamic_pointer_cast<PickerCell>(grid.dequeueReusableCell(kNameCellIdentifier, indexPath));
+    if (!cell) return UIView::create<UICollectionViewCell>(CGRect());
+    if (auto label = cell->soundLabel(); label && indexPath.row >= 0 && indexPath.row < static_cast<int>(sounds.size()))
+        label->setText(sounds[static_cast<std::size_t>(indexPath.row)].name);
+    return cell;
+}
+
 void installSearchBar(UISearchBar& bar, const std::shared_ptr<UISearchBarDelegate>& delegate, UIView& holder,
                       UIView& edges) {
     bar.setDelegate(delegate);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/controls/EasyTipView.hpp"
+#include "app/presets/SFZDefinition.hpp"
 
 #include "platform/uikit/UIButton.hpp"
 #include "platform/uikit/UICollectionView.hpp"
@@ -55,6 +56,10 @@ std::pair<std::shared_ptr<UIView>, std::shared_ptr<UIView>> addCoverFrame(UIView
 // spanning the cell less 4 points on each side.
 UICollectionView::CellFactory nameCells(bool presetLook);
 inline constexpr const char* kNameCellIdentifier = "collectionViewCell";
+// A sound grid's cell at `indexPath`, dequeued and showing the name of that row of `sounds`;
+// a plain cell when none can be dequeued.
+std::shared_ptr<UICollectionViewCell> soundCell(UICollectionView& grid, const IndexPath& indexPath,
+                                                const std::vector<SFZDefinition>& sounds);
 
 // Gives a sound search's bar its look (black, Cancel shown, dark keyboard, white text in the
 // system font at 16 points, the placeholder "Search" in light grey) and `delegate`, adds it to
