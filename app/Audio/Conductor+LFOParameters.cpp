@@ -63,8 +63,8 @@ void Conductor::updateTempoSyncedRates() {
 void Conductor::setLFODestination(int lfo, int slot, float u) {
     DvxInstrument& graph = *instrument;
     const bool enabled = lfo == 1 ? graph.lfoData.isLFO1Enabled : graph.lfoData.isLFO2Enabled;
-    BaseParameter& destination = lfo == 1 ? graph.lfo1Dest1Param : (slot == 1 ? graph.lfo2Dest1Param : graph.lfo2Dest2Param);
-    float& index = lfo == 1 ? graph.lfo1Dest1Index : (slot == 1 ? graph.lfo2Dest1Index : graph.lfo2Dest2Index);
+    RelaxedAtomic<BaseParameter>& destination = lfo == 1 ? graph.lfo1Dest1Param : (slot == 1 ? graph.lfo2Dest1Param : graph.lfo2Dest2Param);
+    RelaxedAtomic<float>& index = lfo == 1 ? graph.lfo1Dest1Index : (slot == 1 ? graph.lfo2Dest1Index : graph.lfo2Dest2Index);
     const float baseValue =
         lfo == 1 ? graph.lfo1Dest1BaseValue : (slot == 1 ? graph.lfo2Dest1BaseValue : graph.lfo2Dest2BaseValue);
     const BaseParameter baseParameter =

@@ -106,7 +106,7 @@ float Conductor::readParameterValue(BaseParameter parameter) const {
     case P::lfo1Dest1Param: return graph.lfo1Dest1Index;
     case P::lfo2Dest1Param: return graph.lfo2Dest1Index;
     case P::lfo2Dest2Param: return graph.lfo2Dest2Index;
-    case P::lfo2Mode: return norm(static_cast<double>(graph.lfo2Mode), 0, 2);
+    case P::lfo2Mode: return norm(static_cast<double>(graph.lfo2Mode.load()), 0, 2);
     case P::empty: return 0;
     default: break;
     }

@@ -68,7 +68,7 @@ public:
     std::vector<MIDIInput> midiInputs; // main thread
     std::shared_ptr<PresetsManager> presetsList;
     std::atomic<bool> holdMode{false};
-    bool lockSequence = false;
+    RelaxedAtomic<bool> lockSequence = false; // the sequencer panel's switch
     OrbelSequencer oldSeq;
     double currentLFOTime = 0;
     std::atomic<bool> lfoRetrigger{true};

@@ -7,6 +7,7 @@
 #include "app/Audio/LFOData.hpp"
 #include "app/Audio/LFOMode.hpp"
 #include "app/Audio/OrbelSequencer.hpp"
+#include "app/Audio/RelaxedAtomic.hpp"
 #include "app/Audio/SmashLimiterNoParameter.hpp"
 #include "app/Audio/TempoEffects.hpp"
 
@@ -64,18 +65,19 @@ public:
     std::shared_ptr<VLBooster> masterAmplifier;
     std::shared_ptr<VLDCBlock> finalDCBlock;
     double vibratoSemitones = 0.25;
-    double isADSRLinkEnabled = 0;
+    // Settings the parameter application writes and the panels and the render thread read.
+    RelaxedAtomic<double> isADSRLinkEnabled = 0;
     LFOData lfoData;
     bool isLFOSnapbackEnabled = false;
     float lfo1Dest1BaseValue = 0.5f, lfo1Dest2BaseValue = 0.5f;
     float lfo2Dest1BaseValue = 0.5f, lfo2Dest2BaseValue = 0.0f;
-    float lfo1Dest1Index = 0, lfo1Dest2Index = 0, lfo2Dest1Index = 0, lfo2Dest2Index = 0;
-    LFOMode lfo1Mode = LFOMode::Loop, lfo2Mode = LFOMode::Loop;
+    RelaxedAtomic<float> lfo1Dest1Index = 0.0f, lfo1Dest2Index = 0.0f, lfo2Dest1Index = 0.0f, lfo2Dest2Index = 0.0f;
+    RelaxedAtomic<LFOMode> lfo1Mode = LFOMode::Loop, lfo2Mode = LFOMode::Loop;
     // The output recorder; the standalone program's engine owner makes it, the plug-in has none.
     std::shared_ptr<AudioRecorder> audioRecorder;
     // What each LFO drives; `empty` drives nothing.
-    BaseParameter lfo1Dest1Param = BaseParameter::cutoff, lfo1Dest2Param = BaseParameter::empty;
-    BaseParameter lfo2Dest1Param = BaseParameter::resonance, lfo2Dest2Param = BaseParameter::empty;
+    RelaxedAtomic<BaseParameter> lfo1Dest1Param = BaseParameter::cutoff, lfo1Dest2Param = BaseParameter::empty;
+    RelaxedAtomic<BaseParameter> lfo2Dest1Param = BaseParameter::resonance, lfo2Dest2Param = BaseParameter::empty;
 
     // The parameters an LFO may drive; a destination index selects one (0 is `empty`).
     static constexpr std::array<BaseParameter, 45> lfoDestinations{

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/Audio/RelaxedAtomic.hpp"
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -73,8 +75,11 @@ private:
 
 // The step sequencer's record: a pattern of up to 16 steps, each on or off and with a
 // transposition in semitones, the clock positions in quarter-note beats, and the keys held
-// now. A plain record: its one owner reads and writes the fields directly, one event at a
-// time; copying it (the set-aside pattern) copies everything and allocates nothing.
+// now. The settings (`isEnabledButtonOn` to `stepOffset`, and the reset switch) are written by
+// the parameter application on the setting thread and shown by the panels on the main thread,
+// while the clock reads them: each is a relaxed atomic, read and written whole. The positions
+// and the note lists have one owner, the note path's consumer, which reads and writes them
+// directly. Copying the record (the set-aside pattern) copies everything and allocates nothing.
 class OrbelSequencer {
 public:
     static constexpr std::size_t kStepCount = 16;
@@ -82,23 +87,23 @@ public:
     // Tempo in beats (quarter notes) per minute.
     double tempo = 120.0;
     // The enable switch as shown, 0 or 1.
-    double isEnabledButtonOn = 0.0;
+    RelaxedAtomic<double> isEnabledButtonOn = 0.0;
     // The sequencer plays when above 0.
-    double isRunning = 0.0;
+    RelaxedAtomic<double> isRunning = 0.0;
     // Pattern length in steps, 1 to 16.
-    double steps = 16.0;
+    RelaxedAtomic<double> steps = 16.0;
     // Part of a step during which its notes sound, 0 to 1.
-    double gate = 0.99;
+    RelaxedAtomic<double> gate = 0.99;
     // Step-length selector, 0 to 1; 1 is the shortest step.
-    double division = 0.5;
+    RelaxedAtomic<double> division = 0.5;
     // Layers that play the steps: 0 both, 1 layer 1, 2 layer 2.
-    double destination = 0.0;
+    RelaxedAtomic<double> destination = 0.0;
     // Velocity of every note the sequencer plays.
-    std::uint8_t velocity = 90;
+    RelaxedAtomic<std::uint8_t> velocity = 90;
     // A step sounds when its entry is at least 1.
-    std::array<double, kStepCount> isStepOn = filled(1.0);
+    std::array<RelaxedAtomic<double>, kStepCount> isStepOn = filled(1.0);
     // Transposition of each step in semitones, -24 to 24.
-    std::array<double, kStepCount> stepOffset = filled(0.0);
+    std::array<RelaxedAtomic<double>, kStepCount> stepOffset = filled(0.0);
     // Index of the next step to sound.
     std::int64_t currentStepIndex = 0;
     // Beat position at which the next step sounds.
@@ -114,7 +119,7 @@ public:
     // Notes the sequencer started and has not yet ended.
     NoteList sequencerNotes;
     // True: the pattern returns to step 0 whenever no key is held; false: free running.
-    bool resetSequencerIfNotHoldingNotes = true;
+    RelaxedAtomic<bool> resetSequencerIfNotHoldingNotes = true;
 
     // The layer selector of `destination`: its integer part when it lies in 0...2, otherwise 0
     // (0 both layers, 1 layer 1, 2 layer 2). Any thread; pure.
@@ -140,9 +145,9 @@ public:
                  SequencerEventList& events) noexcept;
 
 private:
-    static constexpr std::array<double, kStepCount> filled(double value) noexcept {
-        std::array<double, kStepCount> values{};
-        values.fill(value);
+    static std::array<RelaxedAtomic<double>, kStepCount> filled(double value) noexcept {
+        std::array<RelaxedAtomic<double>, kStepCount> values;
+        for (auto& entry : values) entry = value;
         return values;
     }
 };

@@ -31,7 +31,9 @@ struct Decoder {
         return &*found;
     }
 
-    void number(const char* key, double& out, double low = -INFINITY, double high = INFINITY) {
+    // `Out` is a double or a relaxed atomic double.
+    template <class Out>
+    void number(const char* key, Out& out, double low = -INFINITY, double high = INFINITY) {
         const json* value = field(key, &json::is_number, "a number");
         if (!value) return;
         const double v = value->get<double>();
@@ -61,13 +63,14 @@ struct Decoder {
         return v;
     }
 
-    void byte(const char* key, std::uint8_t& out) {
+    void byte(const char* key, RelaxedAtomic<std::uint8_t>& out) {
         const json* value = field(key, &json::is_number, "a number");
         if (!value) return;
         if (const auto v = integer(*value, key, 0, 255)) out = static_cast<std::uint8_t>(*v);
     }
 
-    void stepList(const char* key, std::array<double, OrbelSequencer::kStepCount>& out, double low, double high) {
+    void stepList(const char* key, std::array<RelaxedAtomic<double>, OrbelSequencer::kStepCount>& out, double low,
+                  double high) {
         const json* value = field(key, &json::is_array, "an array");
         if (!value) return;
         if (value->size() != OrbelSequencer::kStepCount) {
@@ -113,6 +116,12 @@ struct Decoder {
     }
 };
 
+json stepArray(const std::array<RelaxedAtomic<double>, OrbelSequencer::kStepCount>& steps) {
+    json array = json::array();
+    for (const double step : steps) array.push_back(step);
+    return array;
+}
+
 json noteArray(const NoteList& list) {
     json array = json::array();
     for (const std::uint8_t note : list) array.push_back(note);
@@ -123,15 +132,15 @@ json noteArray(const NoteList& list) {
 
 json encodeSequencer(const OrbelSequencer& s) {
     return json{{"tempo", s.tempo},
-                {"isEnabledButtonOn", s.isEnabledButtonOn},
-                {"isRunning", s.isRunning},
-                {"steps", s.steps},
-                {"gate", s.gate},
-                {"division", s.division},
-                {"destination", s.destination},
-                {"velocity", s.velocity},
-                {"isStepOn", s.isStepOn},
-                {"stepOffset", s.stepOffset},
+                {"isEnabledButtonOn", s.isEnabledButtonOn.load()},
+                {"isRunning", s.isRunning.load()},
+                {"steps", s.steps.load()},
+                {"gate", s.gate.load()},
+                {"division", s.division.load()},
+                {"destination", s.destination.load()},
+                {"velocity", s.velocity.load()},
+                {"isStepOn", stepArray(s.isStepOn)},
+                {"stepOffset", stepArray(s.stepOffset)},
                 {"currentStepIndex", s.currentStepIndex},
                 {"nextStepPosition", s.nextStepPosition},
                 {"nextGateEndPosition", s.nextGateEndPosition},
@@ -139,7 +148,7 @@ json encodeSequencer(const OrbelSequencer& s) {
                 {"previousBeatPosition", s.previousBeatPosition},
                 {"heldNotes", noteArray(s.heldNotes)},
                 {"sequencerNotes", noteArray(s.sequencerNotes)},
-                {"resetSequencerIfNotHoldingNotes", s.resetSequencerIfNotHoldingNotes}};
+                {"resetSequencerIfNotHoldingNotes", s.resetSequencerIfNotHoldingNotes.load()}};
 }
 
 std::optional<OrbelSequencer> decodeSequencer(const json& object) {

@@ -74,7 +74,9 @@ void FXController::loadView() {
     root->addSubview(divider2);
     topDivider2 = divider2;
 
-    auto lfo = pv::addBox(*root, CGRect(16, 16, 500, 180));
+    // The boxes sit in a content view whose top edge follows `topConstraint`.
+    auto content = pv::addContentView(*root, CGRect(0, 16, 1024, 384));
+    auto lfo = pv::addBox(*content, CGRect(16, 0, 500, 180));
     pv::addTitle(*lfo, CGRect(12, 6, 100, 16), "LFO 2");
     lfo2Toggle = pv::addToggle(*lfo, CGRect(430, 6, 56, 24));
     lfo2RateKnob = pv::addKnob(*lfo, CGRect(16, 40, 60, 60), "Rate");
@@ -107,14 +109,14 @@ void FXController::loadView() {
     snapbackToggle = pv::addToggle(*lfo, CGRect(22, 136, 56, 24));
     pv::addCaption(*lfo, CGRect(84, 141, 80, 14), "Snapback");
 
-    auto delay = pv::addBox(*root, CGRect(528, 16, 480, 180));
+    auto delay = pv::addBox(*content, CGRect(528, 0, 480, 180));
     pv::addTitle(*delay, CGRect(12, 6, 100, 16), "DELAY");
     delayToggle = pv::addToggle(*delay, CGRect(410, 6, 56, 24));
     delayTimeKnob = pv::addKnob(*delay, CGRect(40, 50, 64, 64), "Time");
     delayFeedbackKnob = pv::addKnob(*delay, CGRect(190, 50, 64, 64), "Feedback");
     delayMixKnob = pv::addKnob(*delay, CGRect(340, 50, 64, 64), "Mix");
 
-    auto tune = pv::addBox(*root, CGRect(16, 206, 240, 180));
+    auto tune = pv::addBox(*content, CGRect(16, 190, 240, 180));
     pv::addTitle(*tune, CGRect(12, 6, 140, 16), "QUICK TUNE");
     globalTuningKnob = pv::addKnob(*tune, CGRect(20, 50, 64, 64), "Tune");
     for (auto [outlet, x] : {std::pair{&walkImage, 130.0}, std::pair{&runImage, 130.0}, std::pair{&stopImage, 130.0}}) {
@@ -124,13 +126,16 @@ void FXController::loadView() {
         *outlet = fox;
     }
 
-    auto phaser = pv::addBox(*root, CGRect(268, 206, 740, 180));
+    auto phaser = pv::addBox(*content, CGRect(268, 190, 740, 180));
     pv::addTitle(*phaser, CGRect(12, 6, 100, 16), "PHASER");
     phaserToggle = pv::addToggle(*phaser, CGRect(670, 6, 56, 24));
     phaserSpeedKnob = pv::addKnob(*phaser, CGRect(100, 50, 64, 64), "Speed");
     phaserFeedbackKnob = pv::addKnob(*phaser, CGRect(320, 50, 64, 64), "Feedback");
     phaserNotchKnob = pv::addKnob(*phaser, CGRect(540, 50, 64, 64), "Notch");
-    topConstraint = std::make_shared<NSLayoutConstraint>(root, NSLayoutAttribute::top, NSLayoutRelation::equal, 16);
+    topConstraint = content->topAnchor().constraint(root->topAnchor(), 16);
+    NSLayoutConstraint::activate({topConstraint, content->leadingAnchor().constraint(root->leadingAnchor()),
+                                  content->trailingAnchor().constraint(root->trailingAnchor()),
+                                  content->bottomAnchor().constraint(root->bottomAnchor())});
 }
 
 void FXController::viewDidLoad() {
@@ -174,7 +179,7 @@ void FXController::viewDidLayoutSubviews() {
     const bool compact = view()->frame().width() <= UIConstants::tallPhoneWidth;
     topDivider1.lock()->setHidden(compact);
     topDivider2.lock()->setHidden(compact);
-    topConstraint->setConstant(compact ? 12 : 16);
+    pv::setConstraintConstant(*topConstraint, compact ? 12 : 16);
 }
 
 void FXController::viewWillDisappear(bool animated) {
@@ -302,7 +307,7 @@ void FXController::updateFoxAnimation() {
     auto stop = stopImage.lock();
     if (conductor->isHeroAnimation) {
         stop->setHidden(true);
-        const bool holding = !conductor->heldNotes().empty();
+        const bool holding = conductor->heldNoteCount() > 0;
         walk->setAlpha(holding ? 0 : 0.85);
         run->setAlpha(holding ? 0.85 : 0);
     } else {

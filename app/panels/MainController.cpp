@@ -51,9 +51,11 @@ void MainController::bindParameters() {
 void MainController::loadView() {
     auto root = pv::panelRootView();
     setView(root);
-    UIView& v = *root;
+    // The boxes sit in a content view whose left edge follows `mainLeftConstraint`.
+    auto content = pv::addContentView(*root, CGRect(16, 0, 992, 400));
+    UIView& v = *content;
 
-    auto plotBox = pv::addBox(v, CGRect(16, 12, 992, 110));
+    auto plotBox = pv::addBox(v, CGRect(0, 12, 992, 110));
     auto container = UIView::create(CGRect(8, 8, 976, 94));
     container->setAutoresizingMask(UIViewAutoresizingFlexibleWidth);
     plotBox->addSubview(container);
@@ -64,13 +66,13 @@ void MainController::loadView() {
     line->setAutoresizingMask(UIViewAutoresizingFlexibleWidth);
     plotBox->addSubview(line);
     fftLinePlaceHolder = line;
-    auto info = UIView::create<UILabel>(CGRect(16, 128, 760, 20));
+    auto info = UIView::create<UILabel>(CGRect(0, 128, 760, 20));
     info->setFont(UIFont::systemFont(12));
     info->setTextColor(UIColor::white(0.8));
     info->setHidden(true);
     v.addSubview(info);
     labelInfoTextDisplay = info;
-    auto logo = UIView::create<UIImageView>(CGRect(16, 128, 160, 20));
+    auto logo = UIView::create<UIImageView>(CGRect(0, 128, 160, 20));
     logo->setBackgroundColor(UIColor(0.55, 0.16, 0.14));
     v.addSubview(logo);
     logoImageInfoText = logo;
@@ -82,7 +84,7 @@ void MainController::loadView() {
             x += 78;
         }
     };
-    auto master = pv::addBox(v, CGRect(16, 156, 250, 128));
+    auto master = pv::addBox(v, CGRect(0, 156, 250, 128));
     pv::addTitle(*master, CGRect(10, 6, 120, 16), "MASTER");
     knobRow(*master, {{&mainVolumeKnob, "Volume"}, {&limiterLevelKnob, "Limiter"}, {&glideKnob, "Glide"}}, 14);
     monoToggle = pv::addToggle(*master, CGRect(188, 6, 48, 22));
@@ -90,11 +92,11 @@ void MainController::loadView() {
     legatoToggle = pv::addToggle(*master, CGRect(110, 6, 30, 22));
     legatoToggle.lock()->setHidden(true);
 
-    auto filter = pv::addBox(v, CGRect(276, 156, 172, 128));
+    auto filter = pv::addBox(v, CGRect(260, 156, 172, 128));
     pv::addTitle(*filter, CGRect(10, 6, 120, 16), "FILTER");
     knobRow(*filter, {{&cutoffKnob, "Cutoff"}, {&rezKnob, "Rez"}}, 14);
 
-    auto crusher = pv::addBox(v, CGRect(458, 156, 172, 128));
+    auto crusher = pv::addBox(v, CGRect(442, 156, 172, 128));
     pv::addTitle(*crusher, CGRect(10, 6, 100, 16), "CRUSH");
     crusherToggle = pv::addToggle(*crusher, CGRect(112, 6, 48, 22));
     knobRow(*crusher, {{&crusherAmountKnob, "Amount"}}, 14);
@@ -102,30 +104,32 @@ void MainController::loadView() {
     bitRate->setHidden(true);
     bitRateStepParamLabel = bitRate;
 
-    auto distortion = pv::addBox(v, CGRect(640, 156, 172, 128));
+    auto distortion = pv::addBox(v, CGRect(624, 156, 172, 128));
     pv::addTitle(*distortion, CGRect(10, 6, 100, 16), "FIRE");
     distortionToggle = pv::addToggle(*distortion, CGRect(112, 6, 48, 22));
     knobRow(*distortion, {{&distortionAmountKnob, "Power"}}, 14);
 
-    auto reverb = pv::addBox(v, CGRect(16, 292, 330, 100));
+    auto reverb = pv::addBox(v, CGRect(0, 292, 330, 100));
     pv::addTitle(*reverb, CGRect(10, 6, 100, 16), "REVERB");
     verbToggle = pv::addToggle(*reverb, CGRect(270, 6, 48, 22));
     for (auto [outlet, name, x] : {std::tuple{&verbSizeKnob, "Size", 30.0}, std::tuple{&verbLoCutKnob, "Lo Cut", 130.0},
                                    std::tuple{&verbMixKnob, "Mix", 230.0}})
         *outlet = pv::addKnob(*reverb, CGRect(x, 28, 52, 52), name);
 
-    auto autopan = pv::addBox(v, CGRect(356, 292, 220, 100));
+    auto autopan = pv::addBox(v, CGRect(340, 292, 220, 100));
     labelAutoPan = pv::addTitle(*autopan, CGRect(10, 6, 120, 16), "AUTO PAN");
     autoPanRateKnob = pv::addKnob(*autopan, CGRect(30, 28, 52, 52), "Rate");
     autoPanDepthKnob = pv::addKnob(*autopan, CGRect(130, 28, 52, 52), "Depth");
 
-    auto tremolo = pv::addBox(v, CGRect(586, 292, 226, 100));
+    auto tremolo = pv::addBox(v, CGRect(570, 292, 226, 100));
     pv::addTitle(*tremolo, CGRect(10, 6, 120, 16), "TREMOLO");
     tremoloRateKnob = pv::addKnob(*tremolo, CGRect(30, 28, 52, 52), "Rate");
     tremoloDepthKnob = pv::addKnob(*tremolo, CGRect(130, 28, 52, 52), "Depth");
 
-    mainLeftConstraint = std::make_shared<NSLayoutConstraint>(root, NSLayoutAttribute::leading, NSLayoutRelation::equal, 16);
-    mainRightConstraint = std::make_shared<NSLayoutConstraint>(root, NSLayoutAttribute::trailing, NSLayoutRelation::equal, 16);
+    mainLeftConstraint = content->leadingAnchor().constraint(root->leadingAnchor(), 16);
+    mainRightConstraint = content->trailingAnchor().constraint(root->trailingAnchor(), -16);
+    NSLayoutConstraint::activate({mainLeftConstraint, mainRightConstraint, content->topAnchor().constraint(root->topAnchor()),
+                                  content->bottomAnchor().constraint(root->bottomAnchor())});
 }
 
 void MainController::viewWillAppear(bool animated) {
@@ -144,7 +148,7 @@ void MainController::viewDidAppear(bool animated) {
             const CGFloat size = labelAutoPan.lock()->fontSizeToFitWidth();
             pv::setLabelFontSizes(view(), size, size + 1);
         }
-        if (width < kCompactWidth) mainLeftConstraint->setConstant(4);
+        if (width < kCompactWidth) pv::setConstraintConstant(*mainLeftConstraint, 4);
     }
     // The program never runs as a mobile application on a desktop: the placeholder always goes.
     fftLinePlaceHolder.lock()->setHidden(true);
@@ -155,7 +159,7 @@ void MainController::viewDidLayoutSubviews() {
     UIViewController::viewDidLayoutSubviews();
     if (!conductor || conductor->deliverable != Deliverable::plugIn || !isLoaded) return;
     const CGFloat width = view()->frame().width();
-    mainLeftConstraint->setConstant(width < kCompactWidth ? 2 : 16);
+    pv::setConstraintConstant(*mainLeftConstraint, width < kCompactWidth ? 2 : 16);
     if (pv::isPhone()) pv::setLabelFontSizes(view(), 9, 14);
     if (width <= kCompactWidth) {
         labelInfoTextDisplay.lock()->setText("");

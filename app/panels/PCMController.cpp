@@ -2,7 +2,6 @@
 
 #include "app/Audio/Conductor.hpp"
 #include "app/Extensions/UIConstants.hpp"
-#include "app/panels/NameGrid.hpp"
 #include "app/panels/PanelViews.hpp"
 #include "app/panels/SoundLists.hpp"
 
@@ -17,6 +16,7 @@ namespace pv = panel_views;
 namespace {
 
 constexpr CGFloat kCellHeight = 42;
+constexpr CGFloat kLineSpacing = 10;
 
 bool holds(const std::vector<SFZDefinition>& list, const SFZDefinition& sound) {
     return std::ranges::any_of(list, [&](const SFZDefinition& s) { return s.id == sound.id; });
@@ -54,11 +54,12 @@ void PCMController::loadView() {
     diceButton = pv::addButton(*header, CGRect(800, 7, 60, 30), "DICE", act(&PCMController::randomTapped));
     pv::addButton(*header, CGRect(880, 7, 110, 30), "DONE", act(&PCMController::donePressed));
 
-    auto grid = UIView::create<NameGrid>(CGRect(8, 52, 992, 324));
+    auto grid = UIView::create<UICollectionView>(CGRect(8, 52, 992, 324));
     grid->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);
-    grid->onSelect = [weak](std::size_t row) {
-        if (auto self = weak.lock()) self->chooseSound(row);
-    };
+    grid->setBackgroundColor(UIColor(0, 0, 0, 0));
+    grid->registerCell(pv::kNameCellIdentifier, pv::nameCells(false));
+    grid->setDataSource(std::static_pointer_cast<PCMController>(shared_from_this()));
+    grid->setDelegate(std::static_pointer_cast<PCMController>(shared_from_this()));
     container->addSubview(grid);
     collectionView = grid;
 
@@ -88,20 +89,9 @@ void PCMController::viewDidLoad() {
 }
 
 void PCMController::setUpSearchBar() {
-    if (!searchBar) searchBar = UIView::create<UITextField>(CGRect(0, 0, 360, 36));
-    searchBar->setBackgroundColor(UIColor::black());
-    searchBar->setTextColor(UIColor::whiteColor());
-    searchBar->setFont(UIFont::systemFont(16));
-    searchBar->setPlaceholder("Search");
-    searchBar->setPlaceholderColor(UIColor::white(0.733333));
-    std::weak_ptr<PCMController> weak = std::static_pointer_cast<PCMController>(shared_from_this());
-    searchBar->addTarget(UIControlEventEditingChanged, [weak](UIControl& field, const UIEvent*) {
-        if (auto self = weak.lock()) self->searchTextDidChange(static_cast<UITextField&>(field).text());
-    });
     auto holder = searchBarContainer.lock();
-    searchBar->setFrame(holder->bounds());
-    searchBar->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);
-    holder->addSubview(searchBar);
+    pv::installSearchBar(*searchBar, std::static_pointer_cast<PCMController>(shared_from_this()), *holder, *holder);
+    searchBar->cancelButton()->setTitleColor(UIColor(0.503431, 0.615065, 0.74511), UIControlStateNormal);
 }
 
 void PCMController::viewWillAppear(bool animated) {
@@ -141,9 +131,24 @@ CGSize PCMController::cellSize() const {
 void PCMController::reloadGrid() {
     auto grid = collectionView.lock();
     if (!grid) return;
-    std::vector<std::string> names;
-    for (const auto& sound : currentSFZs) names.push_back(sound.name);
-    grid->reload(names, cellSize());
+    grid->reloadData();
+    grid->layoutIfNeeded();
+}
+
+int PCMController::numberOfItemsInSection(UICollectionView&, int) { return static_cast<int>(currentSFZs.size()); }
+
+std::shared_ptr<UICollectionViewCell> PCMController::cellForItemAt(UICollectionView& grid, const IndexPath& indexPath) {
+    return pv::soundCell(grid, indexPath, currentSFZs);
+}
+
+void PCMController::didSelectItemAt(UICollectionView&, const IndexPath& indexPath) {
+    if (indexPath.row >= 0) chooseSound(static_cast<std::size_t>(indexPath.row));
+}
+
+CGSize PCMController::sizeForItemAt(UICollectionView&, UICollectionViewFlowLayout&, const IndexPath&) { return cellSize(); }
+
+CGFloat PCMController::minimumLineSpacingForSectionAt(UICollectionView&, UICollectionViewFlowLayout&, int) {
+    return kLineSpacing;
 }
 
 void PCMController::reloadSounds() {
@@ -159,7 +164,11 @@ void PCMController::scrollToSelectedSound() {
     const auto it = std::ranges::find_if(currentSFZs, [&](const SFZDefinition& s) { return s.id == selectedSFZ->id; });
     // A selected sound outside the list shown is not scrolled to.
     if (it == currentSFZs.end()) return;
-    collectionView.lock()->selectItem(static_cast<std::size_t>(it - currentSFZs.begin()), true, true);
+    auto grid = collectionView.lock();
+    const auto path = IndexPath::forRow(static_cast<int>(it - currentSFZs.begin()));
+    if (path.row >= grid->numberOfItems()) return;
+    grid->scrollToItem(path, UICollectionView::ScrollPosition::centeredVertically, true);
+    grid->selectItem(path, true, UICollectionView::ScrollPosition::centeredVertically);
 }
 
 void PCMController::loadIntoLayer(const SFZDefinition& sound) {
@@ -173,7 +182,8 @@ void PCMController::chooseSound(std::size_t row) {
     if (row >= currentSFZs.size()) return;
     selectedSFZ = currentSFZs[row];
     loadIntoLayer(*selectedSFZ);
-    collectionView.lock()->selectItem(row, false, true);
+    if (auto grid = collectionView.lock(); grid && row < static_cast<std::size_t>(grid->numberOfItems()))
+        grid->selectItem(IndexPath::forRow(static_cast<int>(row)), true, UICollectionView::ScrollPosition::none);
 }
 
 std::optional<SFZDefinition> PCMController::pickRandomSound() {
@@ -217,13 +227,13 @@ void PCMController::randomTapped() {
     });
 }
 
-void PCMController::searchTextDidChange(const std::string& text) {
+void PCMController::textDidChange(UISearchBar&, const std::string& text) {
     currentSFZs = sound_lists::matching(allSFZs, text);
     reloadGrid();
 }
 
 void PCMController::endSearch() {
-    searchBar->resignFirstResponder();
+    searchBar->endEditing(true);
     searchContainer.lock()->setHidden(true);
     applySoundPack(true);
     reloadSounds();
@@ -242,7 +252,7 @@ void PCMController::soundPackSegmentDidChange() {
 void PCMController::searchPressed() { searchContainer.lock()->setHidden(false); }
 void PCMController::doneSearchingTapped() { endSearch(); }
 
-void PCMController::searchBarCancelButtonClicked() {
+void PCMController::searchBarCancelButtonClicked(UISearchBar&) {
     dismiss(true);
     endSearch();
 }

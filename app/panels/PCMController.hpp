@@ -3,6 +3,8 @@
 #include "app/panels/PCMControllerDelegate.hpp"
 #include "app/presets/SFZDefinition.hpp"
 
+#include "platform/uikit/UICollectionView.hpp"
+#include "platform/uikit/UISearchBar.hpp"
 #include "platform/uikit/UIViewController.hpp"
 
 #include <functional>
@@ -12,20 +14,21 @@
 #include <string>
 #include <vector>
 
-class NameGrid;
-class PickerCell;
 class UIButton;
 class UISegmentedControl;
-class UITextField;
 
 // The sound browser: the sounds of the database as a grid of name cells, split into two
 // packs by the first letter (a to m, n to z), a search over all names, a dice that picks a
 // sound it has not given since its last reset, and Done. A chosen sound goes to the layer at
-// once through the delegate's engine owner. Sounds are the same when their ids are. Main thread.
-class PCMController : public UIViewController {
+// once through the delegate's engine owner. Sounds are the same when their ids are. The
+// browser is its grid's data source and delegate and its search bar's delegate. Main thread.
+class PCMController : public UIViewController,
+                      public UICollectionViewDataSource,
+                      public UICollectionViewDelegate,
+                      public UISearchBarDelegate {
 public:
     // Outlets.
-    std::weak_ptr<NameGrid> collectionView;
+    std::weak_ptr<UICollectionView> collectionView;
     std::weak_ptr<UIView> containerView;
     std::weak_ptr<UIView> headerView;
     std::weak_ptr<UISegmentedControl> segmentSoundPackPicker;
@@ -40,8 +43,8 @@ public:
     std::vector<SFZDefinition> allSFZs;
     std::vector<SFZDefinition> currentSFZs;
     int soundPackIndex = 0;
-    // The search field, made with the browser.
-    std::shared_ptr<UITextField> searchBar;
+    // The search bar, made with the browser.
+    std::shared_ptr<UISearchBar> searchBar = UIView::create<UISearchBar>(CGRect(0, 0, 360, 36));
     std::vector<SFZDefinition> randomPCMHistory;
     // Draws an index below its argument; the system's random source unless a test sets one.
     std::function<std::size_t(std::size_t)> randomIndex;
@@ -55,11 +58,23 @@ public:
     std::optional<SFZDefinition> pickRandomSound();
     void endSearch();
     void setUpSearchBar();
-    void searchTextDidChange(const std::string& text);
     // Chooses the grid's sound at `row` as a tap on its cell does.
     void chooseSound(std::size_t row);
     // The grid's cell size for the browser's width.
     CGSize cellSize() const;
+
+    // The grid: one cell per sound of `currentSFZs`; a tap chooses the sound.
+    int numberOfItemsInSection(UICollectionView& collectionView, int section) override;
+    std::shared_ptr<UICollectionViewCell> cellForItemAt(UICollectionView& collectionView,
+                                                        const IndexPath& indexPath) override;
+    void didSelectItemAt(UICollectionView& collectionView, const IndexPath& indexPath) override;
+    CGSize sizeForItemAt(UICollectionView& collectionView, UICollectionViewFlowLayout& layout,
+                         const IndexPath& indexPath) override;
+    CGFloat minimumLineSpacingForSectionAt(UICollectionView& collectionView, UICollectionViewFlowLayout& layout,
+                                           int section) override;
+    // The search bar: each change of its text filters; Cancel dismisses and ends the search.
+    void textDidChange(UISearchBar& searchBar, const std::string& text) override;
+    void searchBarCancelButtonClicked(UISearchBar& searchBar) override;
 
     // Actions.
     void donePressed();
@@ -67,7 +82,6 @@ public:
     void soundPackSegmentDidChange();
     void searchPressed();
     void doneSearchingTapped();
-    void searchBarCancelButtonClicked();
 
     void loadView() override;
     void viewDidLoad() override;

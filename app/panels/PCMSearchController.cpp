@@ -1,7 +1,6 @@
 #include "app/panels/PCMSearchController.hpp"
 
 #include "app/Extensions/UIConstants.hpp"
-#include "app/panels/NameGrid.hpp"
 #include "app/panels/PanelViews.hpp"
 #include "app/panels/SoundLists.hpp"
 
@@ -30,13 +29,13 @@ void PCMSearchController::loadView() {
     body->addSubview(search);
     searchContainer = search;
     searchBarContainer = search;
-    auto grid = UIView::create<NameGrid>(CGRect(12, 58, 676, 350));
-    grid->cellKind = NameGrid::CellKind::preset;
+    auto grid = UIView::create<UICollectionView>(CGRect(12, 58, 676, 350));
     grid->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);
-    std::weak_ptr<PCMSearchController> weak = std::static_pointer_cast<PCMSearchController>(shared_from_this());
-    grid->onSelect = [weak](std::size_t row) {
-        if (auto self = weak.lock()) self->chooseSound(row);
-    };
+    grid->setBackgroundColor(UIColor(0, 0, 0, 0));
+    grid->registerCell(panel_views::kNameCellIdentifier, panel_views::nameCells(true));
+    const auto self = std::static_pointer_cast<PCMSearchController>(shared_from_this());
+    grid->setDataSource(self);
+    grid->setDelegate(self);
     body->addSubview(grid);
     collectionView = grid;
 }
@@ -47,19 +46,9 @@ void PCMSearchController::viewDidLoad() {
     body->layer().setBorderColor(UIColor::white(0.133333));
     body->layer().setBorderWidth(0);
     body->layer().setCornerRadius(0);
-    auto holder = searchBarContainer.lock();
-    searchBar = UIView::create<UITextField>(holder->bounds());
-    searchBar->setBackgroundColor(UIColor::black());
-    searchBar->setTextColor(UIColor::whiteColor());
-    searchBar->setFont(UIFont::systemFont(16));
-    searchBar->setPlaceholder("Search");
-    searchBar->setPlaceholderColor(UIColor::white(0.733333));
-    searchBar->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);
-    std::weak_ptr<PCMSearchController> weak = std::static_pointer_cast<PCMSearchController>(shared_from_this());
-    searchBar->addTarget(UIControlEventEditingChanged, [weak](UIControl& field, const UIEvent*) {
-        if (auto self = weak.lock()) self->searchTextDidChange(static_cast<UITextField&>(field).text());
-    });
-    holder->addSubview(searchBar);
+    searchBar = UIView::create<UISearchBar>(searchBarContainer.lock()->bounds());
+    panel_views::installSearchBar(*searchBar, std::static_pointer_cast<PCMSearchController>(shared_from_this()),
+                                  *searchBarContainer.lock(), *searchContainer.lock());
 }
 
 void PCMSearchController::viewWillAppear(bool animated) {
@@ -67,6 +56,7 @@ void PCMSearchController::viewWillAppear(bool animated) {
     for (auto& sound : pcms) sound.name = trimmed(sound.name);
     filteredPCMs = pcms;
     reloadGrid();
+    if (searchBar) searchBar->cancelButton()->setTitleColor(UIColor::whiteColor(), UIControlStateNormal);
 }
 
 CGSize PCMSearchController::cellSize() const {
@@ -75,24 +65,44 @@ CGSize PCMSearchController::cellSize() const {
 }
 
 void PCMSearchController::reloadGrid() {
-    std::vector<std::string> names;
-    for (const auto& sound : filteredPCMs) names.push_back(sound.name);
-    if (auto grid = collectionView.lock()) grid->reload(names, cellSize());
+    if (auto grid = collectionView.lock()) {
+        grid->reloadData();
+        grid->layoutIfNeeded();
+    }
 }
 
-void PCMSearchController::searchTextDidChange(const std::string& text) {
+int PCMSearchController::numberOfItemsInSection(UICollectionView&, int) { return static_cast<int>(filteredPCMs.size()); }
+
+std::shared_ptr<UICollectionViewCell> PCMSearchController::cellForItemAt(UICollectionView& grid, const IndexPath& indexPath) {
+    return panel_views::soundCell(grid, indexPath, filteredPCMs);
+}
+
+void PCMSearchController::didSelectItemAt(UICollectionView&, const IndexPath& indexPath) {
+    if (indexPath.row >= 0) chooseSound(static_cast<std::size_t>(indexPath.row));
+}
+
+CGSize PCMSearchController::sizeForItemAt(UICollectionView&, UICollectionViewFlowLayout&, const IndexPath&) {
+    return cellSize();
+}
+
+CGFloat PCMSearchController::minimumLineSpacingForSectionAt(UICollectionView&, UICollectionViewFlowLayout&, int) {
+    return 10;
+}
+
+void PCMSearchController::textDidChange(UISearchBar&, const std::string& text) {
     filteredPCMs = sound_lists::matching(pcms, text);
     reloadGrid();
 }
 
-void PCMSearchController::searchBarCancelButtonClicked() {
-    searchBar->resignFirstResponder();
+void PCMSearchController::searchBarCancelButtonClicked(UISearchBar&) {
+    searchBar->endEditing(true);
     dismiss(true);
 }
 
 void PCMSearchController::chooseSound(std::size_t row) {
     if (row >= filteredPCMs.size()) return;
     const SFZDefinition chosen = filteredPCMs[row];
+    resultSearchController->dismiss(true);
     if (auto d = delegate.lock()) d->soundSearchDidSelect(chosen);
     dismiss(true);
 }

@@ -1,11 +1,14 @@
 #include "app/panels/PanelViews.hpp"
 
 #include "app/controls/ImageKnob.hpp"
+#include "app/controls/PickerCell.hpp"
 #include "app/controls/StepParamLabel.hpp"
 #include "app/controls/TitleLabel.hpp"
 #include "app/controls/ToggleSwitchOrbel.hpp"
 
 #include "platform/uikit/NSCoder.hpp"
+#include "platform/uikit/NSLayoutConstraint.hpp"
+#include "platform/uikit/UITextField.hpp"
 #include "platform/uikit/UIDevice.hpp"
 
 namespace panel_views {
@@ -122,6 +125,62 @@ std::pair<std::shared_ptr<UIView>, std::shared_ptr<UIView>> addCoverFrame(UIView
     header->setBackgroundColor(UIColor(0.13, 0.14, 0.16));
     header->setAutoresizingMask(UIViewAutoresizingFlexibleWidth);
     return {container, header};
+}
+
+UICollectionView::CellFactory nameCells(bool presetLook) {
+    return [presetLook]() -> std::shared_ptr<UICollectionViewCell> {
+        auto label = UIView::create<UILabel>(CGRect(4, 4, 112, 34));
+        label->setFont(UIFont::systemFont(13));
+        label->setTextAlignment(NSTextAlignment::center);
+        label->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);
+        const NSCoder archive{{"frame", CGRect(0, 0, 120, 42)}};
+        std::shared_ptr<PickerCell> cell;
+        if (presetLook) cell = UIView::fromArchive<PresetPickerCell>(archive, label);
+        else cell = UIView::fromArchive<PCMPickerCell>(archive, label);
+        cell->contentView()->addSubview(label);
+        return cell;
+    };
+}
+
+std::shared_ptr<UICollectionViewCell> soundCell(UICollectionView& grid, const IndexPath& indexPath,
+                                                const std::vector<SFZDefinition>& sounds) {
+    auto cell = std::dynamic_pointer_cast<PickerCell>(grid.dequeueReusableCell(kNameCellIdentifier, indexPath));
+    if (!cell) return UIView::create<UICollectionViewCell>(CGRect());
+    if (auto label = cell->soundLabel(); label && indexPath.row >= 0 && indexPath.row < static_cast<int>(sounds.size()))
+        label->setText(sounds[static_cast<std::size_t>(indexPath.row)].name);
+    return cell;
+}
+
+void installSearchBar(UISearchBar& bar, const std::shared_ptr<UISearchBarDelegate>& delegate, UIView& holder,
+                      UIView& edges) {
+    bar.setDelegate(delegate);
+    bar.setBarStyle(UISearchBar::BarStyle::black);
+    bar.setShowsCancelButton(true);
+    bar.setKeyboardAppearance(UIKeyboardAppearance::dark);
+    if (const auto& field = bar.searchField()) {
+        field->setTextColor(UIColor::whiteColor());
+        field->setFont(UIFont::systemFont(16));
+        field->setPlaceholder("Search");
+        field->setPlaceholderColor(UIColor::white(0.733333));
+    }
+    bar.setTranslatesAutoresizingMaskIntoConstraints(false);
+    holder.addSubview(bar.shared_from_this());
+    NSLayoutConstraint::activate({bar.topAnchor().constraint(edges.topAnchor()),
+                                  bar.bottomAnchor().constraint(edges.bottomAnchor()),
+                                  bar.leadingAnchor().constraint(edges.leadingAnchor()),
+                                  bar.trailingAnchor().constraint(edges.trailingAnchor())});
+}
+
+void setConstraintConstant(NSLayoutConstraint& constraint, CGFloat constant) {
+    if (constraint.constant() != constant) constraint.setConstant(constant);
+}
+
+std::shared_ptr<UIView> addContentView(UIView& root, const CGRect& frame) {
+    auto content = UIView::create(frame);
+    content->setBackgroundColor(UIColor(0, 0, 0, 0));
+    content->setTranslatesAutoresizingMaskIntoConstraints(false);
+    root.addSubview(content);
+    return content;
 }
 
 void embedChild(UIViewController& parent, const std::shared_ptr<UIViewController>& child) {

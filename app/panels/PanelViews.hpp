@@ -1,10 +1,13 @@
 #pragma once
 
 #include "app/controls/EasyTipView.hpp"
+#include "app/presets/SFZDefinition.hpp"
 
 #include "platform/uikit/UIButton.hpp"
+#include "platform/uikit/UICollectionView.hpp"
 #include "platform/uikit/UIFont.hpp"
 #include "platform/uikit/UILabel.hpp"
+#include "platform/uikit/UISearchBar.hpp"
 #include "platform/uikit/UIViewController.hpp"
 
 #include <functional>
@@ -13,6 +16,7 @@
 #include <vector>
 
 class ImageKnob;
+class NSLayoutConstraint;
 class StepParamLabel;
 class TitleLabel;
 class ToggleSwitchOrbel;
@@ -47,6 +51,29 @@ std::shared_ptr<UIButton> addButton(UIView& parent, const CGRect& frame, const s
 // The frame of the screens that cover a panel (the sound browser, the LFO panel): a box over
 // the whole root view with a header bar along its top; returns both.
 std::pair<std::shared_ptr<UIView>, std::shared_ptr<UIView>> addCoverFrame(UIView& root, CGFloat headerHeight);
+// The sound grids' cells, made for the reuse identifier "collectionViewCell": a sound cell or
+// (`presetLook`) a preset-browser cell, its label centred in the system font at 13 points and
+// spanning the cell less 4 points on each side.
+UICollectionView::CellFactory nameCells(bool presetLook);
+inline constexpr const char* kNameCellIdentifier = "collectionViewCell";
+// A sound grid's cell at `indexPath`, dequeued and showing the name of that row of `sounds`;
+// a plain cell when none can be dequeued.
+std::shared_ptr<UICollectionViewCell> soundCell(UICollectionView& grid, const IndexPath& indexPath,
+                                                const std::vector<SFZDefinition>& sounds);
+
+// Gives a sound search's bar its look (black, Cancel shown, dark keyboard, white text in the
+// system font at 16 points, the placeholder "Search" in light grey) and `delegate`, adds it to
+// `holder` and pins its four edges to `edges`'.
+void installSearchBar(UISearchBar& bar, const std::shared_ptr<UISearchBarDelegate>& delegate, UIView& holder,
+                      UIView& edges);
+
+// Sets the constraint's constant when it differs: an unchanged constant asks for no new layout
+// pass, so a layout pass may set it again without starting another.
+void setConstraintConstant(NSLayoutConstraint& constraint, CGFloat constant);
+
+// A clear view at `frame` holding a panel's boxes, placed by the constraints its panel gives it
+// (its autoresizing mask makes none).
+std::shared_ptr<UIView> addContentView(UIView& root, const CGRect& frame);
 
 // Shows `child` over the whole of `parent`'s view as a child controller, following its size,
 // with its appearance callbacks; and takes it off again.

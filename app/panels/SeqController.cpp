@@ -199,7 +199,7 @@ std::optional<int> SeqController::playedStepIndex(const Notification& notificati
     // of the pattern for position 0.
     std::int64_t index = *position - 1;
     if (*position == 0) {
-        const double steps = conductor ? conductor->instrument->seq.steps : 0;
+        const double steps = conductor ? conductor->instrument->seq.steps.load() : 0.0;
         index = steps - 1 < 0 ? 0 : static_cast<std::int64_t>(steps - 1);
     }
     // A step outside the pattern's 16 changes nothing.
@@ -304,7 +304,7 @@ void SeqController::showStepValueEntry(int index) {
     auto alert = UIAlertController::alertController("Step " + std::to_string(index + 1) + " (semi-tone):",
                                                     "-24 to 24", UIAlertControllerStyle::alert);
     alert->view()->setTintColor(kEntryTint);
-    const double current = conductor ? conductor->instrument->seq.stepOffset[static_cast<std::size_t>(index)] : 0;
+    const double current = conductor ? conductor->instrument->seq.stepOffset[static_cast<std::size_t>(index)].load() : 0.0;
     alert->addTextField([current](UITextField& field) {
         field.setPlaceholder(std::to_string(static_cast<long long>(std::trunc(current))));
         field.setKeyboardType(UIKeyboardType::numberPad);

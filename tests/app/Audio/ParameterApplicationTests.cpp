@@ -75,8 +75,8 @@ const Reader step16Toggle = [](Conductor& c) { return c.instrument->seq.isStepOn
 const Reader lfo1Rate = [](Conductor& c) { return static_cast<double>(c.instrument->lfoData.lfo1Rate); };
 const Reader lfo2Waveform = [](Conductor& c) { return static_cast<double>(c.instrument->lfoData.lfo2Waveform); };
 const Reader lfo2Amount = [](Conductor& c) { return c.instrument->lfoData.lfo2Amount; };
-const Reader lfo1Destination = [](Conductor& c) { return static_cast<double>(c.instrument->lfo1Dest1Param); };
-const Reader lfoMode = [](Conductor& c) { return static_cast<double>(c.instrument->lfo1Mode); };
+const Reader lfo1Destination = [](Conductor& c) { return static_cast<double>(c.instrument->lfo1Dest1Param.load()); };
+const Reader lfoMode = [](Conductor& c) { return static_cast<double>(c.instrument->lfo1Mode.load()); };
 } // namespace read
 
 struct Row {

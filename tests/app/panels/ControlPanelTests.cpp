@@ -1,9 +1,17 @@
 #include "BindingChecks.hpp"
 
 #include "app/Audio/NotificationNames.hpp"
+#include "app/controls/SeqToggleSwitch.hpp"
+#include "app/controls/StepParamLabel.hpp"
 #include "app/controls/ToggleSwitchOrbel.hpp"
+#include "app/panels/FXController.hpp"
 #include "app/panels/MainController.hpp"
+#include "app/panels/MoreController.hpp"
+#include "app/panels/SeqController.hpp"
 
+#include "platform/uikit/UIButton.hpp"
+
+#include <atomic>
 #include <thread>
 
 using P = BaseParameter;
@@ -156,6 +164,45 @@ TEST_P(PanelBase, NotificationsPostedOnOtherThreadsReachTheControlsOnTheMainQueu
     post(name, own, parameterInfo(0.5f, P::cutoff));
     drain();
     EXPECT_FLOAT_EQ(knob->knobValue(), 0.5f) << "the last one posted shows last";
+}
+
+TEST_P(PanelBase, ParametersSetOnOtherThreadsWhileFourPanelsShowEndOnTheirControls) {
+    auto main = show<MainController>();
+    auto fx = show<FXController>();
+    auto more = show<MoreController>();
+    auto seq = show<SeqController>();
+    // A thread of its own (a host's automation thread, say) sets these parameters through the
+    // tree round after round, ending on the values below; the engine writes its fields and
+    // posts on that thread while the main thread keeps draining, so the panels read the
+    // engine's fields as they change.
+    struct Case {
+        BaseParameter parameter;
+        float last;
+    } cases[] = {
+        {P::cutoff, 0.3f},          {P::seqStep5Offset, 0.75f}, {P::seqTotalSteps, 0.4f},
+        {P::layer1OscMode, 1.0f},   {P::lfo2Dest1Param, 9.0f},  {P::adsrLinkEnable, 1.0f},
+        {P::seqStep3Toggle, 0.0f},  {P::lfo2Enable, 0.0f},
+    };
+    std::atomic<bool> done{false};
+    std::thread setter([&] {
+        for (int round = 0; round < 50; ++round)
+            for (const Case& c : cases) param(c.parameter)->setValue(round % 2 == 0 ? 1.0f - c.last : c.last * 0.5f);
+        for (const Case& c : cases) param(c.parameter)->setValue(c.last);
+        done = true;
+    });
+    while (!done.load()) drain();
+    setter.join();
+    drain(0.5);
+    EXPECT_FLOAT_EQ(main->cutoffKnob.lock()->knobValue(), 0.3f);
+    EXPECT_DOUBLE_EQ(seq->stepParamLabelOutlets[4].lock()->value(), 0.75);
+    EXPECT_DOUBLE_EQ(seq->seqStepsStepper.lock()->value(), param(P::seqTotalSteps)->value());
+    EXPECT_DOUBLE_EQ(seq->stepToggleSwitchOutlets[2].lock()->value(), 0.0);
+    EXPECT_TRUE(more->layer1OscContainer.lock()->isHidden());
+    EXPECT_FLOAT_EQ(conductor->instrument->isADSRLinkEnabled, 1.0f);
+    EXPECT_EQ(conductor->instrument->lfo2Dest1Param, P::delayMix);
+    fx->updateLFO2DestinationTitles();
+    EXPECT_EQ(fx->lfo2Dest1Button.lock()->currentTitle(), "DELAY MIX");
+    EXPECT_FALSE(conductor->instrument->lfoData.isLFO2Enabled);
 }
 
 INSTANTIATE_TEST_SUITE_P(Deliverables, PanelBase, testing::Values(Deliverable::standalone, Deliverable::plugIn),

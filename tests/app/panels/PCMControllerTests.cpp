@@ -2,10 +2,10 @@
 #include "SoundsFixture.hpp"
 
 #include "app/controls/PickerCell.hpp"
-#include "app/panels/NameGrid.hpp"
 #include "app/panels/PCMController.hpp"
 
 #include "platform/uikit/UIButton.hpp"
+#include "platform/uikit/UICollectionView.hpp"
 #include "platform/uikit/UISegmentedControl.hpp"
 #include "platform/uikit/UITextField.hpp"
 
@@ -75,16 +75,20 @@ TEST_P(SoundBrowser, ThePacksSplitAtMAndLeaveOutNamesThatBeginWithNoLetter) {
     drain(0.15);
     EXPECT_EQ(browser->soundPackIndex, 1);
     EXPECT_EQ(names(browser->currentSFZs), (Names{"nova Choir", "Nylon Pluck", "Zither"}));
-    EXPECT_EQ(browser->collectionView.lock()->cells().size(), 3u);
+    EXPECT_EQ(browser->collectionView.lock()->numberOfItems(), 3);
 }
 
 TEST_P(SoundBrowser, OpeningOnASoundOfTheSecondPackSelectsItsSegmentAndScrollsToIt) {
     auto browser = shown(60);
     EXPECT_EQ(browser->segmentSoundPackPicker.lock()->selectedSegmentIndex(), 1);
     auto grid = browser->collectionView.lock();
-    ASSERT_TRUE(grid->selectedIndex());
-    EXPECT_EQ(browser->currentSFZs[*grid->selectedIndex()].id, 60);
-    EXPECT_TRUE(grid->cells()[*grid->selectedIndex()]->isSelected());
+    const auto selected = grid->indexPathsForSelectedItems();
+    ASSERT_EQ(selected.size(), 1u);
+    EXPECT_EQ(browser->currentSFZs[static_cast<std::size_t>(selected[0].row)].id, 60);
+    auto cell = std::dynamic_pointer_cast<PCMPickerCell>(grid->cellForItem(selected[0]));
+    ASSERT_TRUE(cell);
+    EXPECT_TRUE(cell->isSelected());
+    EXPECT_EQ(cell->soundLabel()->text(), "Zither");
 }
 
 TEST_P(SoundBrowser, TheSearchMatchesAnywhereIgnoringCaseOverAllSoundsAndDoneReturnsToThePack) {
@@ -104,9 +108,15 @@ TEST_P(SoundBrowser, TheSearchMatchesAnywhereIgnoringCaseOverAllSoundsAndDoneRet
     EXPECT_FALSE(browser->searchContainer.lock()->isHidden());
     for (const Case& c : cases) {
         browser->searchBar->setText(c.text);
-        browser->searchTextDidChange(c.text);
+        browser->textDidChange(*browser->searchBar, c.text);
         EXPECT_EQ(names(browser->currentSFZs), c.found) << '"' << c.text << '"';
+        EXPECT_EQ(browser->collectionView.lock()->numberOfItems(), static_cast<int>(c.found.size()));
     }
+    // Typed into the bar's field, the text reaches the browser through the bar's delegate.
+    browser->searchBar->setText("");
+    inject->tap(middleOf(*browser->searchBar->searchField()));
+    inject->type("pluck");
+    EXPECT_EQ(names(browser->currentSFZs), (Names{"Nylon Pluck"}));
     browser->soundPackIndex = 1;
     browser->doneSearchingTapped();
     EXPECT_TRUE(browser->searchContainer.lock()->isHidden());
@@ -123,7 +133,9 @@ TEST_P(SoundBrowser, AChosenSoundGoesToTheLayerAfterTheEnginesLoadDelay) {
             std::string(identifier(parameter)), [&](const Notification& n) {
                 if (const auto* v = n.userInfoValue<float>("normalized")) set = *v;
             });
-        inject->tap(middleOf(*browser->collectionView.lock()->cells()[2]));
+        auto grid = browser->collectionView.lock();
+        inject->tap(middleOf(*grid->cellForItem(IndexPath::forRow(2))));
+        EXPECT_EQ(grid->indexPathsForSelectedItems().at(0).row, 2);
         drain(0.1);
         EXPECT_FALSE(set) << "not before 0.15 s";
         drain(0.1);

@@ -16,6 +16,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 // An offline engine, the virtual clock, a Conductor of the deliverable under test and a
 // headless window of the panel's size that shows one panel as the root screen shows it.
@@ -28,8 +29,8 @@ protected:
         drain();
     }
     void TearDown() override {
-        for (auto& panel : shown_) hide(*panel);
-        shown_.clear();
+        // `hide` takes the panel off the list: hide a copy's panels.
+        for (const auto& panel : std::vector(shown_)) hide(*panel);
         window.reset();
         inject.reset();
         drain();

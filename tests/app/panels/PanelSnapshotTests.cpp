@@ -2,6 +2,8 @@
 #include "SoundsFixture.hpp"
 
 #include "app/Audio/NotificationNames.hpp"
+#include "app/controls/ImageKnob.hpp"
+#include "app/controls/ToggleSwitchOrbel.hpp"
 #include "app/panels/FXController.hpp"
 #include "app/panels/LFOController.hpp"
 #include "app/panels/MainController.hpp"
@@ -9,9 +11,13 @@
 #include "app/panels/PCMController.hpp"
 #include "app/panels/SeqController.hpp"
 
+#include "framework/UserInterface/VLNodeOutputPlot.hpp"
 #include "support/SnapshotComparison.hpp"
 
+#include <cmath>
 #include <filesystem>
+#include <numbers>
+#include <vector>
 
 using P = BaseParameter;
 
@@ -97,4 +103,75 @@ TEST_P(PanelSnapshots, EachPanelInItsTellingStates) {
     }
 }
 
+TEST_P(PanelSnapshots, TheMainPanelsPlotShowsAFixedToneFilledAndOutlined) {
+    // Four cycles of a sine at half scale in the plot's 1024 frames, handed to the plot as its
+    // tap hands over a buffer.
+    std::vector<float> tone(1024);
+    for (std::size_t i = 0; i < tone.size(); ++i)
+        tone[i] = 0.5f * static_cast<float>(std::sin(2 * std::numbers::pi * 4 * static_cast<double>(i) / 1024));
+    for (const Profile& profile : kProfiles) {
+        UIDeviceIdiomScope idiom(profile.idiom);
+        auto main = place<MainController>(profile);
+        ASSERT_TRUE(main->outputPlot) << "made 0.1 s after the first appearance";
+        EXPECT_EQ(main->outputPlot->node(), conductor->instrument->masterAmplifier);
+        main->outputPlot->updateBuffer(tone.data(), static_cast<std::uint32_t>(tone.size()));
+        main->outputPlot->takeUpdates();
+        expectSnapshot(profile, "main-plot-tone");
+        main->audioPlotToggled();
+        EXPECT_FALSE(main->outputPlot->shouldFill());
+        expectSnapshot(profile, "main-plot-tone-outlined");
+        main->audioPlotToggled();
+        main->viewWillDisappear(false);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Deliverables, PanelSnapshots, testing::Values(Deliverable::standalone), deliverableName);
+
+// The layout rules of the phone, where positions differ: the main panel's left margin and the
+// effects panel's top margin and dividers, in both deliverables around the compact width.
+class PanelLayouts : public PanelSnapshots {};
+
+TEST_P(PanelLayouts, TheMarginsFollowTheWidthRulesAndThePlugInsLayoutPass) {
+    const bool plugIn = GetParam() == Deliverable::plugIn;
+    struct Case {
+        CGFloat width;
+        UIUserInterfaceIdiom idiom;
+        CGFloat mainLeft;
+        CGFloat fxTop;
+    } cases[] = {
+        // Narrower than 812 on a phone: 4 from the appearance, 2 from the plug-in's layout.
+        {667, UIUserInterfaceIdiom::phone, plugIn ? 2.0 : 4.0, plugIn ? 12.0 : 16.0},
+        {812, UIUserInterfaceIdiom::phone, 16, plugIn ? 12.0 : 16.0},
+        {813, UIUserInterfaceIdiom::phone, 16, 16},
+        {1024, UIUserInterfaceIdiom::pad, 16, 16},
+        {812, UIUserInterfaceIdiom::pad, 16, plugIn ? 12.0 : 16.0},
+    };
+    for (const Case& c : cases) {
+        UIDeviceIdiomScope idiom(c.idiom);
+        const Profile profile{"case", c.idiom, {c.width, 375}};
+        auto main = place<MainController>(profile);
+        window->layoutIfNeeded();
+        const auto mainContent = main->cutoffKnob.lock()->superview()->superview();
+        EXPECT_EQ(mainContent->frame().minX(), c.mainLeft) << c.width;
+        main->viewWillDisappear(false);
+
+        auto fx = place<FXController>(profile);
+        window->layoutIfNeeded();
+        const auto fxContent = fx->lfo2Toggle.lock()->superview()->superview();
+        EXPECT_EQ(fxContent->frame().minY(), c.fxTop) << c.width;
+        EXPECT_EQ(fx->topDivider1.lock()->isHidden(), plugIn && c.width <= 812) << c.width;
+        fx->viewWillDisappear(false);
+    }
+}
+
+TEST_P(PanelLayouts, TheEffectsPanelInBothProfiles) {
+    for (const Profile& profile : kProfiles) {
+        UIDeviceIdiomScope idiom(profile.idiom);
+        auto fx = place<FXController>(profile);
+        expectSnapshot(profile, std::string("fx-") + (GetParam() == Deliverable::plugIn ? "plugin" : "standalone"));
+        fx->viewWillDisappear(false);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Deliverables, PanelLayouts, testing::Values(Deliverable::standalone, Deliverable::plugIn),
+                         deliverableName);

@@ -4,9 +4,9 @@
 #include "app/controls/PickerCell.hpp"
 #include "app/controls/PresetUIButton.hpp"
 #include "app/panels/LFOPickerPopOver.hpp"
-#include "app/panels/NameGrid.hpp"
 #include "app/panels/PCMSearchController.hpp"
 
+#include "platform/uikit/UICollectionView.hpp"
 #include "platform/uikit/UITableViewCell.hpp"
 #include "platform/uikit/UITextField.hpp"
 
@@ -46,14 +46,16 @@ TEST_P(PopOverPickers, TheSoundSearchTrimsTheNamesFiltersThemAndHandsTheChoiceOn
     presentFromRoot(search);
     EXPECT_EQ(search->pcms[0].name, "Nylon Pluck");
     EXPECT_EQ(search->filteredPCMs.size(), search->pcms.size());
-    search->searchBar->setText("lu");
-    search->searchTextDidChange("LU");
+    inject->tap(middleOf(*search->searchBar->searchField()));
+    inject->type("LU");
     ASSERT_EQ(search->filteredPCMs.size(), 1u);
     EXPECT_EQ(search->filteredPCMs[0].id, 10);
     auto grid = search->collectionView.lock();
-    ASSERT_EQ(grid->cells().size(), 1u);
-    EXPECT_TRUE(std::dynamic_pointer_cast<PresetPickerCell>(grid->cells()[0]));
-    inject->tap(middleOf(*grid->cells()[0]));
+    ASSERT_EQ(grid->numberOfItems(), 1);
+    auto cell = std::dynamic_pointer_cast<PresetPickerCell>(grid->cellForItem(IndexPath::forRow(0)));
+    ASSERT_TRUE(cell);
+    EXPECT_EQ(cell->soundLabel()->text(), "Nylon Pluck");
+    inject->tap(middleOf(*cell));
     drain(0.05);
     EXPECT_EQ(chosen->sounds, std::vector<std::int64_t>{10});
     EXPECT_FALSE(root->presentedViewController()) << "it closes itself";
@@ -64,7 +66,7 @@ TEST_P(PopOverPickers, TheSoundSearchsCancelClosesWithoutAChoice) {
     search->pcms = sounds_fixture::sounds();
     search->delegate = chosen;
     presentFromRoot(search);
-    search->searchBarCancelButtonClicked();
+    inject->tap(middleOf(*search->searchBar->cancelButton()));
     drain(0.05);
     EXPECT_TRUE(chosen->sounds.empty());
     EXPECT_FALSE(root->presentedViewController());
