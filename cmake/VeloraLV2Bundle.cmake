@@ -11,11 +11,6 @@ file(GLOB_RECURSE velora_lv2_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/exten
 add_library(pixtorn_lv2 MODULE ${velora_lv2_sources})
 target_include_directories(pixtorn_lv2 PRIVATE ${CMAKE_SOURCE_DIR})
 target_link_libraries(pixtorn_lv2 PRIVATE kestro_unit PkgConfig::LV2)
-# The editor's root screen is the program's: its tempo-session settings scene is linked, and
-# stays unused, since the plug-in's screen never opens it.
-if(TARGET pixtorn_tempo_session)
-  target_link_libraries(pixtorn_lv2 PRIVATE "$<LINK_GROUP:RESCAN,pixtorn,pixtorn_tempo_session>")
-endif()
 velora_link_layers(pixtorn_lv2)
 set_target_properties(pixtorn_lv2 PROPERTIES
   PREFIX ""

@@ -10,6 +10,7 @@
 
 #include "app/Audio/Conductor.hpp"
 #include "app/Shell/AppDelegate.hpp"
+#include "app/Shell/ParentController.hpp"
 #include "app/Shell/ProgramWindow.hpp"
 #include "app/Shell/ScreensaverSuspension.hpp"
 #include "app/Shell/Storyboards.hpp"
@@ -17,6 +18,7 @@
 #include "app/Shell/StartUpSequence.hpp"
 #include "app/Shell/TerminationSignals.hpp"
 #include "app/Shell/URLOpener.hpp"
+#include "app/TempoSession/LinkSettingsViewController.hpp"
 #include "app/TempoSession/SequencerAU.hpp"
 
 #include "framework/Common/Internals/VLLog.hpp"
@@ -102,6 +104,7 @@ int main(int argc, char** argv) {
     // Link stays off until the user switches it on: a peer can set the tempo and start the sequencer.
     if (options->link) platform::LinkSession::storeEnabledDefault(true);
     Conductor::setTempoSessionMaker(SequencerAU::maker());
+    ParentController::setLinkSettingsMaker(LinkSettingsViewController::maker());
 
     std::string whyNoWindow;
     std::shared_ptr<ProgramWindow> window = ProgramWindow::open({}, &whyNoWindow);

@@ -1,10 +1,19 @@
 #include "app/Shell/ParentController.hpp"
 
-#include "app/Shell/LinkSettingsViewController.hpp"
-
 #include "platform/uikit/UIBarButtonItem.hpp"
 #include "platform/uikit/UIButton.hpp"
 #include "platform/uikit/UINavigationController.hpp"
+
+namespace {
+
+ParentController::LinkSettingsMaker& linkSettingsMaker() {
+    static ParentController::LinkSettingsMaker maker;
+    return maker;
+}
+
+} // namespace
+
+void ParentController::setLinkSettingsMaker(LinkSettingsMaker maker) { linkSettingsMaker() = std::move(maker); }
 
 UIColor ParentController::linkButtonColor(bool enabled) {
     return enabled ? UIColor(82 / 255.0, 87 / 255.0, 75 / 255.0, 1) : UIColor(34 / 255.0, 34 / 255.0, 34 / 255.0, 1);
@@ -19,10 +28,10 @@ void ParentController::updateLinkButton() {
 void ParentController::linkButtonPressedWithSender(UIControl& sender) {
     if (deliverable != Deliverable::standalone || !conductor_) return;
     const auto& engine = conductor_->sequencerAU();
-    if (!engine || !engine->linkRef()) return;
+    if (!engine || !engine->linkRef() || !linkSettingsMaker()) return;
     // The view shares the engine's ownership of its session: a rebuilt tempo session leaves
     // the open view's session alive until the view goes.
-    auto settings = LinkSettingsViewController::create(std::shared_ptr<platform::LinkSession>(engine, engine->linkRef()));
+    auto settings = linkSettingsMaker()(std::shared_ptr<platform::LinkSession>(engine, engine->linkRef()));
     if (!settings) return;
     auto navigation = UIViewController::create<UINavigationController>(settings);
     settings->navigationItem().setRightBarButtonItem(UIBarButtonItem::systemItem(

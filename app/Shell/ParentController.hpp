@@ -263,6 +263,11 @@ public:
     void updateLinkButton();
     void linkButtonPressedWithSender(UIControl& sender);
     void dismissLinkSettings();
+    // Makes the settings view of a tempo session. The program installs one at start
+    // (LinkSettingsViewController::maker()); the plug-in, which has no tempo session and does
+    // not carry its code, none, and the button then shows nothing. Main thread.
+    using LinkSettingsMaker = std::function<std::shared_ptr<UIViewController>(std::shared_ptr<platform::LinkSession>)>;
+    static void setLinkSettingsMaker(LinkSettingsMaker maker);
     void setSequencerTempo(double tempo);
 
     // The review prompt (standalone).

@@ -3,7 +3,6 @@
 #include "support/Waiting.hpp"
 
 #include <fcntl.h>
-#include <sys/file.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -40,13 +39,6 @@ std::string exampleDisplayUnavailable() {
 }
 
 ExampleWindowPeer::ExampleWindowPeer(const std::string& program, const std::string& windowTitle) {
-    // One test at a time per display, with the view layer's X11 tests.
-    std::string name = std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "";
-    for (char& ch : name)
-        if (ch == ':' || ch == '/' || ch == '.') ch = '_';
-    lock_ = ::open(("/tmp/velora-x11-tests" + name + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-    if (lock_ >= 0) flock(lock_, LOCK_EX);
-
     const char* binary = std::getenv("VELORA_BINARY_DIR");
     const std::filesystem::path path =
         binary ? std::filesystem::path(binary) / "bin" / program
@@ -67,10 +59,6 @@ ExampleWindowPeer::~ExampleWindowPeer() {
     peer_.reset();
     std::error_code ec;
     if (!folder_.empty()) std::filesystem::remove_all(folder_, ec);
-    if (lock_ >= 0) {
-        flock(lock_, LOCK_UN);
-        ::close(lock_);
-    }
 }
 
 std::string ExampleWindowPeer::text() const {

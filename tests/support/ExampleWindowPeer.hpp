@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/X11DisplayLock.hpp"
+
 #include "support/ProcessPeer.hpp"
 
 #include <filesystem>
@@ -36,10 +38,11 @@ public:
     std::string at(int x, int y) const;
 
 private:
+    // One test at a time per display, with the view layer's X11 tests; released last.
+    X11DisplayLock display_;
     std::string window_;
     std::filesystem::path folder_, output_;
     std::unique_ptr<ProcessPeer> peer_;
-    int lock_ = -1;
 };
 
 } // namespace testkit

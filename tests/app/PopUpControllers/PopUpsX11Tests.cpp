@@ -9,12 +9,12 @@
 #include "platform/uikit/X11WindowHost.hpp"
 #include "support/ExampleWindowPeer.hpp"
 #include "support/Waiting.hpp"
+#include "support/X11DisplayLock.hpp"
 
-#include <fcntl.h>
-#include <sys/file.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <optional>
 
 namespace {
 
@@ -30,11 +30,7 @@ protected:
                 FAIL() << why << ", and VELORA_REQUIRE_X11=1";
             GTEST_SKIP() << why;
         }
-        std::string name = std::getenv("DISPLAY");
-        for (char& ch : name)
-            if (ch == ':' || ch == '/' || ch == '.') ch = '_';
-        lock_ = ::open(("/tmp/velora-x11-tests" + name + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-        if (lock_ >= 0) flock(lock_, LOCK_EX);
+        display_.emplace();
         X11WindowOptions options;
         options.title = "Pixtorn pop-ups";
         window = UIWindow::x11(CGRect(0, 0, 1024, 768), options);
@@ -50,10 +46,7 @@ protected:
     void TearDown() override {
         popup_test::closeRootScreen(root);
         window.reset();
-        if (lock_ >= 0) {
-            flock(lock_, LOCK_UN);
-            ::close(lock_);
-        }
+        display_.reset();
         NodeGraph::TearDown();
     }
     X11WindowHost& host() { return static_cast<X11WindowHost&>(*window->host()); }
@@ -85,7 +78,7 @@ protected:
     testkit::PrivateHome home;
     std::shared_ptr<UIWindow> window;
     std::shared_ptr<ParentController> root;
-    int lock_ = -1;
+    std::optional<testkit::X11DisplayLock> display_;
 };
 
 } // namespace

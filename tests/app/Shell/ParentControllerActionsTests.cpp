@@ -1,6 +1,6 @@
 #include "RootScreenFixture.hpp"
 
-#include "app/Shell/LinkSettingsViewController.hpp"
+#include "app/TempoSession/LinkSettingsViewController.hpp"
 #include "app/controls/MIDIKnob.hpp"
 #include "framework/Common/Internals/AudioFile/VLAudioFile.hpp"
 #include "platform/coremidi/MIDIInProcessBus.hpp"

@@ -5,6 +5,7 @@
 #include "JalvPeers.hpp"
 
 #include "EditorLayout.hpp"
+#include "support/X11DisplayLock.hpp"
 #include "support/LV2EditorHost.hpp"
 
 #include <gtest/gtest.h>
@@ -29,6 +30,7 @@ TEST(LV2Jack, JalvX11ShowsTheEditorInItsWindowPlaysAndEditsTheInstrumentFromItAn
     SKIP_WITHOUT_JACK("jalv.gtk3");
     SKIP_WITHOUT_JACK("jack_midiseq");
     SKIP_WITHOUT_JACK("jack_capture");
+    const testkit::X11DisplayLock display;
     testkit::ParentWindow probe;
     if (!probe.isOpen()) {
         const char* require = std::getenv("VELORA_REQUIRE_X11");

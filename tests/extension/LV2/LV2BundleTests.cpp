@@ -32,6 +32,10 @@ TEST(LV2Bundle, TheBundleHoldsTheSharedObjectTheTurtleAndTheAssetsBeside) {
                                                         (bundle / lv2identity::kBinaryName).string() +
                                                         "' | awk '$2 ~ /[TDBVWRiu]/ {print $3}'");
     EXPECT_EQ(exported, "lv2_descriptor\n");
+    // The tempo session is the program's alone: none of its code is in the plug-in.
+    const std::string tempoSession = testkit::commandOutput("nm -C '" + (bundle / lv2identity::kBinaryName).string() +
+                                                            "' | grep -c -E 'ableton::|platform::LinkSession::|[^t]SequencerAU::' || true");
+    EXPECT_EQ(tempoSession, "0\n");
 }
 
 TEST(LV2Bundle, ControlPortsFollowTheTreeOrderWithItsSymbolsNamesRangesAndDefaults) {

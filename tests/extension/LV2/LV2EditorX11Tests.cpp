@@ -8,6 +8,7 @@
 #include "platform/foundation/JSONValues.hpp"
 #include "support/CommandOutput.hpp"
 #include "support/LV2EditorHost.hpp"
+#include "support/X11DisplayLock.hpp"
 
 #include <gtest/gtest.h>
 #include <lv2/data-access/data-access.h>
@@ -103,6 +104,8 @@ protected:
 
     LV2World world;
     std::unique_ptr<LV2Instance> instance = std::make_unique<LV2Instance>(world);
+    // Held first and released last: no other test's window goes over this one's.
+    testkit::X11DisplayLock display_;
     ParentWindow parent;
 };
 

@@ -4,7 +4,6 @@
 
 #include <cairo.h>
 #include <fcntl.h>
-#include <sys/file.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
 
@@ -23,20 +22,9 @@ std::string x11Unavailable() {
     return failed ? std::string("no X server answers on ") + display : std::string();
 }
 
-X11Session::X11Session() {
-    std::string name = std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "";
-    for (char& ch : name)
-        if (ch == ':' || ch == '/' || ch == '.') ch = '_';
-    const std::string path = "/tmp/velora-x11-tests" + name + ".lock";
-    lock_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-    if (lock_ >= 0) flock(lock_, LOCK_EX);
-}
+X11Session::X11Session() = default;
 
-X11Session::~X11Session() {
-    if (lock_ < 0) return;
-    flock(lock_, LOCK_UN);
-    ::close(lock_);
-}
+X11Session::~X11Session() = default;
 
 X11WindowHost& x11Host(UIWindow& window) {
     return static_cast<X11WindowHost&>(*window.host());

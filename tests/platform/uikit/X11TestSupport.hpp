@@ -3,6 +3,7 @@
 #include "platform/uikit/UIImage.hpp"
 #include "platform/uikit/UIWindow.hpp"
 #include "platform/uikit/X11WindowHost.hpp"
+#include "support/X11DisplayLock.hpp"
 
 #include <cstdint>
 #include <functional>
@@ -27,7 +28,7 @@ public:
     X11Session& operator=(const X11Session&) = delete;
 
 private:
-    int lock_ = -1;
+    testkit::X11DisplayLock display_;
 };
 
 // The window's host (the window must be shown on X11).

@@ -4,6 +4,7 @@
 #include "platform/link/LinkSession.hpp"
 #include "platform/uikit/UIViewController.hpp"
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -20,6 +21,8 @@ public:
 
     // The view of `session`; null without a session.
     static std::shared_ptr<LinkSettingsViewController> create(std::shared_ptr<platform::LinkSession> session);
+    // `create` as the root screen's maker of the settings view.
+    static std::function<std::shared_ptr<UIViewController>(std::shared_ptr<platform::LinkSession>)> maker();
 
     const std::shared_ptr<platform::LinkSession>& session() const noexcept { return session_; }
     std::shared_ptr<ToggleSwitch> enableSwitch() const { return enableSwitch_.lock(); }

@@ -1,4 +1,4 @@
-#include "app/Shell/LinkSettingsViewController.hpp"
+#include "app/TempoSession/LinkSettingsViewController.hpp"
 
 #include "app/controls/ToggleSwitch.hpp"
 
@@ -28,6 +28,12 @@ std::shared_ptr<LinkSettingsViewController> LinkSettingsViewController::create(
     controller->session_ = std::move(session);
     controller->setTitle("Link");
     return controller;
+}
+
+std::function<std::shared_ptr<UIViewController>(std::shared_ptr<platform::LinkSession>)> LinkSettingsViewController::maker() {
+    return [](std::shared_ptr<platform::LinkSession> session) -> std::shared_ptr<UIViewController> {
+        return create(std::move(session));
+    };
 }
 
 std::string LinkSettingsViewController::peersText(bool enabled, std::size_t peers) {
