@@ -91,15 +91,24 @@ function(velora_examples)
   endforeach()
 endfunction()
 
-# tests/support: the shared test kit, linked into every test program as objects
-# (it replaces the global allocation functions to count render-thread allocations).
+# tests/support: the shared test kit. The files whose global objects must exist in every
+# test program (the replaced global allocation functions that count render-thread
+# allocations, the per-program data folders) are linked in as objects; the rest is a static
+# library, so a program takes only the helpers it uses (a plug-in host helper then needs the
+# plug-in's code only in the programs that host it).
 # Every other folder below tests/ with .cpp files becomes one GoogleTest program.
 function(velora_tests)
   include(GoogleTest)
   file(GLOB_RECURSE kit CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/support/*.cpp)
-  add_library(velora_testkit OBJECT ${kit})
-  target_include_directories(velora_testkit PUBLIC ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/tests)
-  target_link_libraries(velora_testkit PUBLIC GTest::gtest GTest::gmock platform)
+  set(kit_always ${CMAKE_SOURCE_DIR}/tests/support/AllocationCounter.cpp
+                 ${CMAKE_SOURCE_DIR}/tests/support/TestDataFolders.cpp)
+  list(REMOVE_ITEM kit ${kit_always})
+  add_library(velora_testkit_always OBJECT ${kit_always})
+  add_library(velora_testkit STATIC ${kit})
+  foreach(part velora_testkit_always velora_testkit)
+    target_include_directories(${part} PUBLIC ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/tests)
+    target_link_libraries(${part} PUBLIC GTest::gtest GTest::gmock platform)
+  endforeach()
 
   velora_source_folders(${CMAKE_SOURCE_DIR}/tests dirs)
   set(pch_holder "")
@@ -109,8 +118,9 @@ function(velora_tests)
     endif()
     file(GLOB srcs CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/tests/${rel}/*.cpp")
     velora_target_name(test ${rel} exe)
-    add_executable(${exe} ${srcs} $<TARGET_OBJECTS:velora_testkit>)
+    add_executable(${exe} ${srcs} $<TARGET_OBJECTS:velora_testkit_always>)
     target_include_directories(${exe} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/tests)
+    target_link_libraries(${exe} PRIVATE velora_testkit)
     if(rel MATCHES "^extension")
       velora_link_deliverable_units(${exe})
     endif()
