@@ -19,9 +19,19 @@
 #include <fstream>
 #include <unistd.h>
 
+#include <map>
+
 namespace {
 
 constexpr double kBoundSeconds = testkit::kHungTestSeconds;
+
+// The program's folders, and no display: these runs are about the program without screens,
+// and a window of theirs would cover the windows of the X11 tests running beside them.
+std::map<std::string, std::string> headlessHome(const ProgramFolder& folder) {
+    auto environment = folder.home();
+    environment["DISPLAY"] = "";
+    return environment;
+}
 
 bool startLineIn(const ProgramProcess& program) {
     for (const auto& line : program.outputLines())
@@ -50,7 +60,7 @@ TEST(PrimaraPixtornProgram, WithoutAnyDeviceItPrintsTheOneLinePlaysToTheNullDevi
     std::ofstream(emptyConfig).flush();
     for (int signal : {SIGINT, SIGTERM}) {
         SCOPED_TRACE(signal == SIGINT ? "SIGINT" : "SIGTERM");
-        auto environment = folder.home();
+        auto environment = headlessHome(folder);
         environment["JACK_DEFAULT_SERVER"] = "pixtorn-no-such-server-" + std::to_string(::getpid());
         environment["ALSA_CONFIG_PATH"] = emptyConfig;
         environment["PULSE_SERVER"] = "unix:" + folder.path + "/no-pulse-server";
@@ -83,7 +93,7 @@ TEST(PrimaraPixtornProgram, WithoutAnyDeviceItPrintsTheOneLinePlaysToTheNullDevi
 
 TEST(PrimaraPixtornProgram, RefusesUnknownOptions) {
     ProgramFolder folder;
-    ProgramProcess program(ProgramProcess::builtProgram(), {"--no-such-option"}, folder.home(), folder.path);
+    ProgramProcess program(ProgramProcess::builtProgram(), {"--no-such-option"}, headlessHome(folder), folder.path);
     const auto status = program.waitForExit(kBoundSeconds);
     ASSERT_TRUE(status);
     EXPECT_EQ(*status, 2);
@@ -93,7 +103,7 @@ TEST(PrimaraPixtornProgram, RefusesUnknownOptions) {
 TEST(PrimaraPixtornProgram, ListsTheALSASequencersSourcesInItsStartLine) {
     if (::access("/dev/snd/seq", R_OK | W_OK) != 0) GTEST_SKIP() << "this machine has no ALSA sequencer";
     ProgramFolder folder;
-    auto environment = folder.home();
+    auto environment = headlessHome(folder);
     environment["VELORA_AUDIO_DEVICE"] = "null";
     ProgramProcess program(ProgramProcess::builtProgram(), {}, environment, folder.path);
     ASSERT_TRUE(testkit::waitUntil([&] { return startLineIn(program); })) << program.output();
@@ -114,7 +124,7 @@ TEST(PrimaraPixtornProgram, ListsTheALSASequencersSourcesInItsStartLine) {
 // after the start line, and the program runs on whether it was taken or not.
 TEST(PrimaraPixtornProgram, AURLOnTheCommandLineReachesTheDelegateAfterTheStart) {
     ProgramFolder folder;
-    auto environment = folder.home();
+    auto environment = headlessHome(folder);
     environment["VELORA_AUDIO_DEVICE"] = "null";
     const struct {
         const char* url;
@@ -148,7 +158,7 @@ TEST(PrimaraPixtornProgram, AURLOnTheCommandLineReachesTheDelegateAfterTheStart)
 TEST(PrimaraPixtornProgram, LinkSwitchedOnWithTheOptionStaysOnAtTheNextStart) {
     RUN_IN_PRIVATE_NETWORK_OR_RETURN();
     ProgramFolder folder;
-    auto environment = folder.home();
+    auto environment = headlessHome(folder);
     environment["VELORA_AUDIO_DEVICE"] = "null";
     const struct {
         const char* name;
@@ -179,7 +189,7 @@ TEST(PrimaraPixtornJack, NotesFromJackMidiseqBecomeSoundThatJackCaptureRecordsAn
         GTEST_SKIP() << "no JACK server reachable (or jack_capture missing)";
     }
     ProgramFolder folder;
-    auto environment = folder.home();
+    auto environment = headlessHome(folder);
     environment["VELORA_AUDIO_DEVICE"] = "";
     ProgramProcess program(ProgramProcess::builtProgram(), {}, environment, folder.path);
     ASSERT_TRUE(program.started());

@@ -4,6 +4,7 @@
 
 #include "../Audio/GeneratedAssets.hpp"
 #include "ProgramProcess.hpp"
+#include "support/X11DisplayLock.hpp"
 #include "ProgramTestKit.hpp"
 
 #include "app/Shell/ParentController.hpp"
@@ -33,7 +34,6 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
-#include <sys/file.h>
 #include <unistd.h>
 
 namespace {
@@ -150,11 +150,7 @@ TEST(PrimaraPixtornX11StandaloneJack, OneDesignSizeWindowWhoseEffectsButtonAndKe
         GTEST_SKIP() << why;
     }
     // One X11 test at a time per display.
-    std::string lockName = std::getenv("DISPLAY");
-    for (char& ch : lockName)
-        if (ch == ':' || ch == '/' || ch == '.') ch = '_';
-    const int lock = ::open(("/tmp/velora-x11-tests" + lockName + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-    if (lock >= 0) flock(lock, LOCK_EX);
+    const testkit::X11DisplayLock display;
     ASSERT_TRUE(programWindows().empty()) << "another program window is open already";
 
     testkit::pinTestFonts();
@@ -234,5 +230,4 @@ TEST(PrimaraPixtornX11StandaloneJack, OneDesignSizeWindowWhoseEffectsButtonAndKe
     ASSERT_TRUE(status) << "still running after SIGINT";
     EXPECT_EQ(*status, 0);
     xcb_disconnect(peer);
-    if (lock >= 0) ::close(lock);
 }
