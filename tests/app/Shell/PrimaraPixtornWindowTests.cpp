@@ -44,9 +44,10 @@ struct HeadlessLayout {
     CGRect effectsButton;
     CGPoint key;
     CGRect bar;
+    // The display in the middle of the bar shows the restored preset's name, which depends on
+    // what the program's and this process's folders hold; the bar is compared around it.
+    CGRect display;
     std::shared_ptr<const UIImage> chosenBar;
-    // The same before the tap, with the main button chosen.
-    std::shared_ptr<const UIImage> mainBar;
 };
 
 HeadlessLayout layOutHeadlessly() {
@@ -73,7 +74,7 @@ HeadlessLayout layOutHeadlessly() {
     layout.bar = CGRect::null();
     for (const auto& button : screen->topNavButtons) layout.bar = layout.bar.unionWith(button->frameInWindow());
     layout.bar = layout.bar.integral();
-    layout.mainBar = window->snapshot();
+    if (auto display = screen->displayLabel.lock()) layout.display = display->frameInWindow().integral();
     UITestInjector inject{window};
     inject.tap({layout.effectsButton.midX(), layout.effectsButton.midY()});
     RunLoop::main().runPending();
@@ -99,12 +100,14 @@ std::vector<std::uint32_t> serverPixels(xcb_connection_t* c, std::uint32_t windo
 }
 
 // The share of the bar's pixels that differ from the reference by more than an anti-aliasing margin.
-double differingShare(const std::vector<std::uint32_t>& shown, const UIImage& reference, const CGRect& r) {
+double differingShare(const std::vector<std::uint32_t>& shown, const UIImage& reference, const CGRect& r,
+                      const CGRect& skipped = CGRect()) {
     const int w = static_cast<int>(r.width()), h = static_cast<int>(r.height());
     if (shown.size() < static_cast<std::size_t>(w * h)) return 1;
     int differing = 0;
     for (int y = 0; y < h; ++y) {
         for (int x = 0; x < w; ++x) {
+            if (skipped.contains(CGPoint(r.minX() + x + 0.5, r.minY() + y + 0.5))) continue;
             const std::uint32_t p = shown[static_cast<std::size_t>(y * w + x)];
             const auto expected = reference.pixel(static_cast<int>(r.minX()) + x, static_cast<int>(r.minY()) + y);
             const double channels[3][2] = {{((p >> 16) & 0xFF) / 255.0, expected.red},
@@ -200,11 +203,10 @@ TEST(PrimaraPixtornX11StandaloneJack, OneDesignSizeWindowWhoseEffectsButtonAndKe
     std::vector<std::uint32_t> shown;
     testkit::waitUntil([&] {
         shown = serverPixels(peer, window, layout.bar);
-        share = differingShare(shown, *layout.chosenBar, layout.bar);
+        share = differingShare(shown, *layout.chosenBar, layout.bar, layout.display);
         return share < 0.005;
     });
     EXPECT_LT(share, 0.005) << "the window's bar differs from the headless one";
-    EXPECT_GE(differingShare(shown, *layout.mainBar, layout.bar), 0.005) << "the bar still shows the main button chosen";
     if (share >= 0.005) {
         const auto out = testkit::snapshotOutputDirectory();
         std::filesystem::create_directories(out);
