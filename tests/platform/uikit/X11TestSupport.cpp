@@ -22,9 +22,6 @@ std::string x11Unavailable() {
     return failed ? std::string("no X server answers on ") + display : std::string();
 }
 
-X11Session::X11Session() = default;
-
-X11Session::~X11Session() = default;
 
 X11WindowHost& x11Host(UIWindow& window) {
     return static_cast<X11WindowHost&>(*window.host());

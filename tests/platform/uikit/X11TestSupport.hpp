@@ -18,18 +18,9 @@ namespace uikit_test {
 // Why X11 tests cannot run here (no DISPLAY, or no server behind it); empty when they can.
 std::string x11Unavailable();
 
-// Holds the display for one test (an exclusive lock named after it), so that tests
-// in other processes do not move the shared pointer or focus meanwhile.
-class X11Session {
-public:
-    X11Session();
-    ~X11Session();
-    X11Session(const X11Session&) = delete;
-    X11Session& operator=(const X11Session&) = delete;
-
-private:
-    testkit::X11DisplayLock display_;
-};
+// Holds the display for one test, so that tests in other processes do not move the shared
+// pointer or focus meanwhile.
+using X11Session = testkit::X11DisplayLock;
 
 // The window's host (the window must be shown on X11).
 X11WindowHost& x11Host(UIWindow& window);
