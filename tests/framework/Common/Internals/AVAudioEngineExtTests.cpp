@@ -5,6 +5,7 @@
 #include "platform/avfaudio/AVAudioSettings.hpp"
 #include "support/Waiting.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <limits>
@@ -168,6 +169,17 @@ TEST_F(OfflineRendering, AnEngineThatKeepsRefusingToRenderEndsWithARenderError) 
     engine->attach(blocker);
     engine->connect(blocker, engine->outputNode(), VLSettings::audioFormat());
     auto file = newFile("refusing.wav");
+    // Stopping the engine waits for the caller inside the render context, so the blocker
+    // lets go once the loop has been refused its last time.
+    std::thread releaser([&] {
+        (void)testkit::waitUntil([&] {
+            const auto messages = log.messages();
+            return std::count_if(messages.begin(), messages.end(), [](const std::string& m) {
+                       return m.find("renderToFile cannotDoInCurrentContext") != std::string::npos;
+                   }) >= AVAudioEngineExt::kMaximumRefusedCycles;
+        });
+        blocker->release.store(true);
+    });
     std::thread other;
     auto result = AVAudioEngineExt::renderToFile(*engine, *file, 512, 1.0, [&] {
         // Another caller occupies the engine's render context for the whole loop.
@@ -179,7 +191,7 @@ TEST_F(OfflineRendering, AnEngineThatKeepsRefusingToRenderEndsWithARenderError) 
         });
         while (!blocker->inside.load()) std::this_thread::yield();
     });
-    blocker->release.store(true);
+    releaser.join();
     other.join();
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error().localizedDescription(), "renderToFile render error");
