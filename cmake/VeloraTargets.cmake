@@ -112,6 +112,7 @@ function(velora_tests)
 
   velora_source_folders(${CMAKE_SOURCE_DIR}/tests dirs)
   set(pch_holder "")
+  set(test_lists "")
   foreach(rel IN LISTS dirs)
     if(rel MATCHES "^support")
       continue()
@@ -142,7 +143,22 @@ function(velora_tests)
       WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
       PROPERTIES TIMEOUT 300
                  ENVIRONMENT "VELORA_SOURCE_DIR=${CMAKE_SOURCE_DIR};VELORA_BINARY_DIR=${CMAKE_BINARY_DIR}")
+    list(APPEND test_lists ${exe}_TESTS)
   endforeach()
+
+  # Tests with "X11" in their names show windows on the shared display, one at a time (each
+  # holds the display's lock). ctest learns it through a resource lock, so it does not start
+  # several of them to wait on one another while their slots could run other tests. Their
+  # names are known only once the programs are listed, so the file runs after the listings.
+  set(locks "${CMAKE_BINARY_DIR}/velora-x11-display-lock.cmake")
+  file(WRITE "${locks}" "foreach(list IN ITEMS ${test_lists})\n"
+                        "  foreach(name IN LISTS \${list})\n"
+                        "    if(name MATCHES \"X11\")\n"
+                        "      set_tests_properties(\"\${name}\" PROPERTIES RESOURCE_LOCK velora-x11-display)\n"
+                        "    endif()\n"
+                        "  endforeach()\n"
+                        "endforeach()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${locks}")
 endfunction()
 
 # bench/<folder>/*.cpp -> one Google Benchmark program per folder (bench/*.cpp -> "bench")
