@@ -30,8 +30,10 @@ ScriptedHTTPService::ScriptedHTTPService(nlohmann::json answers) {
     folder_ = pattern;
     std::ofstream(folder_ / "answers.json") << answers.dump();
     std::ofstream(folder_ / "requests.jsonl").flush();
+    // Debian's interpreter, as every other check of the suite runs: a version manager's shim
+    // first on PATH can take seconds to start one on a loaded machine.
     process_ = std::make_unique<ProcessPeer>(std::vector<std::string>{
-        "python3", serviceScript().string(), (folder_ / "port").string(), (folder_ / "requests.jsonl").string(),
+        "/usr/bin/python3", serviceScript().string(), (folder_ / "port").string(), (folder_ / "requests.jsonl").string(),
         (folder_ / "answers.json").string()});
     if (!process_->started()) return;
     waitUntil([&] {
