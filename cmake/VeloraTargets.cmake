@@ -113,6 +113,11 @@ function(velora_tests)
   velora_source_folders(${CMAKE_SOURCE_DIR}/tests dirs)
   set(pch_holder "")
   set(test_lists "")
+  if(VELORA_SANITIZE)
+    set(test_timeout 1200)
+  else()
+    set(test_timeout 300)
+  endif()
   foreach(rel IN LISTS dirs)
     if(rel MATCHES "^support")
       continue()
@@ -136,12 +141,14 @@ function(velora_tests)
     endif()
     set_target_properties(${exe} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
     # Listing a program's tests gets a bound only a hung program reaches: under a sanitizer
-    # on a loaded machine, start-up and exit alone can take several seconds.
+    # on a loaded machine, start-up and exit alone can take several seconds. So does each
+    # test: the sanitizers make the heaviest (whole screens drawn many times) run several
+    # minutes.
     gtest_discover_tests(${exe}
       DISCOVERY_MODE PRE_TEST
       DISCOVERY_TIMEOUT 120
       WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
-      PROPERTIES TIMEOUT 300
+      PROPERTIES TIMEOUT ${test_timeout}
                  ENVIRONMENT "VELORA_SOURCE_DIR=${CMAKE_SOURCE_DIR};VELORA_BINARY_DIR=${CMAKE_BINARY_DIR}")
     list(APPEND test_lists ${exe}_TESTS)
   endforeach()

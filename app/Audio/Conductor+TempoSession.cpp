@@ -44,7 +44,7 @@ void Conductor::setUpTempoSession() {
         return;
     }
     engine->setLinkTempoChangedBlock(
-        [this](double bpm) { std::atomic_ref<double>(instrument->seq.tempo).store(bpm, std::memory_order_relaxed); });
+        [this](double bpm) { instrument->seq.tempo = bpm; });
     engine->setLinkStartStopStateChangedBlock([this](bool playing) { tempoSessionPlayStateChanged(playing); });
     engine->setLinkIsEnabledCallbackBlock([](bool enabled) {
         std::fputs(enabled ? "link is enabled true\n" : "link is enabled false\n", stdout);

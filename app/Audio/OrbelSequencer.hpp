@@ -84,8 +84,9 @@ class OrbelSequencer {
 public:
     static constexpr std::size_t kStepCount = 16;
 
-    // Tempo in beats (quarter notes) per minute.
-    double tempo = 120.0;
+    // Tempo in beats (quarter notes) per minute. The note path's consumer, the tempo session
+    // and the screens set it, and the clock timer reads it.
+    RelaxedAtomic<double> tempo = 120.0;
     // The enable switch as shown, 0 or 1.
     RelaxedAtomic<double> isEnabledButtonOn = 0.0;
     // The sequencer plays when above 0.

@@ -131,7 +131,7 @@ json noteArray(const NoteList& list) {
 } // namespace
 
 json encodeSequencer(const OrbelSequencer& s) {
-    return json{{"tempo", s.tempo},
+    return json{{"tempo", s.tempo.load()},
                 {"isEnabledButtonOn", s.isEnabledButtonOn.load()},
                 {"isRunning", s.isRunning.load()},
                 {"steps", s.steps.load()},

@@ -99,7 +99,7 @@ void ParentController::updateTempoDisplay() {
         auto self = weak.lock();
         if (!self) return;
         const auto owner = self->conductor_;
-        const double tempo = owner ? owner->instrument->seq.tempo : 0;
+        const double tempo = owner ? owner->instrument->seq.tempo.load() : 0;
         if (auto label = self->tempoLabel.lock()) {
             label->setText(std::to_string(static_cast<std::int64_t>(tempo)));
             label->setValue(owner ? std::round(tempo) : 10);

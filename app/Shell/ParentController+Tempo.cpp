@@ -30,7 +30,7 @@ double clampedTempo(double tempo) {
 } // namespace
 
 double ParentController::currentTempo() const {
-    return conductor_ ? conductor_->instrument->seq.tempo : 0;
+    return conductor_ ? conductor_->instrument->seq.tempo.load() : 0;
 }
 
 void ParentController::applyTempo(double tempo) {

@@ -73,7 +73,8 @@ int main(int argc, char** argv) {
     auto keepUp = [&](double done) {
         if (!record || !recorder->nodeRecorder) return;
         const auto wanted = static_cast<AVAudioFramePosition>(done * 2.0 * rate) - 1024;
-        for (int i = 0; i < 5000 && recorder->nodeRecorder->internalAudioFile()->length() < wanted; ++i)
+        // The tap's thread writes the take: its length is read under the recorder's lock.
+        for (int i = 0; i < 5000 && recorder->nodeRecorder->recordedDuration() * rate < static_cast<double>(wanted); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
     };
     auto rendered = VLManager::renderToFile(**file, 1024, 2.0, playChord, keepUp);

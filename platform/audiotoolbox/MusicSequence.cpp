@@ -9,6 +9,9 @@
 namespace {
 
 using Guard = std::lock_guard<std::recursive_mutex>;
+// Two sequences' locks (or one twice), taken without deadlock whatever order other threads
+// copy between the same two in.
+using PairGuard = std::scoped_lock<std::recursive_mutex, std::recursive_mutex>;
 
 constexpr double kDefaultTempo = 120;
 
@@ -283,7 +286,7 @@ OSStatus MusicTrackCopyInsert(MusicTrack sourceTrack, MusicTimeStamp sourceStart
                               MusicTrack destTrack, MusicTimeStamp destInsertTime) {
     if (const OSStatus status = checkSpan(sourceTrack, sourceStartTime, sourceEndTime, destTrack, destInsertTime))
         return status;
-    Guard source(sourceTrack->sequence->lock), dest(destTrack->sequence->lock);
+    PairGuard both(sourceTrack->sequence->lock, destTrack->sequence->lock);
     auto copied = span(sourceTrack, sourceStartTime, sourceEndTime, destInsertTime);
     const double shift = sourceEndTime - sourceStartTime;
     for (auto& event : destTrack->events)
@@ -297,7 +300,7 @@ OSStatus MusicTrackMerge(MusicTrack sourceTrack, MusicTimeStamp sourceStartTime,
                          MusicTrack destTrack, MusicTimeStamp destInsertTime) {
     if (const OSStatus status = checkSpan(sourceTrack, sourceStartTime, sourceEndTime, destTrack, destInsertTime))
         return status;
-    Guard source(sourceTrack->sequence->lock), dest(destTrack->sequence->lock);
+    PairGuard both(sourceTrack->sequence->lock, destTrack->sequence->lock);
     for (auto& event : span(sourceTrack, sourceStartTime, sourceEndTime, destInsertTime))
         destTrack->insert(std::move(event));
     return noErr;

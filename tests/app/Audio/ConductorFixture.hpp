@@ -8,6 +8,7 @@
 
 #include <any>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -45,7 +46,10 @@ protected:
         NodeGraph::SetUp();
         clock.emplace();
         token = LocalNotificationCenter::shared().center()->addObserver(
-            "", [this](const Notification& n) { seen.push_back({n.name, n.object, n.userInfo}); });
+            "", [this](const Notification& n) {
+                const std::lock_guard lock(seenMutex);
+                seen.push_back({n.name, n.object, n.userInfo});
+            });
         conductor = Conductor::create(GetParam());
         seen.clear(); // construction announces every parameter's default
         recorder = std::make_shared<RecordingClock>();
@@ -58,6 +62,7 @@ protected:
         NodeGraph::TearDown();
     }
     std::vector<std::string> names() const {
+        const std::lock_guard lock(seenMutex);
         std::vector<std::string> list;
         for (const auto& s : seen) list.push_back(s.name);
         return list;
@@ -67,6 +72,9 @@ protected:
     std::optional<VirtualClock> clock;
     std::shared_ptr<Conductor> conductor;
     std::shared_ptr<RecordingClock> recorder;
+    // Notifications posted on other threads (MIDI input) arrive there: a test that reads
+    // `seen` while they may come holds the lock.
+    mutable std::mutex seenMutex;
     std::vector<Seen> seen;
     NotificationCenter::ObserverToken token{};
 };

@@ -41,6 +41,7 @@ protected:
         platform::MIDIInProcessBus::activate();
     }
     bool seenKey(const std::string& name, std::uint8_t key) const {
+        const std::lock_guard lock(seenMutex);
         return std::ranges::any_of(seen, [&](const Seen& s) {
             const auto found = s.userInfo.find("key");
             return s.name == name && found != s.userInfo.end() && std::any_cast<std::uint8_t>(&found->second) &&

@@ -114,8 +114,9 @@ TEST_P(SettingsPopUp, TheLearnResetClearsEveryKnobSavesAndAlertsEvenWithoutADele
     EXPECT_EQ(alert->title(), "MIDI Learn Reset");
     EXPECT_EQ(alert->message(), "All MIDI learn knob assignments have been removed.");
     EXPECT_EQ(actionTitles(*alert), std::vector<std::string>{"Ok"});
-    for (const auto& definition : settingsOnDisk()->midiCCs)
-        EXPECT_TRUE(definition.ccs.empty()) << definition.identifier;
+    const auto saved = settingsOnDisk();
+    ASSERT_NE(saved, nullptr);
+    for (const auto& definition : saved->midiCCs) EXPECT_TRUE(definition.ccs.empty()) << definition.identifier;
     alert->choose(0);
 
     popUp->delegate.reset();

@@ -48,7 +48,7 @@ protected:
         ASSERT_EQ(driver.cycle(), noErr);
         ASSERT_TRUE(testkit::waitUntil([&] { return std::abs(engine().bpm() - marker) < 1e-6; }));
     }
-    double sequencerTempo() const { return std::atomic_ref<double>(conductor->instrument->seq.tempo).load(); }
+    double sequencerTempo() const { return conductor->instrument->seq.tempo.load(); }
     bool unitRunning() const {
         auto* unit = dynamic_cast<RemoteIOUnit*>(engine().ioUnit()->unit);
         return unit && unit->isRunning();

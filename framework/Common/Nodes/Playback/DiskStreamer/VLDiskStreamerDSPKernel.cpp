@@ -209,6 +209,9 @@ std::uint32_t VLDiskStreamerDSPKernel::renderRun(VLDiskStreamCache& cache, Audio
         // Frames whose two neighbours stay inside the block, less one for rounding.
         const double room = step > 0.0 ? (last - pos) / step : (pos - first) / -step;
         if (!(room >= 2.0)) break;
+        // Backwards, the first frame read needs its upper neighbour in the block too: at the
+        // block's last frame that neighbour is the next block's, which the frame-wise path reads.
+        if (step < 0.0 && !(pos < last)) break;
         const auto n = static_cast<std::uint32_t>(std::min(room - 1.0, static_cast<double>(count - done)));
         std::uint64_t tag = 0;
         const std::atomic<float>* samples = cache.blockSamples(block, tag);

@@ -8,6 +8,7 @@
 #include "framework/core/Sampler/VLSampleDescriptor.hpp"
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -202,6 +203,8 @@ private:
 
     std::shared_ptr<VLSamplerAudioUnit> internalAU_;
     std::array<std::shared_ptr<AUParameter>, P::rampDuration> parameters_;
-    double rampDuration_ = 0.0;
-    std::array<double, P::rampDuration> values_{};
+    std::atomic<double> rampDuration_{0.0};
+    // The settings as last set: the MIDI queue sets some (pitch bend, vibrato) while other
+    // threads read them back.
+    std::array<std::atomic<double>, P::rampDuration> values_{};
 };

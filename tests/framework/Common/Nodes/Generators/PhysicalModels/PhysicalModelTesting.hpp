@@ -17,6 +17,8 @@ inline double autocorrelationPitch(const std::vector<float>& x, double rate, std
                                    double minimumHz = 50.0, double maximumHz = 2000.0) {
     const auto shortest = static_cast<std::size_t>(rate / maximumHz);
     const auto longest = static_cast<std::size_t>(rate / minimumHz);
+    // The longest lag reads that far past the stretch: a stretch too close to the end has no pitch.
+    if (from + length + longest >= x.size()) return std::nan("");
     std::vector<double> r(longest + 2, 0.0);
     for (std::size_t lag = shortest - 1; lag <= longest + 1; ++lag) {
         double sum = 0.0, e0 = 0.0, e1 = 0.0;

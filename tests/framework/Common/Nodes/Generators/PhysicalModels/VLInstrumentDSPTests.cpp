@@ -141,7 +141,7 @@ TEST(VLInstrumentDSP, AFrequencyChangeWaitsForTheNextTrigger) {
     EXPECT_NEAR(pmtest::autocorrelationPitch(render.channel(0), 44100.0, 10000, 4096), 440.0, 9.0);
     kernel->trigger();
     render.frames(16384);
-    EXPECT_NEAR(pmtest::autocorrelationPitch(render.channel(0), 44100.0, 28000, 4096), 880.0, 18.0);
+    EXPECT_NEAR(pmtest::autocorrelationPitch(render.channel(0), 44100.0, 27000, 4096), 880.0, 18.0);
 }
 
 TEST(VLInstrumentDSP, AStoppedKernelWritesZerosAndKeepsATriggerUntilStarted) {
