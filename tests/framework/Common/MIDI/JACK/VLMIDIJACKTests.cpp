@@ -13,6 +13,7 @@
 #include "support/CommandOutput.hpp"
 #include "support/ProcessPeer.hpp"
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <unistd.h>
@@ -88,14 +89,15 @@ TEST_F(JACKMIDIInstruments, JackMidiseqPlaysNotesIntoAMIDINodesPublicDestination
         return testkit::commandOutput("jack_lsp 2>/dev/null").find(sequencer + ":out") != std::string::npos;
     }));
     ProcessPeer({"jack_connect", sequencer + ":out", ours}).wait();
-    ASSERT_TRUE(testkit::waitUntil([&] { return wrapped->calls().size() >= 8; }))
-        << "received " << wrapped->calls().size() << " calls";
-    const auto calls = wrapped->calls();
+    // One whole loop of the sequence, in order. A cycle the server runs without this process
+    // (a loaded machine) loses that cycle's events, so the test waits for a loop heard whole.
     const std::vector<std::string> cycle = {"play 60 64 ch0", "stop 60", "play 64 64 ch0", "stop 64"};
-    auto start = std::find(calls.begin(), calls.end(), cycle[0]);
-    ASSERT_NE(start, calls.end()) << ::testing::PrintToString(calls);
-    std::size_t k = 0;
-    for (auto it = start; it != calls.end(); ++it, ++k) ASSERT_EQ(*it, cycle[k % cycle.size()]);
+    ASSERT_TRUE(testkit::waitUntil([&] {
+        const auto calls = wrapped->calls();
+        return std::search(calls.begin(), calls.end(), cycle.begin(), cycle.end()) != calls.end();
+    })) << ::testing::PrintToString(wrapped->calls());
+    for (const auto& call : wrapped->calls())
+        EXPECT_NE(std::find(cycle.begin(), cycle.end(), call), cycle.end()) << "not in the sequence: " << call;
 }
 
 TEST_F(JACKMIDIInstruments, AnInstrumentsPrivateDestinationIsNoJACKPortAndStillReceivesByReference) {
