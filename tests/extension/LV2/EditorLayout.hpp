@@ -72,3 +72,26 @@ struct EditorPoints {
         return {frame.midX(), frame.midY()};
     }
 };
+
+// The editor's navigation bar as the headless screen draws it once its effects button is
+// tapped: the bar around the navigation buttons, the display in its middle (which shows the
+// current preset's name, so comparisons leave it out) and the whole screen drawn.
+struct EditorBar {
+    CGRect bar;
+    CGRect display;
+    std::shared_ptr<const UIImage> chosen;
+
+    static EditorBar laidOut() {
+        const EditorPoints::Headless headless;
+        EditorBar layout;
+        layout.bar = CGRect::null();
+        for (const auto& button : headless.screen->topNavButtons) layout.bar = layout.bar.unionWith(button->frameInWindow());
+        layout.bar = layout.bar.integral();
+        if (auto display = headless.screen->displayLabel.lock()) layout.display = display->frameInWindow().integral();
+        UITestInjector(headless.window).tap(EditorPoints::centre(*headless.screen->fxButton.lock()));
+        RunLoop::main().runPending();
+        headless.window->displayIfNeeded();
+        layout.chosen = headless.window->snapshot();
+        return layout;
+    }
+};
