@@ -4,6 +4,7 @@
 // copies the same events and buffers; run() again with the editor open and idle, alone and
 // beside an instance without one.
 
+#include "EditorReady.hpp"
 #include "app/Audio/HostParameterOrder.hpp"
 #include "extension/AudioUnit/Kestro_AudioUnit.hpp"
 #include "platform/avfaudio/AVAudioFormat.hpp"
@@ -86,16 +87,8 @@ void BM_LV2RunPerFrameEditorOpenBesideNone(benchmark::State& state) {
     testkit::LV2Instance plain(world, kRate);
     testkit::LV2Instance edited(world, kRate);
     testkit::ParentWindow parent;
-    if (!plain.instance() || !edited.instance() || !parent.isOpen()) {
-        state.SkipWithError("needs the plug-in and an X server at DISPLAY");
-        return;
-    }
     testkit::LV2EditorHost editor(world, edited, parent);
-    if (!editor.isOpen()) {
-        state.SkipWithError("the editor did not open");
-        return;
-    }
-    editor.idle();
+    if (!editorReady(state, plain.instance() && edited.instance(), parent, editor)) return;
     for (auto* instance : {&plain, &edited}) {
         for (const std::uint8_t note : kVoices) instance->queueMIDI(0, {0x90, note, 100});
         instance->run(kFrames);

@@ -1,6 +1,7 @@
 #include "support/ServerPixels.hpp"
 
 #include "support/SnapshotComparison.hpp"
+#include "support/Waiting.hpp"
 
 #include <cairo.h>
 #include <xcb/xcb.h>
@@ -11,6 +12,23 @@
 #include <filesystem>
 
 namespace testkit {
+
+namespace {
+
+// The pixels read of a rectangle as an image; null when fewer pixels were read than it holds.
+std::shared_ptr<const UIImage> imageOfPixels(const std::vector<std::uint32_t>& pixels, const CGRect& r) {
+    const int w = static_cast<int>(r.width()), h = static_cast<int>(r.height());
+    if (pixels.size() < static_cast<std::size_t>(w * h)) return nullptr;
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h);
+    auto* data = cairo_image_surface_get_data(surface);
+    const int stride = cairo_image_surface_get_stride(surface);
+    for (int y = 0; y < h; ++y)
+        std::memcpy(data + y * stride, pixels.data() + static_cast<std::size_t>(y * w), static_cast<std::size_t>(w) * 4);
+    cairo_surface_mark_dirty(surface);
+    return UIImage::fromSurface(surface);
+}
+
+} // namespace
 
 std::vector<std::uint32_t> serverPixels(xcb_connection_t* c, std::uint32_t window, const CGRect& r) {
     std::vector<std::uint32_t> pixels;
@@ -51,24 +69,22 @@ double differingShare(const std::vector<std::uint32_t>& shown, const UIImage& re
     return double(differing) / double(w * h);
 }
 
-std::shared_ptr<const UIImage> imageOfPixels(const std::vector<std::uint32_t>& pixels, const CGRect& r) {
-    const int w = static_cast<int>(r.width()), h = static_cast<int>(r.height());
-    if (pixels.size() < static_cast<std::size_t>(w * h)) return nullptr;
-    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h);
-    auto* data = cairo_image_surface_get_data(surface);
-    const int stride = cairo_image_surface_get_stride(surface);
-    for (int y = 0; y < h; ++y)
-        std::memcpy(data + y * stride, pixels.data() + static_cast<std::size_t>(y * w), static_cast<std::size_t>(w) * 4);
-    cairo_surface_mark_dirty(surface);
-    return UIImage::fromSurface(surface);
-}
-
-void writeMismatch(const std::string& name, const std::vector<std::uint32_t>& shown, const UIImage& reference,
-                   const CGRect& rect) {
+std::string compareServerPixels(xcb_connection_t* connection, std::uint32_t window, const UIImage& reference,
+                                const CGRect& rect, const CGRect& skipped, const std::string& name, double tolerance) {
+    double share = 1;
+    std::vector<std::uint32_t> shown;
+    if (waitUntil([&] {
+            shown = serverPixels(connection, window, rect);
+            share = differingShare(shown, reference, rect, skipped);
+            return share <= tolerance;
+        }))
+        return {};
     const auto out = snapshotOutputDirectory();
     std::filesystem::create_directories(out);
     if (const auto image = imageOfPixels(shown, rect)) image->writePNG(out / (name + ".actual.png"));
     reference.writePNG(out / (name + ".expected.png"));
+    return std::to_string(share * 100) + " % of the pixels differ from the headless render; see " +
+           (out / (name + ".actual.png")).string();
 }
 
 } // namespace testkit

@@ -24,12 +24,12 @@ std::vector<std::uint32_t> serverPixels(xcb_connection_t* connection, std::uint3
 double differingShare(const std::vector<std::uint32_t>& shown, const UIImage& reference, const CGRect& rect,
                       const CGRect& skipped = CGRect());
 
-// The pixels read of a rectangle as an image; null when fewer pixels were read than it holds.
-std::shared_ptr<const UIImage> imageOfPixels(const std::vector<std::uint32_t>& pixels, const CGRect& rect);
-
-// Leaves "<name>.actual.png" (the pixels read) and "<name>.expected.png" (the reference) under
-// snapshotOutputDirectory(), for a failing comparison's output.
-void writeMismatch(const std::string& name, const std::vector<std::uint32_t>& shown, const UIImage& reference,
-                   const CGRect& rect);
+// Reads the rectangle of the window until at most `tolerance` of its pixels (leaving out
+// `skipped`) differ from the reference, or the hung-test bound passes. Empty when they match;
+// otherwise a message with the share that differed, and "<name>.actual.png" (the pixels read)
+// and "<name>.expected.png" (the reference) left under snapshotOutputDirectory().
+std::string compareServerPixels(xcb_connection_t* connection, std::uint32_t window, const UIImage& reference,
+                                const CGRect& rect, const CGRect& skipped, const std::string& name,
+                                double tolerance = 0.005);
 
 } // namespace testkit

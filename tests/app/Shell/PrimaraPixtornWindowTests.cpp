@@ -145,15 +145,8 @@ TEST(PrimaraPixtornX11StandaloneJack, OneDesignSizeWindowWhoseEffectsButtonAndKe
     // The effects button, clicked: the window's navigation bar shows what the scene laid out
     // here shows after the same tap.
     ASSERT_TRUE(testkit::runXdotool(at({layout.effectsButton.midX(), layout.effectsButton.midY()}) + " click 1"));
-    double share = 1;
-    std::vector<std::uint32_t> shown;
-    testkit::waitUntil([&] {
-        shown = testkit::serverPixels(peer, window, layout.bar);
-        share = testkit::differingShare(shown, *layout.chosenBar, layout.bar, layout.display);
-        return share < 0.005;
-    });
-    EXPECT_LT(share, 0.005) << "the window's bar differs from the headless one";
-    if (share >= 0.005) testkit::writeMismatch("program-bar", shown, *layout.chosenBar, layout.bar);
+    EXPECT_EQ(testkit::compareServerPixels(peer, window, *layout.chosenBar, layout.bar, layout.display, "program-bar"), "")
+        << "the window's bar differs from the headless one";
 
     // A key held down sounds; jack_capture records the program's ports.
     std::string client;

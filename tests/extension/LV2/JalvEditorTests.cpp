@@ -15,7 +15,6 @@
 #include <xcb/xcb.h>
 
 #include <cstdlib>
-#include <vector>
 
 namespace {
 
@@ -92,16 +91,13 @@ TEST(LV2Jack, JalvX11ShowsTheEditorInItsWindowPlaysAndEditsTheInstrumentFromItAn
     }));
     xcb_connection_t* peer = xcb_connect(nullptr, nullptr);
     ASSERT_FALSE(xcb_connection_has_error(peer));
-    double share = 1;
-    std::vector<std::uint32_t> shown;
-    testkit::waitUntil([&] {
-        shown = testkit::serverPixels(peer, editor, reference.bar);
-        share = testkit::differingShare(shown, *reference.chosen, reference.bar, reference.display);
-        return share < 0.005;
-    });
+    // The editor draws into its own window as the headless screen draws: no pixel may differ
+    // beyond the comparison's anti-aliasing margin.
+    EXPECT_EQ(testkit::compareServerPixels(peer, editor, *reference.chosen, reference.bar, reference.display,
+                                           "jalv-editor-bar", 0.0),
+              "")
+        << "the editor's navigation bar in jalv's window differs from the headless one";
     xcb_disconnect(peer);
-    EXPECT_LT(share, 0.005) << "the editor's navigation bar in jalv's window differs from the headless one";
-    if (share >= 0.005) testkit::writeMismatch("jalv-editor-bar", shown, *reference.chosen, reference.bar);
 
     jalv.stop();
     const std::string output = jalv.output();
