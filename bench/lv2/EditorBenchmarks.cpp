@@ -2,6 +2,7 @@
 // latest-value slots against a plain atomic store, and the host's idle with nothing to tell
 // (through suil into the plug-in) against a plain loop over 108 atomic slots.
 
+#include "EditorReady.hpp"
 #include "extension/AudioUnit/LatestValueSlots.hpp"
 #include "support/LV2EditorHost.hpp"
 #include "support/LV2PluginHost.hpp"
@@ -67,16 +68,8 @@ void BM_EditorIdleWithNothingToDo(benchmark::State& state) {
     testkit::LV2World world;
     testkit::LV2Instance instance(world);
     testkit::ParentWindow parent;
-    if (!instance.instance() || !parent.isOpen()) {
-        state.SkipWithError("needs the plug-in and an X server at DISPLAY");
-        return;
-    }
     testkit::LV2EditorHost editor(world, instance, parent);
-    if (!editor.isOpen()) {
-        state.SkipWithError("the editor did not open");
-        return;
-    }
-    editor.idle();
+    if (!editorReady(state, instance.instance() != nullptr, parent, editor)) return;
     for (auto _ : state) benchmark::DoNotOptimize(editor.idle());
 }
 BENCHMARK(BM_EditorIdleWithNothingToDo);

@@ -1,8 +1,10 @@
 // Cost of the plug-in's LV2 run() per output frame at 256 frames (default preset, 8 voices,
 // 16 MIDI events and a position per block) against the unit's render block called directly
 // with the same events (the anchor), and the wrapper's own work against a plain loop that
-// copies the same events and buffers; run() again with the editor open and idle.
+// copies the same events and buffers; run() again with the editor open and idle, alone and
+// beside an instance without one.
 
+#include "EditorReady.hpp"
 #include "app/Audio/HostParameterOrder.hpp"
 #include "extension/AudioUnit/Kestro_AudioUnit.hpp"
 #include "platform/avfaudio/AVAudioFormat.hpp"
@@ -15,6 +17,7 @@
 #include <benchmark/benchmark.h>
 
 #include <array>
+#include <chrono>
 #include <cstring>
 #include <optional>
 #include <vector>
@@ -74,6 +77,52 @@ void runPerFrame(benchmark::State& state, bool withEditor) {
     }
     state.SetItemsProcessed(state.iterations() * kFrames);
 }
+
+// The editor's cost on run() measured beside a plain run(): two instances in one process,
+// one of them with its editor open and idle, whose run() calls alternate so that both meet
+// the machine's load alike. The time shown is the editor's instance's; the counter
+// "editorOverPlain" is its run() time over the other's.
+void BM_LV2RunPerFrameEditorOpenBesideNone(benchmark::State& state) {
+    testkit::LV2World world;
+    testkit::LV2Instance plain(world, kRate);
+    testkit::LV2Instance edited(world, kRate);
+    testkit::ParentWindow parent;
+    testkit::LV2EditorHost editor(world, edited, parent);
+    if (!editorReady(state, plain.instance() && edited.instance(), parent, editor)) return;
+    for (auto* instance : {&plain, &edited}) {
+        for (const std::uint8_t note : kVoices) instance->queueMIDI(0, {0x90, note, 100});
+        instance->run(kFrames);
+    }
+    double beat = 0.0;
+    std::int64_t block = 0;
+    std::chrono::duration<double> editedTime{0}, plainTime{0};
+    const auto timedRun = [&](testkit::LV2Instance& instance) {
+        instance.queuePosition(0, {beat, std::nullopt, std::nullopt, 4.0, kTempo, 1.0});
+        for (int e = 0; e < kEventsPerBlock; ++e) {
+            const auto bytes = blockEvent(e, block);
+            instance.queueMIDI(static_cast<std::uint32_t>(e * 16), {bytes.begin(), bytes.end()});
+        }
+        const auto start = std::chrono::steady_clock::now();
+        instance.run(kFrames);
+        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+        benchmark::DoNotOptimize(instance.left(kFrames).data());
+        return took;
+    };
+    for (auto _ : state) {
+        // Which one runs first changes every block.
+        const bool editedFirst = block % 2 == 0;
+        const auto first = timedRun(editedFirst ? edited : plain);
+        const auto second = timedRun(editedFirst ? plain : edited);
+        editedTime += editedFirst ? first : second;
+        plainTime += editedFirst ? second : first;
+        state.SetIterationTime((editedFirst ? first : second).count());
+        beat += kFrames / kRate * kTempo / 60.0;
+        ++block;
+    }
+    state.SetItemsProcessed(state.iterations() * kFrames);
+    if (plainTime.count() > 0) state.counters["editorOverPlain"] = editedTime.count() / plainTime.count();
+}
+BENCHMARK(BM_LV2RunPerFrameEditorOpenBesideNone)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 void BM_LV2RunPerFrame(benchmark::State& state) { runPerFrame(state, false); }
 BENCHMARK(BM_LV2RunPerFrame)->Unit(benchmark::kMicrosecond);

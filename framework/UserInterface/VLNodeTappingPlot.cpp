@@ -53,8 +53,13 @@ void VLNodeTappingPlot::setupNode(const std::shared_ptr<VLNode>& node) {
         prepareTap();
         if (node && node->avAudioUnitOrNode()) {
             std::weak_ptr<UIView> weak = weak_from_this();
+            // The plots show channel 0 alone: a tap of that one channel copies no more than
+            // that on the render thread.
+            std::optional<AVAudioFormat> format;
+            if (const auto bus = node->avAudioUnitOrNode()->outputFormatForBus(0); bus && bus->channelCount() > 1)
+                if (auto mono = AVAudioFormat::standardFormat(bus->sampleRate(), 1)) format = *mono;
             node->avAudioUnitOrNode()->installTap(
-                0, bufferSize_, std::nullopt,
+                0, bufferSize_, format,
                 [weak, message = lostPlotMessage_](const std::shared_ptr<AVAudioPCMBuffer>& buffer, const AVAudioTime&) {
                     auto plot = std::static_pointer_cast<VLNodeTappingPlot>(weak.lock());
                     if (!plot) {

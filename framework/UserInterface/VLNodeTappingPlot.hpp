@@ -10,7 +10,7 @@
 #include <span>
 #include <string>
 
-// What the kit's node plots share: a plot view that taps output bus 0 of one node
+// What the kit's node plots share: a plot view that taps channel 0 of output bus 0 of one node
 // for `bufferSize` frames, can pause, resume and reinstall that tap (also on
 // "IAAConnected" and "IAADisconnected" from the default notification centre), and
 // removes it when released. Each plot says what it does with a tapped buffer. Main

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <ctime>
 #include <cstring>
 
 namespace platform {
@@ -23,11 +24,18 @@ NodeTap::NodeTap(const AVAudioFormat& format, AVAudioFrameCount bufferSize, AVAu
       capacity_(4 * std::max(bufferSize, maximumCycleFrames)),
       block_(std::move(block)),
       samples_(std::size_t(channels_) * capacity_),
-      records_(kRecordCount) {
+      records_(kRecordCount),
+      roundNanoseconds_(roundNanoseconds(format.sampleRate(), bufferSize)) {
     sem_init(&wake_, 0, 0);
 }
 
 NodeTap::~NodeTap() { sem_destroy(&wake_); }
+
+long NodeTap::roundNanoseconds(double sampleRate, AVAudioFrameCount bufferSize) noexcept {
+    // Half a delivered buffer's duration, so a buffer leaves at most that late.
+    const double seconds = sampleRate > 0 ? 0.5 * bufferSize / sampleRate : kLongestRoundSeconds;
+    return static_cast<long>(std::clamp(seconds, kShortestRoundSeconds, kLongestRoundSeconds) * 1e9);
+}
 
 void NodeTap::push(const AudioBufferList& output, AVAudioFrameCount frames, AVAudioFramePosition sampleTime,
                    std::uint64_t hostTime) noexcept {
@@ -56,7 +64,11 @@ void NodeTap::push(const AudioBufferList& output, AVAudioFrameCount frames, AVAu
     records_[recordsWritten % kRecordCount] = Record{frames, sampleTime, hostTime};
     writtenFrames_.store(written + frames, std::memory_order_release);
     writtenRecords_.store(recordsWritten + 1, std::memory_order_release);
-    sem_post(&wake_);
+    // At the pace of a device the tap thread's own rounds keep the queue short, so a cycle
+    // wakes nobody (a wake is a system call); a cycle that leaves the queue half full, as
+    // rendering faster than real time does, wakes the tap thread before cycles drop.
+    if (written + frames - read >= capacity_ / 2 || recordsWritten + 1 - recordsRead >= kRecordCount / 2)
+        sem_post(&wake_);
 }
 
 bool NodeTap::drain() {
@@ -105,8 +117,13 @@ bool NodeTap::drain() {
 void NodeTap::run(const std::shared_ptr<NodeTap>& self) {
     (void)self; // keeps the tap alive while its thread runs
     while (!stopping_.load(std::memory_order_acquire)) {
-        while (sem_wait(&wake_) != 0 && errno == EINTR) {
-        }
+        timespec until{};
+        clock_gettime(CLOCK_MONOTONIC, &until);
+        until.tv_nsec += roundNanoseconds_;
+        until.tv_sec += until.tv_nsec / 1'000'000'000;
+        until.tv_nsec %= 1'000'000'000;
+        // A wake, the round's end or a signal: each drains what is queued.
+        (void)sem_clockwait(&wake_, CLOCK_MONOTONIC, &until);
         if (!drain()) break;
     }
 }

@@ -24,7 +24,9 @@ namespace platform {
 // A tap on a node's output: the render thread copies each cycle into a bounded
 // lock-free queue (a cycle that finds the queue full is dropped and counted), and a
 // tap thread of its own assembles buffers of the asked size from the queue and hands
-// each to the tap block with the audio time of its first frame.
+// each to the tap block with the audio time of its first frame. The tap thread looks at
+// the queue every half buffer's duration (between 2 and 50 ms); the render thread wakes
+// it only when the queue is half full, so at a device's pace a cycle makes no system call.
 class NodeTap {
 public:
     // Starts a tap that delivers `bufferSize` frames of `format` (non-interleaved
@@ -54,6 +56,12 @@ public:
     // Buffer size the tap delivers. Any thread.
     AVAudioFrameCount bufferSize() const noexcept { return bufferSize_; }
 
+    // How long the tap thread waits between two looks at the queue: half the duration of
+    // `bufferSize` frames at `sampleRate`, kept between the shortest and longest round. Pure.
+    static long roundNanoseconds(double sampleRate, AVAudioFrameCount bufferSize) noexcept;
+    static constexpr double kShortestRoundSeconds = 0.002;
+    static constexpr double kLongestRoundSeconds = 0.05;
+
 private:
     struct Record {
         AVAudioFrameCount frames = 0;
@@ -74,6 +82,7 @@ private:
     AVAudioNodeTapBlock block_;
     std::vector<float> samples_; // channel c at [c * capacity_, (c + 1) * capacity_)
     std::vector<Record> records_;
+    long roundNanoseconds_;
 
     // Written by the render thread, read by the tap thread.
     std::atomic<std::uint64_t> writtenFrames_{0};

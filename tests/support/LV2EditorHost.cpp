@@ -7,6 +7,7 @@
 #include <suil/suil.h>
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -114,14 +115,61 @@ std::string ParentWindow::classOf(std::uint32_t window) const {
 }
 
 void ParentWindow::drag(std::uint32_t window, int x, int y, int toX, int toY) const {
-    const struct {
-        std::uint8_t type;
-        std::uint32_t mask;
-        int x, y;
-    } steps[] = {{XCB_BUTTON_PRESS, XCB_EVENT_MASK_BUTTON_PRESS, x, y},
-                 {XCB_MOTION_NOTIFY, XCB_EVENT_MASK_BUTTON_1_MOTION, (x + toX) / 2, (y + toY) / 2},
-                 {XCB_MOTION_NOTIFY, XCB_EVENT_MASK_BUTTON_1_MOTION, toX, toY},
-                 {XCB_BUTTON_RELEASE, XCB_EVENT_MASK_BUTTON_RELEASE, toX, toY}};
+    sendPointer(window, {{XCB_BUTTON_PRESS, XCB_EVENT_MASK_BUTTON_PRESS, x, y},
+                         {XCB_MOTION_NOTIFY, XCB_EVENT_MASK_BUTTON_1_MOTION, (x + toX) / 2, (y + toY) / 2},
+                         {XCB_MOTION_NOTIFY, XCB_EVENT_MASK_BUTTON_1_MOTION, toX, toY},
+                         {XCB_BUTTON_RELEASE, XCB_EVENT_MASK_BUTTON_RELEASE, toX, toY}});
+}
+
+void ParentWindow::click(std::uint32_t window, int x, int y) const {
+    sendPointer(window, {{XCB_BUTTON_PRESS, XCB_EVENT_MASK_BUTTON_PRESS, x, y},
+                         {XCB_BUTTON_RELEASE, XCB_EVENT_MASK_BUTTON_RELEASE, x, y}});
+}
+
+bool ParentWindow::type(std::uint32_t window, const std::string& text) const {
+    const xcb_setup_t* setup = xcb_get_setup(connection_);
+    const std::uint8_t first = setup->min_keycode;
+    const int count = setup->max_keycode - first + 1;
+    Freed<xcb_get_keyboard_mapping_reply_t> map{xcb_get_keyboard_mapping_reply(
+        connection_, xcb_get_keyboard_mapping(connection_, first, static_cast<std::uint8_t>(count)), nullptr)};
+    if (!map) return false;
+    const xcb_keysym_t* syms = xcb_get_keyboard_mapping_keysyms(map.reply);
+    const int perKey = map->keysyms_per_keycode;
+    const auto keyFor = [&](xcb_keysym_t sym, std::uint16_t& state) -> std::uint8_t {
+        // The first two levels of each key: plain, then with shift.
+        for (int k = 0; k < count; ++k)
+            for (int level = 0; level < std::min(perKey, 2); ++level)
+                if (syms[k * perKey + level] == sym) {
+                    state = level == 1 ? XCB_MOD_MASK_SHIFT : 0;
+                    return static_cast<std::uint8_t>(first + k);
+                }
+        return 0;
+    };
+    const xcb_window_t root = xcb_setup_roots_iterator(setup).data->root;
+    for (const char ch : text) {
+        // Latin-1 characters are their own keysyms.
+        std::uint16_t state = 0;
+        const std::uint8_t code = keyFor(static_cast<unsigned char>(ch), state);
+        if (!code) return false;
+        for (const std::uint8_t type : {std::uint8_t(XCB_KEY_PRESS), std::uint8_t(XCB_KEY_RELEASE)}) {
+            xcb_key_press_event_t event{};
+            event.response_type = type;
+            event.detail = code;
+            event.root = root;
+            event.event = window;
+            event.child = XCB_NONE;
+            event.state = state;
+            event.same_screen = 1;
+            xcb_send_event(connection_, 0, window,
+                           type == XCB_KEY_PRESS ? XCB_EVENT_MASK_KEY_PRESS : XCB_EVENT_MASK_KEY_RELEASE,
+                           reinterpret_cast<const char*>(&event));
+        }
+    }
+    xcb_flush(connection_);
+    return true;
+}
+
+void ParentWindow::sendPointer(std::uint32_t window, const std::vector<PointerStep>& steps) const {
     for (const auto& step : steps) {
         // Press, release and motion events share one layout.
         xcb_button_press_event_t event{};

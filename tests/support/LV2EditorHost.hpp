@@ -42,12 +42,25 @@ public:
     // A left-button drag in `window` from one point to another, sent as synthetic events (as
     // hosts forward them).
     void drag(std::uint32_t window, int x, int y, int toX, int toY) const;
+    // A left-button press and release at one point of `window`, sent as synthetic events.
+    void click(std::uint32_t window, int x, int y) const;
+    // Presses and releases the keys that type `text` (plain ASCII letters, digits and spaces)
+    // on the server's keyboard map, sent to `window` as synthetic events (as hosts forward
+    // keys); false when a character has no key.
+    bool type(std::uint32_t window, const std::string& text) const;
     // A digest of `window`'s pixels as the server holds them; 0 when they cannot be read.
     std::uint64_t pixelDigest(std::uint32_t window) const;
     // X errors this connection received.
     int errors() const;
 
 private:
+    struct PointerStep {
+        std::uint8_t type;
+        std::uint32_t mask;
+        int x, y;
+    };
+    void sendPointer(std::uint32_t window, const std::vector<PointerStep>& steps) const;
+
     xcb_connection_t* connection_ = nullptr;
     std::uint32_t window_ = 0;
     mutable int errors_ = 0;

@@ -20,12 +20,12 @@
 #include "support/CommandOutput.hpp"
 #include "support/ExampleWindowPeer.hpp"
 #include "support/JackAvailability.hpp"
+#include "support/ServerPixels.hpp"
 #include "support/SnapshotComparison.hpp"
 #include "support/Waiting.hpp"
 
 #include <gtest/gtest.h>
 
-#include <cairo.h>
 #include <xcb/xcb.h>
 
 #include <csignal>
@@ -81,60 +81,6 @@ HeadlessLayout layOutHeadlessly() {
     window->displayIfNeeded();
     layout.chosenBar = window->snapshot();
     return layout;
-}
-
-// The window's pixels in a rectangle, read back from the server (24-bit visuals as Xvfb has).
-std::vector<std::uint32_t> serverPixels(xcb_connection_t* c, std::uint32_t window, const CGRect& r) {
-    std::vector<std::uint32_t> pixels;
-    auto* reply = xcb_get_image_reply(
-        c,
-        xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, window, static_cast<std::int16_t>(r.minX()),
-                      static_cast<std::int16_t>(r.minY()), static_cast<std::uint16_t>(r.width()),
-                      static_cast<std::uint16_t>(r.height()), ~0u),
-        nullptr);
-    if (!reply) return pixels;
-    const auto* data = reinterpret_cast<const std::uint32_t*>(xcb_get_image_data(reply));
-    pixels.assign(data, data + xcb_get_image_data_length(reply) / 4);
-    std::free(reply);
-    return pixels;
-}
-
-// The share of the bar's pixels that differ from the reference by more than an anti-aliasing margin.
-double differingShare(const std::vector<std::uint32_t>& shown, const UIImage& reference, const CGRect& r,
-                      const CGRect& skipped = CGRect()) {
-    const int w = static_cast<int>(r.width()), h = static_cast<int>(r.height());
-    if (shown.size() < static_cast<std::size_t>(w * h)) return 1;
-    int differing = 0;
-    for (int y = 0; y < h; ++y) {
-        for (int x = 0; x < w; ++x) {
-            if (skipped.contains(CGPoint(r.minX() + x + 0.5, r.minY() + y + 0.5))) continue;
-            const std::uint32_t p = shown[static_cast<std::size_t>(y * w + x)];
-            const auto expected = reference.pixel(static_cast<int>(r.minX()) + x, static_cast<int>(r.minY()) + y);
-            const double channels[3][2] = {{((p >> 16) & 0xFF) / 255.0, expected.red},
-                                           {((p >> 8) & 0xFF) / 255.0, expected.green},
-                                           {(p & 0xFF) / 255.0, expected.blue}};
-            for (const auto& [got, want] : channels) {
-                if (std::abs(got - want) > 24 / 255.0) {
-                    ++differing;
-                    break;
-                }
-            }
-        }
-    }
-    return double(differing) / double(w * h);
-}
-
-// The server's pixels of a rectangle as an image, for the failure's output.
-std::shared_ptr<const UIImage> imageOf(const std::vector<std::uint32_t>& pixels, const CGRect& r) {
-    const int w = static_cast<int>(r.width()), h = static_cast<int>(r.height());
-    if (pixels.size() < static_cast<std::size_t>(w * h)) return nullptr;
-    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h);
-    auto* data = cairo_image_surface_get_data(surface);
-    const int stride = cairo_image_surface_get_stride(surface);
-    for (int y = 0; y < h; ++y)
-        std::memcpy(data + y * stride, pixels.data() + static_cast<std::size_t>(y * w), static_cast<std::size_t>(w) * 4);
-    cairo_surface_mark_dirty(surface);
-    return UIImage::fromSurface(surface);
 }
 
 std::string programWindows() {
@@ -199,20 +145,8 @@ TEST(PrimaraPixtornX11StandaloneJack, OneDesignSizeWindowWhoseEffectsButtonAndKe
     // The effects button, clicked: the window's navigation bar shows what the scene laid out
     // here shows after the same tap.
     ASSERT_TRUE(testkit::runXdotool(at({layout.effectsButton.midX(), layout.effectsButton.midY()}) + " click 1"));
-    double share = 1;
-    std::vector<std::uint32_t> shown;
-    testkit::waitUntil([&] {
-        shown = serverPixels(peer, window, layout.bar);
-        share = differingShare(shown, *layout.chosenBar, layout.bar, layout.display);
-        return share < 0.005;
-    });
-    EXPECT_LT(share, 0.005) << "the window's bar differs from the headless one";
-    if (share >= 0.005) {
-        const auto out = testkit::snapshotOutputDirectory();
-        std::filesystem::create_directories(out);
-        if (const auto image = imageOf(shown, layout.bar)) image->writePNG(out / "program-bar.actual.png");
-        layout.chosenBar->writePNG(out / "program-bar.expected.png");
-    }
+    EXPECT_EQ(testkit::compareServerPixels(peer, window, *layout.chosenBar, layout.bar, layout.display, "program-bar"), "")
+        << "the window's bar differs from the headless one";
 
     // A key held down sounds; jack_capture records the program's ports.
     std::string client;

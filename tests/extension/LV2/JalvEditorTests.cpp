@@ -7,8 +7,12 @@
 #include "EditorLayout.hpp"
 #include "support/X11DisplayLock.hpp"
 #include "support/LV2EditorHost.hpp"
+#include "support/ServerPixels.hpp"
+#include "support/SnapshotComparison.hpp"
 
 #include <gtest/gtest.h>
+
+#include <xcb/xcb.h>
 
 #include <cstdlib>
 
@@ -38,7 +42,11 @@ TEST(LV2Jack, JalvX11ShowsTheEditorInItsWindowPlaysAndEditsTheInstrumentFromItAn
         GTEST_SKIP() << "no X server answers at DISPLAY";
     }
     if (testkit::commandOutput("command -v xdotool").empty()) GTEST_SKIP() << "xdotool is missing";
+    // jalv draws the editor with the fonts the headless references use.
+    testkit::pinTestFonts();
     const EditorPoints points = EditorPoints::laidOut();
+    const EditorBar reference = EditorBar::laidOut();
+    ASSERT_TRUE(reference.chosen);
     ::setenv("NO_AT_BRIDGE", "1", 1);
     Scratch scratch;
     Jalv jalv(scratch.folder, {}, "jalv.gtk3");
@@ -73,13 +81,23 @@ TEST(LV2Jack, JalvX11ShowsTheEditorInItsWindowPlaysAndEditsTheInstrumentFromItAn
         return !quiet.empty() && envelope::peak(quiet) < 1e-4f;
     })) << "peak " << (quiet.empty() ? -1.0f : envelope::peak(quiet)) << "\n" << jalv.output();
 
-    // A click on the effects button shows the effects panel.
+    // A click on the effects button shows the effects panel, and the navigation buttons
+    // inside jalv's window look as the headless screen draws them after the same tap.
     const std::uint64_t mainShown = probe.pixelDigest(editor);
     xdotool("mousemove" + window + at(points.effectsButton) + " click 1");
     EXPECT_TRUE(testkit::waitUntil([&] {
         const auto digest = probe.pixelDigest(editor);
         return digest != 0 && digest != mainShown;
     }));
+    xcb_connection_t* peer = xcb_connect(nullptr, nullptr);
+    ASSERT_FALSE(xcb_connection_has_error(peer));
+    // The editor draws into its own window as the headless screen draws: no pixel may differ
+    // beyond the comparison's anti-aliasing margin.
+    EXPECT_EQ(testkit::compareServerPixels(peer, editor, *reference.chosen, reference.bar, reference.display,
+                                           "jalv-editor-bar", 0.0),
+              "")
+        << "the editor's navigation bar in jalv's window differs from the headless one";
+    xcb_disconnect(peer);
 
     jalv.stop();
     const std::string output = jalv.output();

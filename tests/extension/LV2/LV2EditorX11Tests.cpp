@@ -22,6 +22,7 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 
 namespace {
@@ -44,6 +45,47 @@ std::vector<float> valuesIn(const LV2Instance::State& state) {
 std::vector<float> savedValues(LV2Instance& instance) {
     const auto state = instance.save();
     return state ? valuesIn(*state) : std::vector<float>{};
+}
+
+// A text field of the instance's current preset as its saved state holds it ("name",
+// "infoText"); empty without one.
+std::string currentPreset(LV2Instance& instance, const char* field) {
+    const auto state = instance.save();
+    if (!state) return {};
+    const auto json = platform::parseJSON(state->at(lv2identity::kFullStateURI).value.c_str());
+    if (!json || !json->contains("lastLoadedPreset")) return {};
+    const auto& preset = (*json)["lastLoadedPreset"];
+    return preset.contains(field) ? preset[field].get<std::string>() : std::string();
+}
+
+// One of the bundle's presets: its label and, on an instance of its own, its port values as
+// lilv sets them on a host's ports.
+struct BundlePreset {
+    std::string label;
+    std::unique_ptr<LV2Instance> ports;
+};
+
+std::optional<BundlePreset> bundlePreset(LV2World& world, const std::string& uri) {
+    LilvNode* node = lilv_new_uri(world.world(), uri.c_str());
+    LilvState* preset = lilv_state_new_from_world(world.world(), world.urids().mapFeatureData(), node);
+    lilv_node_free(node);
+    if (!preset) return std::nullopt;
+    BundlePreset found{lilv_state_get_label(preset), std::make_unique<LV2Instance>(world)};
+    found.ports->restoreLilvState(preset);
+    lilv_state_free(preset);
+    return found;
+}
+
+std::optional<BundlePreset> bundlePresetLabelled(LV2World& world, const std::string& label) {
+    for (const auto& uri : world.presetURIs()) {
+        LilvNode* node = lilv_new_uri(world.world(), uri.c_str());
+        LilvState* preset = lilv_state_new_from_world(world.world(), world.urids().mapFeatureData(), node);
+        lilv_node_free(node);
+        const bool match = preset && label == lilv_state_get_label(preset);
+        if (preset) lilv_state_free(preset);
+        if (match) return bundlePreset(world, uri);
+    }
+    return std::nullopt;
 }
 
 int countOf(const std::string& text, const std::string& line) {
@@ -92,6 +134,50 @@ protected:
         editor.idle();
         EXPECT_TRUE(editor.takeWrites().empty());
         EXPECT_EQ(savedValues(*instance), before);
+    }
+
+    // A preset the unit loaded while the editor is open reaches the host's ports, each port
+    // once with the preset's value, and the host's echo applies nothing (no sound reloaded).
+    void expectThePresetReachesTheHostsPortsOnce(LV2EditorHost& editor, LV2Instance& preset) {
+        const auto writes = writesAfterChange(editor);
+        EXPECT_GT(writes.size(), kHostParameterCount / 2);
+        std::set<std::uint32_t> ports;
+        for (const auto& write : writes) {
+            EXPECT_TRUE(ports.insert(write.port).second) << "port " << write.port << " told twice";
+            EXPECT_EQ(write.value, preset.control(write.port)) << hostIdentifier(kHostParameterOrder[write.port]);
+        }
+        expectTheEchoAppliesNothing(editor);
+    }
+
+    // Opens the editor's preset browser through the window, as a click on the display label
+    // opens it; true once the window shows something new.
+    bool openThePresetBrowser(LV2EditorHost& editor, const EditorPoints& points) {
+        editor.idleUntil([&] { return parent.pixelDigest(editor.windowId()) != 0; });
+        const std::uint64_t before = parent.pixelDigest(editor.windowId());
+        click(editor, points.displayLabel);
+        return editor.idleUntil([&] {
+            const auto shown = parent.pixelDigest(editor.windowId());
+            return shown != 0 && shown != before;
+        });
+    }
+
+    // Clicks a row of the open preset browser; the name of the preset the unit loaded for it
+    // (empty when it loaded none).
+    std::string choosePresetRow(LV2EditorHost& editor, const EditorPoints& points, std::size_t row) {
+        if (row >= points.presetRows.size()) return {};
+        const std::string before = currentPreset(*instance, "name");
+        click(editor, points.presetRows[row]);
+        std::string chosen;
+        const bool loaded = editor.idleUntil([&] {
+            chosen = currentPreset(*instance, "name");
+            return !chosen.empty() && chosen != before;
+        });
+        EXPECT_TRUE(loaded) << "row " << row << " loaded nothing; the preset is still \"" << before << "\"";
+        return loaded ? chosen : std::string();
+    }
+
+    void click(LV2EditorHost& editor, CGPoint at) {
+        parent.click(editor.windowId(), static_cast<int>(at.x), static_cast<int>(at.y));
     }
 
     // The saved state of a fresh instance whose ports brought `changes`.
@@ -167,31 +253,53 @@ TEST_F(EditorX11Test, ARestoreWhileTheEditorIsOpenReachesTheHostsPortsOnceAndThe
 TEST_F(EditorX11Test, APresetLoadedWhileTheEditorIsOpenReachesTheHostsPortsWithThePresetsValues) {
     const auto uris = world.presetURIs();
     ASSERT_GE(uris.size(), 2u);
-    LilvNode* node = lilv_new_uri(world.world(), uris[1].c_str());
-    LilvState* preset = lilv_state_new_from_world(world.world(), world.urids().mapFeatureData(), node);
-    lilv_node_free(node);
-    ASSERT_NE(preset, nullptr);
-    const std::string name = lilv_state_get_label(preset);
-    // The preset's port values, as lilv sets them on a host's ports.
-    LV2Instance reference(world);
-    reference.restoreLilvState(preset);
-    lilv_state_free(preset);
+    const auto preset = bundlePreset(world, uris[1]);
+    ASSERT_TRUE(preset);
 
     LV2EditorHost editor(world, *instance, parent);
     ASSERT_TRUE(editor.isOpen());
     editor.idle();
     editor.takeWrites();
     // The preset goes the engine owner's preset road, as the editor's preset browser sends it.
-    ASSERT_EQ(instance->restore({{lv2identity::kPresetNameURI, {LV2_ATOM__String, name + '\0', 0}}}),
+    ASSERT_EQ(instance->restore({{lv2identity::kPresetNameURI, {LV2_ATOM__String, preset->label + '\0', 0}}}),
               LV2_STATE_SUCCESS);
-    const auto writes = writesAfterChange(editor);
-    EXPECT_GT(writes.size(), kHostParameterCount / 2);
-    std::set<std::uint32_t> ports;
-    for (const auto& write : writes) {
-        EXPECT_TRUE(ports.insert(write.port).second) << "port " << write.port << " told twice";
-        EXPECT_EQ(write.value, reference.control(write.port)) << hostIdentifier(kHostParameterOrder[write.port]);
-    }
-    expectTheEchoAppliesNothing(editor);
+    expectThePresetReachesTheHostsPortsOnce(editor, *preset->ports);
+}
+
+TEST_F(EditorX11Test, APresetChosenInTheEditorsPresetBrowserReachesTheHostsPortsWithThePresetsValues) {
+    const EditorPoints points = EditorPoints::laidOut();
+    ASSERT_GE(points.presetRows.size(), 2u) << "the headless preset browser shows no second row";
+    LV2EditorHost editor(world, *instance, parent);
+    ASSERT_TRUE(editor.isOpen());
+    ASSERT_TRUE(openThePresetBrowser(editor, points));
+    editor.takeWrites();
+    const std::string chosen = choosePresetRow(editor, points, 1);
+    ASSERT_FALSE(chosen.empty());
+    const auto preset = bundlePresetLabelled(world, chosen);
+    ASSERT_TRUE(preset) << "the bundle has no preset " << chosen;
+    expectThePresetReachesTheHostsPortsOnce(editor, *preset->ports);
+}
+
+TEST_F(EditorX11Test, KeysTheHostForwardsTypeIntoThePresetDescriptionWhichTheUnitKeeps) {
+    const EditorPoints points = EditorPoints::laidOut();
+    LV2EditorHost editor(world, *instance, parent);
+    ASSERT_TRUE(editor.isOpen());
+    ASSERT_TRUE(openThePresetBrowser(editor, points));
+    ASSERT_FALSE(choosePresetRow(editor, points, 1).empty());
+    writesAfterChange(editor);
+    const std::string before = currentPreset(*instance, "infoText");
+
+    // The description field takes the keys once touched; the done button keeps what they typed.
+    click(editor, points.descriptionField);
+    ASSERT_TRUE(parent.type(editor.windowId(), " Warm Pad 42"));
+    click(editor, points.doneEditingButton);
+    std::string described;
+    EXPECT_TRUE(editor.idleUntil([&] {
+        described = currentPreset(*instance, "infoText");
+        return described != before;
+    })) << "the description is still \"" << before << "\"";
+    EXPECT_TRUE(described.ends_with(" Warm Pad 42")) << described;
+    EXPECT_TRUE(editor.takeWrites().empty()) << "a description is no parameter";
 }
 
 TEST_F(EditorX11Test, DraggingAKnobInTheEditorWritesItsPortWithTheUnitsValueAndTheEchoAppliesNothing) {

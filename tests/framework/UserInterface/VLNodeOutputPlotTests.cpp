@@ -60,6 +60,17 @@ TEST_F(VLNodeOutputPlotTest, EachTappedBufferReachesThePlotAsItIs) {
     for (std::size_t i = 0; i < v.size(); ++i) ASSERT_EQ(v[i], ui_test::TestSignal::ramp(first + i)) << i;
 }
 
+TEST_F(VLNodeOutputPlotTest, APlotOfAStereoNodeShowsItsFirstChannel) {
+    // The second channel is the first inverted: a mix of the two would show zeros.
+    auto node = playSignal({}, 1024, -1);
+    auto plot = VLNodeOutputPlot::create(node, CGRect(0, 0, 200, 100), 256);
+    render(1024);
+    ASSERT_TRUE(waitForValues(*plot, 256));
+    const std::vector<float>& v = plot->plottedValues();
+    const std::int64_t first = std::lround(v[0] * 2048);
+    for (std::size_t i = 0; i < v.size(); ++i) ASSERT_EQ(v[i], ui_test::TestSignal::ramp(first + i)) << i;
+}
+
 TEST_F(VLNodeOutputPlotTest, ASizeThatDoesNotFit32BitsIsRefusedAndLogged) {
     for (std::int64_t size : {std::int64_t{-1}, std::int64_t{1} << 32}) {
         log.clear();

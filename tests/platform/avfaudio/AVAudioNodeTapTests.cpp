@@ -1,5 +1,6 @@
 #include "EngineTestNodes.hpp"
 
+#include "platform/avfaudio/AVAudioNodeTap.hpp"
 #include "platform/foundation/OSLog.hpp"
 #include "support/AllocationCounter.hpp"
 #include "support/Waiting.hpp"
@@ -272,4 +273,42 @@ TEST(AVAudioNodeTap, ATappedInputNodeRendersForItsTapWhenTheOutputDoesNotReachIt
     EXPECT_EQ(pulls.load(), 2) << "untapped, the input node is left out again";
     std::lock_guard lock(received.mutex);
     for (float sample : received.samples) ASSERT_FLOAT_EQ(sample, 0.25f);
+}
+
+TEST(AVAudioNodeTap, TheTapThreadLooksAtTheQueueEveryHalfBufferWithinItsShortestAndLongestRound) {
+    const struct {
+        double sampleRate;
+        AVAudioFrameCount bufferSize;
+        long expected;
+    } cases[] = {
+        {48000, 1024, 10'666'666}, // half of 1024 frames
+        {44100, 4410, 50'000'000}, // exactly the longest round
+        {44100, 64, 2'000'000},    // shorter than the shortest round
+        {48000, 1u << 22, 50'000'000},
+        {0, 1024, 50'000'000}, // no rate: the longest round
+    };
+    for (const auto& c : cases)
+        EXPECT_NEAR(platform::NodeTap::roundNanoseconds(c.sampleRate, c.bufferSize), c.expected, 1)
+            << c.sampleRate << " Hz, " << c.bufferSize << " frames";
+}
+
+TEST(AVAudioNodeTap, CyclesQueuedAtADevicesPaceLeaveOnTheTapThreadsOwnRounds) {
+    // One cycle at a time, far below half the queue: no cycle wakes the tap thread, and each
+    // buffer still arrives.
+    std::atomic<int> delivered{0};
+    auto tap = platform::NodeTap::start(*AVAudioFormat::standardFormat(48000, 2), 256, 4096,
+                                        [&](const std::shared_ptr<AVAudioPCMBuffer>& buffer, const AVAudioTime&) {
+                                            if (buffer->frameLength() == 256) delivered.fetch_add(1);
+                                        });
+    std::vector<float> left(256, 0.25f), right(256, -0.25f);
+    AudioBufferList list;
+    list.mNumberBuffers = 2;
+    list.mBuffers[0] = {1, 256 * 4, left.data()};
+    list.mBuffers[1] = {1, 256 * 4, right.data()};
+    for (int cycle = 0; cycle < 3; ++cycle) {
+        tap->push(list, 256, cycle * 256, 0);
+        ASSERT_TRUE(testkit::waitUntil([&] { return delivered.load() == cycle + 1; })) << "cycle " << cycle;
+    }
+    tap->stop();
+    EXPECT_EQ(tap->droppedCycleCount(), 0u);
 }
