@@ -12,5 +12,16 @@ if(VELORA_SANITIZE)
   endif()
   add_compile_options(${velora_sanitize_flags})
   add_link_options(${velora_sanitize_flags})
+  # A host program of our own build's plug-in (jalv, in the plug-in's tests) is not
+  # instrumented: it needs the sanitizer's runtime loaded first to load the plug-in. Those
+  # tests preload it.
+  if(VELORA_SANITIZE MATCHES "thread")
+    set(velora_runtime libtsan.so)
+  else()
+    set(velora_runtime libasan.so)
+  endif()
+  execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=${velora_runtime}
+                  OUTPUT_VARIABLE velora_runtime_path OUTPUT_STRIP_TRAILING_WHITESPACE)
+  set(VELORA_SANITIZER_RUNTIME "${velora_runtime_path}")
   message(STATUS "Sanitizers: ${VELORA_SANITIZE}")
 endif()

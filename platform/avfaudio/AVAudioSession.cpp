@@ -25,8 +25,10 @@ Error sessionError(const std::string& what) {
 } // namespace
 
 std::shared_ptr<AVAudioSession> AVAudioSession::sharedInstance() {
-    static const std::shared_ptr<AVAudioSession> session = std::make_shared<AVAudioSession>();
-    return session;
+    // Never destroyed: engines kept by other objects of static duration (the manager's) stop
+    // at the process's exit and reach the session then, whatever order exit takes.
+    static const auto* const session = new std::shared_ptr<AVAudioSession>(std::make_shared<AVAudioSession>());
+    return *session;
 }
 
 AVAudioSession::AVAudioSession() { reset(); }

@@ -155,15 +155,20 @@ TEST(PrimaraPixtornX11StandaloneJack, OneDesignSizeWindowWhoseEffectsButtonAndKe
         client = ports.substr(0, ports.find(':'));
         return !ports.empty();
     }));
-    ASSERT_TRUE(testkit::runXdotool(at(layout.key) + " mousedown 1"));
+    // Each take presses the key anew: a held note of a decaying sound fades before a slow take.
     double level = 0;
-    const bool heard = heardThroughJack(client, folder.path, level);
+    bool pressed = false;
+    const bool heard = heardThroughJack(client, folder.path, level, [&] {
+        if (pressed) testkit::runXdotool("mouseup 1");
+        pressed = testkit::runXdotool(at(layout.key) + " mousedown 1");
+    });
+    EXPECT_TRUE(pressed) << "xdotool could not press the key";
     testkit::runXdotool("mouseup 1");
     EXPECT_TRUE(heard) << "mean square of the last take " << level;
 
     program.signal(SIGINT);
     const auto status = program.waitForExit(testkit::kHungTestSeconds);
     ASSERT_TRUE(status) << "still running after SIGINT";
-    EXPECT_EQ(*status, 0);
+    EXPECT_EQ(*status, 0) << program.errors();
     xcb_disconnect(peer);
 }

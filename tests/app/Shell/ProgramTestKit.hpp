@@ -9,6 +9,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -48,10 +49,14 @@ inline std::optional<double> meanSquare(const std::filesystem::path& file) {
 
 // Records one-second takes of the JACK client's ports with jack_capture into `folder` until one
 // is not silent (true) or the hung-test bound passes; `level` is the last take's mean square.
-inline bool heardThroughJack(const std::string& client, const std::string& folder, double& level) {
+// `beforeEachTake` (when given) runs before each take: a test that plays a note there plays it
+// anew, since a note held while a loaded machine delays the takes may have died away.
+inline bool heardThroughJack(const std::string& client, const std::string& folder, double& level,
+                             const std::function<void()>& beforeEachTake = {}) {
     const auto take = std::filesystem::path(folder) / "take.wav";
     return testkit::waitUntil([&] {
         std::filesystem::remove(take);
+        if (beforeEachTake) beforeEachTake();
         const std::string command = "jack_capture --daemon -c 2 -d 1 --port '" + client + ":*' '" + take.string() +
                                     "' >/dev/null 2>&1";
         if (std::system(command.c_str()) != 0) return false;

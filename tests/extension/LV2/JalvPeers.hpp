@@ -68,7 +68,14 @@ public:
         // Open for reading and writing, so that neither end waits for the other.
         commands_ = ::open(pipe.c_str(), O_RDWR);
         ::setenv("LV2_PATH", testkit::pixtornLV2Folder().c_str(), 1);
-        std::vector<std::string> arguments{program};
+        std::vector<std::string> arguments;
+#ifdef VELORA_SANITIZER_RUNTIME
+        // A sanitizer build's plug-in loads only into a host that has the runtime already; the
+        // host's own leaks are not the plug-in's.
+        arguments = {"env", std::string("LD_PRELOAD=") + VELORA_SANITIZER_RUNTIME,
+                     "ASAN_OPTIONS=detect_leaks=0:halt_on_error=1"};
+#endif
+        arguments.push_back(program);
         if (program == "jalv") arguments.push_back("-x");
         arguments.insert(arguments.end(), {"-n", client_});
         arguments.insert(arguments.end(), options.begin(), options.end());
