@@ -1,9 +1,8 @@
 #include "platform/avfaudio/AVAudioNodeTap.hpp"
 
 #include <algorithm>
-#include <cerrno>
-#include <ctime>
 #include <cstring>
+#include <ctime>
 
 namespace platform {
 
