@@ -226,12 +226,14 @@ public:
     // the last). Nothing happens without a tap. Any thread but the render thread.
     void removeTap(AVAudioNodeBus bus);
 
-    // Whether a tap is installed on `bus`. Control thread.
-    bool hasTap(AVAudioNodeBus bus) const noexcept { return bus == 0 && tapOwner_ != nullptr; }
+    // Whether a tap is installed on `bus`. Any thread: a tap's own block may remove it.
+    bool hasTap(AVAudioNodeBus bus) const noexcept {
+        return bus == 0 && tap_.load(std::memory_order_acquire) != nullptr;
+    }
 
     // Cycles the tap on `bus` dropped because its queue was full (0 without a tap). Control thread.
     std::uint64_t droppedTapCycleCount(AVAudioNodeBus bus) const noexcept {
-        return hasTap(bus) ? tapOwner_->droppedCycleCount() : 0;
+        return bus == 0 && tapOwner_ ? tapOwner_->droppedCycleCount() : 0;
     }
 
     // Hands the cycle's output to the tap, when there is one. Called by the engine after

@@ -114,8 +114,9 @@ TEST_F(VLNodeRecorderTest, ADurationStopsTheRecordingWithTheBufferThatReachesIt)
     recorder->setDurationToRecord(0.1); // 4410 frames: the fifth buffer of 1024 reaches it
     ASSERT_TRUE(recorder->record().has_value());
     for (int i = 0; i < 8; ++i) render(1024);
-    ASSERT_TRUE(testkit::waitUntil([&] { return !recorder->isRecording(); }));
-    EXPECT_FALSE(source->avAudioUnitOrNode()->hasTap(0));
+    // The tap's own thread stops the recording and then removes the tap.
+    ASSERT_TRUE(testkit::waitUntil(
+        [&] { return !recorder->isRecording() && !source->avAudioUnitOrNode()->hasTap(0); }));
     const auto frames = recorder->audioFile()->length();
     EXPECT_GE(frames, 4410);
     EXPECT_LE(frames, 4410 + 1024);
