@@ -1,5 +1,7 @@
 #include "platform/avfaudio/RtAudioDevice.hpp"
 
+#include <pthread.h>
+
 #include <rtaudio/RtAudio.h>
 
 #include <algorithm>
@@ -192,7 +194,14 @@ int RtAudioDevice::onAudio(void* output, void* input, unsigned int frames, doubl
             captured.mBuffers[c].mDataByteSize = frames * sizeof(float);
         }
     }
+    // The JACK library ends its process thread by asynchronous cancellation when the stream
+    // stops. The render callback is noexcept, so a cancellation unwinding through it would end
+    // the whole program (std::terminate); held off for the cycle, it takes effect here, once
+    // the cycle is done. Neither call waits or allocates.
+    int cancelState = PTHREAD_CANCEL_ENABLE;
+    ::pthread_setcancelstate(PTHREAD_CANCEL_DISABLE, &cancelState);
     self->callback_(self->context_, list, input && inChannels > 0 ? &captured : nullptr, frames);
+    ::pthread_setcancelstate(cancelState, nullptr);
     return 0;
 }
 

@@ -1,5 +1,7 @@
 #include "ProgramProcess.hpp"
 
+#include "support/Waiting.hpp"
+
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -9,7 +11,6 @@
 #include <spawn.h>
 #include <sstream>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 
 extern char** environ;
@@ -72,17 +73,18 @@ void ProgramProcess::signal(int number) const {
 
 std::optional<int> ProgramProcess::waitForExit(double seconds) {
     if (pid_ <= 0) return std::nullopt;
-    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (true) {
-        int status = 0;
-        const pid_t done = ::waitpid(pid_, &status, WNOHANG);
-        if (done == pid_) {
+    // The kit's wait, so the bound stretches in sanitizer builds as every other one does.
+    std::optional<int> exitStatus;
+    testkit::waitUntil(
+        [&] {
+            int status = 0;
+            if (::waitpid(pid_, &status, WNOHANG) != pid_) return false;
             pid_ = -1;
-            return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        }
-        if (std::chrono::steady_clock::now() > end) return std::nullopt;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
+            exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+            return true;
+        },
+        std::chrono::milliseconds(static_cast<long long>(seconds * 1000)));
+    return exitStatus;
 }
 
 std::string ProgramProcess::output() const { return readAll(outputFile_); }

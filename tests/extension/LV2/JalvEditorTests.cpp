@@ -34,6 +34,12 @@ TEST(LV2Jack, JalvX11ShowsTheEditorInItsWindowPlaysAndEditsTheInstrumentFromItAn
     SKIP_WITHOUT_JACK("jalv.gtk3");
     SKIP_WITHOUT_JACK("jack_midiseq");
     SKIP_WITHOUT_JACK("jack_capture");
+#ifdef VELORA_SANITIZER_RUNTIME
+    // Seen with the address and the thread runtime alike, jalv.gtk3 --help included: GTK's
+    // start waits forever on glibc's translation lock in bindtextdomain. The editor's own X11
+    // tests run it under the sanitizers through the suil harness instead.
+    GTEST_SKIP() << "jalv.gtk3 cannot start with a sanitizer runtime preloaded";
+#endif
     const testkit::X11DisplayLock display;
     testkit::ParentWindow probe;
     if (!probe.isOpen()) {
@@ -66,10 +72,14 @@ TEST(LV2Jack, JalvX11ShowsTheEditorInItsWindowPlaysAndEditsTheInstrumentFromItAn
     EXPECT_TRUE(insideJalv);
 
     const auto sequencer = startSequencer("pixtornseq" + std::to_string(::getpid()), jalv.client() + ":events");
+    // The sequencer's loop starts where it stood when connected, so the first note may come
+    // at any point of the first take: takes go on until one holds sound.
     double rate = 0;
-    const auto playing = record(jalv, scratch.folder, 2, rate);
-    ASSERT_GT(playing.size(), 24000u) << jalv.output();
-    EXPECT_GT(envelope::peak(playing), 0.01f) << jalv.output();
+    std::vector<float> playing;
+    ASSERT_TRUE(testkit::waitUntil([&] {
+        playing = record(jalv, scratch.folder, 2, rate);
+        return playing.size() > 24000u && envelope::peak(playing) > 0.01f;
+    })) << "peak " << (playing.empty() ? -1.0f : envelope::peak(playing)) << "\n" << jalv.output();
 
     // The main panel's volume knob dragged down to its minimum silences the instrument.
     const std::string window = " --window " + std::to_string(editor) + " ";

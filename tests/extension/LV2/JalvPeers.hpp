@@ -90,10 +90,15 @@ public:
     const std::string& client() const { return client_; }
     bool started() const { return peer_->started(); }
     // Waits until the server lists the plug-in's right output.
+    // Another host's port of the same name on the server does not count.
     bool waitForPorts() const {
-        return testkit::waitUntil([&] { return !testkit::jackPortNamed(lv2identity::kRightOutputSymbol).empty() &&
-                                               testkit::jackPortNamed(lv2identity::kRightOutputSymbol)
-                                                   .starts_with(client_ + ":"); });
+        const std::string wanted = client_ + ":" + lv2identity::kRightOutputSymbol;
+        return testkit::waitUntil([&] {
+            std::istringstream lines(testkit::commandOutput("jack_lsp 2>/dev/null"));
+            for (std::string line; std::getline(lines, line);)
+                if (line == wanted) return true;
+            return false;
+        });
     }
     void command(const std::string& line) const {
         const std::string text = line + "\n";

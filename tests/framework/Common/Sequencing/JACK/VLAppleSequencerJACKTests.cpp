@@ -83,8 +83,10 @@ TEST(VLAppleSequencerJACK, PlaysAFileWrittenByMidoToJackMidiDumpEachNoteOnceInOr
         sequencer->stop();
     }
     const Dumped dumped = readDump(dump);
-    EXPECT_EQ(dumped.ons, pitches);
-    EXPECT_EQ(dumped.offs, pitches);
+    std::ostringstream text;
+    text << std::ifstream(dump).rdbuf();
+    EXPECT_EQ(dumped.ons, pitches) << text.str();
+    EXPECT_EQ(dumped.offs, pitches) << text.str();
     std::error_code ignored;
     std::filesystem::remove_all(folder, ignored);
 }
