@@ -225,9 +225,10 @@ TEST_F(VLClipRecorderTest, RecordsWhatTheEngineRendersThroughItsTapAndNeverReach
     ASSERT_GE(delivery->left.size(), 2048u);
     for (float v : delivery->left) ASSERT_NEAR(v, 1.0f, 1.0f / 16384);
 
-    // The recorder goes while the engine renders on: the tap is removed with it.
+    // The recorder goes while the engine renders on: the tap is removed with it. A delivery
+    // under way holds the recorder, so the last owner may be the tap's own thread.
     auto node = source->outputNode();
     recorder.reset();
-    EXPECT_FALSE(node->hasTap(0));
+    EXPECT_TRUE(testkit::waitUntil([&] { return !node->hasTap(0); }));
     for (int i = 0; i < 4; ++i) render(512);
 }
