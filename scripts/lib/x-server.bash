@@ -1,5 +1,5 @@
 # Sourced by the scripts that run the window tests against a virtual X server of their own.
-# start_x_server LOG: starts Xvfb on a display it picks itself (as .ci/run starts its own),
+# start_x_server LOG: starts Xvfb on a display it picks itself (.ci/run's too),
 # exports DISPLAY and VELORA_REQUIRE_X11=1 for the tests, sets x_server_pid, and returns 1
 # when the server does not accept clients within ten seconds.
 start_x_server() {
