@@ -3,6 +3,7 @@
 #include "framework/Common/MIDI/VLMIDI.hpp"
 #include "platform/coremidi/MIDIInProcessBus.hpp"
 #include "platform/coremidi/MIDIServer.hpp"
+#include "support/Waiting.hpp"
 
 #include <alsa/asoundlib.h>
 #include <gtest/gtest.h>
@@ -40,15 +41,13 @@ TEST(ALSAMIDI, NotesFromAnotherSequencerClientReachTheListeners) {
     auto midi = VLMIDI::create();
     auto notes = std::make_shared<Notes>();
     midi->addListener(notes);
-    const auto deadline = std::chrono::steady_clock::now() + 5s;
-    auto names = midi->inputNames();
-    while (std::find(names.begin(), names.end(), "keys") == names.end() && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(20ms);
-        names = midi->inputNames();
-    }
-    ASSERT_NE(std::find(names.begin(), names.end(), "keys"), names.end());
+    // The sequencer announces a new port asynchronously; opening the input subscribes to it
+    // before openInput returns, so the note sent next reaches the listeners.
+    ASSERT_TRUE(testkit::waitUntil([&] {
+        const auto names = midi->inputNames();
+        return std::find(names.begin(), names.end(), "keys") != names.end();
+    }));
     midi->openInput(std::string("keys"));
-    std::this_thread::sleep_for(100ms);
 
     snd_seq_event_t event;
     snd_seq_ev_clear(&event);
@@ -57,7 +56,7 @@ TEST(ALSAMIDI, NotesFromAnotherSequencerClientReachTheListeners) {
     snd_seq_ev_set_direct(&event);
     snd_seq_ev_set_noteon(&event, 0, 60, 100);
     snd_seq_event_output_direct(peer, &event);
-    while (notes->noteOns == 0 && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(10ms);
+    EXPECT_TRUE(testkit::waitUntil([&] { return notes->noteOns > 0; }));
     EXPECT_EQ(notes->noteOns, 1);
     EXPECT_EQ(notes->lastNote, 60);
     snd_seq_close(peer);

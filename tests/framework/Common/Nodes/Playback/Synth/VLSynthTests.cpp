@@ -2,6 +2,7 @@
 
 #include "framework/Common/Nodes/Playback/Sampler/SamplerTesting.hpp"
 #include "framework/Common/Nodes/Playback/Synth/VLSynthDSP.hpp"
+#include "framework/core/Synth/RandomPhase.hpp"
 #include "framework/core/Synth/SynthVoice.hpp"
 #include "platform/audiounit/AUParameterTree.hpp"
 #include "platform/audiounit/MusicDevice.hpp"
@@ -20,6 +21,13 @@ namespace {
 
 class VLSynthNode : public testkit::NodeGraph {
 protected:
+    // The oscillators' detuned copies start at random phases, and where the strongest component of their
+    // cluster falls depends on them: every synth of these tests starts from the same phases.
+    void SetUp() override {
+        VeloraCore::RandomPhase::reseed(11);
+        NodeGraph::SetUp();
+    }
+
     static VLSynthDSP& kernel(VLSynth& s) { return *static_cast<VLSynthDSP*>(s.internalAU()->dsp()); }
 
     // Renders `frames` frames in cycles of at most 4096 and returns the left channel.
