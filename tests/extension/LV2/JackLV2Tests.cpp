@@ -9,6 +9,7 @@
 #include "platform/avfaudio/AVAudioPCMBuffer.hpp"
 #include "support/CommandOutput.hpp"
 #include "support/JackAvailability.hpp"
+#include "support/JackXrunWatch.hpp"
 #include "support/LV2PluginHost.hpp"
 #include "support/ProcessPeer.hpp"
 #include "support/Waiting.hpp"
@@ -138,10 +139,22 @@ TEST(LV2Jack, JalvFollowsTheJackTransportAClientRolls) {
     TransportRoller roller(kTempo);
     ASSERT_TRUE(testkit::waitUntil([&] { return roller.rolling(); }));
     const auto sequencer = startSequencer("pixtornseq" + std::to_string(::getpid()), jalv.client() + ":events");
+    // The server can drop a late client's cycle on a loaded machine, and a cycle dropped inside a step
+    // reads as one more onset: a take the server reported an xrun in is taken again.
+    testkit::JackXrunWatch watch;
+    ASSERT_TRUE(watch.connected());
     double rate = 0;
-    const auto left = record(jalv, scratch.folder, 4, rate);
-    ASSERT_GT(left.size(), 48000u) << jalv.output();
-    const double spacing = envelope::meanOnsetSpacing(envelope::windowPeaks(left, std::size_t(rate * 0.005)));
+    double spacing = 0;
+    bool clean = false;
+    for (int take = 1; take <= testkit::kJackTakes && !clean; ++take) {
+        watch.reset();
+        const auto left = record(jalv, scratch.folder, 4, rate);
+        ASSERT_GT(left.size(), 48000u) << jalv.output();
+        if (watch.count() > 0) continue;
+        clean = true;
+        spacing = envelope::meanOnsetSpacing(envelope::windowPeaks(left, std::size_t(rate * 0.005)));
+    }
+    if (!clean) GTEST_SKIP() << "the server reported xruns in each of " << testkit::kJackTakes << " takes";
 
     // The same steps rendered by the harness at the same tempo.
     testkit::LV2World world;
