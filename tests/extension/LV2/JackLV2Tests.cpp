@@ -139,8 +139,9 @@ TEST(LV2Jack, JalvFollowsTheJackTransportAClientRolls) {
     TransportRoller roller(kTempo);
     ASSERT_TRUE(testkit::waitUntil([&] { return roller.rolling(); }));
     const auto sequencer = startSequencer("pixtornseq" + std::to_string(::getpid()), jalv.client() + ":events");
-    // The server can drop a late client's cycle on a loaded machine, and a cycle dropped inside a step
-    // reads as one more onset: a take the server reported an xrun in is taken again.
+    // jack_midiseq releases its note once a loop, so a step or two of each loop plays no onset. A loaded
+    // server drops a late client's cycle, and a cycle jack_capture misses is missing from the take, which
+    // moves the steps after it closer: a take the server reported an xrun in is taken again.
     testkit::JackXrunWatch watch;
     ASSERT_TRUE(watch.connected());
     double rate = 0;
@@ -150,9 +151,8 @@ TEST(LV2Jack, JalvFollowsTheJackTransportAClientRolls) {
         watch.reset();
         const auto left = record(jalv, scratch.folder, 4, rate);
         ASSERT_GT(left.size(), 48000u) << jalv.output();
-        if (watch.count() > 0) continue;
-        clean = true;
-        spacing = envelope::meanOnsetSpacing(envelope::windowPeaks(left, std::size_t(rate * 0.005)));
+        clean = watch.count() == 0;
+        spacing = envelope::pulseSpacing(envelope::windowPeaks(left, std::size_t(rate * 0.005)));
     }
     if (!clean) GTEST_SKIP() << "the server reported xruns in each of " << testkit::kJackTakes << " takes";
 
@@ -173,7 +173,7 @@ TEST(LV2Jack, JalvFollowsTheJackTransportAClientRolls) {
         const auto out = instance.left(256);
         rendered.insert(rendered.end(), out.begin(), out.end());
     }
-    const double expected = envelope::meanOnsetSpacing(envelope::windowPeaks(rendered, std::size_t(rate * 0.005)));
+    const double expected = envelope::pulseSpacing(envelope::windowPeaks(rendered, std::size_t(rate * 0.005)));
     ASSERT_GT(expected, 0.0);
     EXPECT_NEAR(spacing, expected, 0.1 * expected) << jalv.output();
 }
