@@ -214,9 +214,9 @@ TEST(PrimaraPixtornJack, NotesFromJackMidiseqBecomeSoundThatJackCaptureRecordsAn
     })) << "the program did not connect to " << sequencerName << ":out";
 
     // Sound comes once the note reaches the instrument; each take lasts one second.
-    double level = 0;
-    const bool heard = heardThroughJack(client, folder.path, level);
-    EXPECT_TRUE(heard) << "mean square of the last take " << level;
+    std::string lastTake;
+    const bool heard = heardThroughJack(client, folder.path, lastTake);
+    EXPECT_TRUE(heard) << lastTake;
 
     program.signal(SIGINT);
     const auto status = program.waitForExit(kBoundSeconds);

@@ -156,15 +156,15 @@ TEST(PrimaraPixtornX11StandaloneJack, OneDesignSizeWindowWhoseEffectsButtonAndKe
         return !ports.empty();
     }));
     // Each take presses the key anew: a held note of a decaying sound fades before a slow take.
-    double level = 0;
+    std::string lastTake;
     bool pressed = false;
-    const bool heard = heardThroughJack(client, folder.path, level, [&] {
+    const bool heard = heardThroughJack(client, folder.path, lastTake, [&] {
         if (pressed) testkit::runXdotool("mouseup 1");
         pressed = testkit::runXdotool(at(layout.key) + " mousedown 1");
     });
     EXPECT_TRUE(pressed) << "xdotool could not press the key";
     testkit::runXdotool("mouseup 1");
-    EXPECT_TRUE(heard) << "mean square of the last take " << level;
+    EXPECT_TRUE(heard) << lastTake << "\n" << program.output() << program.errors();
 
     program.signal(SIGINT);
     const auto status = program.waitForExit(testkit::kHungTestSeconds);

@@ -9,9 +9,11 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <optional>
+#include <sstream>
 #include <string>
 
 // A folder of the test's own with a private home for the program's files.
@@ -48,19 +50,27 @@ inline std::optional<double> meanSquare(const std::filesystem::path& file) {
 }
 
 // Records one-second takes of the JACK client's ports with jack_capture into `folder` until one
-// is not silent (true) or the hung-test bound passes; `level` is the last take's mean square.
+// is not silent (true) or the hung-test bound passes; `lastTake` tells of the last take, for a
+// failure message: its mean square, or what jack_capture printed when it recorded nothing.
 // `beforeEachTake` (when given) runs before each take: a test that plays a note there plays it
 // anew, since a note held while a loaded machine delays the takes may have died away.
-inline bool heardThroughJack(const std::string& client, const std::string& folder, double& level,
+inline bool heardThroughJack(const std::string& client, const std::string& folder, std::string& lastTake,
                              const std::function<void()>& beforeEachTake = {}) {
     const auto take = std::filesystem::path(folder) / "take.wav";
+    const auto log = std::filesystem::path(folder) / "take.log";
     return testkit::waitUntil([&] {
         std::filesystem::remove(take);
         if (beforeEachTake) beforeEachTake();
         const std::string command = "jack_capture --daemon -c 2 -d 1 --port '" + client + ":*' '" + take.string() +
-                                    "' >/dev/null 2>&1";
-        if (std::system(command.c_str()) != 0) return false;
-        level = meanSquare(take).value_or(0);
+                                    "' >'" + log.string() + "' 2>&1";
+        if (std::system(command.c_str()) != 0) {
+            std::ostringstream printed;
+            printed << std::ifstream(log).rdbuf();
+            lastTake = "jack_capture of " + client + " failed: " + printed.str();
+            return false;
+        }
+        const double level = meanSquare(take).value_or(0);
+        lastTake = "mean square of the last take of " + client + " " + std::to_string(level);
         return level > 1e-6;
     });
 }
