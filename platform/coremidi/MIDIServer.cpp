@@ -51,8 +51,15 @@ const char* midiBackendName(MIDIBackendKind kind) noexcept {
 }
 
 MIDIServer& MIDIServer::instance() {
-    static MIDIServer server;
-    return server;
+    // Never destroyed: at the process's end closeAtExit stops the delivery thread and closes
+    // the transport, and a transport whose close outlasts its bound may still call into the
+    // server from its own threads while the process ends.
+    static MIDIServer* const server = [] {
+        auto* made = new MIDIServer;
+        std::atexit([] { instance().closeAtExit(); });
+        return made;
+    }();
+    return *server;
 }
 
 MIDIServer& MIDIServer::shared() {
@@ -72,7 +79,7 @@ void MIDIServer::startDefaultBackend() {
     backendChosen_.store(true, std::memory_order_release);
 }
 
-MIDIServer::~MIDIServer() {
+void MIDIServer::closeAtExit() {
     {
         std::lock_guard lock(mutex_);
         stopping_ = true;

@@ -117,7 +117,8 @@ private:
     };
 
     MIDIServer();
-    ~MIDIServer();
+    // Stops the delivery thread and closes the transport; runs once, at the process's end.
+    void closeAtExit();
 
     static MIDIServer& instance(); // constructed, no backend chosen yet
     void startDefaultBackend();
