@@ -87,4 +87,14 @@ std::string compareServerPixels(xcb_connection_t* connection, std::uint32_t wind
            (out / (name + ".actual.png")).string();
 }
 
+std::string writeServerPixels(xcb_connection_t* connection, std::uint32_t window, const CGRect& rect,
+                              const std::string& name) {
+    const auto image = imageOfPixels(serverPixels(connection, window, rect), rect);
+    if (!image) return "the server gave no pixels of the window";
+    const auto out = snapshotOutputDirectory();
+    std::filesystem::create_directories(out);
+    image->writePNG(out / (name + ".png"));
+    return (out / (name + ".png")).string();
+}
+
 } // namespace testkit

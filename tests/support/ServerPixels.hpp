@@ -32,4 +32,9 @@ std::string compareServerPixels(xcb_connection_t* connection, std::uint32_t wind
                                 const CGRect& rect, const CGRect& skipped, const std::string& name,
                                 double tolerance = 0.005);
 
+// Writes the rectangle of the window as "<name>.png" under snapshotOutputDirectory(), for a
+// failure message: the path written, or why none was.
+std::string writeServerPixels(xcb_connection_t* connection, std::uint32_t window, const CGRect& rect,
+                              const std::string& name);
+
 } // namespace testkit

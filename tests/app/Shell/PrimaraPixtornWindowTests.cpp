@@ -163,8 +163,10 @@ TEST(PrimaraPixtornX11StandaloneJack, OneDesignSizeWindowWhoseEffectsButtonAndKe
         pressed = testkit::runXdotool(at(layout.key) + " mousedown 1");
     });
     EXPECT_TRUE(pressed) << "xdotool could not press the key";
+    // The window as it stands with the key held, for a failure.
+    const std::string shown = heard ? "" : testkit::writeServerPixels(peer, window, CGRect(0, 0, 1024, 768), "program-silent");
     testkit::runXdotool("mouseup 1");
-    EXPECT_TRUE(heard) << lastTake << "\n" << program.output() << program.errors();
+    EXPECT_TRUE(heard) << lastTake << "\nthe window: " << shown << "\n" << program.output() << program.errors();
 
     program.signal(SIGINT);
     const auto status = program.waitForExit(testkit::kHungTestSeconds);
