@@ -8,13 +8,11 @@
 #include <alsa/asoundlib.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
-#include <thread>
 #include <unistd.h>
 
 namespace {
-
-using namespace std::chrono_literals;
 
 class Notes : public VLMIDIListener {
 public:
