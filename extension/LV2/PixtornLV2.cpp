@@ -247,13 +247,39 @@ void PixtornLV2::takePosition(const LV2_Atom_Object* object) noexcept {
                                         numberOf(tempo), numberOf(speed)});
 }
 
+// The atom format asks for 64-bit aligned buffers, but some hosts hand the sequence four bytes
+// off (jalv 1.6 puts it behind three 32-bit fields of its own). Its events, with their 64-bit
+// times and bodies, are then read from an aligned copy; the header itself needs only four.
+const LV2_Atom_Sequence* PixtornLV2::alignedEvents() noexcept {
+    if (!events_ || reinterpret_cast<std::uintptr_t>(events_) % alignof(LV2_Atom_Event) == 0) return events_;
+    const std::size_t whole = sizeof(LV2_Atom) + events_->atom.size;
+    const std::size_t copied = std::min(whole, kAlignedEventBytes);
+    std::memcpy(alignedCopy_.data(), events_, copied);
+    auto* copy = reinterpret_cast<LV2_Atom_Sequence*>(alignedCopy_.data());
+    if (copied < whole) {
+        // The copy ends after its last whole event.
+        const std::size_t room = copied - sizeof(LV2_Atom);
+        std::size_t kept = sizeof(LV2_Atom_Sequence_Body);
+        while (kept + sizeof(LV2_Atom_Event) <= room) {
+            const auto* event = reinterpret_cast<const LV2_Atom_Event*>(
+                reinterpret_cast<const std::uint8_t*>(&copy->body) + kept);
+            const std::size_t end = kept + sizeof(LV2_Atom_Event) + event->body.size;
+            if (end > room) break;
+            kept = std::min(room, kept + sizeof(LV2_Atom_Event) + lv2_atom_pad_size(event->body.size));
+        }
+        copy->atom.size = static_cast<std::uint32_t>(kept);
+    }
+    return copy;
+}
+
 void PixtornLV2::run(std::uint32_t frames) noexcept {
     platform::RenderThreadScope renderScope;
     const std::size_t parameterEvents = collectParameterEvents();
+    const LV2_Atom_Sequence* events = alignedEvents();
     const LV2_Atom_Event* next = nullptr;
-    if (events_ && events_->atom.type != 0) next = lv2_atom_sequence_begin(&events_->body);
-    const auto atEnd = [this, &next] {
-        return !next || lv2_atom_sequence_is_end(&events_->body, events_->atom.size, next);
+    if (events && events->atom.type != 0) next = lv2_atom_sequence_begin(&events->body);
+    const auto atEnd = [events, &next] {
+        return !next || lv2_atom_sequence_is_end(&events->body, events->atom.size, next);
     };
     std::uint32_t start = 0;
     do {

@@ -20,6 +20,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 class AudioUnitViewController;
 class Kestro_AudioUnit;
@@ -42,6 +43,9 @@ public:
     static constexpr std::uint32_t kChunkFrames = 4096;
     // Events one chunk can carry besides the parameter changes; later ones are dropped.
     static constexpr std::size_t kMaxMIDIEvents = 1024;
+    // How much of an event sequence handed less aligned than its events need is copied to be
+    // read; events past it are dropped whole.
+    static constexpr std::size_t kAlignedEventBytes = 1 << 16;
 
     // The instance, or null (logged) when the host lacks the URID map or the unit cannot be
     // made. Host's instantiation thread.
@@ -87,6 +91,7 @@ private:
 
     // Render-thread helpers.
     std::size_t collectParameterEvents() noexcept;
+    const LV2_Atom_Sequence* alignedEvents() noexcept;
     void takePosition(const LV2_Atom_Object* object) noexcept;
     std::optional<double> numberOf(const LV2_Atom* atom) const noexcept;
 
@@ -106,6 +111,8 @@ private:
     std::array<float, kHostParameterCount> lastSeen_{};
     const LV2_Atom_Sequence* events_ = nullptr;
     std::array<float*, 2> outputs_{};
+    // Where `alignedEvents` copies a sequence the host hands less aligned than its events need.
+    std::vector<std::uint64_t> alignedCopy_ = std::vector<std::uint64_t>(kAlignedEventBytes / sizeof(std::uint64_t));
 
     std::array<AURenderEvent, kHostParameterCount + kMaxMIDIEvents> eventStorage_{};
     // The port of each parameter event of the first chunk, in event order.

@@ -18,7 +18,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::size_t kSequenceBytes = 1 << 16;
+constexpr std::size_t kSequenceBytes = 1 << 17;
 
 } // namespace
 
@@ -102,8 +102,14 @@ std::optional<std::uint32_t> LV2Instance::portIndex(const std::string& symbol) c
 }
 
 void LV2Instance::resetSequence() {
-    lv2_atom_forge_set_buffer(&forge_, sequence_.data(), sequence_.size());
+    lv2_atom_forge_set_buffer(&forge_, sequence_.data() + sequenceOffset_, sequence_.size() - sequenceOffset_);
     lv2_atom_forge_sequence_head(&forge_, &sequenceFrame_, 0);
+}
+
+void LV2Instance::offsetEvents(std::size_t bytes) {
+    sequenceOffset_ = bytes;
+    lilv_instance_connect_port(instance_, eventsPort_, sequence_.data() + bytes);
+    resetSequence();
 }
 
 void LV2Instance::queueMIDI(std::uint32_t frame, std::vector<std::uint8_t> bytes) {

@@ -89,6 +89,9 @@ public:
     void queueMIDI(std::uint32_t frame, std::vector<std::uint8_t> bytes);
     void queuePosition(std::uint32_t frame, const Position& position);
     void queueAtom(std::uint32_t frame, LV2_URID type, std::span<const std::uint8_t> body);
+    // Hands the plug-in its event sequence `bytes` past the buffer's start from now on, as a
+    // host does that aligns it less than the atom format asks; the queue starts empty.
+    void offsetEvents(std::size_t bytes);
 
     // Runs one block of `frames` (up to `kMaxFrames`) in the render scope; the queued events
     // go with it. Returns the left and right outputs.
@@ -115,6 +118,7 @@ private:
     std::vector<std::string> symbols_;
     std::vector<float> left_, right_;
     std::vector<std::uint8_t> sequence_;
+    std::size_t sequenceOffset_ = 0;
     LV2_Atom_Forge forge_;
     LV2_Atom_Forge_Frame sequenceFrame_;
     std::uint32_t eventsPort_ = 0, leftPort_ = 0, rightPort_ = 0;

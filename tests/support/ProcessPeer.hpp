@@ -7,12 +7,13 @@
 namespace testkit {
 
 // A program started for one test (found on the path), its standard output written to a
-// file and its standard input read from one; stopped by its id when the object goes.
+// file and its standard input read from one; its standard error is dropped, or goes to the
+// output file too with `errorsToOutput`. Stopped by its id when the object goes.
 // Control thread.
 class ProcessPeer {
 public:
     explicit ProcessPeer(std::vector<std::string> arguments, const std::string& outputPath = "/dev/null",
-                         const std::string& inputPath = "/dev/null");
+                         const std::string& inputPath = "/dev/null", bool errorsToOutput = false);
     ~ProcessPeer();
     ProcessPeer(const ProcessPeer&) = delete;
     ProcessPeer& operator=(const ProcessPeer&) = delete;

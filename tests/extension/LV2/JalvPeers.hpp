@@ -57,7 +57,7 @@ struct Scratch {
 };
 
 // jalv running the plug-in from the build tree, its commands written to a pipe held open so
-// that it keeps running, its output in a file.
+// that it keeps running, its output and errors (a sanitizer's report among them) in a file.
 class Jalv {
 public:
     // `program` is "jalv" (no window) or a host with a window such as "jalv.gtk3".
@@ -80,7 +80,7 @@ public:
         arguments.insert(arguments.end(), {"-n", client_});
         arguments.insert(arguments.end(), options.begin(), options.end());
         arguments.push_back(lv2identity::kPluginURI);
-        peer_ = std::make_unique<testkit::ProcessPeer>(arguments, output_.string(), pipe.string());
+        peer_ = std::make_unique<testkit::ProcessPeer>(arguments, output_.string(), pipe.string(), true);
     }
     ~Jalv() {
         peer_.reset();

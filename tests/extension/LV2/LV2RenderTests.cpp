@@ -182,6 +182,48 @@ TEST(LV2Render, ARollingPositionMakesTheSequencerStepsFollowTheHostTempo) {
     EXPECT_NEAR(spacing[0] / spacing[1], 2.0, 0.15) << spacing[0] << " " << spacing[1];
 }
 
+TEST(LV2Render, ASequenceHandedFourBytesOffAlignmentIsReadWhole) {
+    // jalv 1.6 hands its sequence four bytes off the 64-bit alignment its events need. The
+    // notes and the positions in it must act as in an aligned one: the steps follow the host's
+    // tempo alike.
+    LV2World world;
+    std::vector<double> spacing;
+    for (const std::size_t offset : {0u, 4u}) {
+        LV2Instance instance(world);
+        ASSERT_NE(instance.instance(), nullptr);
+        instance.offsetEvents(offset);
+        setPort(instance, BaseParameter::seqEnable, 1.0f);
+        setPort(instance, BaseParameter::seqGate, 0.4f);
+        for (const auto parameter : {BaseParameter::attack, BaseParameter::release, BaseParameter::attack2,
+                                     BaseParameter::release2})
+            setPort(instance, parameter, 0.0f);
+        instance.run(kBlock);
+        instance.queueMIDI(0, {0x90, 60, 110});
+        spacing.push_back(envelope::meanOnsetSpacing(playedEnvelope(instance, 500, 200.0)));
+    }
+    ASSERT_GT(spacing[0], 0.0);
+    EXPECT_NEAR(spacing[1], spacing[0], 0.05 * spacing[0]);
+
+    // More events than the aligned copy holds: what fits plays, the rest is dropped whole, and
+    // nothing past the host's sequence or the copy is read.
+    LV2Instance instance(world);
+    ASSERT_NE(instance.instance(), nullptr);
+    instance.offsetEvents(4);
+    instance.run(kBlock);
+    const testkit::RenderAllocationWatch watch;
+    instance.queueMIDI(0, {0x90, 60, 110});
+    for (int e = 0; e < 4000; ++e) instance.queueMIDI(1, {0xFE});
+    instance.run(kBlock);
+    float loudest = 0.0f;
+    for (int b = 0; b < 20; ++b) {
+        instance.run(kBlock);
+        ASSERT_TRUE(allFinite(instance.left(kBlock)));
+        loudest = std::max(loudest, peak(instance.left(kBlock)));
+    }
+    EXPECT_GT(loudest, 0.01f);
+    EXPECT_EQ(watch.allocations(), 0u);
+}
+
 TEST(LV2Render, TwoInstancesPlayEachTheirOwnAndOneGoingLeavesTheOtherPlaying) {
     LV2World world;
     auto first = std::make_unique<LV2Instance>(world);
