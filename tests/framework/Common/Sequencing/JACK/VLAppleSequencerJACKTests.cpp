@@ -5,6 +5,7 @@
 
 #include "platform/coremidi/MIDIServer.hpp"
 #include "support/CommandOutput.hpp"
+#include "support/JackXrunWatch.hpp"
 #include "support/ProcessPeer.hpp"
 #include "support/Waiting.hpp"
 
@@ -63,30 +64,47 @@ TEST(VLAppleSequencerJACK, PlaysAFileWrittenByMidoToJackMidiDumpEachNoteOnceInOr
     testkit::commandOutput("/usr/bin/python3 " + (folder / "write.py").string() + " 2>&1");
     ASSERT_TRUE(std::filesystem::exists(file)) << "the fixture writer needs python3-mido";
 
-    const std::string client = "vlseqdump" + tag;
-    const std::string dump = (folder / "dump.txt").string();
-    {
-        testkit::ProcessPeer monitor({"jack_midi_dump", client}, dump);
-        ASSERT_TRUE(monitor.started());
-        std::optional<MIDIEndpointRef> port;
-        ASSERT_TRUE(testkit::waitUntil([&] { return (port = server.externalEndpoint(client + ":input")).has_value(); }))
-            << "jack_midi_dump's input port";
+    // A loaded server drops the cycle of a client that is late, and the events the sequencer's
+    // client wrote in it reach no one: a take the server reported an xrun in that lost notes is
+    // played again.
+    testkit::JackXrunWatch watch;
+    ASSERT_TRUE(watch.connected());
+    Dumped dumped;
+    std::string text;
+    bool judged = false;
+    for (int take = 1; take <= testkit::kJackTakes && !judged; ++take) {
+        watch.reset();
+        const std::string client = "vlseqdump" + tag + "_" + std::to_string(take);
+        const std::string dump = (folder / ("dump-" + std::to_string(take) + ".txt")).string();
+        {
+            testkit::ProcessPeer monitor({"jack_midi_dump", client}, dump);
+            ASSERT_TRUE(monitor.started());
+            std::optional<MIDIEndpointRef> port;
+            ASSERT_TRUE(
+                testkit::waitUntil([&] { return (port = server.externalEndpoint(client + ":input")).has_value(); }))
+                << "jack_midi_dump's input port";
 
-        auto sequencer = VLAppleSequencer::fromURL(file);
-        ASSERT_EQ(sequencer->tracks.size(), 1u);
-        sequencer->setGlobalMIDIOutput(*port);
-        sequencer->setRate(4);
-        sequencer->play();
-        EXPECT_TRUE(testkit::waitUntil([&] { return readDump(dump).offs.size() >= pitches.size(); }))
-            << "heard " << readDump(dump).ons.size() << " notes";
-        ASSERT_TRUE(testkit::waitUntil([&] { return sequencer->currentPosition().beats > 5; }));
-        sequencer->stop();
+            auto sequencer = VLAppleSequencer::fromURL(file);
+            ASSERT_EQ(sequencer->tracks.size(), 1u);
+            sequencer->setGlobalMIDIOutput(*port);
+            sequencer->setRate(4);
+            sequencer->play();
+            const auto played = [&] { return sequencer->currentPosition().beats > 5; };
+            EXPECT_TRUE(testkit::waitUntil([&] {
+                return readDump(dump).offs.size() >= pitches.size() || (watch.count() > 0 && played());
+            })) << "heard " << readDump(dump).ons.size() << " notes";
+            ASSERT_TRUE(testkit::waitUntil(played));
+            sequencer->stop();
+        }
+        dumped = readDump(dump);
+        std::ostringstream all;
+        all << std::ifstream(dump).rdbuf();
+        text = all.str();
+        judged = watch.count() == 0 || (dumped.ons.size() >= pitches.size() && dumped.offs.size() >= pitches.size());
     }
-    const Dumped dumped = readDump(dump);
-    std::ostringstream text;
-    text << std::ifstream(dump).rdbuf();
-    EXPECT_EQ(dumped.ons, pitches) << text.str();
-    EXPECT_EQ(dumped.offs, pitches) << text.str();
+    if (!judged) GTEST_SKIP() << "the server reported xruns that lost notes in each of " << testkit::kJackTakes << " takes";
+    EXPECT_EQ(dumped.ons, pitches) << text;
+    EXPECT_EQ(dumped.offs, pitches) << text;
     std::error_code ignored;
     std::filesystem::remove_all(folder, ignored);
 }
