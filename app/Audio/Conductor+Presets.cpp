@@ -99,6 +99,13 @@ void Conductor::loadPreset(const InstrumentPreset& preset) {
 }
 
 void Conductor::applyPresetParameters(const InstrumentPreset& preset) {
+    // The preset's values arrive as into a fresh instrument, both LFOs off until its own
+    // switches turn them on: an LFO of the sound before that is still on would write its
+    // base value into its destination and take the preset's value of it away.
+    LFOData& lfo = instrument->lfoData;
+    lfo.isLFO1Enabled = false;
+    lfo.isLFO2Enabled = false;
+    std::optional<float> statedLFO1Base;
     for (const auto& parameter : allParameters_) {
         if (!parameter) continue;
         const std::string identifier = parameter->identifier();
@@ -106,6 +113,7 @@ void Conductor::applyPresetParameters(const InstrumentPreset& preset) {
         for (const auto& pair : preset.parameterValues)
             if (pair && pair->identifier == identifier) {
                 value = pair->value;
+                if (parameter->baseParameter == BaseParameter::lfo1Dest1BaseValue) statedLFO1Base = value;
                 break;
             }
         if (parameter->baseParameter == BaseParameter::delayEnable && value > 0) instrument->delay->effect()->clear();
@@ -117,6 +125,9 @@ void Conductor::applyPresetParameters(const InstrumentPreset& preset) {
         }
         parameter->param->setValue(value);
     }
+    // Turning LFO1 on took its base value from its destination. A base value the preset
+    // states (a saved sound states every value) stands, and the destination follows it.
+    if (statedLFO1Base && lfo.isLFO1Enabled) setHostValue(BaseParameter::lfo1Dest1BaseValue, *statedLFO1Base);
 }
 
 void Conductor::postPresetLoaded(const InstrumentPreset& preset) {

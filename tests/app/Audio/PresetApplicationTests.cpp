@@ -154,5 +154,34 @@ TEST_P(PresetLoading, DefaultSoundsComeFromTheTableAndBothLayersTurnToSamplers) 
     EXPECT_EQ(conductor->instrument->core->layer1SFZ->id, 206);
 }
 
+// An LFO that is on writes its base value into its destination and takes it from there when
+// switched on; a preset's values must come out the same whatever sound was loaded before it.
+TEST_P(PresetLoading, APresetsValuesDoNotDependOnTheLFOsOfTheSoundBeforeIt) {
+    using P = BaseParameter;
+    using Values = std::vector<std::pair<BaseParameter, float>>;
+    const Values lfoOnCutoff{{P::cutoff, 0.6f}, {P::lfo1Enable, 1.0f}, {P::lfo1Dest1BaseValue, 0.6f}};
+    struct Case {
+        const char* what;
+        Values before, preset;
+        float cutoff, base;
+    };
+    const Case cases[] = {
+        {"LFO off after LFO on", lfoOnCutoff, {{P::cutoff, 0.8f}}, 0.8f, 0.0f},
+        {"LFO on, base unstated, after LFO on", lfoOnCutoff, {{P::cutoff, 0.35f}, {P::lfo1Enable, 1.0f}}, 0.35f, 0.35f},
+        {"LFO on, base unstated, after LFO off", {}, {{P::cutoff, 0.35f}, {P::lfo1Enable, 1.0f}}, 0.35f, 0.35f},
+        // A sound saved while its LFO moved the cutoff: the base value is the cutoff's own.
+        {"LFO on, base stated, after LFO off", {},
+         {{P::cutoff, 0.5f}, {P::lfo1Enable, 1.0f}, {P::lfo1Dest1BaseValue, 0.35f}}, 0.35f, 0.35f},
+        {"LFO on, base stated, after LFO on", lfoOnCutoff,
+         {{P::cutoff, 0.5f}, {P::lfo1Enable, 1.0f}, {P::lfo1Dest1BaseValue, 0.35f}}, 0.35f, 0.35f},
+    };
+    for (const Case& c : cases) {
+        conductor->applyPresetParameters(presetWith("Before", c.before));
+        conductor->applyPresetParameters(presetWith("Preset", c.preset));
+        EXPECT_NEAR(host(P::cutoff), c.cutoff, 1e-4) << c.what;
+        EXPECT_NEAR(host(P::lfo1Dest1BaseValue), c.base, 1e-4) << c.what;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(BothDeliverables, PresetLoading,
                          ::testing::Values(Deliverable::standalone, Deliverable::plugIn), deliverableName);

@@ -1,6 +1,7 @@
 // The plug-in's state through LV2: save, restore into another instance, the factory presets,
 // and state a host hands over that the plug-in must refuse.
 
+#include "app/Audio/DvxInstrument.hpp"
 #include "app/Audio/HostParameterOrder.hpp"
 #include "extension/LV2/LV2Identity.hpp"
 #include "platform/foundation/JSONValues.hpp"
@@ -11,6 +12,7 @@
 #include <lv2/atom/atom.h>
 #include <lv2/state/state.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 
@@ -104,7 +106,11 @@ TEST(LV2State, AFactoryPresetAppliedByLilvLoadsThatPresetWithItsPortValues) {
     const auto uris = world.presetURIs();
     ASSERT_GE(uris.size(), 2u);
     LV2Instance instance(world);
-    for (const std::string& uri : {uris[1], uris.front()}) {
+    // Every preset in turn, and the first once more, so that each follows another: what one
+    // preset leaves behind (an LFO that is on, for one) must not show in the next.
+    std::vector<std::string> order = uris;
+    order.push_back(uris.front());
+    for (const std::string& uri : order) {
         LilvNode* node = lilv_new_uri(world.world(), uri.c_str());
         LilvState* preset = lilv_state_new_from_world(world.world(), world.urids().mapFeatureData(), node);
         lilv_node_free(node);
@@ -117,10 +123,28 @@ TEST(LV2State, AFactoryPresetAppliedByLilvLoadsThatPresetWithItsPortValues) {
         const SavedSound sound = savedSound(*instance.save());
         EXPECT_EQ(sound.name, name + "*") << uri;
         ASSERT_EQ(sound.values.size(), kHostParameterCount);
+        // An LFO that is on moves its destinations in the engine, where the values are read
+        // back from; they hold no value to compare.
+        std::vector<std::uint32_t> moving;
+        const auto port = [&](BaseParameter p) { return *instance.portIndex(hostIdentifier(p)); };
+        const std::pair<BaseParameter, std::vector<BaseParameter>> lfos[] = {
+            {BaseParameter::lfo1Enable, {BaseParameter::lfo1Dest1Param}},
+            {BaseParameter::lfo2Enable, {BaseParameter::lfo2Dest1Param, BaseParameter::lfo2Dest2Param}}};
+        for (const auto& [enable, destinations] : lfos) {
+            if (instance.control(port(enable)) <= 0) continue;
+            for (const BaseParameter destination : destinations) {
+                const auto index = static_cast<std::size_t>(instance.control(port(destination)));
+                const BaseParameter moved = DvxInstrument::lfoDestinations.at(index);
+                if (const auto at = instance.portIndex(hostIdentifier(moved)); at && moved != BaseParameter::empty)
+                    moving.push_back(*at);
+            }
+        }
         // Up to the tree's own quantisation of its step-like parameters.
-        for (std::uint32_t i = 0; i < kHostParameterCount; ++i)
+        for (std::uint32_t i = 0; i < kHostParameterCount; ++i) {
+            if (std::find(moving.begin(), moving.end(), i) != moving.end()) continue;
             EXPECT_NEAR(std::bit_cast<float>(sound.values[i].second), instance.control(i), 1.0f / 30.0f)
                 << name << " " << sound.values[i].first;
+        }
         lilv_state_free(preset);
     }
 }
