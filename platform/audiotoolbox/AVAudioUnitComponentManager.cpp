@@ -26,6 +26,8 @@ std::string_view authority(std::string_view uri) {
 }
 
 std::optional<AVAudioUnitComponent> componentFor(const platform::LV2PluginInfo& plugin) {
+    // A plug-in the host cannot make is not offered.
+    if (!platform::LV2AudioUnit::unsupportedFeature(plugin).empty()) return std::nullopt;
     AVAudioUnitComponent component;
     const bool audioIn = plugin.audioInputs > 0;
     const bool audioOut = plugin.audioOutputs > 0;

@@ -3,8 +3,12 @@
 #include <lv2/atom/atom.h>
 #include <lv2/core/lv2.h>
 #include <lv2/midi/midi.h>
+#include <lv2/port-props/port-props.h>
+#include <lv2/units/units.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 namespace platform {
 
@@ -91,6 +95,12 @@ void LV2World::load() {
     OwnedNode atomPort = lilv_new_uri(world_, LV2_ATOM__AtomPort);
     OwnedNode midiEvent = lilv_new_uri(world_, LV2_MIDI__MidiEvent);
     OwnedNode optional = lilv_new_uri(world_, LV2_CORE__connectionOptional);
+    OwnedNode toggled = lilv_new_uri(world_, LV2_CORE__toggled);
+    OwnedNode integer = lilv_new_uri(world_, LV2_CORE__integer);
+    OwnedNode enumeration = lilv_new_uri(world_, LV2_CORE__enumeration);
+    OwnedNode sampleRate = lilv_new_uri(world_, LV2_CORE__sampleRate);
+    OwnedNode logarithmic = lilv_new_uri(world_, LV2_PORT_PROPS__logarithmic);
+    OwnedNode unit = lilv_new_uri(world_, LV2_UNITS__unit);
 
     const LilvPlugins* all = lilv_world_get_all_plugins(world_);
     LILV_FOREACH (plugins, it, all) {
@@ -128,6 +138,27 @@ void LV2World::load() {
                 portInfo.defaultValue = number(def, portInfo.minimum);
                 for (LilvNode* n : {def, min, max})
                     if (n) lilv_node_free(n);
+                portInfo.toggled = lilv_port_has_property(plugin, port, toggled);
+                portInfo.integer = lilv_port_has_property(plugin, port, integer);
+                portInfo.enumeration = lilv_port_has_property(plugin, port, enumeration);
+                portInfo.sampleRate = lilv_port_has_property(plugin, port, sampleRate);
+                portInfo.logarithmic = lilv_port_has_property(plugin, port, logarithmic);
+                if (LilvNodes* units = lilv_port_get_value(plugin, port, unit)) {
+                    if (lilv_nodes_size(units) > 0) portInfo.unit = text(lilv_nodes_get_first(units));
+                    lilv_nodes_free(units);
+                }
+                if (LilvScalePoints* points = lilv_port_get_scale_points(plugin, port)) {
+                    LILV_FOREACH (scale_points, sp, points) {
+                        const LilvScalePoint* point = lilv_scale_points_get(points, sp);
+                        const LilvNode* value = lilv_scale_point_get_value(point);
+                        if (!value || !(lilv_node_is_float(value) || lilv_node_is_int(value))) continue;
+                        portInfo.scalePoints.emplace_back(lilv_node_as_float(value),
+                                                          text(lilv_scale_point_get_label(point)));
+                    }
+                    lilv_scale_points_free(points);
+                    std::stable_sort(portInfo.scalePoints.begin(), portInfo.scalePoints.end(),
+                                     [](const auto& a, const auto& b) { return a.first < b.first; });
+                }
             } else if (lilv_port_is_a(plugin, port, atomPort) && (in || out)) {
                 portInfo.kind = in ? LV2PortInfo::Kind::atomInput : LV2PortInfo::Kind::atomOutput;
                 portInfo.midiEvents = lilv_port_supports_event(plugin, port, midiEvent);
@@ -137,6 +168,10 @@ void LV2World::load() {
         }
         if (LilvNodes* features = lilv_plugin_get_required_features(plugin)) {
             LILV_FOREACH (nodes, f, features) info.requiredFeatures.push_back(text(lilv_nodes_get(features, f)));
+            lilv_nodes_free(features);
+        }
+        if (LilvNodes* features = lilv_plugin_get_optional_features(plugin)) {
+            LILV_FOREACH (nodes, f, features) info.optionalFeatures.push_back(text(lilv_nodes_get(features, f)));
             lilv_nodes_free(features);
         }
         plugins_.push_back(std::move(info));
@@ -156,6 +191,42 @@ LilvInstance* LV2World::instantiate(const std::string& uri, double sampleRate,
     const LilvPlugin* plugin = lilv_plugins_get_by_uri(lilv_world_get_all_plugins(world_), node);
     lilv_node_free(node);
     return plugin ? lilv_plugin_instantiate(plugin, sampleRate, features) : nullptr;
+}
+
+LilvState* LV2World::readState(const std::string& uri, const std::string& turtle) const {
+    std::lock_guard lock(mutex_);
+    LV2_URID_Map* map = LV2URIDMap::shared().mapFeatureData();
+    LilvState* state = nullptr;
+    if (turtle.empty()) {
+        OwnedNode node = lilv_new_uri(world_, uri.c_str());
+        state = lilv_state_new_from_world(world_, map, node);
+    } else {
+        state = lilv_state_new_from_string(world_, map, turtle.c_str());
+    }
+    // A state of another plug-in is no state of this one.
+    if (state && !turtle.empty() && text(lilv_state_get_plugin_uri(state)) != uri) {
+        lilv_state_free(state);
+        return nullptr;
+    }
+    return state;
+}
+
+std::string LV2World::saveState(const std::string& uri, LilvInstance* instance, LilvGetPortValueFunc getValue,
+                                void* userData, const LV2_Feature* const* features) const {
+    std::lock_guard lock(mutex_);
+    OwnedNode node = lilv_new_uri(world_, uri.c_str());
+    const LilvPlugin* plugin = lilv_plugins_get_by_uri(lilv_world_get_all_plugins(world_), node);
+    if (!plugin || !instance) return {};
+    auto& urids = LV2URIDMap::shared();
+    LilvState* state = lilv_state_new_from_instance(plugin, instance, urids.mapFeatureData(), nullptr, nullptr,
+                                                    nullptr, nullptr, getValue, userData, 0, features);
+    if (!state) return {};
+    char* written = lilv_state_to_string(world_, urids.mapFeatureData(), urids.unmapFeatureData(), state,
+                                         "urn:velora:state", nullptr);
+    std::string result = written ? written : "";
+    if (written) lilv_free(written);
+    lilv_state_free(state);
+    return result;
 }
 
 } // namespace platform

@@ -23,6 +23,14 @@ struct LV2PortInfo {
     float maximum = 1.0f;
     bool midiEvents = false; // an atom port that carries MIDI events
     bool optional = false;   // may stay unconnected
+    // What a control port declares of its values.
+    std::string unit;          // the unit's URI, such as ".../units#hz", or empty
+    bool toggled = false;      // on (above 0) or off
+    bool integer = false;      // whole numbers only
+    bool enumeration = false;  // only the values of its scale points
+    bool logarithmic = false;  // shown on a logarithmic scale
+    bool sampleRate = false;   // range and default are fractions of the sample rate
+    std::vector<std::pair<float, std::string>> scalePoints; // (value, label), by value
 };
 
 // One LV2 plug-in as the scan found it.
@@ -38,6 +46,7 @@ struct LV2PluginInfo {
     bool midiOutput = false;
     std::vector<LV2PortInfo> ports;
     std::vector<std::string> requiredFeatures;
+    std::vector<std::string> optionalFeatures;
 };
 
 // The process-wide URI-to-number map that hosted LV2 plug-ins receive as their URID map
@@ -80,6 +89,16 @@ public:
     // Instantiates the plug-in at the sample rate with the features; null on failure.
     // Control thread.
     LilvInstance* instantiate(const std::string& uri, double sampleRate, const LV2_Feature* const* features) const;
+
+    // A state of the plug-in `uri` read from Turtle text (a saved state or a preset), or
+    // the plug-in's default state when `turtle` is empty; null when there is none or the text
+    // does not parse. The caller frees it with `lilv_state_free`. Control thread.
+    LilvState* readState(const std::string& uri, const std::string& turtle) const;
+
+    // The state of a running instance (its control values from `get_value`, and what the
+    // plug-in saves itself) as Turtle text; empty when the plug-in is unknown. Control thread.
+    std::string saveState(const std::string& uri, LilvInstance* instance, LilvGetPortValueFunc getValue,
+                          void* userData, const LV2_Feature* const* features) const;
 
 private:
     LV2World();

@@ -2,6 +2,7 @@
 #include "platform/avfaudio/AVAudioUnit.hpp"
 #include "platform/avfaudio/AVAudioUnitMIDIInstrument.hpp"
 #include "platform/foundation/OSLog.hpp"
+#include "platform/audiotoolbox/AVAudioUnitComponentManager.hpp"
 #include "support/AllocationCounter.hpp"
 #include "support/LV2Subjects.hpp"
 #include "support/UnitRenderer.hpp"
@@ -12,8 +13,12 @@
 #include <algorithm>
 
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <mutex>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -124,23 +129,139 @@ TEST(LV2AudioUnit, AMIDIProcessorRendersSilenceAndAcceptsEvents) {
     EXPECT_EQ(peak(renderer.output(0)), 0.0f);
 }
 
-TEST(LV2AudioUnit, APluginRequiringAnUnofferedFeatureIsRefusedWithALogLine) {
+// --- Faulty plug-ins: a bundle of descriptions whose binary is missing ---
+
+namespace fs = std::filesystem;
+
+constexpr const char* kUnheardURI = "urn:velora-test:unheard";
+constexpr const char* kAbsurdURI = "urn:velora-test:absurd";
+constexpr const char* kPortlessURI = "urn:velora-test:portless";
+
+// A directory holding the LV2 core bundle and one bundle of three faulty plug-ins: one that
+// requires a feature nobody offers, one whose controls declare ranges upside down and
+// defaults outside them, one without ports. None has its binary.
+class FaultyPlugins {
+public:
+    FaultyPlugins() : dir_(fs::temp_directory_path() / ("lv2-faulty-" + std::to_string(::getpid()))) {
+        testkit::installedComponents(); // the shared scan is made before LV2_PATH changes
+        fs::create_directories(dir_ / "faulty.lv2");
+        fs::create_symlink(fs::path(testkit::debianLV2Directory()) / "core.lv2", dir_ / "core.lv2");
+        write("manifest.ttl", R"(@prefix lv2: <http://lv2plug.in/ns/lv2core#> .
+@prefix rdfs: <http://www.w3.org/2000/01/rdf-schema#> .
+<urn:velora-test:unheard> a lv2:Plugin ; lv2:binary <missing.so> ; rdfs:seeAlso <plugins.ttl> .
+<urn:velora-test:absurd> a lv2:Plugin ; lv2:binary <missing.so> ; rdfs:seeAlso <plugins.ttl> .
+<urn:velora-test:portless> a lv2:Plugin ; lv2:binary <missing.so> ; rdfs:seeAlso <plugins.ttl> .
+)");
+        write("plugins.ttl", R"(@prefix lv2: <http://lv2plug.in/ns/lv2core#> .
+@prefix doap: <http://usefulinc.com/ns/doap#> .
+<urn:velora-test:unheard> a lv2:Plugin, lv2:AmplifierPlugin ; doap:name "Unheard" ;
+    lv2:requiredFeature <urn:velora-test:unheardOf> ;
+    lv2:port [ a lv2:AudioPort, lv2:InputPort ; lv2:index 0 ; lv2:symbol "in" ; lv2:name "In" ] ,
+             [ a lv2:AudioPort, lv2:OutputPort ; lv2:index 1 ; lv2:symbol "out" ; lv2:name "Out" ] .
+<urn:velora-test:absurd> a lv2:Plugin, lv2:AmplifierPlugin ; doap:name "Absurd" ;
+    lv2:port [ a lv2:AudioPort, lv2:InputPort ; lv2:index 0 ; lv2:symbol "in" ; lv2:name "In" ] ,
+             [ a lv2:AudioPort, lv2:OutputPort ; lv2:index 1 ; lv2:symbol "out" ; lv2:name "Out" ] ,
+             [ a lv2:ControlPort, lv2:InputPort ; lv2:index 2 ; lv2:symbol "gain" ; lv2:name "Gain" ;
+               lv2:minimum 10.0 ; lv2:maximum -10.0 ; lv2:default 50.0 ] ,
+             [ a lv2:ControlPort, lv2:InputPort ; lv2:index 3 ; lv2:symbol "level" ; lv2:name "Level" ;
+               lv2:minimum 0.0 ; lv2:maximum 1.0 ; lv2:default -3.0 ] .
+<urn:velora-test:portless> a lv2:Plugin ; doap:name "Portless" .
+)");
+        const char* before = std::getenv("LV2_PATH");
+        const std::string saved = before ? before : "";
+        setenv("LV2_PATH", dir_.c_str(), 1);
+        world = platform::LV2World::scan();
+        setenv("LV2_PATH", saved.c_str(), 1);
+    }
+    ~FaultyPlugins() { fs::remove_all(dir_); }
+
+    const fs::path& directory() const { return dir_; }
+
+    std::expected<std::shared_ptr<AUAudioUnit>, Error> make(const char* uri) const {
+        const auto* plugin = world->plugin(uri);
+        EXPECT_NE(plugin, nullptr) << uri;
+        if (!plugin) return std::unexpected(Error::withStatus(-1, "not scanned"));
+        return platform::LV2AudioUnit::make(AVAudioUnitComponentManager::descriptionForPlugin(*plugin), world, *plugin);
+    }
+
+    std::shared_ptr<platform::LV2World> world;
+
+private:
+    void write(const char* name, const char* text) const { std::ofstream(dir_ / "faulty.lv2" / name) << text; }
+
+    fs::path dir_;
+};
+
+TEST(LV2AudioUnit, APluginRequiringAnUnofferedFeatureIsRefusedWithALogLineAndNotListed) {
+    FaultyPlugins faulty;
     platform::CapturedLog log;
-    auto component = testkit::installedComponent(testkit::kLV2SamplerURI);
-    ASSERT_TRUE(component) << "the example sampler is listed as an instrument";
-    EXPECT_EQ(testkit::instantiateInstalled(testkit::kLV2SamplerURI), nullptr);
-    const std::string refusal = "Cannot host Exampler: it requires the feature ";
-    ASSERT_TRUE(testkit::waitForLogLine(log, refusal));
-    // It needs two features we do not offer; lilv's order of them differs between runs, and the
-    // line names the first one met.
-    const auto messages = log.messages();
-    const auto line = std::find_if(messages.begin(), messages.end(),
-                                   [&](const std::string& m) { return m.find(refusal) != std::string::npos; });
-    ASSERT_NE(line, messages.end());
-    const std::string feature = line->substr(line->find(refusal) + refusal.size());
-    EXPECT_TRUE(feature == "http://lv2plug.in/ns/ext/worker#schedule" ||
-                feature == "http://lv2plug.in/ns/ext/state#loadDefaultState")
-        << feature;
+    EXPECT_FALSE(faulty.make(kUnheardURI).has_value());
+    EXPECT_TRUE(testkit::waitForLogLine(log, "Cannot host Unheard: it requires the feature urn:velora-test:unheardOf"));
+
+    auto& manager = testkit::installedComponents();
+    setenv("LV2_PATH", faulty.directory().c_str(), 1);
+    manager.rescan();
+    std::vector<std::string> listed;
+    for (const auto& c : manager.allComponents()) listed.push_back(c.identifier);
+    setenv("LV2_PATH", testkit::debianLV2Directory().c_str(), 1);
+    manager.rescan();
+    EXPECT_EQ(listed, std::vector<std::string>{kAbsurdURI});
+}
+
+TEST(LV2AudioUnit, EveryListedPluginCanBeHostedAndThoseNeedingTheWorkerAreListed) {
+    const auto components = testkit::installedComponents().allComponents();
+    for (const char* uri : {"http://gareus.org/oss/lv2/convoLV2#Mono", "http://gareus.org/oss/lv2/zeroconvolv#Mono",
+                            testkit::kLV2SamplerURI})
+        EXPECT_TRUE(testkit::installedComponent(uri).has_value()) << uri;
+    const auto world = platform::LV2World::scan();
+    for (const auto& c : components) {
+        const auto* plugin = world->plugin(c.identifier);
+        ASSERT_NE(plugin, nullptr) << c.identifier;
+        EXPECT_EQ(platform::LV2AudioUnit::unsupportedFeature(*plugin), "") << c.identifier;
+    }
+}
+
+TEST(LV2AudioUnit, AbsurdRangesArePutRightAndSaidAndAPluginWithoutPortsHasAnEmptyTree) {
+    FaultyPlugins faulty;
+    platform::CapturedLog log;
+    auto absurd = faulty.make(kAbsurdURI);
+    ASSERT_TRUE(absurd.has_value());
+    auto tree = (*absurd)->parameterTree();
+    ASSERT_TRUE(tree);
+    const auto parameters = tree->allParameters();
+    ASSERT_EQ(parameters.size(), 2u);
+    EXPECT_EQ(parameters[0]->identifier(), "gain");
+    EXPECT_EQ(parameters[0]->minValue(), -10.0f);
+    EXPECT_EQ(parameters[0]->maxValue(), 10.0f);
+    EXPECT_EQ(parameters[0]->value(), 10.0f);
+    EXPECT_EQ(parameters[1]->value(), 0.0f);
+    EXPECT_TRUE(testkit::waitForLogLine(log, "Absurd: the control \"gain\" declares a minimum of 10"));
+    EXPECT_TRUE(testkit::waitForLogLine(log, "Absurd: the control \"level\" declares a default of -3"));
+
+    auto portless = faulty.make(kPortlessURI);
+    ASSERT_TRUE(portless.has_value());
+    ASSERT_TRUE((*portless)->parameterTree());
+    EXPECT_TRUE((*portless)->parameterTree()->allParameters().empty());
+}
+
+TEST(LV2AudioUnit, APluginThatCannotBeInstantiatedIsRefusedAtAllocationWithALogLine) {
+    FaultyPlugins faulty;
+    platform::CapturedLog log;
+    auto unit = faulty.make(kAbsurdURI);
+    ASSERT_TRUE(unit.has_value());
+    const auto allocated = (*unit)->allocateRenderResources();
+    ASSERT_FALSE(allocated.has_value());
+    EXPECT_NE(allocated.error().description().find("Absurd"), std::string::npos);
+    EXPECT_FALSE((*unit)->renderResourcesAllocated());
+    EXPECT_TRUE(testkit::waitForLogLine(log, "Cannot instantiate Absurd"));
+    AudioUnitRenderActionFlags flags = 0;
+    AudioTimeStamp stamp{};
+    std::vector<float> left(64, 1.0f), right(64, 1.0f);
+    AudioBufferList out;
+    out.mNumberBuffers = 2;
+    out.mBuffers[0] = {1, 64 * sizeof(float), left.data()};
+    out.mBuffers[1] = {1, 64 * sizeof(float), right.data()};
+    EXPECT_NE((*unit)->render(&flags, &stamp, 64, 0, &out, AURenderPullInputBlock{}), noErr) << "no resources, no render";
 }
 
 } // namespace
