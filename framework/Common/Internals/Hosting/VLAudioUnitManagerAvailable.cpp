@@ -2,6 +2,7 @@
 
 #include "framework/Common/Internals/VLLog.hpp"
 #include "platform/audiotoolbox/AVAudioUnitComponentManager.hpp"
+#include "platform/foundation/RunLoop.hpp"
 
 #include <algorithm>
 
@@ -33,6 +34,12 @@ void query(std::string predicate, VLAudioUnitManager::ComponentsHandler handler)
     });
 }
 
+// Wakes the main loop after a handler that ran on another thread, so that a program waiting
+// on the main loop for what the handler did sees it at once.
+void wakeMainLoop() {
+    if (!RunLoop::main().isCurrent()) RunLoop::main().perform([] {});
+}
+
 } // namespace
 
 // --- Component queries and instantiation ---
@@ -53,6 +60,7 @@ void VLAudioUnitManager::createEffectAudioUnit(const AudioComponentDescription& 
                                                UnitHandler completionHandler) {
     AVAudioUnit::instantiate(description, 1, [completionHandler](std::shared_ptr<AVAudioUnit> unit, std::optional<Error>) {
         completionHandler(std::move(unit));
+        wakeMainLoop();
     });
 }
 
@@ -60,6 +68,7 @@ void VLAudioUnitManager::createInstrumentAudioUnit(const AudioComponentDescripti
                                                    InstrumentHandler completionHandler) {
     AVAudioUnit::instantiate(description, 1, [completionHandler](std::shared_ptr<AVAudioUnit> unit, std::optional<Error>) {
         completionHandler(std::dynamic_pointer_cast<AVAudioUnitMIDIInstrument>(unit));
+        wakeMainLoop();
     });
 }
 

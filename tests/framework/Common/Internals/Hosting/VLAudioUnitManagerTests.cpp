@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <vector>
 
@@ -150,6 +152,27 @@ TEST_F(VLAudioUnitManagerTest, AnInstalledEffectAndAFrameworkEffectChainedBetwee
     buffer = render(512);
     EXPECT_NEAR(buffer->floatChannelData()[0][511], 0.1f, 1e-4f);
     EXPECT_NEAR(buffer->floatChannelData()[1][511], 0.05f, 1e-4f);
+}
+
+// The handler of an installed unit runs on the platform's thread; a program waiting on its
+// main loop for the unit is woken by it rather than sleeping out its bound.
+TEST_F(VLAudioUnitManagerTest, AWaitOnTheMainLoopForAnInstalledEffectEndsWhenTheUnitIsReady) {
+    requestEffects();
+    for (const char* name : {"MDA Delay", "Simple Amplifier"}) {
+        SCOPED_TRACE(name);
+        std::atomic<bool> ready{false};
+        std::shared_ptr<AVAudioUnit> made;
+        manager->createEffect(name, [&](std::shared_ptr<AVAudioUnit> unit) {
+            made = std::move(unit);
+            ready.store(true);
+        });
+        const auto start = std::chrono::steady_clock::now();
+        ASSERT_TRUE(RunLoop::main().runUntil([&] { return ready.load(); }, kHungTestSeconds));
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30))
+            << "the wait ended by its bound, not by the unit";
+        ASSERT_TRUE(made);
+        EXPECT_EQ(made->name(), name);
+    }
 }
 
 TEST_F(VLAudioUnitManagerTest, AReplacedOrRemovedUnitIsDetachedFromTheEngine) {
