@@ -13,29 +13,66 @@
 namespace platform::sporth {
 namespace {
 
-template <class Op>
-inline int binary(plumber_data& pd, Op op) noexcept {
+// The arithmetic of the words, shared by the calls and their compiled steps.
+struct Add { SPFLOAT operator()(SPFLOAT a, SPFLOAT b) const noexcept { return a + b; } };
+struct Subtract { SPFLOAT operator()(SPFLOAT a, SPFLOAT b) const noexcept { return a - b; } };
+struct Multiply { SPFLOAT operator()(SPFLOAT a, SPFLOAT b) const noexcept { return a * b; } };
+struct Divide { SPFLOAT operator()(SPFLOAT a, SPFLOAT b) const noexcept { return b != 0.0f ? a / b : 0.0f; } };
+struct Maximum { SPFLOAT operator()(SPFLOAT a, SPFLOAT b) const noexcept { return a > b ? a : b; } };
+struct Minimum { SPFLOAT operator()(SPFLOAT a, SPFLOAT b) const noexcept { return a < b ? a : b; } };
+struct Equal { SPFLOAT operator()(SPFLOAT a, SPFLOAT b) const noexcept { return a == b ? 1.0f : 0.0f; } };
+struct Abs { SPFLOAT operator()(SPFLOAT x) const noexcept { return std::fabs(x); } };
+struct Floor { SPFLOAT operator()(SPFLOAT x) const noexcept { return std::floor(x); } };
+struct Frac { SPFLOAT operator()(SPFLOAT x) const noexcept { return x - std::trunc(x); } };
+struct Log { SPFLOAT operator()(SPFLOAT x) const noexcept { return x > 0.0f ? std::log(x) : 0.0f; } };
+struct Log10 { SPFLOAT operator()(SPFLOAT x) const noexcept { return x > 0.0f ? std::log10(x) : 0.0f; } };
+struct Round { SPFLOAT operator()(SPFLOAT x) const noexcept { return std::round(x); } };
+struct Mtof { SPFLOAT operator()(SPFLOAT note) const noexcept { return 440.0f * std::exp2((note - 69.0f) / 12.0f); } };
+struct Bpm2rate { SPFLOAT operator()(SPFLOAT bpm) const noexcept { return bpm / 60.0f; } };
+struct Branch {
+    SPFLOAT operator()(SPFLOAT gate, SPFLOAT a, SPFLOAT b) const noexcept { return gate == 0.0f ? a : b; }
+};
+struct Biscale {
+    SPFLOAT operator()(SPFLOAT in, SPFLOAT min, SPFLOAT max) const noexcept {
+        return min + (max - min) * 0.5f * (in + 1.0f);
+    }
+};
+
+template <class F>
+int unary(plumber_data& pd, Call&) {
+    push(pd, F{}(pop(pd)));
+    return PLUMBER_OK;
+}
+
+template <class F>
+int binary(plumber_data& pd, Call&) {
     const SPFLOAT b = pop(pd);
     const SPFLOAT a = pop(pd);
-    push(pd, op(a, b));
+    push(pd, F{}(a, b));
     return PLUMBER_OK;
 }
 
-template <class Op>
-inline int unary(plumber_data& pd, Op op) noexcept {
-    push(pd, op(pop(pd)));
+template <class F>
+int ternary(plumber_data& pd, Call&) {
+    const SPFLOAT c = pop(pd);
+    const SPFLOAT b = pop(pd);
+    const SPFLOAT a = pop(pd);
+    push(pd, F{}(a, b, c));
     return PLUMBER_OK;
 }
 
-int add(plumber_data& pd, Call&) { return binary(pd, [](SPFLOAT a, SPFLOAT b) { return a + b; }); }
-int subtract(plumber_data& pd, Call&) { return binary(pd, [](SPFLOAT a, SPFLOAT b) { return a - b; }); }
-int multiply(plumber_data& pd, Call&) { return binary(pd, [](SPFLOAT a, SPFLOAT b) { return a * b; }); }
-int divide(plumber_data& pd, Call&) {
-    return binary(pd, [](SPFLOAT a, SPFLOAT b) { return b != 0.0f ? a / b : 0.0f; });
+template <class F>
+void unaryStep(Op& op) noexcept {
+    *op.out[0] = F{}(*op.in[0]);
 }
-int maximum(plumber_data& pd, Call&) { return binary(pd, [](SPFLOAT a, SPFLOAT b) { return a > b ? a : b; }); }
-int minimum(plumber_data& pd, Call&) { return binary(pd, [](SPFLOAT a, SPFLOAT b) { return a < b ? a : b; }); }
-int equal(plumber_data& pd, Call&) { return binary(pd, [](SPFLOAT a, SPFLOAT b) { return a == b ? 1.0f : 0.0f; }); }
+template <class F>
+void binaryStep(Op& op) noexcept {
+    *op.out[0] = F{}(*op.in[0], *op.in[1]);
+}
+template <class F>
+void ternaryStep(Op& op) noexcept {
+    *op.out[0] = F{}(*op.in[0], *op.in[1], *op.in[2]);
+}
 
 int swapWord(plumber_data& pd, Call&) {
     const SPFLOAT b = pop(pd);
@@ -67,52 +104,38 @@ int rot(plumber_data& pd, Call&) {
     return PLUMBER_OK;
 }
 
-int absWord(plumber_data& pd, Call&) { return unary(pd, [](SPFLOAT x) { return std::fabs(x); }); }
-int floorWord(plumber_data& pd, Call&) { return unary(pd, [](SPFLOAT x) { return std::floor(x); }); }
-int frac(plumber_data& pd, Call&) { return unary(pd, [](SPFLOAT x) { return x - std::trunc(x); }); }
-int logWord(plumber_data& pd, Call&) { return unary(pd, [](SPFLOAT x) { return x > 0.0f ? std::log(x) : 0.0f; }); }
-int log10Word(plumber_data& pd, Call&) {
-    return unary(pd, [](SPFLOAT x) { return x > 0.0f ? std::log10(x) : 0.0f; });
-}
-int roundWord(plumber_data& pd, Call&) { return unary(pd, [](SPFLOAT x) { return std::round(x); }); }
-int mtof(plumber_data& pd, Call&) {
-    return unary(pd, [](SPFLOAT note) { return 440.0f * std::exp2((note - 69.0f) / 12.0f); });
-}
-int bpm2rate(plumber_data& pd, Call&) { return unary(pd, [](SPFLOAT bpm) { return bpm / 60.0f; }); }
-
-int branch(plumber_data& pd, Call&) {
-    const SPFLOAT b = pop(pd);
-    const SPFLOAT a = pop(pd);
-    const SPFLOAT gate = pop(pd);
-    push(pd, gate == 0.0f ? a : b);
-    return PLUMBER_OK;
-}
-
-int biscale(plumber_data& pd, Call&) {
-    const SPFLOAT max = pop(pd);
-    const SPFLOAT min = pop(pd);
-    const SPFLOAT in = pop(pd);
-    push(pd, min + (max - min) * 0.5f * (in + 1.0f));
-    return PLUMBER_OK;
-}
-
 inline bool validRegister(SPFLOAT index) noexcept { return index >= 0.0f && index < SPORTH_REGISTER_COUNT; }
+
+inline SPFLOAT registerValue(const plumber_data& pd, SPFLOAT index) noexcept {
+    return validRegister(index) ? pd.p[static_cast<int>(index)] : 0.0f;
+}
+
+inline void setRegister(plumber_data& pd, SPFLOAT index, SPFLOAT value) noexcept {
+    if (!validRegister(index)) return;
+    const int i = static_cast<int>(index);
+    pd.p[i] = value;
+    pd.writtenRegisters |= 1u << i;
+}
 
 int readRegister(plumber_data& pd, Call&) {
     const SPFLOAT index = pop(pd);
-    push(pd, validRegister(index) ? pd.p[static_cast<int>(index)] : 0.0f);
+    push(pd, registerValue(pd, index));
     return PLUMBER_OK;
 }
 
 int writeRegister(plumber_data& pd, Call&) {
     const SPFLOAT index = pop(pd);
     const SPFLOAT value = pop(pd);
-    if (validRegister(index)) {
-        const int i = static_cast<int>(index);
-        pd.p[i] = value;
-        pd.writtenRegisters |= 1u << i;
-    }
+    setRegister(pd, index, value);
     return PLUMBER_OK;
+}
+
+void readRegisterStep(Op& op) noexcept { *op.out[0] = registerValue(*op.pd, *op.in[0]); }
+void readFixedRegisterStep(Op& op) noexcept { *op.out[0] = op.pd->p[op.index]; }
+void writeRegisterStep(Op& op) noexcept { setRegister(*op.pd, *op.in[1], *op.in[0]); }
+void writeFixedRegisterStep(Op& op) noexcept {
+    op.pd->p[op.index] = *op.in[0];
+    op.pd->writtenRegisters |= 1u << op.index;
 }
 
 // The table a table word names, resolved at initialisation. Control thread.
@@ -137,6 +160,21 @@ int tget(plumber_data& pd, Call& call) {
     push(pd, slot != nullptr ? *slot : 0.0f);
     return PLUMBER_OK;
 }
+
+// A table step's state is its table; a fixed-index step's, the slot.
+void tableReadStep(Op& op) noexcept {
+    auto* table = static_cast<sp_ftbl*>(op.state);
+    const SPFLOAT index = *op.in[0];
+    *op.out[0] = index >= 0.0f && index < static_cast<SPFLOAT>(table->size) ? table->tbl[static_cast<std::size_t>(index)]
+                                                                            : 0.0f;
+}
+void tableReadSlotStep(Op& op) noexcept { *op.out[0] = *static_cast<const SPFLOAT*>(op.state); }
+void tableWriteStep(Op& op) noexcept {
+    auto* table = static_cast<sp_ftbl*>(op.state);
+    const SPFLOAT index = *op.in[1];
+    if (index >= 0.0f && index < static_cast<SPFLOAT>(table->size)) table->tbl[static_cast<std::size_t>(index)] = *op.in[0];
+}
+void tableWriteSlotStep(Op& op) noexcept { *static_cast<SPFLOAT*>(op.state) = *op.in[0]; }
 
 int tset(plumber_data& pd, Call& call) {
     const char* name = sporth_stack_pop_string(&pd.sporth);
@@ -255,16 +293,49 @@ int functionCall(plumber_data& pd, Call& call) {
 }
 
 constexpr std::pair<std::string_view, WordFunction> kBasicWords[] = {
-    {"+", &add}, {"-", &subtract}, {"*", &multiply}, {"/", &divide}, {"add", &add}, {"mul", &multiply},
-    {"max", &maximum}, {"min", &minimum}, {"eq", &equal}, {"swap", &swapWord}, {"dup", &dup}, {"drop", &drop},
-    {"rot", &rot}, {"abs", &absWord}, {"floor", &floorWord}, {"frac", &frac}, {"log", &logWord},
-    {"log10", &log10Word}, {"round", &roundWord}, {"mtof", &mtof}, {"bpm2rate", &bpm2rate}, {"branch", &branch},
-    {"biscale", &biscale}, {"p", &readRegister}, {"pset", &writeRegister}, {"tget", &tget}, {"tset", &tset},
-    {"gen_vals", &genVals}, {"gen_line", &genLine}, {"gen_sine", &genSine}, {"fe", &functionCall},
+    {"+", &binary<Add>}, {"-", &binary<Subtract>}, {"*", &binary<Multiply>}, {"/", &binary<Divide>},
+    {"add", &binary<Add>}, {"mul", &binary<Multiply>}, {"max", &binary<Maximum>}, {"min", &binary<Minimum>},
+    {"eq", &binary<Equal>}, {"swap", &swapWord}, {"dup", &dup}, {"drop", &drop}, {"rot", &rot},
+    {"abs", &unary<Abs>}, {"floor", &unary<Floor>}, {"frac", &unary<Frac>}, {"log", &unary<Log>},
+    {"log10", &unary<Log10>}, {"round", &unary<Round>}, {"mtof", &unary<Mtof>}, {"bpm2rate", &unary<Bpm2rate>},
+    {"branch", &ternary<Branch>}, {"biscale", &ternary<Biscale>}, {"p", &readRegister}, {"pset", &writeRegister},
+    {"tget", &tget}, {"tset", &tset}, {"gen_vals", &genVals}, {"gen_line", &genLine}, {"gen_sine", &genSine},
+    {"fe", &functionCall},
+};
+
+constexpr std::pair<std::string_view, WordForm> kBasicForms[] = {
+    {"+", {FormKind::step, &binaryStep<Add>}}, {"-", {FormKind::step, &binaryStep<Subtract>}},
+    {"*", {FormKind::step, &binaryStep<Multiply>}}, {"/", {FormKind::step, &binaryStep<Divide>}},
+    {"add", {FormKind::step, &binaryStep<Add>}}, {"mul", {FormKind::step, &binaryStep<Multiply>}},
+    {"max", {FormKind::step, &binaryStep<Maximum>}}, {"min", {FormKind::step, &binaryStep<Minimum>}},
+    {"eq", {FormKind::step, &binaryStep<Equal>}}, {"swap", {FormKind::swap}}, {"dup", {FormKind::dup}},
+    {"drop", {FormKind::drop}}, {"rot", {FormKind::rot}}, {"abs", {FormKind::step, &unaryStep<Abs>}},
+    {"floor", {FormKind::step, &unaryStep<Floor>}}, {"frac", {FormKind::step, &unaryStep<Frac>}},
+    {"log", {FormKind::step, &unaryStep<Log>}}, {"log10", {FormKind::step, &unaryStep<Log10>}},
+    {"round", {FormKind::step, &unaryStep<Round>}}, {"mtof", {FormKind::step, &unaryStep<Mtof>}},
+    {"bpm2rate", {FormKind::step, &unaryStep<Bpm2rate>}}, {"branch", {FormKind::step, &ternaryStep<Branch>}},
+    {"biscale", {FormKind::step, &ternaryStep<Biscale>}},
+    {"p", {FormKind::readRegister, &readRegisterStep, &readFixedRegisterStep}},
+    {"pset", {FormKind::writeRegister, &writeRegisterStep, &writeFixedRegisterStep}},
+    {"tget", {FormKind::readTable, &tableReadStep, &tableReadSlotStep}},
+    {"tset", {FormKind::writeTable, &tableWriteStep, &tableWriteSlotStep}},
+    {"gen_vals", {FormKind::initOnly}}, {"gen_line", {FormKind::initOnly}}, {"gen_sine", {FormKind::initOnly}},
+    {"fe", {FormKind::function}},
 };
 
 } // namespace
 
 std::span<const std::pair<std::string_view, WordFunction>> basicWordFunctions() noexcept { return kBasicWords; }
+
+const WordForm* wordForm(std::string_view name) noexcept {
+    for (const auto& [word, form] : kBasicForms)
+        if (word == name) return &form;
+    return nullptr;
+}
+
+int callFunction(plumber_data& pd, Call& call) noexcept {
+    auto& use = stateOf<FunctionUse>(call);
+    return use.func(&pd, &pd.sporth, &use.userData);
+}
 
 } // namespace platform::sporth

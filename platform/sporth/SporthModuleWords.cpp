@@ -119,6 +119,23 @@ int bltriangle(plumber_data& pd, Call& call) {
                                            });
 }
 
+void oscStep(Op& op) noexcept {
+    auto& m = *static_cast<sp_osc*>(op.state);
+    m.freq = *op.in[0];
+    m.amp = *op.in[1];
+    *op.out[0] = soundpipe::oscStep(m);
+}
+
+void oscmorph4Step(Op& op) noexcept {
+    auto& m = *static_cast<sp_oscmorph*>(op.state);
+    m.freq = *op.in[0];
+    m.amp = *op.in[1];
+    m.wtpos = *op.in[2];
+    SPFLOAT out = 0.0f;
+    sp_oscmorph_compute(op.sp, &m, nullptr, &out);
+    *op.out[0] = out;
+}
+
 int osc(plumber_data& pd, Call& call) {
     const char* name = sporth_stack_pop_string(&pd.sporth);
     SPFLOAT a[3];
@@ -135,6 +152,7 @@ int osc(plumber_data& pd, Call& call) {
     if (table == nullptr) return failCall(pd, call, "no table named \"" + std::string(name ? name : "") + "\"");
     sp_osc* m = makeState<sp_osc>(call);
     if (m == nullptr || sp_osc_init(pd.sp, m, table, a[2]) != SP_OK) return failCall(pd, call, "cannot start");
+    call.compute = &oscStep;
     push(pd, 0.0f);
     return PLUMBER_OK;
 }
@@ -164,6 +182,7 @@ int oscmorph4(plumber_data& pd, Call& call) {
     sp_oscmorph* m = makeState<sp_oscmorph>(call);
     if (m == nullptr || sp_oscmorph_init(pd.sp, m, tables, 4, a[3]) != SP_OK)
         return failCall(pd, call, "cannot start");
+    call.compute = &oscmorph4Step;
     push(pd, 0.0f);
     return PLUMBER_OK;
 }
@@ -340,10 +359,10 @@ int crossfade(plumber_data& pd, Call& call) {
 
 // A filter word: the signal, then `Fields` control inputs copied into the module by `set`.
 template <class Module, std::size_t Fields, class Init, class Set, class Compute>
-inline int filterWord(plumber_data& pd, Call& call, Init init, Set set, Compute compute) noexcept {
-    return moduleWord<Module, Fields + 1, 1>(pd, call, init, [set, compute](sp_data* sp, Module* m, In a, Out out) {
-        set(m, a + 1);
-        compute(sp, m, &a[0], out);
+inline int filterWord(plumber_data& pd, Call& call, Init init, Set, Compute) noexcept {
+    return moduleWord<Module, Fields + 1, 1>(pd, call, init, [](sp_data* sp, Module* m, In a, Out out) {
+        Set{}(m, a + 1);
+        Compute{}(sp, m, &a[0], out);
     });
 }
 

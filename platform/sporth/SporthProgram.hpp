@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 // A parsed program: one call per token, run in order every frame. Constants are calls
@@ -18,9 +19,13 @@
 namespace platform::sporth {
 
 struct Call;
+struct Op;
 
 // Runs one call in the plumber's current mode; PLUMBER_OK or PLUMBER_NOTOK.
 using WordFunction = int (*)(plumber_data& pd, Call& call);
+
+// Runs one frame of a compiled step. Render thread.
+using OpFunction = void (*)(Op& op) noexcept;
 
 // Frees what a call made at initialisation (mode 3). Control thread.
 using ReleaseFunction = void (*)(plumber_data& pd, Call& call);
@@ -34,6 +39,52 @@ struct Call {
     std::string_view word;      // the token, for messages
     std::uint32_t line = 1;
     std::uint32_t column = 1;
+    // The frame step of a word over a module, set at initialisation: the same work as the
+    // word's computation, reading its inputs from and writing its outputs to fixed places.
+    OpFunction compute = nullptr;
+};
+
+// One step of a compiled program: its function with everything bound, its inputs read from
+// fixed places (constants, registers, the outputs of earlier steps) and its outputs written
+// to fixed places.
+struct Op {
+    OpFunction run = nullptr;
+    void* state = nullptr; // the module, table slot or function site
+    sp_data* sp = nullptr;
+    plumber_data* pd = nullptr;
+    const SPFLOAT* in[6] = {};
+    SPFLOAT* out[2] = {};
+    int index = 0; // a register
+};
+
+// A value on the stack of a compiled program: a number at a fixed place, or a string.
+struct Operand {
+    const SPFLOAT* value = nullptr;
+    const char* text = nullptr;
+    bool constant = false; // the value of a number in the text
+};
+
+// A call of a function of the "fe" map in a compiled program: the stack it is handed, and
+// where the values it leaves go.
+struct FunctionSite {
+    Call* call = nullptr;
+    std::size_t next = 0; // the call after it
+    std::vector<Operand> before;
+    std::vector<SPFLOAT*> after;
+};
+
+// The program compiled for the frame: the calls' stack positions are known when the text is
+// parsed, so every stack value gets a fixed place, stack words and constants vanish, and a
+// frame is one pass over pre-bound steps. A function that leaves another number of values
+// than it did at initialisation sends the rest of that frame, and every later one, back to
+// the calls.
+struct Compiled {
+    bool usable = false;
+    std::size_t count = 0; // steps to run: `ops.size()`, 0 once the program left this form
+    std::vector<Op> ops;
+    std::unique_ptr<SPFLOAT[]> places;
+    std::vector<FunctionSite> sites;
+    std::vector<Operand> results; // the stack after the frame, bottom first
 };
 
 struct TableRelease {
@@ -50,6 +101,9 @@ struct Program {
     std::map<std::string, sp_ftbl*, std::less<>> tables;
     std::vector<OwnedTable> ownedTables;
     bool initialised = false;
+    // Per call: the stack positions before and after it at initialisation (read for "fe").
+    std::vector<std::pair<int, int>> functionEffects;
+    Compiled compiled;
 };
 
 // The table `name` of the running program, or null. Control thread.

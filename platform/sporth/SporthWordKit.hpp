@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <new>
+#include <type_traits>
 
 // Helpers the word functions share: popping a word's inputs, pushing its outputs and the
 // shape of a word over one module (state made at initialisation, one step per frame).
@@ -38,12 +39,25 @@ inline State& stateOf(Call& call) noexcept {
     return *static_cast<State*>(call.state);
 }
 
+// The compiled frame of a word over `Module`: `Step` (a lambda without captures) on the
+// inputs at their places, its outputs to theirs. Render thread.
+template <class Module, std::size_t In, std::size_t Out, class Step>
+void moduleStep(Op& op) noexcept {
+    SPFLOAT a[In > 0 ? In : 1] = {};
+    for (std::size_t k = 0; k < In; ++k) a[k] = *op.in[k];
+    SPFLOAT out[Out] = {};
+    Step{}(op.sp, static_cast<Module*>(op.state), static_cast<const SPFLOAT*>(a), static_cast<SPFLOAT*>(out));
+    for (std::size_t i = 0; i < Out; ++i) *op.out[i] = out[i];
+}
+
 // A word over the module `Module` with `In` number inputs and `Out` outputs. At
 // initialisation `init(sp, module, inputs)` readies a new module (inputs marked for
 // initialisation read there) and the word leaves zeros; each frame
-// `step(sp, module, inputs, outputs)` runs one sample.
+// `step(sp, module, inputs, outputs)` runs one sample. `step` captures nothing: the
+// compiled program runs it as well.
 template <class Module, std::size_t In, std::size_t Out, class Init, class Step>
 inline int moduleWord(plumber_data& pd, Call& call, Init init, Step step) noexcept {
+    static_assert(std::is_empty_v<Step>, "a step captures nothing");
     SPFLOAT a[In > 0 ? In : 1] = {};
     if constexpr (In > 0) popInputs(pd, reinterpret_cast<SPFLOAT(&)[In]>(a));
     if (pd.mode == PLUMBER_COMPUTE) {
@@ -56,6 +70,7 @@ inline int moduleWord(plumber_data& pd, Call& call, Init init, Step step) noexce
         Module* module = makeState<Module>(call);
         if (module == nullptr) return failCall(pd, call, "out of memory");
         if (init(pd.sp, module, a) != SP_OK) return failCall(pd, call, "the module does not initialise");
+        call.compute = &moduleStep<Module, In, Out, Step>;
         for (std::size_t i = 0; i < Out; ++i) push(pd, 0.0f);
     }
     return PLUMBER_OK;

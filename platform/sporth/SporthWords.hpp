@@ -91,6 +91,23 @@ WordFunction wordFunction(std::string_view name) noexcept;
 // The inputs of `spec`, one view per input (suffixes kept). Any thread.
 std::vector<std::string_view> wordInputs(const WordSpec& spec);
 
+// How a basic word compiles (see `Compiled`): a step with its frame function, a stack word
+// that only moves values, a register or table word (with a second function for a constant
+// index, whose place is bound when compiling), the call of a function, or a word whose work
+// is done at initialisation.
+enum class FormKind { step, dup, swap, drop, rot, readRegister, writeRegister, readTable, writeTable, function, initOnly };
+struct WordForm {
+    FormKind kind = FormKind::step;
+    OpFunction run = nullptr;
+    OpFunction runFixed = nullptr;
+};
+
+// The form of basic word `name`, or null for a module word (whose step its call holds). Any thread.
+const WordForm* wordForm(std::string_view name) noexcept;
+
+// Calls the function a "fe" call resolved at initialisation, in the plumber's mode. Render thread.
+int callFunction(plumber_data& pd, Call& call) noexcept;
+
 // The functions of the basic words and of the module words, by name. Any thread.
 std::span<const std::pair<std::string_view, WordFunction>> basicWordFunctions() noexcept;
 std::span<const std::pair<std::string_view, WordFunction>> moduleWordFunctions() noexcept;

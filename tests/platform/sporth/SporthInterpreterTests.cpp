@@ -235,6 +235,50 @@ TEST(SporthInterpreter, FunctionsOfTheMapRunInEachModeWithTheirOwnUserData) {
     EXPECT_NE(m.pd.lastError.find("refuses its arguments"), std::string::npos) << m.pd.lastError;
 }
 
+// Counts its compute calls in the user data; from the third on it leaves one more value, 7.
+int growsLater(plumber_data* pd, sporth_stack* stack, void** ud) {
+    if (pd->mode != PLUMBER_COMPUTE) return PLUMBER_OK;
+    auto* calls = static_cast<int*>(*ud);
+    if (++*calls >= 3) sporth_stack_push_float(stack, 7.0f);
+    return PLUMBER_OK;
+}
+
+// Frames keep the order of the text: a register or table slot read before the word that
+// writes it in the same frame reads the previous frame's value (initialisation runs the
+// text once, so the first frame reads what it wrote), one read after it the new one; a
+// function that changes how many values it leaves is followed from that frame on.
+TEST(SporthInterpreter, ReadsAndWritesWithinAFrameHappenInTheOrderOfTheText) {
+    struct Case {
+        const char* text;
+        std::vector<std::vector<float>> frames;
+    } cases[] = {
+        {"(0 p) 1 + 0 pset (0 p) (0 p)", {{2, 2}, {3, 3}, {4, 4}}},
+        {"(1 p) (0 p) 10 + 0 pset", {{0}, {0}, {0}}},
+        {"(0 p) (0 p) 10 + 0 pset", {{10}, {20}, {30}}},
+        {"\"t\" \"0 0\" gen_vals 0 \"t\" tget 1 + 0 \"t\" tset 0 \"t\" tget 1 \"t\" tget", {{2, 0}, {3, 0}, {4, 0}}},
+        {"\"t\" \"0 0\" gen_vals 0 \"t\" tget 1 \"t\" tset 1 \"t\" tget 5 + 0 \"t\" tset 0 \"t\" tget 1 \"t\" tget",
+         {{10, 5}, {15, 10}, {20, 15}}},
+        {"\"t\" \"0 0\" gen_vals 0 \"t\" tget 1 + dup 0 \"t\" tset (0 p) 1 pset 2 0 \"t\" tset 0 \"t\" tget",
+         {{3, 2}, {3, 2}, {3, 2}}},
+        {"1 2 3 rot swap dup drop", {{2, 1, 3}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        Machine m;
+        ASSERT_TRUE(m.compile(c.text)) << m.pd.lastError;
+        for (const auto& expected : c.frames) EXPECT_EQ(m.frame(), expected);
+    }
+
+    Machine m;
+    int calls = 0;
+    plumber_ftmap_add_function(&m.pd, "grows", &growsLater, &calls);
+    ASSERT_TRUE(m.compile("1 (_grows fe) 2 +")) << m.pd.lastError;
+    EXPECT_EQ(m.frame(), std::vector<float>{3});
+    EXPECT_EQ(m.frame(), std::vector<float>{3});
+    EXPECT_EQ(m.frame(), (std::vector<float>{1, 9}));
+    EXPECT_EQ(m.frame(), (std::vector<float>{1, 9}));
+}
+
 int addNothing(plumber_data*, void*) { return PLUMBER_OK; }
 
 TEST(SporthInterpreter, RecompilingKeepsTheRunningProgramWhenTheNewTextFails) {
