@@ -74,6 +74,21 @@ void ternaryStep(Op& op) noexcept {
     *op.out[0] = F{}(*op.in[0], *op.in[1], *op.in[2]);
 }
 
+template <class F>
+void unaryBlock(Op& op, std::uint32_t frames) noexcept {
+    for (std::uint32_t f = 0; f < frames; ++f) op.out[0][f] = F{}(op.in[0][f * op.stride[0]]);
+}
+template <class F>
+void binaryBlock(Op& op, std::uint32_t frames) noexcept {
+    for (std::uint32_t f = 0; f < frames; ++f)
+        op.out[0][f] = F{}(op.in[0][f * op.stride[0]], op.in[1][f * op.stride[1]]);
+}
+template <class F>
+void ternaryBlock(Op& op, std::uint32_t frames) noexcept {
+    for (std::uint32_t f = 0; f < frames; ++f)
+        op.out[0][f] = F{}(op.in[0][f * op.stride[0]], op.in[1][f * op.stride[1]], op.in[2][f * op.stride[2]]);
+}
+
 int swapWord(plumber_data& pd, Call&) {
     const SPFLOAT b = pop(pd);
     const SPFLOAT a = pop(pd);
@@ -137,6 +152,11 @@ void writeFixedRegisterStep(Op& op) noexcept {
     op.pd->p[op.index] = *op.in[0];
     op.pd->writtenRegisters |= 1u << op.index;
 }
+// Over a block the register keeps what the last frame wrote (nothing reads it before).
+void writeFixedRegisterBlock(Op& op, std::uint32_t frames) noexcept {
+    op.pd->p[op.index] = op.in[0][(frames - 1) * op.stride[0]];
+    op.pd->writtenRegisters |= 1u << op.index;
+}
 
 // The table a table word names, resolved at initialisation. Control thread.
 int resolveTable(plumber_data& pd, Call& call, const char* name) {
@@ -175,6 +195,9 @@ void tableWriteStep(Op& op) noexcept {
     if (index >= 0.0f && index < static_cast<SPFLOAT>(table->size)) table->tbl[static_cast<std::size_t>(index)] = *op.in[0];
 }
 void tableWriteSlotStep(Op& op) noexcept { *static_cast<SPFLOAT*>(op.state) = *op.in[0]; }
+void tableWriteSlotBlock(Op& op, std::uint32_t frames) noexcept {
+    *static_cast<SPFLOAT*>(op.state) = op.in[0][(frames - 1) * op.stride[0]];
+}
 
 int tset(plumber_data& pd, Call& call) {
     const char* name = sporth_stack_pop_string(&pd.sporth);
@@ -304,21 +327,21 @@ constexpr std::pair<std::string_view, WordFunction> kBasicWords[] = {
 };
 
 constexpr std::pair<std::string_view, WordForm> kBasicForms[] = {
-    {"+", {FormKind::step, &binaryStep<Add>}}, {"-", {FormKind::step, &binaryStep<Subtract>}},
-    {"*", {FormKind::step, &binaryStep<Multiply>}}, {"/", {FormKind::step, &binaryStep<Divide>}},
-    {"add", {FormKind::step, &binaryStep<Add>}}, {"mul", {FormKind::step, &binaryStep<Multiply>}},
-    {"max", {FormKind::step, &binaryStep<Maximum>}}, {"min", {FormKind::step, &binaryStep<Minimum>}},
-    {"eq", {FormKind::step, &binaryStep<Equal>}}, {"swap", {FormKind::swap}}, {"dup", {FormKind::dup}},
-    {"drop", {FormKind::drop}}, {"rot", {FormKind::rot}}, {"abs", {FormKind::step, &unaryStep<Abs>}},
-    {"floor", {FormKind::step, &unaryStep<Floor>}}, {"frac", {FormKind::step, &unaryStep<Frac>}},
-    {"log", {FormKind::step, &unaryStep<Log>}}, {"log10", {FormKind::step, &unaryStep<Log10>}},
-    {"round", {FormKind::step, &unaryStep<Round>}}, {"mtof", {FormKind::step, &unaryStep<Mtof>}},
-    {"bpm2rate", {FormKind::step, &unaryStep<Bpm2rate>}}, {"branch", {FormKind::step, &ternaryStep<Branch>}},
-    {"biscale", {FormKind::step, &ternaryStep<Biscale>}},
+    {"+", {FormKind::step, &binaryStep<Add>, nullptr, &binaryBlock<Add>}}, {"-", {FormKind::step, &binaryStep<Subtract>, nullptr, &binaryBlock<Subtract>}},
+    {"*", {FormKind::step, &binaryStep<Multiply>, nullptr, &binaryBlock<Multiply>}}, {"/", {FormKind::step, &binaryStep<Divide>, nullptr, &binaryBlock<Divide>}},
+    {"add", {FormKind::step, &binaryStep<Add>, nullptr, &binaryBlock<Add>}}, {"mul", {FormKind::step, &binaryStep<Multiply>, nullptr, &binaryBlock<Multiply>}},
+    {"max", {FormKind::step, &binaryStep<Maximum>, nullptr, &binaryBlock<Maximum>}}, {"min", {FormKind::step, &binaryStep<Minimum>, nullptr, &binaryBlock<Minimum>}},
+    {"eq", {FormKind::step, &binaryStep<Equal>, nullptr, &binaryBlock<Equal>}}, {"swap", {FormKind::swap}}, {"dup", {FormKind::dup}},
+    {"drop", {FormKind::drop}}, {"rot", {FormKind::rot}}, {"abs", {FormKind::step, &unaryStep<Abs>, nullptr, &unaryBlock<Abs>}},
+    {"floor", {FormKind::step, &unaryStep<Floor>, nullptr, &unaryBlock<Floor>}}, {"frac", {FormKind::step, &unaryStep<Frac>, nullptr, &unaryBlock<Frac>}},
+    {"log", {FormKind::step, &unaryStep<Log>, nullptr, &unaryBlock<Log>}}, {"log10", {FormKind::step, &unaryStep<Log10>, nullptr, &unaryBlock<Log10>}},
+    {"round", {FormKind::step, &unaryStep<Round>, nullptr, &unaryBlock<Round>}}, {"mtof", {FormKind::step, &unaryStep<Mtof>, nullptr, &unaryBlock<Mtof>}},
+    {"bpm2rate", {FormKind::step, &unaryStep<Bpm2rate>, nullptr, &unaryBlock<Bpm2rate>}}, {"branch", {FormKind::step, &ternaryStep<Branch>, nullptr, &ternaryBlock<Branch>}},
+    {"biscale", {FormKind::step, &ternaryStep<Biscale>, nullptr, &ternaryBlock<Biscale>}},
     {"p", {FormKind::readRegister, &readRegisterStep, &readFixedRegisterStep}},
-    {"pset", {FormKind::writeRegister, &writeRegisterStep, &writeFixedRegisterStep}},
+    {"pset", {FormKind::writeRegister, &writeRegisterStep, &writeFixedRegisterStep, &writeFixedRegisterBlock}},
     {"tget", {FormKind::readTable, &tableReadStep, &tableReadSlotStep}},
-    {"tset", {FormKind::writeTable, &tableWriteStep, &tableWriteSlotStep}},
+    {"tset", {FormKind::writeTable, &tableWriteStep, &tableWriteSlotStep, &tableWriteSlotBlock}},
     {"gen_vals", {FormKind::initOnly}}, {"gen_line", {FormKind::initOnly}}, {"gen_sine", {FormKind::initOnly}},
     {"fe", {FormKind::function}},
 };

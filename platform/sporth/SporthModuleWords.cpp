@@ -136,6 +136,25 @@ void oscmorph4Step(Op& op) noexcept {
     *op.out[0] = out;
 }
 
+void oscBlock(Op& op, std::uint32_t frames) noexcept {
+    auto& m = *static_cast<sp_osc*>(op.state);
+    for (std::uint32_t f = 0; f < frames; ++f) {
+        m.freq = op.in[0][f * op.stride[0]];
+        m.amp = op.in[1][f * op.stride[1]];
+        op.out[0][f] = soundpipe::oscStep(m);
+    }
+}
+
+void oscmorph4Block(Op& op, std::uint32_t frames) noexcept {
+    auto& m = *static_cast<sp_oscmorph*>(op.state);
+    for (std::uint32_t f = 0; f < frames; ++f) {
+        m.freq = op.in[0][f * op.stride[0]];
+        m.amp = op.in[1][f * op.stride[1]];
+        m.wtpos = op.in[2][f * op.stride[2]];
+        sp_oscmorph_compute(op.sp, &m, nullptr, &op.out[0][f]);
+    }
+}
+
 int osc(plumber_data& pd, Call& call) {
     const char* name = sporth_stack_pop_string(&pd.sporth);
     SPFLOAT a[3];
@@ -153,6 +172,7 @@ int osc(plumber_data& pd, Call& call) {
     sp_osc* m = makeState<sp_osc>(call);
     if (m == nullptr || sp_osc_init(pd.sp, m, table, a[2]) != SP_OK) return failCall(pd, call, "cannot start");
     call.compute = &oscStep;
+    call.computeBlock = &oscBlock;
     push(pd, 0.0f);
     return PLUMBER_OK;
 }
@@ -183,6 +203,7 @@ int oscmorph4(plumber_data& pd, Call& call) {
     if (m == nullptr || sp_oscmorph_init(pd.sp, m, tables, 4, a[3]) != SP_OK)
         return failCall(pd, call, "cannot start");
     call.compute = &oscmorph4Step;
+    call.computeBlock = &oscmorph4Block;
     push(pd, 0.0f);
     return PLUMBER_OK;
 }

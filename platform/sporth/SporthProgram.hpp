@@ -3,6 +3,7 @@
 #include "platform/soundpipe/sp_ftbl.hpp"
 #include "platform/sporth/sporth.hpp"
 
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -26,6 +27,12 @@ using WordFunction = int (*)(plumber_data& pd, Call& call);
 
 // Runs one frame of a compiled step. Render thread.
 using OpFunction = void (*)(Op& op) noexcept;
+// Runs `frames` frames of a compiled step: input k of frame f at `in[k][f * stride[k]]`,
+// output i at `out[i][f]`. Render thread.
+using BlockFunction = void (*)(Op& op, std::uint32_t frames) noexcept;
+
+// Frames a compiled program runs step by step at a time: every place holds this many.
+inline constexpr std::uint32_t kBlockFrames = 64;
 
 // Frees what a call made at initialisation (mode 3). Control thread.
 using ReleaseFunction = void (*)(plumber_data& pd, Call& call);
@@ -42,6 +49,7 @@ struct Call {
     // The frame step of a word over a module, set at initialisation: the same work as the
     // word's computation, reading its inputs from and writing its outputs to fixed places.
     OpFunction compute = nullptr;
+    BlockFunction computeBlock = nullptr;
 };
 
 // One step of a compiled program: its function with everything bound, its inputs read from
@@ -49,19 +57,23 @@ struct Call {
 // to fixed places.
 struct Op {
     OpFunction run = nullptr;
+    BlockFunction runBlock = nullptr;
     void* state = nullptr; // the module, table slot or function site
     sp_data* sp = nullptr;
     plumber_data* pd = nullptr;
     const SPFLOAT* in[6] = {};
     SPFLOAT* out[2] = {};
-    int index = 0; // a register
+    std::uint8_t stride[6] = {}; // 1 for a value of each frame, 0 for one that holds all block
+    int index = 0;               // a register
 };
 
 // A value on the stack of a compiled program: a number at a fixed place, or a string.
 struct Operand {
     const SPFLOAT* value = nullptr;
     const char* text = nullptr;
-    bool constant = false; // the value of a number in the text
+    bool constant = false;   // the value of a number in the text
+    std::uint8_t stride = 0; // 1 when it differs from frame to frame of a block
+    int input = -1;          // the frame input (register 14 + input) it reads, if any
 };
 
 // A call of a function of the "fe" map in a compiled program: the stack it is handed, and
@@ -80,11 +92,21 @@ struct FunctionSite {
 // the calls.
 struct Compiled {
     bool usable = false;
+    // Whether a block may run step by step over all its frames: no value crosses from one
+    // frame to the next except through the modules (no register or table slot is read in a
+    // frame before it is written there, and no index is computed).
+    bool blocks = false;
+    std::size_t diverged = 0;       // in a block: the frame from which a function left another count
+    bool divergedInBlock = false;   // set with `diverged`
+    std::size_t divergedStep = 0;   // the function's step
+    // Steps whose inputs read the frame inputs: (step, input slot, frame input).
+    std::vector<std::array<std::uint32_t, 3>> inputReads;
     std::size_t count = 0; // steps to run: `ops.size()`, 0 once the program left this form
     std::vector<Op> ops;
     std::unique_ptr<SPFLOAT[]> places;
     std::vector<FunctionSite> sites;
     std::vector<Operand> results; // the stack after the frame, bottom first
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> resultInputs; // (result, frame input)
 };
 
 struct TableRelease {

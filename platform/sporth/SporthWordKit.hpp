@@ -50,6 +50,35 @@ void moduleStep(Op& op) noexcept {
     for (std::size_t i = 0; i < Out; ++i) *op.out[i] = out[i];
 }
 
+// The same over `frames` frames of a block. Render thread.
+template <class Module, std::size_t In, std::size_t Out, class Step>
+void moduleBlock(Op& op, std::uint32_t frames) noexcept {
+    auto* module = static_cast<Module*>(op.state);
+    // Inputs that hold all block are read once; only those of each frame are stored anew, so
+    // that the step's reads of the others never wait on a store just made.
+    SPFLOAT a[In > 0 ? In : 1] = {};
+    std::size_t varying[In > 0 ? In : 1] = {};
+    std::size_t count = 0;
+    for (std::size_t k = 0; k < In; ++k) {
+        a[k] = op.in[k][0];
+        if (op.stride[k] != 0) varying[count++] = k;
+    }
+    if (count == 0) {
+        for (std::uint32_t f = 0; f < frames; ++f) {
+            SPFLOAT out[Out] = {};
+            Step{}(op.sp, module, static_cast<const SPFLOAT*>(a), static_cast<SPFLOAT*>(out));
+            for (std::size_t i = 0; i < Out; ++i) op.out[i][f] = out[i];
+        }
+        return;
+    }
+    for (std::uint32_t f = 0; f < frames; ++f) {
+        for (std::size_t j = 0; j < count; ++j) a[varying[j]] = op.in[varying[j]][f];
+        SPFLOAT out[Out] = {};
+        Step{}(op.sp, module, static_cast<const SPFLOAT*>(a), static_cast<SPFLOAT*>(out));
+        for (std::size_t i = 0; i < Out; ++i) op.out[i][f] = out[i];
+    }
+}
+
 // A word over the module `Module` with `In` number inputs and `Out` outputs. At
 // initialisation `init(sp, module, inputs)` readies a new module (inputs marked for
 // initialisation read there) and the word leaves zeros; each frame
@@ -71,6 +100,7 @@ inline int moduleWord(plumber_data& pd, Call& call, Init init, Step step) noexce
         if (module == nullptr) return failCall(pd, call, "out of memory");
         if (init(pd.sp, module, a) != SP_OK) return failCall(pd, call, "the module does not initialise");
         call.compute = &moduleStep<Module, In, Out, Step>;
+        call.computeBlock = &moduleBlock<Module, In, Out, Step>;
         for (std::size_t i = 0; i < Out; ++i) push(pd, 0.0f);
     }
     return PLUMBER_OK;

@@ -100,6 +100,7 @@ struct WordForm {
     FormKind kind = FormKind::step;
     OpFunction run = nullptr;
     OpFunction runFixed = nullptr;
+    BlockFunction runBlock = nullptr;      // a step's, or a fixed-index write's, over a block
 };
 
 // The form of basic word `name`, or null for a module word (whose step its call holds). Any thread.

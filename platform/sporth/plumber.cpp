@@ -1,6 +1,7 @@
 #include "platform/sporth/SporthProgram.hpp"
 #include "platform/sporth/SporthWords.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <iterator>
@@ -122,6 +123,36 @@ void functionStep(Op& op) noexcept {
         return;
     }
     for (int k = 0; k < stack.pos; ++k) *site.after[k] = stack.stack[k].fval;
+}
+
+// The same over a block, frame after frame. A function that leaves another count stops the
+// block there: the frame is noted for the block's runner, which finishes the block.
+void functionBlock(Op& op, std::uint32_t frames) noexcept {
+    auto& site = *static_cast<FunctionSite*>(op.state);
+    plumber_data& pd = *op.pd;
+    sporth_stack& stack = pd.sporth;
+    for (std::uint32_t f = 0; f < frames; ++f) {
+        stack.pos = 0;
+        for (const Operand& operand : site.before) {
+            sporth_stack_val& v = stack.stack[stack.pos++];
+            v.fval = operand.value ? operand.value[f * operand.stride] : 0.0f;
+            v.sval = operand.text;
+            v.type = operand.text ? SPORTH_STRING : SPORTH_FLOAT;
+        }
+        callFunction(pd, *site.call);
+        bool same = stack.pos == static_cast<int>(site.after.size());
+        for (int k = 0; same && k < stack.pos; ++k) same = stack.stack[k].type == SPORTH_FLOAT;
+        if (!same) {
+            Compiled& compiled = pd.program->compiled;
+            compiled.count = 0;
+            compiled.usable = false;
+            compiled.divergedInBlock = true;
+            compiled.diverged = f;
+            compiled.divergedStep = static_cast<std::size_t>(&op - compiled.ops.data());
+            return;
+        }
+        for (int k = 0; k < stack.pos; ++k) site.after[k][f] = stack.stack[k].fval;
+    }
 }
 
 bool isBlank(char c) noexcept { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '(' || c == ')'; }
@@ -273,20 +304,21 @@ std::unique_ptr<Program> parseProgram(plumber_data& pd, const char* text) {
 // ---- compiling for the frame ----
 
 // Builds `program.compiled` from the initialised calls; leaves it unusable when a call has no
-// compiled form or the stack cannot be followed (the calls then run one by one).
+// compiled form or the stack cannot be followed (the calls then run one by one), and marks
+// whether it may run a block step by step.
 class Compiler {
 public:
     Compiler(plumber_data& pd, Program& program) : pd_(pd), program_(program), out_(program.compiled) {}
 
     void run() {
         out_ = Compiled{};
-        // Every value a step leaves gets a place of its own: at most two per call and a full
-        // stack per function call.
+        // Every value a step leaves gets a place of its own (a block's worth): at most two
+        // per call and a full stack per function call.
         std::size_t capacity = 1;
         for (const Call& call : program_.calls) capacity += isFunction(call) ? SPORTH_STACK_SIZE : 2;
-        out_.places = std::make_unique<SPFLOAT[]>(capacity);
+        out_.places = std::make_unique<SPFLOAT[]>(capacity * kBlockFrames);
         capacity_ = capacity;
-        noteRegisterWrites();
+        notePlainWrites();
         for (std::size_t i = 0; i < program_.calls.size(); ++i)
             if (!compile(i)) {
                 out_.ops.clear();
@@ -294,29 +326,56 @@ public:
                 return;
             }
         out_.results = stack_;
+        for (std::uint32_t k = 0; k < out_.results.size(); ++k)
+            if (out_.results[k].input >= 0) out_.resultInputs.emplace_back(k, static_cast<std::uint32_t>(out_.results[k].input));
         // Each op keeps the address of its site: the site list no longer grows.
         for (Op& op : out_.ops)
             if (op.run == &functionStep) op.state = &out_.sites[reinterpret_cast<std::uintptr_t>(op.state)];
+        for (const FunctionSite& site : out_.sites)
+            for (const Operand& operand : site.before) blocks_ = blocks_ && operand.input < 0;
+        // With a function, a block may run step by step only while nothing the function could
+        // leave the compiled form before reads a value another step wrote in the same frame.
+        if (!out_.sites.empty() && (wroteTable_ || readWrittenRegister_)) blocks_ = false;
+        if (wroteTable_ && readsTables_) blocks_ = false;
         out_.count = out_.ops.size();
         out_.usable = true;
+        out_.blocks = blocks_;
     }
 
 private:
+    static bool isWord(const Call& call) { return call.run != &pushConstant && call.run != &pushText; }
+
     static bool isFunction(const Call& call) {
-        const WordForm* form = call.run == &pushConstant || call.run == &pushText ? nullptr : wordForm(call.word);
+        const WordForm* form = isWord(call) ? wordForm(call.word) : nullptr;
         return form != nullptr && form->kind == FormKind::function;
     }
 
-    // Registers some "pset" may write: a read of one of them is a step, of any other a place.
-    void noteRegisterWrites() {
+    // Registers some "pset" may write, and table slots some "tset" may write: a read of one of
+    // them before its write in the frame is a step (and no block runs step by step).
+    void notePlainWrites() {
         for (std::size_t i = 0; i < program_.calls.size(); ++i) {
             const Call& call = program_.calls[i];
-            if (call.run == &pushConstant || call.run == &pushText) continue;
+            if (!isWord(call)) continue;
             const WordForm* form = wordForm(call.word);
-            if (!form || form->kind != FormKind::writeRegister) continue;
-            const Call* index = i > 0 ? &program_.calls[i - 1] : nullptr;
-            if (index && index->run == &pushConstant) writtenRegisters_ |= registerBit(index->value);
-            else writtenRegisters_ = ~0u;
+            if (!form) {
+                if (call.word == "osc" || call.word == "oscmorph4") readsTables_ = true;
+                continue;
+            }
+            if (form->kind == FormKind::writeRegister) {
+                const Call* index = i > 0 ? &program_.calls[i - 1] : nullptr;
+                if (index && index->run == &pushConstant) writtenRegisters_ |= registerBit(index->value);
+                else writtenRegisters_ = ~0u;
+            } else if (form->kind == FormKind::writeTable) {
+                wroteTable_ = true;
+                // The index is the value below the table's name.
+                const Call* index = i > 1 ? &program_.calls[i - 2] : nullptr;
+                auto* table = static_cast<sp_ftbl*>(call.state);
+                if (index && index->run == &pushConstant && program_.calls[i - 1].run == &pushText && table &&
+                    index->value >= 0.0f && index->value < static_cast<SPFLOAT>(table->size))
+                    writtenSlots_.push_back(&table->tbl[static_cast<std::size_t>(index->value)]);
+                else if (table)
+                    writtenTables_.push_back(table);
+            }
         }
     }
 
@@ -324,15 +383,17 @@ private:
         return index >= 0.0f && index < SPORTH_REGISTER_COUNT ? 1u << static_cast<int>(index) : 0u;
     }
 
-    SPFLOAT* place() { return used_ < capacity_ ? &out_.places[used_++] : nullptr; }
+    SPFLOAT* place() { return used_ < capacity_ ? &out_.places[used_++ * kBlockFrames] : nullptr; }
 
-    bool pushValue(const SPFLOAT* value, bool constant = false) {
-        if (stack_.size() >= SPORTH_STACK_SIZE || value == nullptr) return false;
-        stack_.push_back(Operand{value, nullptr, constant});
+    bool push(Operand operand) {
+        if (stack_.size() >= SPORTH_STACK_SIZE || (operand.value == nullptr && operand.text == nullptr)) return false;
+        stack_.push_back(operand);
         return true;
     }
+    bool pushConstantValue(const SPFLOAT* value) { return push(Operand{value, nullptr, true, 0, -1}); }
+    bool pushPlace(SPFLOAT* value) { return push(Operand{value, nullptr, false, 1, -1}); }
 
-    // Takes the top `count` operands (bottom first) into `taken`; numbers and strings as `kinds` says.
+    // Takes the top `count` operands (bottom first) into `taken`.
     bool take(std::size_t count, std::vector<Operand>& taken) {
         if (stack_.size() < count) return false;
         taken.assign(stack_.end() - static_cast<std::ptrdiff_t>(count), stack_.end());
@@ -342,101 +403,39 @@ private:
 
     bool compile(std::size_t i) {
         Call& call = program_.calls[i];
-        if (call.run == &pushConstant) return pushValue(&call.value, true);
-        if (call.run == &pushText) {
-            if (stack_.size() >= SPORTH_STACK_SIZE) return false;
-            stack_.push_back(Operand{nullptr, call.text, false});
-            return true;
-        }
+        if (call.run == &pushConstant) return pushConstantValue(&call.value);
+        if (call.run == &pushText) return push(Operand{nullptr, call.text, false, 0, -1});
         const WordSpec* spec = findWord(call.word);
         if (!spec) return false;
         const auto inputs = wordInputs(*spec);
         std::vector<Operand> args;
         if (!take(inputs.size(), args)) return false;
-        std::vector<const SPFLOAT*> numbers;
-        std::vector<const char*> strings;
+        std::vector<Operand> numbers;
         for (std::size_t k = 0; k < inputs.size(); ++k) {
             const bool wantsString = inputs[k].ends_with('$');
             if (wantsString != (args[k].text != nullptr)) return false;
-            if (wantsString) strings.push_back(args[k].text);
-            else numbers.push_back(args[k].value);
+            if (!wantsString) numbers.push_back(args[k]);
         }
         const WordForm* form = wordForm(call.word);
-        if (!form) return step(call, call.compute, numbers, spec->outputs);
+        if (!form) return step(call, call.compute, call.computeBlock, numbers, spec->outputs);
         switch (form->kind) {
         case FormKind::step:
-            return step(call, form->run, numbers, spec->outputs);
+            return step(call, form->run, form->runBlock, numbers, spec->outputs);
         case FormKind::dup:
-            stack_.push_back(args[0]);
-            stack_.push_back(args[0]);
-            return stack_.size() <= SPORTH_STACK_SIZE;
+            return push(args[0]) && push(args[0]);
         case FormKind::swap:
-            stack_.push_back(args[1]);
-            stack_.push_back(args[0]);
-            return true;
+            return push(args[1]) && push(args[0]);
         case FormKind::drop:
             return true;
         case FormKind::rot:
-            stack_.push_back(args[1]);
-            stack_.push_back(args[2]);
-            stack_.push_back(args[0]);
-            return true;
-        case FormKind::readRegister: {
-            if (args[0].constant) {
-                const SPFLOAT index = *args[0].value;
-                if (!(index >= 0.0f && index < SPORTH_REGISTER_COUNT)) return pushValue(&kZero, true);
-                const int r = static_cast<int>(index);
-                // A register nothing in the program writes holds its value all frame: read it in place.
-                if ((writtenRegisters_ & (1u << r)) == 0) return pushValue(&pd_.p[r]);
-                Op op = bound(call, form->runFixed, numbers);
-                op.index = r;
-                return emit(op, 1);
-            }
-            return step(call, form->run, numbers, 1);
-        }
-        case FormKind::writeRegister: {
-            if (args[1].constant) {
-                const SPFLOAT index = *args[1].value;
-                if (!(index >= 0.0f && index < SPORTH_REGISTER_COUNT)) return true; // writes nothing
-                Op op = bound(call, form->runFixed, numbers);
-                op.index = static_cast<int>(index);
-                return emit(op, 0);
-            }
-            return step(call, form->run, numbers, 0);
-        }
+            return push(args[1]) && push(args[2]) && push(args[0]);
+        case FormKind::readRegister:
+            return readRegister(call, *form, numbers);
+        case FormKind::writeRegister:
+            return writeRegister(call, *form, numbers);
         case FormKind::readTable:
-        case FormKind::writeTable: {
-            auto* table = static_cast<sp_ftbl*>(call.state);
-            if (!table) return false;
-            const bool reads = form->kind == FormKind::readTable;
-            const Operand& index = args[reads ? 0 : 1];
-            if (!index.constant) {
-                forwarded_.clear();
-                Op op = bound(call, form->run, numbers);
-                op.state = table;
-                return emit(op, reads ? 1 : 0);
-            }
-            const SPFLOAT at = *index.value;
-            SPFLOAT* slot = at >= 0.0f && at < static_cast<SPFLOAT>(table->size) ? &table->tbl[static_cast<std::size_t>(at)]
-                                                                              : nullptr;
-            if (!slot) return reads ? pushValue(&kZero, true) : true;
-            if (reads) {
-                // What a write earlier in the frame left in the slot is read where it was written from.
-                for (const auto& [written, operand] : forwarded_)
-                    if (written == slot) {
-                        stack_.push_back(operand);
-                        return true;
-                    }
-                Op op = bound(call, form->runFixed, numbers);
-                op.state = slot;
-                return emit(op, 1);
-            }
-            std::erase_if(forwarded_, [slot](const auto& entry) { return entry.first == slot; });
-            forwarded_.emplace_back(slot, args[0]);
-            Op op = bound(call, form->runFixed, numbers);
-            op.state = slot;
-            return emit(op, 0);
-        }
+        case FormKind::writeTable:
+            return tableWord(call, *form, numbers);
         case FormKind::function:
             return function(i);
         case FormKind::initOnly:
@@ -445,25 +444,106 @@ private:
         return false;
     }
 
-    Op bound(Call& call, OpFunction run, const std::vector<const SPFLOAT*>& numbers) {
+    bool readRegister(Call& call, const WordForm& form, const std::vector<Operand>& numbers) {
+        if (!numbers[0].constant) {
+            blocks_ = false;
+            return step(call, form.run, nullptr, numbers, 1);
+        }
+        const SPFLOAT index = *numbers[0].value;
+        if (!(index >= 0.0f && index < SPORTH_REGISTER_COUNT)) return pushConstantValue(&kZero);
+        const int r = static_cast<int>(index);
+        // What a write earlier in the frame left is read where it was written from.
+        if (registerForwards_[r].value) {
+            readWrittenRegister_ = true;
+            return push(registerForwards_[r]);
+        }
+        // A register nothing in the program writes holds its value all frame: read it in
+        // place (registers 14 and up may be frame inputs).
+        if ((writtenRegisters_ & (1u << r)) == 0)
+            return push(Operand{&pd_.p[r], nullptr, false, 0, r >= 14 ? r - 14 : -1});
+        blocks_ = false;
+        readWrittenRegister_ = true;
+        Op op = bound(call, form.runFixed, nullptr, numbers);
+        op.index = r;
+        return emit(op, 1);
+    }
+
+    bool writeRegister(Call& call, const WordForm& form, const std::vector<Operand>& numbers) {
+        if (!numbers[1].constant) {
+            blocks_ = false;
+            for (Operand& forward : registerForwards_) forward = Operand{};
+            return step(call, form.run, nullptr, numbers, 0);
+        }
+        const SPFLOAT index = *numbers[1].value;
+        if (!(index >= 0.0f && index < SPORTH_REGISTER_COUNT)) return true; // writes nothing
+        Op op = bound(call, form.runFixed, form.runBlock, numbers);
+        op.index = static_cast<int>(index);
+        registerForwards_[op.index] = numbers[0];
+        return emit(op, 0);
+    }
+
+    bool tableWord(Call& call, const WordForm& form, const std::vector<Operand>& numbers) {
+        auto* table = static_cast<sp_ftbl*>(call.state);
+        if (!table) return false;
+        const bool reads = form.kind == FormKind::readTable;
+        const Operand& index = numbers[reads ? 0 : 1];
+        if (!index.constant) {
+            blocks_ = false;
+            tableForwards_.clear();
+            Op op = bound(call, form.run, nullptr, numbers);
+            op.state = table;
+            return emit(op, reads ? 1 : 0);
+        }
+        const SPFLOAT at = *index.value;
+        SPFLOAT* slot =
+            at >= 0.0f && at < static_cast<SPFLOAT>(table->size) ? &table->tbl[static_cast<std::size_t>(at)] : nullptr;
+        if (!slot) return reads ? pushConstantValue(&kZero) : true;
+        if (!reads) {
+            std::erase_if(tableForwards_, [slot](const auto& entry) { return entry.first == slot; });
+            tableForwards_.emplace_back(slot, numbers[0]);
+            Op op = bound(call, form.runFixed, form.runBlock, numbers);
+            op.state = slot;
+            return emit(op, 0);
+        }
+        // What a write earlier in the frame left in the slot is read where it was written from.
+        for (const auto& [written, operand] : tableForwards_)
+            if (written == slot) return push(operand);
+        const bool written = std::find(writtenSlots_.begin(), writtenSlots_.end(), slot) != writtenSlots_.end() ||
+                             std::find(writtenTables_.begin(), writtenTables_.end(), table) != writtenTables_.end();
+        if (!written) return push(Operand{slot, nullptr, false, 0, -1}); // the slot holds all block
+        blocks_ = false;
+        Op op = bound(call, form.runFixed, nullptr, numbers);
+        op.state = slot;
+        return emit(op, 1);
+    }
+
+    Op bound(Call& call, OpFunction run, BlockFunction runBlock, const std::vector<Operand>& numbers) {
         Op op;
         op.run = run;
+        op.runBlock = runBlock;
         op.state = call.state;
         op.sp = pd_.sp;
         op.pd = &pd_;
-        for (std::size_t k = 0; k < numbers.size() && k < std::size(op.in); ++k) op.in[k] = numbers[k];
+        for (std::size_t k = 0; k < numbers.size() && k < std::size(op.in); ++k) {
+            op.in[k] = numbers[k].value;
+            op.stride[k] = numbers[k].stride;
+            if (numbers[k].input >= 0)
+                out_.inputReads.push_back({static_cast<std::uint32_t>(out_.ops.size()), static_cast<std::uint32_t>(k),
+                                           static_cast<std::uint32_t>(numbers[k].input)});
+        }
         return op;
     }
 
-    bool step(Call& call, OpFunction run, const std::vector<const SPFLOAT*>& numbers, int outputs) {
+    bool step(Call& call, OpFunction run, BlockFunction runBlock, const std::vector<Operand>& numbers, int outputs) {
         if (!run || numbers.size() > std::size(Op{}.in) || outputs > 2) return false;
-        return emit(bound(call, run, numbers), outputs);
+        return emit(bound(call, run, runBlock, numbers), outputs);
     }
 
     bool emit(Op op, int outputs) {
+        if (!op.runBlock) blocks_ = false;
         for (int k = 0; k < outputs; ++k) {
             op.out[k] = place();
-            if (!pushValue(op.out[k])) return false;
+            if (!op.out[k] || !pushPlace(op.out[k])) return false;
         }
         out_.ops.push_back(op);
         return true;
@@ -482,12 +562,14 @@ private:
         stack_.clear();
         for (int k = 0; k < after; ++k) {
             SPFLOAT* at = place();
-            if (!pushValue(at)) return false;
+            if (!at || !pushPlace(at)) return false;
             site.after.push_back(at);
         }
-        forwarded_.clear();
+        tableForwards_.clear();
+        for (Operand& forward : registerForwards_) forward = Operand{};
         Op op;
         op.run = &functionStep;
+        op.runBlock = &functionBlock;
         op.pd = &pd_;
         op.state = reinterpret_cast<void*>(static_cast<std::uintptr_t>(out_.sites.size()));
         out_.sites.push_back(std::move(site));
@@ -501,8 +583,15 @@ private:
     Program& program_;
     Compiled& out_;
     std::vector<Operand> stack_;
-    std::vector<std::pair<SPFLOAT*, Operand>> forwarded_; // table slots written this frame and the value written
+    std::vector<std::pair<SPFLOAT*, Operand>> tableForwards_; // slots written this frame and the value written
+    Operand registerForwards_[SPORTH_REGISTER_COUNT];        // registers written this frame and the value written
+    std::vector<SPFLOAT*> writtenSlots_;
+    std::vector<sp_ftbl*> writtenTables_; // tables written at a computed index
     std::uint32_t writtenRegisters_ = 0;
+    bool wroteTable_ = false;
+    bool readsTables_ = false;
+    bool readWrittenRegister_ = false;
+    bool blocks_ = true;
     std::size_t capacity_ = 0;
     std::size_t used_ = 0;
 };
@@ -602,6 +691,104 @@ int plumber_compute(plumber_data* pd, int mode) {
     }
     if (mode == PLUMBER_INIT) return initialise(*pd);
     return PLUMBER_NOTOK;
+}
+
+namespace {
+
+// Frames one by one, as a caller of mode 2 would run them.
+void computeFramesSingly(plumber_data& pd, std::uint32_t first, std::uint32_t frames, const SPFLOAT* const* inputs,
+                         int inputCount, SPFLOAT* const* outputs, int channels) noexcept {
+    for (std::uint32_t f = first; f < frames; ++f) {
+        for (int c = 0; c < inputCount; ++c) pd.p[14 + c] = inputs[c][f];
+        plumber_compute(&pd, PLUMBER_COMPUTE);
+        for (int c = 0; c < channels; ++c) outputs[c][f] = sporth_stack_pop_float(&pd.sporth);
+    }
+}
+
+// The outputs of frames [from, to) of a block starting at `start`, from the compiled results.
+void takeResults(plumber_data& pd, const Compiled& compiled, const SPFLOAT* const* inputs, int inputCount,
+                 std::uint32_t start, std::uint32_t from, std::uint32_t to, SPFLOAT* const* outputs, int channels) noexcept {
+    const int depth = static_cast<int>(compiled.results.size());
+    for (int c = 0; c < channels; ++c) {
+        const int k = depth - 1 - c;
+        SPFLOAT* out = outputs[c] + start;
+        if (k < 0 || compiled.results[static_cast<std::size_t>(k)].text) {
+            for (std::uint32_t f = from; f < to; ++f) out[f] = 0.0f;
+            pd.sporth.error += to - from;
+            continue;
+        }
+        const Operand& result = compiled.results[static_cast<std::size_t>(k)];
+        const SPFLOAT* value = result.value;
+        std::uint32_t stride = result.stride;
+        if (result.input >= 0) {
+            if (result.input < inputCount) {
+                value = inputs[result.input] + start;
+                stride = 1;
+            }
+        }
+        for (std::uint32_t f = from; f < to; ++f) out[f] = value[f * stride];
+    }
+}
+
+} // namespace
+
+int plumber_compute_frames(plumber_data* pd, std::uint32_t frames, const SPFLOAT* const* inputs, int inputCount,
+                           SPFLOAT* const* outputs, int channels) {
+    if (pd == nullptr || !pd->program || !pd->program->initialised) return PLUMBER_NOTOK;
+    Program& program = *pd->program;
+    Compiled& compiled = program.compiled;
+    pd->mode = PLUMBER_COMPUTE;
+    inputCount = std::clamp(inputCount, 0, 2);
+    std::uint32_t start = 0;
+    for (; start < frames && compiled.usable && compiled.blocks; start += kBlockFrames) {
+        const std::uint32_t count = std::min(kBlockFrames, frames - start);
+        for (const auto& [op, k, input] : compiled.inputReads) {
+            Op& step = compiled.ops[op];
+            const bool given = static_cast<int>(input) < inputCount;
+            step.in[k] = given ? inputs[input] + start : &pd->p[14 + input];
+            step.stride[k] = given ? 1 : 0;
+        }
+        for (std::size_t i = 0; i < compiled.count; ++i) compiled.ops[i].runBlock(compiled.ops[i], count);
+        if (!compiled.divergedInBlock) {
+            takeResults(*pd, compiled, inputs, inputCount, start, 0, count, outputs, channels);
+            continue;
+        }
+        // A function left another count at frame `diverged`: the steps after it finish the
+        // frames before, and the frames from there on run call by call from the function on.
+        compiled.divergedInBlock = false;
+        const auto at = static_cast<std::uint32_t>(compiled.diverged);
+        const std::size_t functionStepIndex = compiled.divergedStep;
+        if (at > 0) {
+            for (std::size_t i = functionStepIndex + 1; i < compiled.ops.size(); ++i) compiled.ops[i].runBlock(compiled.ops[i], at);
+            takeResults(*pd, compiled, inputs, inputCount, start, 0, at, outputs, channels);
+        }
+        auto& site = *static_cast<FunctionSite*>(compiled.ops[functionStepIndex].state);
+        for (std::uint32_t f = at; f < count; ++f) {
+            for (int c = 0; c < inputCount; ++c) pd->p[14 + c] = inputs[c][start + f];
+            if (f > at) {
+                sporth_stack& stack = pd->sporth;
+                stack.pos = 0;
+                for (const Operand& operand : site.before) {
+                    sporth_stack_val& v = stack.stack[stack.pos++];
+                    v.fval = operand.value ? operand.value[f * operand.stride] : 0.0f;
+                    v.sval = operand.text;
+                    v.type = operand.text ? SPORTH_STRING : SPORTH_FLOAT;
+                }
+                callFunction(*pd, *site.call);
+            }
+            runCalls(*pd, program, site.next);
+            for (int c = 0; c < channels; ++c) outputs[c][start + f] = sporth_stack_pop_float(&pd->sporth);
+        }
+        start += kBlockFrames;
+        break;
+    }
+    computeFramesSingly(*pd, std::min(start, frames), frames, inputs, inputCount, outputs, channels);
+    return PLUMBER_OK;
+}
+
+bool plumber_computes_blocks(const plumber_data* pd) noexcept {
+    return pd != nullptr && pd->program && pd->program->initialised && pd->program->compiled.usable &&
+           pd->program->compiled.blocks;
 }
 
 int plumber_recompile_string_v2(plumber_data* pd, const char* text, void* ud,

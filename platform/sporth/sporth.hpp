@@ -102,6 +102,18 @@ int plumber_parse_string(plumber_data* pd, const char* text);
 // initialisation fails (with `lastError` set).
 int plumber_compute(plumber_data* pd, int mode);
 
+// Runs `frames` frames of mode 2 at once: before each frame register 14 + c takes
+// `inputs[c][f]` (c below `inputCount`), after it the top `channels` values are taken off the
+// stack into `outputs[0][f]` (the top), `outputs[1][f]` and so on, as a caller popping them
+// would (an empty stack gives 0 and counts a fault). The registers hold through the call what
+// they held at its start, but for those the program writes. Render thread.
+int plumber_compute_frames(plumber_data* pd, std::uint32_t frames, const SPFLOAT* const* inputs, int inputCount,
+                           SPFLOAT* const* outputs, int channels);
+
+// Whether the program runs a block of frames step by step (each step over all frames
+// before the next): then `plumber_compute_frames` costs little more than its modules. Render thread.
+bool plumber_computes_blocks(const plumber_data* pd) noexcept;
+
 // Replaces the program: clears the function map, calls `callback(pd, ud)` (which adds the
 // functions the new text uses), parses and initialises `text`, and on success destroys the
 // old program and runs the new one. On failure the old program stays. Control thread, never

@@ -20,6 +20,17 @@ void VLOperationEffectDSPKernel::process(std::uint32_t frameCount, std::uint32_t
     }
     plumber_data& pd = program->pd;
     loadRegisters(pd, 0);
+    // A program that runs its frames at once takes the whole segment in one call.
+    if (outputs <= 2 && plumber_computes_blocks(&pd)) {
+        const float* sources[2] = {};
+        float* destinations[2] = {};
+        const int taken = std::min(inputs, channels);
+        for (int c = 0; c < taken; ++c) sources[c] = static_cast<const float*>(in->mBuffers[c].mData) + bufferOffset;
+        for (int c = 0; c < outputs; ++c) destinations[c] = static_cast<float*>(out->mBuffers[c].mData) + bufferOffset;
+        plumber_compute_frames(&pd, frameCount, sources, taken, destinations, outputs);
+        storeWrittenRegisters(pd);
+        return;
+    }
     for (std::uint32_t i = 0; i < frameCount; ++i) {
         const std::uint32_t n = bufferOffset + i;
         for (int c = 0; c < std::min(inputs, channels); ++c) pd.p[14 + c] = static_cast<const float*>(in->mBuffers[c].mData)[n];

@@ -13,6 +13,13 @@ void VLOperationGeneratorDSPKernel::process(std::uint32_t frameCount, std::uint3
     const bool running = started.load(std::memory_order_relaxed) && program != nullptr;
     const int channelCount = out != nullptr ? std::min<int>(channels, static_cast<int>(out->mNumberBuffers)) : 0;
     if (running) loadRegisters(program->pd, triggered);
+    // A program that runs its frames at once takes the whole segment in one call.
+    if (running && channelCount <= 2 && plumber_computes_blocks(&program->pd)) {
+        float* outputs[2] = {};
+        for (int c = 0; c < channelCount; ++c) outputs[c] = static_cast<float*>(out->mBuffers[c].mData) + bufferOffset;
+        plumber_compute_frames(&program->pd, frameCount, nullptr, 0, outputs, channelCount);
+        storeWrittenRegisters(program->pd);
+    } else {
     for (std::uint32_t i = 0; i < frameCount; ++i) {
         const std::uint32_t n = bufferOffset + i;
         if (!running) {
@@ -25,6 +32,7 @@ void VLOperationGeneratorDSPKernel::process(std::uint32_t frameCount, std::uint3
         storeWrittenRegisters(pd);
         for (int c = 0; c < channelCount; ++c)
             static_cast<float*>(out->mBuffers[c].mData)[n] = sporth_stack_pop_float(&pd.sporth);
+    }
     }
     // A triggered slot reads 0 afterwards.
     for (int j = 0; j < kSlotCount; ++j) {

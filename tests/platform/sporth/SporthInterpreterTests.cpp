@@ -279,6 +279,72 @@ TEST(SporthInterpreter, ReadsAndWritesWithinAFrameHappenInTheOrderOfTheText) {
     EXPECT_EQ(m.frame(), (std::vector<float>{1, 9}));
 }
 
+// Leaves its input in place, as the metronome's callback does.
+int leaveInPlace(plumber_data*, sporth_stack*, void**) { return PLUMBER_OK; }
+
+// Running many frames at once gives, frame for frame, what running them one by one gives
+// (itself checked against the text's meaning above): whether the program runs its steps over
+// a block or falls back to frames, across block boundaries, with frame inputs in registers 14
+// and 15, and with a function that changes its count in the middle of a block.
+TEST(SporthInterpreter, FramesRunAtOnceEqualFramesRunOneByOne) {
+    const char* texts[] = {
+        "440 0.5 sine dup",
+        "(0 p) bpm2rate metro (_pass fe) dup 0.001 0.01 0.001 tenvx swap (1 p) 0 count dup 2 pset 0 eq (4 p) (3 p) "
+        "branch 0.4 sine * dup",
+        "\"vl\" \"0 0 0 \" gen_vals (0 p) 0 \"vl\" tset 0 \"vl\" tget 120 0.03 40 line 1 \"vl\" tset 0 \"vl\" tget 1 "
+        "0.3 0 line 2 \"vl\" tset 1 \"vl\" tget 2 \"vl\" tget sine dup",
+        "(14 p) 1000 0.5 moogladder (15 p) 1000 0.5 moogladder swap",
+        "(14 p) (15 p)",
+        "(0 p) 1 + 0 pset (0 p) 0.001 * 0.5 sine (15 p) +",
+        "\"t\" \"0 0\" gen_vals 0 \"t\" tget 1 + 0 \"t\" tset 0 \"t\" tget 1000 / 0.3 sine",
+        "1 (_grows fe) 2 +",
+        "0.25 dmetro (_pass fe) 0.01 0.1 0.1 tenvx 330 0.5 0.2 blsquare *",
+    };
+    constexpr std::uint32_t kFrames = 300; // past several blocks, ending inside one
+    std::vector<float> left(kFrames), right(kFrames);
+    for (std::uint32_t f = 0; f < kFrames; ++f) {
+        left[f] = 0.5f * std::sin(0.05f * static_cast<float>(f));
+        right[f] = 0.25f * std::cos(0.03f * static_cast<float>(f));
+    }
+    const float* inputs[] = {left.data(), right.data()};
+    for (const char* text : texts) {
+        SCOPED_TRACE(text);
+        int callsOnce = 0, callsAtOnce = 0;
+        Machine once, atOnce;
+        for (auto* m : {&once, &atOnce}) {
+            plumber_ftmap_add_function(&m->pd, "pass", &leaveInPlace, nullptr);
+            plumber_ftmap_add_function(&m->pd, "grows", &growsLater, m == &once ? &callsOnce : &callsAtOnce);
+            m->pd.p[0] = 600.0f;
+            m->pd.p[1] = 4.0f;
+            m->pd.p[3] = 2000.0f;
+            m->pd.p[4] = 1000.0f;
+            ASSERT_TRUE(m->compile(text)) << m->pd.lastError;
+        }
+        std::vector<float> expected[2] = {std::vector<float>(kFrames), std::vector<float>(kFrames)};
+        for (std::uint32_t f = 0; f < kFrames; ++f) {
+            once.pd.p[14] = left[f];
+            once.pd.p[15] = right[f];
+            plumber_compute(&once.pd, PLUMBER_COMPUTE);
+            for (auto& channel : expected) channel[f] = sporth_stack_pop_float(&once.pd.sporth);
+        }
+        std::vector<float> got[2] = {std::vector<float>(kFrames), std::vector<float>(kFrames)};
+        float* outputs[] = {got[0].data(), got[1].data()};
+        // Two calls, the first ending inside a block.
+        ASSERT_EQ(plumber_compute_frames(&atOnce.pd, 100, inputs, 2, outputs, 2), PLUMBER_OK);
+        const float* restInputs[] = {left.data() + 100, right.data() + 100};
+        float* restOutputs[] = {got[0].data() + 100, got[1].data() + 100};
+        ASSERT_EQ(plumber_compute_frames(&atOnce.pd, kFrames - 100, restInputs, 2, restOutputs, 2), PLUMBER_OK);
+        for (int c = 0; c < 2; ++c)
+            for (std::uint32_t f = 0; f < kFrames; ++f) ASSERT_EQ(got[c][f], expected[c][f]) << "channel " << c << " frame " << f;
+        for (int r = 0; r < 14; ++r) EXPECT_EQ(atOnce.pd.p[r], once.pd.p[r]) << "register " << r;
+        EXPECT_EQ(atOnce.pd.writtenRegisters, once.pd.writtenRegisters);
+        EXPECT_EQ(atOnce.pd.sporth.error, once.pd.sporth.error);
+    }
+    Machine plain;
+    ASSERT_TRUE(plain.compile("440 0.5 sine dup"));
+    EXPECT_TRUE(plumber_computes_blocks(&plain.pd));
+}
+
 int addNothing(plumber_data*, void*) { return PLUMBER_OK; }
 
 TEST(SporthInterpreter, RecompilingKeepsTheRunningProgramWhenTheNewTextFails) {
