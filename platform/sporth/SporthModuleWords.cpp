@@ -83,15 +83,7 @@ const sp_ftbl& sharedSine() {
 // A module whose init takes only the record.
 #define PLAIN_INIT(name) [](sp_data* sp, sp_##name* m, In) { return sp_##name##_init(sp, m); }
 
-int sine(plumber_data& pd, Call& call) {
-    return moduleWord<sp_osc, 2, 1>(
-        pd, call, [](sp_data* sp, sp_osc* m, In) { return sp_osc_init(sp, m, &sharedSine(), 0.0f); },
-        [](sp_data*, sp_osc* m, In a, Out out) {
-            m->freq = a[0];
-            m->amp = a[1];
-            out[0] = soundpipe::oscStep(*m);
-        });
-}
+
 
 int blsquare(plumber_data& pd, Call& call) {
     return moduleWord<sp_blsquare, 3, 1>(pd, call, PLAIN_INIT(blsquare), [](sp_data* sp, sp_blsquare* m, In a, Out out) {
@@ -153,6 +145,20 @@ void oscmorph4Block(Op& op, std::uint32_t frames) noexcept {
         m.wtpos = op.in[2][f * op.stride[2]];
         sp_oscmorph_compute(op.sp, &m, nullptr, &op.out[0][f]);
     }
+}
+
+// Over a block the oscillators read their inputs where they lie: a copy through one array
+// would make each frame's reads wait on the stores just made.
+int sine(plumber_data& pd, Call& call) {
+    const int status = moduleWord<sp_osc, 2, 1>(
+        pd, call, [](sp_data* sp, sp_osc* m, In) { return sp_osc_init(sp, m, &sharedSine(), 0.0f); },
+        [](sp_data*, sp_osc* m, In a, Out out) {
+            m->freq = a[0];
+            m->amp = a[1];
+            out[0] = soundpipe::oscStep(*m);
+        });
+    if (pd.mode == PLUMBER_INIT && call.computeBlock) call.computeBlock = &oscBlock;
+    return status;
 }
 
 int osc(plumber_data& pd, Call& call) {
@@ -322,14 +328,28 @@ inline void setStages(Module* m, In a) noexcept {
     }
 }
 
+// The same over a block, each input read where it lies (see "sine").
+template <class Module, float (*Step)(Module&, float) noexcept>
+void stagesBlock(Op& op, std::uint32_t frames) noexcept {
+    auto& m = *static_cast<Module*>(op.state);
+    for (std::uint32_t f = 0; f < frames; ++f) {
+        const SPFLOAT a[4] = {op.in[0][f * op.stride[0]], op.in[1][f * op.stride[1]], op.in[2][f * op.stride[2]],
+                              op.in[3][f * op.stride[3]]};
+        setStages(&m, a);
+        op.out[0][f] = Step(m, a[0]);
+    }
+}
+
 // A triggered segment or envelope: the trigger and its three values.
 template <class Module, int (*Init)(sp_data*, Module*), float (*Step)(Module&, float) noexcept>
 int stagesWord(plumber_data& pd, Call& call) {
-    return moduleWord<Module, 4, 1>(pd, call, [](sp_data* sp, Module* m, In) { return Init(sp, m); },
-                                    [](sp_data*, Module* m, In a, Out out) {
-                                        setStages(m, a);
-                                        out[0] = Step(*m, a[0]);
-                                    });
+    const int status = moduleWord<Module, 4, 1>(pd, call, [](sp_data* sp, Module* m, In) { return Init(sp, m); },
+                                                [](sp_data*, Module* m, In a, Out out) {
+                                                    setStages(m, a);
+                                                    out[0] = Step(*m, a[0]);
+                                                });
+    if (pd.mode == PLUMBER_INIT && call.computeBlock) call.computeBlock = &stagesBlock<Module, Step>;
+    return status;
 }
 
 int adsr(plumber_data& pd, Call& call) {
