@@ -97,21 +97,23 @@ void runCalls(plumber_data& pd, Program& program, std::size_t first) noexcept {
     for (std::size_t i = first; i < program.calls.size(); ++i) program.calls[i].run(pd, program.calls[i]);
 }
 
-// A function of the "fe" map in a compiled frame: the stack it is handed is laid out on the
-// plumber's stack, and what it leaves is taken back to fixed places. A function that leaves
-// another count (or a string) than at initialisation ends the compiled form: the rest of the
-// frame runs call by call, and so does every later frame.
-void functionStep(Op& op) noexcept {
-    auto& site = *static_cast<FunctionSite*>(op.state);
-    plumber_data& pd = *op.pd;
-    sporth_stack& stack = pd.sporth;
+// Lays out `operands` on the plumber's stack as they are at frame `frame` of a block.
+void layOut(sporth_stack& stack, const std::vector<Operand>& operands, std::uint32_t frame) noexcept {
     stack.pos = 0;
-    for (const Operand& operand : site.before) {
+    for (const Operand& operand : operands) {
         sporth_stack_val& v = stack.stack[stack.pos++];
-        v.fval = operand.value ? *operand.value : 0.0f;
+        v.fval = operand.value ? operand.value[frame * operand.stride] : 0.0f;
         v.sval = operand.text;
         v.type = operand.text ? SPORTH_STRING : SPORTH_FLOAT;
     }
+}
+
+// Calls the function of a site at frame `frame` of a block and takes what it leaves to the
+// site's places; false, with the compiled form given up, when it leaves another count or a
+// string (its leftovers stay on the plumber's stack).
+bool callSite(plumber_data& pd, FunctionSite& site, std::uint32_t frame) noexcept {
+    sporth_stack& stack = pd.sporth;
+    layOut(stack, site.before, frame);
     callFunction(pd, *site.call);
     bool same = stack.pos == static_cast<int>(site.after.size());
     for (int k = 0; same && k < stack.pos; ++k) same = stack.stack[k].type == SPORTH_FLOAT;
@@ -119,39 +121,32 @@ void functionStep(Op& op) noexcept {
         Compiled& compiled = pd.program->compiled;
         compiled.count = 0;
         compiled.usable = false;
-        runCalls(pd, *pd.program, site.next);
-        return;
+        return false;
     }
-    for (int k = 0; k < stack.pos; ++k) *site.after[k] = stack.stack[k].fval;
+    for (int k = 0; k < stack.pos; ++k) site.after[k][frame] = stack.stack[k].fval;
+    return true;
+}
+
+// A function of the "fe" map in a compiled frame: the stack it is handed is laid out on the
+// plumber's stack, and what it leaves is taken back to fixed places. A function that leaves
+// another count (or a string) than at initialisation ends the compiled form: the rest of the
+// frame runs call by call, and so does every later frame.
+void functionStep(Op& op) noexcept {
+    auto& site = *static_cast<FunctionSite*>(op.state);
+    if (!callSite(*op.pd, site, 0)) runCalls(*op.pd, *op.pd->program, site.next);
 }
 
 // The same over a block, frame after frame. A function that leaves another count stops the
 // block there: the frame is noted for the block's runner, which finishes the block.
 void functionBlock(Op& op, std::uint32_t frames) noexcept {
     auto& site = *static_cast<FunctionSite*>(op.state);
-    plumber_data& pd = *op.pd;
-    sporth_stack& stack = pd.sporth;
     for (std::uint32_t f = 0; f < frames; ++f) {
-        stack.pos = 0;
-        for (const Operand& operand : site.before) {
-            sporth_stack_val& v = stack.stack[stack.pos++];
-            v.fval = operand.value ? operand.value[f * operand.stride] : 0.0f;
-            v.sval = operand.text;
-            v.type = operand.text ? SPORTH_STRING : SPORTH_FLOAT;
-        }
-        callFunction(pd, *site.call);
-        bool same = stack.pos == static_cast<int>(site.after.size());
-        for (int k = 0; same && k < stack.pos; ++k) same = stack.stack[k].type == SPORTH_FLOAT;
-        if (!same) {
-            Compiled& compiled = pd.program->compiled;
-            compiled.count = 0;
-            compiled.usable = false;
-            compiled.divergedInBlock = true;
-            compiled.diverged = f;
-            compiled.divergedStep = static_cast<std::size_t>(&op - compiled.ops.data());
-            return;
-        }
-        for (int k = 0; k < stack.pos; ++k) site.after[k][f] = stack.stack[k].fval;
+        if (callSite(*op.pd, site, f)) continue;
+        Compiled& compiled = op.pd->program->compiled;
+        compiled.divergedInBlock = true;
+        compiled.diverged = f;
+        compiled.divergedStep = static_cast<std::size_t>(&op - compiled.ops.data());
+        return;
     }
 }
 
@@ -678,15 +673,7 @@ int plumber_compute(plumber_data* pd, int mode) {
         // `count` is read at each step: a function that leaves the compiled form sets it to 0.
         for (std::size_t i = 0; i < compiled.count; ++i) compiled.ops[i].run(compiled.ops[i]);
         if (!compiled.usable) return PLUMBER_OK;
-        sporth_stack& stack = pd->sporth;
-        stack.pos = static_cast<int>(compiled.results.size());
-        for (std::size_t k = 0; k < compiled.results.size(); ++k) {
-            const Operand& result = compiled.results[k];
-            sporth_stack_val& v = stack.stack[k];
-            v.fval = result.value ? *result.value : 0.0f;
-            v.sval = result.text;
-            v.type = result.text ? SPORTH_STRING : SPORTH_FLOAT;
-        }
+        layOut(pd->sporth, compiled.results, 0);
         return PLUMBER_OK;
     }
     if (mode == PLUMBER_INIT) return initialise(*pd);
@@ -766,14 +753,7 @@ int plumber_compute_frames(plumber_data* pd, std::uint32_t frames, const SPFLOAT
         for (std::uint32_t f = at; f < count; ++f) {
             for (int c = 0; c < inputCount; ++c) pd->p[14 + c] = inputs[c][start + f];
             if (f > at) {
-                sporth_stack& stack = pd->sporth;
-                stack.pos = 0;
-                for (const Operand& operand : site.before) {
-                    sporth_stack_val& v = stack.stack[stack.pos++];
-                    v.fval = operand.value ? operand.value[f * operand.stride] : 0.0f;
-                    v.sval = operand.text;
-                    v.type = operand.text ? SPORTH_STRING : SPORTH_FLOAT;
-                }
+                layOut(pd->sporth, site.before, f);
                 callFunction(*pd, *site.call);
             }
             runCalls(*pd, program, site.next);
