@@ -1,6 +1,8 @@
 #include "framework/Common/Operations/VLOperationOperators.hpp"
 #include "framework/core/Operations/VLOperationGenerator.hpp"
+#include "platform/foundation/OSLog.hpp"
 #include "tests/support/UnitRenderer.hpp"
+#include "tests/support/Waiting.hpp"
 
 #include <gtest/gtest.h>
 
@@ -70,9 +72,11 @@ TEST(VLOperationGenerator, IsSilentUntilStartedAndTakesANewProgramAtTheNextCycle
     EXPECT_TRUE(node->isStarted()) << "setting the text restarts the node";
     EXPECT_EQ(render.cycle(64)[0], 0.75f);
 
-    // A text that does not compile leaves the running program.
+    // A text that does not compile leaves the running program, and the log names where it fails.
+    platform::CapturedLog log;
     node->internalAU()->setSporth("1 nosuchword");
     EXPECT_EQ(render.cycle(64)[0], 0.75f);
+    EXPECT_TRUE(testkit::waitForLogLine(log, "The program does not compile, keeping the previous one: \"nosuchword\" at line 1, column 3"));
 }
 
 TEST(VLOperationGenerator, TriggersReadOneForOneCycleAndParametersReadBack) {
