@@ -65,6 +65,7 @@ struct Op {
     SPFLOAT* out[2] = {};
     std::uint8_t stride[6] = {}; // 1 for a value of each frame, 0 for one that holds all block
     int index = 0;               // a register
+    bool uniform = false;        // a pure step of inputs that hold all block: run for one frame
 };
 
 // A value on the stack of a compiled program: a number at a fixed place, or a string.

@@ -414,8 +414,14 @@ private:
         const WordForm* form = wordForm(call.word);
         if (!form) return step(call, call.compute, call.computeBlock, numbers, spec->outputs);
         switch (form->kind) {
-        case FormKind::step:
-            return step(call, form->run, form->runBlock, numbers, spec->outputs);
+        case FormKind::step: {
+            // A pure step of inputs that hold all block holds all block too: over a block it
+            // runs for one frame.
+            Op op = bound(call, form->run, form->runBlock, numbers);
+            op.uniform = std::all_of(numbers.begin(), numbers.end(),
+                                     [](const Operand& n) { return n.stride == 0 && n.input < 0; });
+            return spec->outputs <= 2 && numbers.size() <= std::size(op.in) && emit(op, spec->outputs);
+        }
         case FormKind::dup:
             return push(args[0]) && push(args[0]);
         case FormKind::swap:
@@ -538,7 +544,8 @@ private:
         if (!op.runBlock) blocks_ = false;
         for (int k = 0; k < outputs; ++k) {
             op.out[k] = place();
-            if (!op.out[k] || !pushPlace(op.out[k])) return false;
+            if (!op.out[k] || !push(Operand{op.out[k], nullptr, false, static_cast<std::uint8_t>(op.uniform ? 0 : 1), -1}))
+                return false;
         }
         out_.ops.push_back(op);
         return true;
@@ -735,7 +742,8 @@ int plumber_compute_frames(plumber_data* pd, std::uint32_t frames, const SPFLOAT
             step.in[k] = given ? inputs[input] + start : &pd->p[14 + input];
             step.stride[k] = given ? 1 : 0;
         }
-        for (std::size_t i = 0; i < compiled.count; ++i) compiled.ops[i].runBlock(compiled.ops[i], count);
+        for (std::size_t i = 0; i < compiled.count; ++i)
+            compiled.ops[i].runBlock(compiled.ops[i], compiled.ops[i].uniform ? 1 : count);
         if (!compiled.divergedInBlock) {
             takeResults(*pd, compiled, inputs, inputCount, start, 0, count, outputs, channels);
             continue;
@@ -746,7 +754,8 @@ int plumber_compute_frames(plumber_data* pd, std::uint32_t frames, const SPFLOAT
         const auto at = static_cast<std::uint32_t>(compiled.diverged);
         const std::size_t functionStepIndex = compiled.divergedStep;
         if (at > 0) {
-            for (std::size_t i = functionStepIndex + 1; i < compiled.ops.size(); ++i) compiled.ops[i].runBlock(compiled.ops[i], at);
+            for (std::size_t i = functionStepIndex + 1; i < compiled.ops.size(); ++i)
+                compiled.ops[i].runBlock(compiled.ops[i], compiled.ops[i].uniform ? 1 : at);
             takeResults(*pd, compiled, inputs, inputCount, start, 0, at, outputs, channels);
         }
         auto& site = *static_cast<FunctionSite*>(compiled.ops[functionStepIndex].state);
