@@ -39,6 +39,7 @@ std::shared_ptr<Conductor> Conductor::create(Deliverable deliverable) {
     std::shared_ptr<Conductor> conductor(new Conductor(deliverable));
     conductor->installParameterTree();
     conductor->pushInitialParameterValues();
+    conductor->loadDefaultSounds();
     conductor->scheduleStartUpSteps();
     return conductor;
 }

@@ -13,6 +13,7 @@
 #include "framework/Common/Internals/VLSettings.hpp"
 #include "platform/avfaudio/AVAudioEngine.hpp"
 #include "platform/avfaudio/AVAudioPCMBuffer.hpp"
+#include "platform/foundation/RunLoop.hpp"
 
 #include <benchmark/benchmark.h>
 
@@ -48,6 +49,8 @@ struct Rig {
         (void)engine->enableManualRenderingMode(AVAudioEngineManualRenderingMode::offline, format, kCycle);
         conductor = Conductor::create(Deliverable::plugIn);
         instrument = conductor->instrument;
+        // The default sounds arrive on the main queue a moment after construction.
+        (void)RunLoop::main().runUntil([this] { return conductor->isPresetLoaded.load(); }, 5.0);
         if (everyStageOn) switchEveryStageOn();
         const auto last = output == Output::wholeInstrument ? instrument->finalDCBlock->avAudioUnitOrNode()
                                                             : instrument->core->avAudioUnitOrNode();
@@ -89,6 +92,9 @@ struct Rig {
 
 void run(benchmark::State& state, Output output, bool notes, bool everyStageOn, Banks banks = Banks::inGraph) {
     Rig rig(output, notes, everyStageOn, banks);
+    const auto& core = *rig.instrument->core;
+    if (core.layer1OscMode || core.layer2OscMode || !core.layer1SFZ || !core.layer2SFZ)
+        return state.SkipWithError("the default sounds did not load on both layers");
     for (int i = 0; i < 20; ++i) rig.cycle();
     for (auto _ : state) {
         rig.cycle();

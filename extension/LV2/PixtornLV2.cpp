@@ -132,6 +132,9 @@ bool PixtornLV2::makeUnit() {
         unit_.reset();
         return false;
     }
+    // The default sounds arrive on the main loop a moment after construction; the host's
+    // first block finds them in place.
+    waitForDeferredWork(Conductor::kSoundLoadDelaySeconds);
     takeTreeValuesAsSeen();
     reportTimer_ = Timer::scheduledTimer(kReportPeriodSeconds, true, [this](Timer&) { reportIgnoredEvents(); });
     return true;

@@ -6,7 +6,10 @@
 
 namespace {
 std::atomic<AUParameterObserverToken> gNextToken{1};
-}
+// Observers added and not yet removed, on every node of the process. A node that goes with
+// observers still on it leaves its share counted, which only keeps the locked path.
+std::atomic<std::size_t> gObserverCount{0};
+} // namespace
 
 AUParameterNode::AUParameterNode(std::string identifier, std::string displayName)
     : identifier_(std::move(identifier)), displayName_(std::move(displayName)) {}
@@ -54,24 +57,30 @@ AUParameterObserverToken AUParameterNode::tokenByAddingParameterObserver(AUParam
     const AUParameterObserverToken token = gNextToken.fetch_add(1);
     std::lock_guard lock(observersMutex_);
     observers_.emplace_back(token, std::make_shared<AUParameterObserver>(std::move(observer)));
+    gObserverCount.fetch_add(1, std::memory_order_release);
     return token;
 }
 
 void AUParameterNode::removeParameterObserver(AUParameterObserverToken token) {
     std::lock_guard lock(observersMutex_);
-    std::erase_if(observers_, [token](const auto& entry) { return entry.first == token; });
+    gObserverCount.fetch_sub(std::erase_if(observers_, [token](const auto& entry) { return entry.first == token; }),
+                             std::memory_order_release);
 }
 
 void AUParameterNode::notifyObservers(AUParameterAddress address, AUValue value,
                                       std::optional<AUParameterObserverToken> originator) const {
-    std::vector<std::shared_ptr<AUParameterObserver>> toCall;
-    {
-        std::lock_guard lock(observersMutex_);
-        for (const auto& [token, observer] : observers_)
-            if (!originator || *originator != token) toCall.push_back(observer);
+    // While nobody observes any node the observer lists are passed without their locks: a
+    // host's automation sets values on its render thread, which must not take one.
+    if (gObserverCount.load(std::memory_order_acquire) > 0) {
+        std::vector<std::shared_ptr<AUParameterObserver>> toCall;
+        {
+            std::lock_guard lock(observersMutex_);
+            for (const auto& [token, observer] : observers_)
+                if (!originator || *originator != token) toCall.push_back(observer);
+        }
+        // Called outside the lock so an observer may add or remove observers.
+        for (const auto& observer : toCall)
+            if (*observer) (*observer)(address, value);
     }
-    // Called outside the lock so an observer may add or remove observers.
-    for (const auto& observer : toCall)
-        if (*observer) (*observer)(address, value);
     if (auto group = parent()) group->notifyObservers(address, value, originator);
 }

@@ -55,7 +55,7 @@ void DistortionDSP::process(std::span<float> v, const float* const* input, float
         holdPhase_ += holdStep;
         const bool sample = holdPhase_ >= 1.0;
         if (sample) holdPhase_ -= 1.0;
-        const float ring = ringWet > 0.0f ? static_cast<float>((1.0f - balance) * std::sin(kTwoPi * ringPhase1_) +
+        const float ring = ringWet > 0.0f && finalWet > 0.0f ? static_cast<float>((1.0f - balance) * std::sin(kTwoPi * ringPhase1_) +
                                                                balance * std::sin(kTwoPi * ringPhase2_))
                                           : 0.0f;
         ringPhase1_ += ringStep1;
@@ -80,6 +80,11 @@ void DistortionDSP::process(std::span<float> v, const float* const* input, float
             if (delayWet > 0.0f) y = (1.0f - delayWet) * y + delayWet * echo;
 
             if (sample) s.held = rounds ? std::nearbyint(y * levels) / levels : y;
+            // At no mix the output is the input; the stages below keep no state.
+            if (finalWet == 0.0f) {
+                output[ch][f] = x;
+                continue;
+            }
             if (decimationWet > 0.0f) y = (1.0f - decimationWet) * y + decimationWet * s.held;
 
             if (polynomialWet > 0.0f) y = (1.0f - polynomialWet) * y + polynomialWet * (y * (a + y * (b + y * c3)));

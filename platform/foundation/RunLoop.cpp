@@ -7,12 +7,13 @@
 #include <cstdint>
 #include <utility>
 
-#include <poll.h>
 #include <pthread.h>
-#include <sys/eventfd.h>
-#include <unistd.h>
 
 namespace {
+
+// How often a sleeping loop that holds signals looks at them, in real seconds: nobody wakes
+// it for a raised signal, so a raise makes no call into the kernel.
+constexpr double kSignalPollSeconds = 0.005;
 
 thread_local RunLoop* currentLoop = nullptr;
 thread_local std::unique_ptr<RunLoop> ownedLoop;
@@ -33,13 +34,9 @@ LoopRegistry& registry() {
 RunLoopSignal::RunLoopSignal(std::function<void()> block) : block_(std::move(block)) {}
 
 void RunLoopSignal::raise() noexcept {
-    if (raised_.exchange(true, std::memory_order_acq_rel)) return;
-    // Made when the signal was added, so the render thread only writes here. A full counter
-    // (never reached in practice) means a wake-up is pending anyway.
-    const int fd = RunLoop::signalDescriptor();
-    if (fd < 0) return;
-    const std::uint64_t one = 1;
-    (void)!::write(fd, &one, sizeof one);
+    // Only the mark: its loops look at it on every pass and, while they sleep, at their own
+    // rate (see `waitUntil`).
+    raised_.store(true, std::memory_order_release);
 }
 
 RunLoop& RunLoop::main() {
@@ -138,27 +135,8 @@ template <class Match> void RunLoop::withdrawRequestsLocked(Match matches) {
     wake_.notify_all();
 }
 
-int RunLoop::signalDescriptor() {
-    static const int descriptor = [] {
-        const int fd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-        if (fd < 0) return fd;
-        std::thread([fd] {
-            pthread_setname_np(pthread_self(), "run loop signals");
-            while (true) {
-                pollfd readable{fd, POLLIN, 0};
-                if (::poll(&readable, 1, -1) <= 0) continue;
-                std::uint64_t count = 0;
-                if (::read(fd, &count, sizeof count) == sizeof count) wakeAll();
-            }
-        }).detach();
-        return fd;
-    }();
-    return descriptor;
-}
-
 void RunLoop::addSignal(std::shared_ptr<RunLoopSignal> signal) {
     if (!signal) return;
-    (void)signalDescriptor();
     std::lock_guard lock(mutex_);
     if (std::find(signals_.begin(), signals_.end(), signal) == signals_.end()) signals_.push_back(std::move(signal));
     ++changes_;
@@ -174,16 +152,6 @@ std::shared_ptr<RunLoopSignal> RunLoop::raisedSignalLocked() const {
     for (const auto& signal : signals_)
         if (signal->isRaised()) return signal;
     return nullptr;
-}
-
-void RunLoop::wakeAll() {
-    auto& loops = registry();
-    std::lock_guard registryLock(loops.mutex);
-    for (RunLoop* loop : loops.loops) {
-        std::lock_guard lock(loop->mutex_);
-        ++loop->changes_;
-        loop->wake_.notify_all();
-    }
 }
 
 std::optional<RunLoop::Clock::time_point> RunLoop::earliestFireDateLocked() const {
@@ -270,8 +238,13 @@ void RunLoop::waitUntil(Clock::time_point deadline, std::chrono::steady_clock::t
     if (wakeAt <= Clock::now()) return;
     const auto seen = changes_;
     // A virtual clock moves only when advanced, and every advance counts as a change.
-    const auto until = Clock::isVirtual() ? realDeadline : wakeAt;
-    wake_.wait_until(lock, until, [this, seen] { return changes_ != seen; });
+    auto until = Clock::isVirtual() ? realDeadline : wakeAt;
+    // Signals are looked at in real time, whatever the loop's clock.
+    if (!signals_.empty())
+        until = std::min(until, std::chrono::steady_clock::now() +
+                                    std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                        std::chrono::duration<double>(kSignalPollSeconds)));
+    wake_.wait_until(lock, until, [this, seen] { return changes_ != seen || raisedSignalLocked(); });
 }
 
 bool RunLoop::runUntil(const std::function<bool()>& condition, double timeoutSeconds) {

@@ -19,11 +19,11 @@
 class Timer;
 class RunLoop;
 
-// A wake-up any thread may give a run loop without allocating, locking or waiting, the render
-// thread included: `raise()` marks the signal, and each loop it was added to runs its block on
-// its next pass, once for any number of raises before that pass. The first raise after a pass
-// writes to an event descriptor that a helper thread watches, and the helper wakes the sleeping
-// loops. Make, add and remove it on any thread except the render thread; the block runs on the
+// A mark any thread may set for a run loop without allocating, locking, waiting or calling into
+// the kernel, the render thread included: `raise()` marks the signal, and each loop it was added
+// to runs its block on its next pass, once for any number of raises before that pass. A loop
+// that sleeps looks at its signals at its own rate (every few milliseconds), so nobody has to
+// wake it. Make, add and remove it on any thread except the render thread; the block runs on the
 // loop's thread.
 class RunLoopSignal {
 public:
@@ -31,7 +31,7 @@ public:
     RunLoopSignal(const RunLoopSignal&) = delete;
     RunLoopSignal& operator=(const RunLoopSignal&) = delete;
 
-    // Marks the signal and wakes its loops. Any thread.
+    // Marks the signal. Any thread.
     void raise() noexcept;
     bool isRaised() const noexcept { return raised_.load(std::memory_order_acquire); }
 
@@ -132,14 +132,9 @@ private:
     bool runOne();
     // The first raised signal, if any. Called with `mutex_` held.
     std::shared_ptr<RunLoopSignal> raisedSignalLocked() const;
-    // Bumps every loop's change count, so that waiting loops look at their signals. Any thread.
-    static void wakeAll();
-    // The event descriptor raised signals write to, watched by a helper thread that calls
-    // `wakeAll`; both are made by the first `addSignal` and live for the process.
-    static int signalDescriptor();
-    friend class RunLoopSignal;
     // Waits until `deadline`, the next timer or new work, whichever is first; under a
-    // virtual clock until new work, an advance or `realDeadline`.
+    // virtual clock until new work, an advance or `realDeadline`; with signals, a few
+    // milliseconds at most.
     void waitUntil(Clock::time_point deadline, std::chrono::steady_clock::time_point realDeadline);
     // The earliest date of a valid timer. Called with `mutex_` held.
     std::optional<Clock::time_point> earliestFireDateLocked() const;

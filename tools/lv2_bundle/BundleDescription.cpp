@@ -47,6 +47,13 @@ std::string uriRef(std::string_view uri) { return "<" + std::string(uri) + ">"; 
 
 std::string number(float value) { return platform::describeFloat(value); }
 
+// The value a fresh instance holds: construction turns both layers to samplers for the
+// default sounds, every other parameter keeps its default.
+float freshValue(BaseParameter parameter) {
+    if (parameter == BaseParameter::layer1OscMode || parameter == BaseParameter::layer2OscMode) return 1.0f;
+    return defaultValue(parameter);
+}
+
 } // namespace
 
 std::expected<std::vector<ControlPort>, std::string> controlPorts() {
@@ -57,7 +64,7 @@ std::expected<std::vector<ControlPort>, std::string> controlPorts() {
         // index into the destination list however the tree describes them.
         const InstrumentParameter treeParameter(parameter, defaultValue(parameter));
         ControlPort port{parameter, treeParameter.identifier(), treeParameter.param->displayName(),
-                         treeParameter.param->minValue(), treeParameter.param->maxValue(), defaultValue(parameter),
+                         treeParameter.param->minValue(), treeParameter.param->maxValue(), freshValue(parameter),
                          isSound(parameter)};
         if (isLFODestination(parameter)) {
             port.minimum = 0.0f;

@@ -96,11 +96,15 @@ TEST_P(PresetLoading, APresetWithoutValuesResetsEveryHostParameterToItsDefault) 
             p->param->setValue(0.37f);
     conductor->loadPreset(presetWith("Empty", {}));
     clock->advance(0.31);
-    // The host reads values back from the engine, so a fresh owner's values are the defaults.
+    // The host reads values back from the engine, so a fresh owner's values are the defaults;
+    // but a fresh owner has turned both layers to samplers for its default sounds.
     const auto fresh = Conductor::create(GetParam());
     for (const auto& p : conductor->allParameters()) {
         if (!isInHostTree(p->baseParameter)) continue;
-        EXPECT_EQ(p->param->value(), fresh->parameter(p->baseParameter)->param->value())
+        const bool oscMode = p->baseParameter == BaseParameter::layer1OscMode ||
+                             p->baseParameter == BaseParameter::layer2OscMode;
+        EXPECT_EQ(p->param->value(),
+                  oscMode ? defaultValue(p->baseParameter) : fresh->parameter(p->baseParameter)->param->value())
             << hostIdentifier(p->baseParameter);
     }
 }
@@ -120,6 +124,9 @@ TEST_P(PresetLoading, TheSavedStatePlaceholderNeverBecomesTheCurrentPreset) {
 }
 
 TEST_P(PresetLoading, ASoundSwitchSilencesTheLayerAndSetsItsSoundAfterTheLoadDelay) {
+    // The default sounds of construction land first.
+    clock->advance(0.2);
+    seen.clear();
     conductor->isPresetLoaded = true;
     SFZDefinition sound;
     sound.id = 3;
@@ -152,6 +159,28 @@ TEST_P(PresetLoading, DefaultSoundsComeFromTheTableAndBothLayersTurnToSamplers) 
     EXPECT_EQ(host(BaseParameter::layer2Sound), 74.0f);
     ASSERT_TRUE(conductor->instrument->core->layer1SFZ);
     EXPECT_EQ(conductor->instrument->core->layer1SFZ->id, 206);
+}
+
+TEST_P(PresetLoading, ConstructionTurnsBothLayersToSamplersAndSetsTheDefaultSoundsAfterTheLoadDelay) {
+    if (!conductor->loadSoundDatabase()) GTEST_SKIP() << "the assets bundle is not built";
+    const auto& core = *conductor->instrument->core;
+    EXPECT_EQ(host(BaseParameter::layer1OscMode), 1.0f);
+    EXPECT_EQ(host(BaseParameter::layer2OscMode), 1.0f);
+    EXPECT_FALSE(core.layer1OscMode.load()) << "layer 1 plays its sampler";
+    EXPECT_FALSE(core.layer2OscMode.load()) << "layer 2 plays its sampler";
+    const std::string layer1(identifier(BaseParameter::layer1Sound)), layer2(identifier(BaseParameter::layer2Sound));
+    clock->advance(0.149);
+    EXPECT_EQ(count(layer1) + count(layer2), 0);
+    EXPECT_FALSE(conductor->isPresetLoaded.load());
+    clock->advance(0.002);
+    EXPECT_EQ(count(layer1), 1);
+    EXPECT_EQ(count(layer2), 1);
+    EXPECT_EQ(host(BaseParameter::layer1Sound), 206.0f);
+    EXPECT_EQ(host(BaseParameter::layer2Sound), 74.0f);
+    EXPECT_TRUE(conductor->isPresetLoaded.load());
+    ASSERT_TRUE(core.layer1SFZ && core.layer2SFZ);
+    EXPECT_EQ(core.layer1SFZ->id, 206);
+    EXPECT_EQ(core.layer2SFZ->id, 74);
 }
 
 // An LFO that is on writes its base value into its destination and takes it from there when

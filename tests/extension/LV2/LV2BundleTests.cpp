@@ -54,7 +54,9 @@ TEST(LV2Bundle, ControlPortsFollowTheTreeOrderWithItsSymbolsNamesRangesAndDefaul
         EXPECT_EQ(nodeText(lilv_port_get_symbol(plugin, port)), hostIdentifier(parameter)) << i;
         EXPECT_EQ(nodeText(name), displayName(parameter)) << i;
         lilv_node_free(name);
-        EXPECT_EQ(defaults[i], defaultValue(parameter)) << hostIdentifier(parameter);
+        // A fresh instance has turned both layers to samplers for its default sounds.
+        const bool isOscMode = parameter == BaseParameter::layer1OscMode || parameter == BaseParameter::layer2OscMode;
+        EXPECT_EQ(defaults[i], isOscMode ? 1.0f : defaultValue(parameter)) << hostIdentifier(parameter);
         const bool isSound = parameter == BaseParameter::layer1Sound || parameter == BaseParameter::layer2Sound;
         const bool isDestination = parameter == BaseParameter::lfo1Dest1Param ||
                                    parameter == BaseParameter::lfo2Dest1Param ||

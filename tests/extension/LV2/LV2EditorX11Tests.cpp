@@ -6,8 +6,10 @@
 #include "app/presets/BankFiles.hpp"
 #include "extension/LV2/LV2Identity.hpp"
 #include "platform/foundation/JSONValues.hpp"
+#include "support/AllocationCounter.hpp"
 #include "support/CommandOutput.hpp"
 #include "support/LV2EditorHost.hpp"
+#include "support/RenderCallCounter.hpp"
 #include "support/X11DisplayLock.hpp"
 
 #include <gtest/gtest.h>
@@ -17,6 +19,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -332,6 +335,46 @@ TEST_F(EditorX11Test, ChangesTheHostsOwnPortsBroughtAreNotWrittenBack) {
     editor.idle();
     EXPECT_TRUE(editor.takeWrites().empty());
     EXPECT_EQ(savedValues(*instance)[cutoff], 0.125f);
+}
+
+TEST_F(EditorX11Test, RunTakesNoLockMakesNoSystemCallAndAllocatesNothingUnderAutomationPresetsAndTheOpenEditor) {
+    if (!testkit::renderCallsCounted()) GTEST_SKIP() << "a sanitizer build keeps its own lock and call wrappers";
+    LV2EditorHost editor(world, *instance, parent);
+    ASSERT_TRUE(editor.isOpen());
+    const auto presets = world.presetURIs();
+    ASSERT_GE(presets.size(), 3u);
+    constexpr std::uint32_t kBlock = 256;
+    // Every port moves every block within 0...1, the layers' sound numbers stay on the
+    // default sounds; a preset comes every 100 blocks; the editor idles every fourth.
+    const auto play = [&](int blocks) {
+        for (int b = 0; b < blocks; ++b) {
+            if (b % 100 == 50) {
+                LilvNode* node = lilv_new_uri(world.world(), presets[static_cast<std::size_t>(b / 100) % 3].c_str());
+                LilvState* preset = lilv_state_new_from_world(world.world(), world.urids().mapFeatureData(), node);
+                lilv_node_free(node);
+                ASSERT_NE(preset, nullptr);
+                instance->restoreLilvState(preset);
+                lilv_state_free(preset);
+            }
+            for (std::uint32_t port = 0; port < kHostParameterCount; ++port)
+                instance->control(port) = 0.5f + 0.45f * std::sin(0.05f * static_cast<float>(b) + static_cast<float>(port));
+            instance->control(*instance->portIndex(hostIdentifier(BaseParameter::layer1Sound))) = 206.0f;
+            instance->control(*instance->portIndex(hostIdentifier(BaseParameter::layer2Sound))) = 74.0f;
+            for (std::uint8_t n = 0; n < 4; ++n)
+                instance->queueMIDI(n * 32u, {static_cast<std::uint8_t>((b + n) % 8 < 4 ? 0x90 : 0x80),
+                                              static_cast<std::uint8_t>(48 + (b * 5 + n * 7) % 36), 100});
+            instance->run(kBlock);
+            if (b % 4 == 0) editor.idle();
+        }
+    };
+    play(20);
+    const testkit::RenderCallWatch calls;
+    const testkit::RenderAllocationWatch allocations;
+    play(320);
+    EXPECT_EQ(calls.locks(), 0u);
+    EXPECT_EQ(calls.systemCalls(), 0u);
+    EXPECT_EQ(allocations.allocations(), 0u);
+    EXPECT_EQ(allocations.releases(), 0u);
 }
 
 TEST_F(EditorX11Test, AHostThatStopsCallingIdleGetsEachPortOnceWithItsLatestValue) {

@@ -60,6 +60,31 @@ TEST(DistortionDSP, FinalMixZeroIsTheInputAndEachStageAtMixZeroPassesExactly) {
     for (std::size_t i = 0; i < x.size(); ++i) ASSERT_FLOAT_EQ(y[i], std::tanh(x[i])) << i;
 }
 
+TEST(DistortionDSP, TheEchoLineKeepsFillingWhileTheFinalMixIsZero) {
+    // An impulse heard at no mix comes back as the echo once the mix is up, at its time.
+    auto v = neutral();
+    v[DistortionDSP::delayMix] = 100;
+    v[DistortionDSP::delayTime] = 10; // 441 frames
+    v[DistortionDSP::softClipGain] = -80;
+    v[DistortionDSP::finalMix] = 0;
+    DistortionDSP dsp;
+    dsp.prepare(1, kRate, 256);
+    const auto x = impulse(256);
+    std::vector<float> first(256), second(512);
+    const float* in[] = {x.data()};
+    float* out[] = {first.data()};
+    dsp.process(v, in, out, 256);
+    EXPECT_EQ(first, x);
+    const std::vector<float> quiet(512, 0.0f);
+    v[DistortionDSP::finalMix] = 100;
+    in[0] = quiet.data();
+    out[0] = second.data();
+    dsp.process(v, in, out, 512);
+    const float g = std::pow(10.0f, -4.0f);
+    EXPECT_EQ(loudest(second) + 256, 441u);
+    EXPECT_NEAR(second[441 - 256], g, 1e-6f);
+}
+
 TEST(DistortionDSP, DecimationFoldsTheSpectrum) {
     const auto x = sine(5000, 8192, 0.1f);
     auto v = neutral();

@@ -1,7 +1,9 @@
+#include "platform/foundation/RenderThread.hpp"
 #include "platform/foundation/RunLoop.hpp"
 #include "platform/foundation/Thread.hpp"
 #include "platform/foundation/Timer.hpp"
 #include "platform/foundation/VirtualClock.hpp"
+#include "support/RenderCallCounter.hpp"
 
 #include <gtest/gtest.h>
 
@@ -186,17 +188,28 @@ TEST(RunLoop, ASignalRunsItsBlockOncePerPassHoweverOftenItWasRaised) {
     EXPECT_EQ(runs, 2) << "a removed signal no longer runs";
 }
 
-TEST(RunLoop, ASignalRaisedOnAnotherThreadWakesTheWaitingLoop) {
+TEST(RunLoop, ASignalRaisedOnTheRenderThreadMakesNoSystemCallAndTheWaitingLoopStillRunsIt) {
     std::atomic<bool> ran{false};
     auto signal = std::make_shared<RunLoopSignal>([&] { ran = true; });
     RunLoop::main().addSignal(signal);
+    std::uint64_t locks = 0, calls = 0;
     std::thread other([&] {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        signal->raise();
+        const testkit::RenderCallWatch watch;
+        {
+            platform::RenderThreadScope scope;
+            signal->raise();
+        }
+        locks = watch.locks();
+        calls = watch.systemCalls();
     });
     EXPECT_TRUE(RunLoop::main().runUntil([&] { return ran.load(); }, 30.0));
     other.join();
     RunLoop::main().removeSignal(*signal);
+    if (testkit::renderCallsCounted()) {
+        EXPECT_EQ(locks, 0u);
+        EXPECT_EQ(calls, 0u);
+    }
 }
 
 TEST(RunLoop, UnderAVirtualClockARaisedSignalRunsInTheNextAdvance) {
