@@ -51,7 +51,17 @@ protected:
         alert->choose(0);
         RunLoop::main().runPending();
     }
+    // The mails handed to the desktop land in `mails`, and mail can be sent.
+    void recordMails() {
+        MailComposer::setDesktop(
+            [this](const std::vector<std::string>& line) {
+                mails.push_back(line);
+                return true;
+            },
+            true);
+    }
     std::shared_ptr<AboutController> about;
+    std::vector<std::vector<std::string>> mails;
 };
 
 } // namespace
@@ -136,13 +146,7 @@ TEST_P(AboutScreen, LinksOpenPagesInTheStandaloneAndHandOneAppLinkOnInThePlugIn)
 
 TEST_P(AboutScreen, ControlsWhoseAddressTheBuildDoesNotHoldSaySoAndOpenNothing) {
     if (plugIn()) GTEST_SKIP() << "the plug-in hands every link to the standalone program behind its own alert";
-    std::vector<std::vector<std::string>> mails;
-    MailComposer::setDesktop(
-        [&](const std::vector<std::string>& line) {
-            mails.push_back(line);
-            return true;
-        },
-        true);
+    recordMails();
     BuildSettings none;
     none.storeIdentifier = AboutLinks::current().storeIdentifier;
     AboutLinks::setCurrent(none);
@@ -220,13 +224,7 @@ TEST_P(AboutScreen, TheMailingListButtonThanksARememberedAddressOrGoesToTheRootS
 }
 
 TEST_P(AboutScreen, ContactHandsTheMailToTheDesktopOrSaysItCannot) {
-    std::vector<std::vector<std::string>> mails;
-    MailComposer::setDesktop(
-        [&](const std::vector<std::string>& line) {
-            mails.push_back(line);
-            return true;
-        },
-        true);
+    recordMails();
     auto screen = show();
     screen->contactTapped();
     const std::vector<std::string> expected{"xdg-email", "--subject", plugIn() ? "From Pixtorn AUv3" : "From Pixtorn",
