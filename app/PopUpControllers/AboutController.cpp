@@ -200,9 +200,8 @@ void AboutController::showAboutMeController() {
 }
 
 void AboutController::openPage(const std::string& page) {
-    // A page that is no https address opens nothing.
-    if (!isOpenableWebPage(page)) return;
-    if (const auto opener = linkOpener()) opener->open(page);
+    // A page that is no https address opens nothing, and the screen says so.
+    openPageOrSayMissing(*this, page);
 }
 
 void AboutController::showStandaloneAppAlert(const std::string& url) {
@@ -273,6 +272,8 @@ void AboutController::joinEmailListTapped() {
 void AboutController::contactTapped() { composeContactMail(); }
 
 void AboutController::composeContactMail() {
+    if (!MailComposer::isPlainAddress(AboutLinks::current().supportEmail))
+        return showMissingAddress(*this, kNoContactAddress);
     auto composer = std::make_shared<MailComposer>();
     composer->setToRecipients({AboutLinks::current().supportEmail});
     composer->setSubject(isPlugIn() ? "From Pixtorn AUv3" : "From Pixtorn");

@@ -1,6 +1,9 @@
 #include "app/PopUpControllers/AboutLinks.hpp"
 
+#include "app/PopUpControllers/PopUpKit.hpp"
 #include "app/Shell/URLOpener.hpp"
+
+#include "platform/foundation/Console.hpp"
 
 #include <optional>
 
@@ -31,3 +34,13 @@ std::string AboutLinks::storeLink() { return "zidurovodo://item?id=" + current()
 std::shared_ptr<URLOpener> linkOpener() { return openerInUse(); }
 
 void setLinkOpener(std::shared_ptr<URLOpener> opener) { openerInUse() = std::move(opener); }
+
+void openPageOrSayMissing(UIViewController& screen, const std::string& page) {
+    if (!isOpenableWebPage(page)) return showMissingAddress(screen, kNoLinkAddress);
+    if (const auto opener = linkOpener()) opener->open(page);
+}
+
+void showMissingAddress(UIViewController& screen, const std::string& message) {
+    platform::print("deboog: a control opens nothing:", message);
+    popupkit::presentAlert(screen, "Not Available", message, {{"OK", popupkit::AlertAction::Style::cancel, {}}});
+}

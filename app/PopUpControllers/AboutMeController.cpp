@@ -87,8 +87,7 @@ void AboutMeController::openStandaloneArtistPage() {
 
 void AboutMeController::linkTapped(const std::string& page) {
     if (deliverable == Deliverable::plugIn) return showStandaloneAppAlert();
-    if (!isOpenableWebPage(page)) return;
-    if (const auto opener = linkOpener()) opener->open(page);
+    openPageOrSayMissing(*this, page);
 }
 
 void AboutMeController::imageTapped() { linkTapped(AboutLinks::current().artistPage); }

@@ -36,8 +36,10 @@ void InfoController::closePressed() { dismiss(true); }
 
 void InfoController::watchVideo() {
     if (deliverable == Deliverable::plugIn) return showStandaloneVideoAlert();
-    if (const auto& page = AboutLinks::current().productVideoPage; isOpenableWebPage(page))
-        if (const auto opener = linkOpener()) opener->open(page);
+    const auto& page = AboutLinks::current().productVideoPage;
+    // Without an address the screen stays, under an alert that says so.
+    if (!isOpenableWebPage(page)) return showMissingAddress(*this, kNoLinkAddress);
+    if (const auto opener = linkOpener()) opener->open(page);
     dismiss(true);
 }
 

@@ -9,11 +9,6 @@
 
 namespace {
 
-bool isPlainAddress(const std::string& address) {
-    if (address.empty() || address.front() == '-' || address.find('@') == std::string::npos) return false;
-    return std::none_of(address.begin(), address.end(), [](unsigned char c) { return c <= 0x20 || c >= 0x7F; });
-}
-
 struct Desktop {
     MailComposer::Launcher launcher;
     std::optional<bool> canSendMail;
@@ -25,6 +20,11 @@ Desktop& desktop() {
 }
 
 } // namespace
+
+bool MailComposer::isPlainAddress(const std::string& address) {
+    if (address.empty() || address.front() == '-' || address.find('@') == std::string::npos) return false;
+    return std::none_of(address.begin(), address.end(), [](unsigned char c) { return c <= 0x20 || c >= 0x7F; });
+}
 
 bool MailComposer::canSendMail() {
     if (desktop().canSendMail) return *desktop().canSendMail;

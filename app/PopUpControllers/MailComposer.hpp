@@ -29,6 +29,9 @@ public:
     // What sends a mail when `send` is given no launcher, and whether mail can be sent: the
     // program launcher and PATH until set (tests set both; empty returns to them).
     static void setDesktop(Launcher launcher, std::optional<bool> canSendMail);
+    // A recipient the mail program is handed: no blank, no control character, no leading
+    // "-", and an "@".
+    static bool isPlainAddress(const std::string& address);
 
     std::weak_ptr<MailComposeDelegate> mailComposeDelegate;
     void setToRecipients(std::vector<std::string> recipients) { recipients_ = std::move(recipients); }

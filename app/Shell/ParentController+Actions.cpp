@@ -15,6 +15,7 @@
 #include "platform/foundation/DispatchQueue.hpp"
 #include "platform/foundation/OSLog.hpp"
 #include "app/PopUpControllers/AboutController.hpp"
+#include "app/PopUpControllers/AboutLinks.hpp"
 #include "platform/foundation/BuildSettings.hpp"
 #include "platform/uikit/UIAlertController.hpp"
 #include "platform/uikit/UIDevice.hpp"
@@ -265,5 +266,6 @@ void ParentController::openMoreApps() {
     }
     const bool pad = UIDevice::current().userInterfaceIdiom() == UIUserInterfaceIdiom::pad;
     const std::string page = BuildSettings::current().makersPage + (pad ? "/ipadapps" : "/iphoneapps");
+    if (!isOpenableWebPage(page)) return showMissingAddress(*this, kNoLinkAddress);
     if (urlOpener) urlOpener->open(page);
 }

@@ -22,6 +22,14 @@ bool holds(const std::vector<SFZDefinition>& list, const SFZDefinition& sound) {
     return std::ranges::any_of(list, [&](const SFZDefinition& s) { return s.id == sound.id; });
 }
 
+// The index of the selected sound in the list shown.
+std::optional<int> rowOf(const std::optional<SFZDefinition>& selected, const std::vector<SFZDefinition>& shown) {
+    if (!selected) return std::nullopt;
+    const auto it = std::ranges::find_if(shown, [&](const SFZDefinition& s) { return s.id == selected->id; });
+    if (it == shown.end()) return std::nullopt;
+    return static_cast<int>(it - shown.begin());
+}
+
 } // namespace
 
 std::optional<int> PCMController::packOf(const std::string& name) {
@@ -132,6 +140,11 @@ void PCMController::reloadGrid() {
     auto grid = collectionView.lock();
     if (!grid) return;
     grid->reloadData();
+    // The grid keeps its marked index across a reload; the list shown may have changed
+    // under it (another pack, a search), so the mark follows the selected sound or goes.
+    std::optional<IndexPath> marked;
+    if (const auto row = rowOf(selectedSFZ, currentSFZs); row && *row < grid->numberOfItems()) marked = IndexPath::forRow(*row);
+    grid->selectItem(marked, false, UICollectionView::ScrollPosition::none);
     grid->layoutIfNeeded();
 }
 
@@ -160,12 +173,11 @@ void PCMController::reloadSounds() {
 }
 
 void PCMController::scrollToSelectedSound() {
-    if (!selectedSFZ) return;
-    const auto it = std::ranges::find_if(currentSFZs, [&](const SFZDefinition& s) { return s.id == selectedSFZ->id; });
     // A selected sound outside the list shown is not scrolled to.
-    if (it == currentSFZs.end()) return;
+    const auto row = rowOf(selectedSFZ, currentSFZs);
+    if (!row) return;
     auto grid = collectionView.lock();
-    const auto path = IndexPath::forRow(static_cast<int>(it - currentSFZs.begin()));
+    const auto path = IndexPath::forRow(*row);
     if (path.row >= grid->numberOfItems()) return;
     grid->scrollToItem(path, UICollectionView::ScrollPosition::centeredVertically, true);
     grid->selectItem(path, true, UICollectionView::ScrollPosition::centeredVertically);

@@ -6,6 +6,7 @@
 #include "app/presets/PresetSorting.hpp"
 #include "platform/foundation/Console.hpp"
 #include "platform/foundation/DispatchQueue.hpp"
+#include "platform/uikit/UIAlertController.hpp"
 #include "platform/uikit/UIDocumentPickerViewController.hpp"
 
 #include <algorithm>
@@ -66,11 +67,23 @@ std::optional<PresetBank> PresetsController::newUserBank() const {
 
 void PresetsController::importSharedFile(const std::filesystem::path& url) {
     const std::string name = url.filename().string();
+    const auto refuse = [&](const std::string& why) {
+        showImportMessage("Import Failed", "\"" + name + "\" was not imported: " + why + ".");
+    };
     if (endsWith(name, "pixtorn.bank.json")) {
-        if (const auto bank = presetsList->importBank(url)) showCollection(*bank);
+        const auto imported = presetsList->importBank(url);
+        if (!imported) return refuse(imported.error());
+        showCollection(imported->bank);
+        if (imported->uuidTakenBy)
+            showImportMessage("Bank Imported", "The bank in \"" + name + "\" is the loaded bank \"" + *imported->uuidTakenBy +
+                                                   "\" or a copy of it. It was added beside it as \"" +
+                                                   imported->bank.name + "\"; nothing was replaced.");
         return;
     }
-    if (!endsWith(name, "pixtorn.preset.json")) return;
+    if (!endsWith(name, "pixtorn.preset.json")) {
+        platform::writeToConsole("not importing " + url.string() + ": the name ends neither in pixtorn.bank.json nor in pixtorn.preset.json\n");
+        return refuse("only files whose names end in \"pixtorn.bank.json\" or \"pixtorn.preset.json\" can be imported");
+    }
     std::optional<PresetBank> destination;
     if (const auto collection = visibleCollection())
         if (const auto* bank = dynamic_cast<const PresetBank*>(collection.get());
@@ -79,13 +92,15 @@ void PresetsController::importSharedFile(const std::filesystem::path& url) {
     if (!destination) {
         destination = presetsList->bank(kImportBank);
         // A new "Import Bank" joins the loaded banks, numbered, before the preset goes in,
-        // so a second import finds it instead of writing over the first one's file.
+        // so a second import finds it instead of writing over the first one's file; a file
+        // that holds no preset makes none.
         const bool loaded = std::any_of(presetsList->banksLoaded.begin(), presetsList->banksLoaded.end(),
                                         [&](const PresetBank& b) { return b.uuid == destination->uuid; });
         if (!loaded) {
+            if (const auto readable = PresetsManager::readPresetFile(url); !readable) return refuse(readable.error());
             if (orderedBanks().size() >= kBankNumberLimit) {
                 platform::writeToConsole("cannot add a bank: every bank number is taken\n");
-                return;
+                return refuse("every bank number is taken");
             }
             presetsList->addBank(*destination, true);
             for (const auto& b : presetsList->banksLoaded)
@@ -93,10 +108,24 @@ void PresetsController::importSharedFile(const std::filesystem::path& url) {
         }
     }
     const auto preset = presetsList->importPreset(url, *destination);
-    if (!preset) return;
+    if (!preset) return refuse(preset.error());
     if (conductor) conductor->loadPreset(*preset);
     selectTargetBank();
     reloadTables();
+}
+
+void PresetsController::showImportMessage(const std::string& title, const std::string& message) {
+    // After the picker that chose the file has closed.
+    DispatchQueue::main()->async([weak = weakSelf(), title, message] {
+        auto screen = weak.lock();
+        if (!screen || !screen->isViewLoaded() || !screen->view()->window() || screen->presentedViewController()) {
+            platform::writeToConsole(title + ": " + message + "\n");
+            return;
+        }
+        auto alert = UIAlertController::alertController(title, message, UIAlertControllerStyle::alert);
+        alert->addAction(UIAlertAction::withTitle("OK", UIAlertActionStyle::cancel, {}));
+        screen->present(alert, true);
+    });
 }
 
 void PresetsController::addNewPreset() {

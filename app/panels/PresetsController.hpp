@@ -117,7 +117,10 @@ public:
     void setUpButtonCallbacks();
     void openDocumentPicker();
     void documentPickerDidPickDocumentAt(UIDocumentPickerViewController& picker, const std::filesystem::path& url) override;
+    // Imports a picked bank or preset file; a file that is refused, and a bank that had to
+    // stand beside the loaded bank it copies, are told on screen.
     void importSharedFile(const std::filesystem::path& url);
+    void showImportMessage(const std::string& title, const std::string& message);
     void addNewPreset();
     void duplicatePresetToUserBank() override;
     void openCategoryBrowser();

@@ -45,9 +45,10 @@ std::optional<PresetBank> PresetBank::fromData(std::string_view bytes) {
 
 std::optional<PresetBank> PresetBank::decodeJSON(std::string_view text, std::string& why) {
     using namespace strictjson;
-    const auto parsed = platform::parseJSON(text);
+    std::string parserWhy;
+    const auto parsed = platform::parseJSON(text, parserWhy);
     if (!parsed) {
-        why = "the text is not JSON";
+        why = "the text is not JSON: " + parserWhy;
         return std::nullopt;
     }
     if (!parsed->is_object()) {

@@ -20,6 +20,18 @@ bool holds(const PresetBank& bank, const std::string& uid) {
     return std::any_of(bank.presets.begin(), bank.presets.end(), [&](const auto& p) { return p.uid == uid; });
 }
 
+// The JSON object an import file holds, or why it holds none.
+std::expected<nlohmann::json, std::string> importedObject(const std::filesystem::path& file) {
+    const auto bytes = platform::readWholeFile(file);
+    if (!bytes) return std::unexpected(bytes.error().localizedDescription());
+    if (bytes->empty()) return std::unexpected("the file is empty");
+    std::string why;
+    auto parsed = platform::parseJSON(*bytes, why);
+    if (!parsed) return std::unexpected("the text is not JSON: " + why);
+    if (!parsed->is_object())
+        return std::unexpected(std::string("the top level is a JSON ") + parsed->type_name() + ", not an object");
+    return std::move(*parsed);
+}
 
 }  // namespace
 
@@ -280,14 +292,20 @@ std::string PresetsManager::uniqueBankName(const std::string& name) const {
     return uniqueName(name, names);
 }
 
-std::optional<InstrumentPreset> PresetsManager::importPreset(const std::filesystem::path& file, const PresetBank& into) {
-    const auto bytes = platform::readWholeFile(file);
-    const auto parsed = bytes ? platform::parseJSON(*bytes) : std::nullopt;
-    if (!parsed || !parsed->is_object()) {
-        presetsDiagnostic("importPreset URL Data failed: " + file.string());
-        return std::nullopt;
+std::expected<InstrumentPreset, std::string> PresetsManager::readPresetFile(const std::filesystem::path& file) {
+    const auto object = importedObject(file);
+    if (!object) {
+        presetsDiagnostic("importPreset URL Data failed: " + file.string() + ": " + object.error());
+        return std::unexpected(object.error());
     }
-    auto preset = PresetJSON::read(*parsed, false);
+    return PresetJSON::read(*object, false);
+}
+
+std::expected<InstrumentPreset, std::string> PresetsManager::importPreset(const std::filesystem::path& file,
+                                                                          const PresetBank& into) {
+    auto read = readPresetFile(file);
+    if (!read) return read;
+    InstrumentPreset preset = std::move(*read);
     preset.uid = VLNewUUIDString();
     preset.name = uniquePresetName(preset.name);
     PresetBank target = into;
@@ -297,29 +315,34 @@ std::optional<InstrumentPreset> PresetsManager::importPreset(const std::filesyst
     return preset;
 }
 
-std::optional<PresetBank> PresetsManager::importBank(const std::filesystem::path& file) {
-    const auto bytes = platform::readWholeFile(file);
-    auto bank = bytes ? PresetBank::fromData(*bytes) : std::nullopt;
+std::expected<PresetsManager::ImportedBank, std::string> PresetsManager::importBank(const std::filesystem::path& file) {
+    const auto object = importedObject(file);
+    auto bank = object ? PresetBank::fromJSONObject(*object) : std::nullopt;
     if (!bank) {
-        presetsDiagnostic("importBank URL Data failed: " + file.string());
-        return std::nullopt;
+        const std::string why = object ? "it holds no bank: a bank has a \"name\" text, a \"presets\" list of objects "
+                                         "and a \"canDelete\" flag"
+                                       : object.error();
+        presetsDiagnostic("importBank URL Data failed: " + file.string() + ": " + why);
+        return std::unexpected(why);
     }
-    bank->name = uniqueBankName(bank->name);
-    bank->midiBankChangeNumber = numberFor(banksInBankOrder().size());
-    for (auto& preset : bank->presets) preset.uid = VLNewUUIDString();
-    std::optional<std::string> replacedName;
-    for (const auto& loaded : banksLoaded) {
-        if (loaded.uuid == bank->uuid) {
-            replacedName = loaded.name;
-            break;
-        }
+    ImportedBank imported{std::move(*bank), std::nullopt};
+    PresetBank& added = imported.bank;
+    // A copy of a loaded bank (an export imported again, a backup) stands beside it.
+    const auto owner = std::find_if(banksLoaded.begin(), banksLoaded.end(),
+                                    [&](const PresetBank& loaded) { return loaded.uuid == added.uuid; });
+    if (owner != banksLoaded.end()) {
+        imported.uuidTakenBy = owner->name;
+        const std::string taken = added.uuid;
+        added.uuid = VLNewUUIDString();
+        presetsDiagnostic("importBank: the uuid " + taken + " is the loaded bank " + owner->name + "'s; the import gets " +
+                          added.uuid);
     }
-    saveBank(*bank);
-    addBank(*bank, true);
-    // The replaced bank's file would come back as a second bank with this uuid.
-    if (replacedName && *replacedName != bank->name) removeBankFile(bankFileRelativePath(*replacedName));
-    forgetDeletion(bank->uuid);
-    return bank;
+    added.name = uniqueBankName(added.name);
+    added.midiBankChangeNumber = numberFor(banksInBankOrder().size());
+    for (auto& preset : added.presets) preset.uid = VLNewUUIDString();
+    saveBank(added);
+    addBank(added, true);
+    return imported;
 }
 
 std::optional<std::string> PresetsManager::renameBank(const PresetBank& bank, const std::string& to) {

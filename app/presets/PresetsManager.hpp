@@ -4,6 +4,7 @@
 #include "app/presets/PresetCollection.hpp"
 
 #include <cstdint>
+#include <expected>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -82,8 +83,21 @@ public:
     virtual std::optional<std::uint8_t> bankChangeNumber(const std::string& forPresetUID) const;
     virtual std::string uniquePresetName(const std::string& name) const;
     virtual std::string uniqueBankName(const std::string& name) const;
-    virtual std::optional<InstrumentPreset> importPreset(const std::filesystem::path& file, const PresetBank& into);
-    virtual std::optional<PresetBank> importBank(const std::filesystem::path& file);
+    // The preset a preset file holds, as stored, or why it holds none (logged). Reads only.
+    static std::expected<InstrumentPreset, std::string> readPresetFile(const std::filesystem::path& file);
+    // A preset file's preset, with a fresh uid and a unique name, appended to `into`, which is
+    // written and stored; or why the file holds no preset (logged; nothing changes then).
+    virtual std::expected<InstrumentPreset, std::string> importPreset(const std::filesystem::path& file,
+                                                                      const PresetBank& into);
+    // The bank of a bank file, added with a unique name, the next number and fresh preset uids.
+    // It never replaces a loaded bank: a uuid a loaded bank has already is given up for a
+    // fresh one, and `uuidTakenBy` names that bank. Or why the file holds no bank (logged;
+    // nothing changes then).
+    struct ImportedBank {
+        PresetBank bank;
+        std::optional<std::string> uuidTakenBy;
+    };
+    virtual std::expected<ImportedBank, std::string> importBank(const std::filesystem::path& file);
 
     // The bank rename of the preset browser: writes the bank under its new (unique) name, then
     // removes the old file only when the new one was written, and stores the renamed bank.

@@ -11,6 +11,19 @@ std::optional<nlohmann::json> parseJSON(std::string_view text) {
     return value;
 }
 
+std::optional<nlohmann::json> parseJSON(std::string_view text, std::string& why) {
+    try {
+        return nlohmann::json::parse(text.begin(), text.end());
+    } catch (const nlohmann::json::exception& error) {
+        // The parser's message after its "[json.exception.parse_error.101] " tag.
+        std::string message = error.what();
+        if (const auto end = message.find("] "); message.starts_with("[json.exception.") && end != std::string::npos)
+            message.erase(0, end + 2);
+        why = message;
+        return std::nullopt;
+    }
+}
+
 std::optional<PropertyListValue> propertyListFromJSON(const nlohmann::json& value) {
     using Type = nlohmann::json::value_t;
     switch (value.type()) {

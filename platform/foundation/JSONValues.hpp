@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 // The platform's JSON parser and the bridge between parsed JSON and property-list values.
@@ -15,6 +16,9 @@ namespace platform {
 
 // The JSON document in `text`, or none when it is not JSON. Never throws.
 std::optional<nlohmann::json> parseJSON(std::string_view text);
+// The same, and when the text is not JSON, `why` says where and why the parser stopped
+// ("parse error at line 1, column 9: syntax error while parsing ..."). Never throws.
+std::optional<nlohmann::json> parseJSON(std::string_view text, std::string& why);
 
 // The same value as a property-list value; none when it holds a null, which property lists
 // cannot hold.

@@ -144,6 +144,8 @@ void UIFileChooserController::cancel() {
 void UIFileChooserController::finish(bool) {
     finished_ = true;
     view()->endEditing(true);
+    // The keys go back to the window, not to a closed chooser.
+    resignFirstResponder();
     dismiss(true);
 }
 

@@ -1,6 +1,7 @@
 #include "platform/uikit/UIView.hpp"
 
 #include "platform/uikit/CGContext.hpp"
+#include "platform/uikit/FirstResponderRegistry.hpp"
 #include "platform/uikit/UIGestureRecognizer.hpp"
 #include "platform/uikit/UIViewController.hpp"
 #include "platform/uikit/UIWindow.hpp"
@@ -12,6 +13,7 @@ UIView::UIView() : layer_(CALayer::create()) {
 }
 
 UIView::~UIView() {
+    forgetDestroyedResponder(*this);
     layer_->setDelegate(nullptr);
     for (auto& sub : subviews_) sub->superview_.reset();
 }
@@ -153,9 +155,12 @@ void UIView::removeFromSuperview() {
     parent->willRemoveSubview(*this);
     const bool hadWindow = window() != nullptr;
     if (auto w = window()) {
+        // The first responder, or the view of a controller that is, leaving with this view resigns.
         UIResponder* first = w->firstResponder();
-        if (auto* firstView = dynamic_cast<UIView*>(first); firstView && (firstView == this || firstView->isDescendant(*this)))
-            w->makeFirstResponder(nullptr);
+        const UIView* firstView = dynamic_cast<UIView*>(first);
+        if (auto* controller = dynamic_cast<UIViewController*>(first); controller && controller->isViewLoaded())
+            firstView = controller->view().get();
+        if (firstView && (firstView == this || firstView->isDescendant(*this))) w->makeFirstResponder(nullptr);
     }
     willMoveToSuperview(nullptr);
     layer_->removeFromSuperlayer();

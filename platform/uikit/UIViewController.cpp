@@ -1,5 +1,6 @@
 #include "platform/uikit/UIViewController.hpp"
 
+#include "platform/uikit/FirstResponderRegistry.hpp"
 #include "platform/uikit/UIWindow.hpp"
 
 #include "platform/foundation/DispatchQueue.hpp"
@@ -30,6 +31,7 @@ void runOnMainQueue(UIViewController::Completion completion) {
 } // namespace
 
 UIViewController::~UIViewController() {
+    forgetDestroyedResponder(*this);
     if (view_ && view_->viewController() == this) view_->setViewController(nullptr);
 }
 

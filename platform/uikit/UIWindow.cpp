@@ -1,5 +1,7 @@
 #include "platform/uikit/UIWindow.hpp"
 
+#include "platform/uikit/FirstResponderRegistry.hpp"
+
 #include "platform/uikit/CGContext.hpp"
 #include "platform/uikit/CairoCanvas.hpp"
 #include "platform/uikit/UIGestureRecognizer.hpp"
@@ -45,11 +47,28 @@ void UIWindow::present(const std::vector<CGRect>& imageRects) {
     if (host_) host_->present(imageRects);
 }
 
+namespace {
+
+// The windows alive now, whose first responders a destroyed responder may be.
+std::vector<UIWindow*>& liveWindows() {
+    static std::vector<UIWindow*> windows;
+    return windows;
+}
+
+} // namespace
+
+void forgetDestroyedResponder(const UIResponder& responder) {
+    for (UIWindow* window : liveWindows())
+        if (window->firstResponder() == &responder) window->makeFirstResponder(nullptr);
+}
+
 UIWindow::UIWindow() {
     layer().setHost(this);
+    liveWindows().push_back(this);
 }
 
 UIWindow::~UIWindow() {
+    std::erase(liveWindows(), this);
     host_.reset();
     layer().setHost(nullptr);
     if (surface_) cairo_surface_destroy(surface_);

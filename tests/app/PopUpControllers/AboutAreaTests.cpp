@@ -51,7 +51,17 @@ protected:
         alert->choose(0);
         RunLoop::main().runPending();
     }
+    // The mails handed to the desktop land in `mails`, and mail can be sent.
+    void recordMails() {
+        MailComposer::setDesktop(
+            [this](const std::vector<std::string>& line) {
+                mails.push_back(line);
+                return true;
+            },
+            true);
+    }
     std::shared_ptr<AboutController> about;
+    std::vector<std::vector<std::string>> mails;
 };
 
 } // namespace
@@ -134,6 +144,49 @@ TEST_P(AboutScreen, LinksOpenPagesInTheStandaloneAndHandOneAppLinkOnInThePlugIn)
     }
 }
 
+TEST_P(AboutScreen, ControlsWhoseAddressTheBuildDoesNotHoldSaySoAndOpenNothing) {
+    if (plugIn()) GTEST_SKIP() << "the plug-in hands every link to the standalone program behind its own alert";
+    recordMails();
+    BuildSettings none;
+    none.storeIdentifier = AboutLinks::current().storeIdentifier;
+    AboutLinks::setCurrent(none);
+    const auto saysMissing = [&](UIViewController& over, const std::string& control, const char* message) {
+        auto alert = alertOver(over);
+        ASSERT_NE(alert, nullptr) << control << " did nothing";
+        EXPECT_EQ(alert->title(), "Not Available") << control;
+        EXPECT_EQ(alert->message(), message) << control;
+        alert->choose(0);
+        RunLoop::main().runPending();
+        EXPECT_EQ(alertOver(over), nullptr);
+    };
+    auto screen = show();
+    struct Case { void (AboutController::*tap)(); const char* control; const char* message; };
+    const Case cases[] = {
+        {&AboutController::appWebsiteTapped, "Website", kNoLinkAddress},
+        {&AboutController::aboutVeloraTapped, "About the Maker", kNoLinkAddress},
+        {&AboutController::tutorialButtonTapped, "Tutorial", kNoLinkAddress},
+        {&AboutController::pelgrinTapped, "Sound Artist", kNoLinkAddress},
+        {&AboutController::videoButtonTapped, "Videos", kNoLinkAddress},
+        {&AboutController::moreAppsTapped, "More Apps", kNoLinkAddress},
+        {&AboutController::contactTapped, "Contact", kNoContactAddress},
+    };
+    for (const auto& c : cases) {
+        ((*screen).*c.tap)();
+        saysMissing(*screen, c.control, c.message);
+    }
+    auto artist = popupkit::instantiate<AboutMeController>("About", "AboutMeController");
+    root->present(artist, false);
+    artist->youtubeTapped();
+    saysMissing(*artist, "YouTube", kNoLinkAddress);
+    artist->dismiss(false);
+    auto info = popupkit::instantiate<InfoController>("PopUps", "InfoController");
+    root->present(info, false);
+    info->watchVideo();
+    saysMissing(*info, "Watch Videos", kNoLinkAddress);
+    EXPECT_TRUE(links->pages.empty());
+    EXPECT_TRUE(mails.empty());
+}
+
 TEST_P(AboutScreen, AHandOffOfAnythingButTheFixedLinksIsRefused) {
     auto screen = show();
     screen->openURLThroughResponderChain("zidurovodo://item?id=12x");
@@ -171,13 +224,7 @@ TEST_P(AboutScreen, TheMailingListButtonThanksARememberedAddressOrGoesToTheRootS
 }
 
 TEST_P(AboutScreen, ContactHandsTheMailToTheDesktopOrSaysItCannot) {
-    std::vector<std::vector<std::string>> mails;
-    MailComposer::setDesktop(
-        [&](const std::vector<std::string>& line) {
-            mails.push_back(line);
-            return true;
-        },
-        true);
+    recordMails();
     auto screen = show();
     screen->contactTapped();
     const std::vector<std::string> expected{"xdg-email", "--subject", plugIn() ? "From Pixtorn AUv3" : "From Pixtorn",

@@ -14,7 +14,10 @@
 #include "app/controls/SynthKeyboard.hpp"
 #include "app/controls/SynthUIButton.hpp"
 #include "app/controls/TempoLabel.hpp"
+#include "app/controls/TopNavButton.hpp"
 #include "framework/Common/Nodes/VLMixer.hpp"
+#include "app/PopUpControllers/AboutLinks.hpp"
+#include "platform/foundation/BuildSettings.hpp"
 #include "platform/foundation/FilePersistence.hpp"
 #include "platform/uikit/NSLayoutConstraint.hpp"
 #include "platform/uikit/UIAlertController.hpp"
@@ -417,4 +420,15 @@ TEST_F(RootScreenTest, TheLinkButtonDoesNothingWithoutASessionAndItsViewKeepsThe
                  {true, 2, "Connected to 2 peers"}};
     for (const auto& c : texts) EXPECT_EQ(LinkSettingsViewController::peersText(c.enabled, c.peers), c.text);
     EXPECT_EQ(LinkSettingsViewController::create(nullptr), nullptr);
+}
+
+TEST_F(RootScreenTest, MoreWithoutAMakersPageInTheBuildSaysSoAndOpensNothing) {
+    ASSERT_TRUE(BuildSettings::current().makersPage.empty()) << "the test's build settings name no maker's page";
+    open();
+    tap(screen->moreButton.lock());
+    const auto alert = shownAlert(*screen);
+    ASSERT_NE(alert, nullptr) << "MORE did nothing";
+    EXPECT_EQ(alert->title(), "Not Available");
+    EXPECT_EQ(alert->message(), kNoLinkAddress);
+    EXPECT_TRUE(opener->pages.empty());
 }

@@ -91,6 +91,33 @@ TEST_P(SoundBrowser, OpeningOnASoundOfTheSecondPackSelectsItsSegmentAndScrollsTo
     EXPECT_EQ(cell->soundLabel()->text(), "Zither");
 }
 
+TEST_P(SoundBrowser, SwitchingPacksMarksTheSelectedSoundOnlyWhereItIsShown) {
+    auto browser = shown(40);
+    auto packs = browser->segmentSoundPackPicker.lock();
+    auto grid = browser->collectionView.lock();
+    // What the grid marks, as a person sees it (the marked cells' names) and as it reports it.
+    const auto marked = [&] {
+        Names seen;
+        for (const auto& cell : grid->visibleCells())
+            if (auto sound = std::dynamic_pointer_cast<PCMPickerCell>(cell); sound && sound->isSelected())
+                seen.push_back(sound->soundLabel()->text());
+        for (const auto& path : grid->indexPathsForSelectedItems())
+            seen.push_back("#" + browser->currentSFZs.at(static_cast<std::size_t>(path.row)).name);
+        return seen;
+    };
+    const CGPoint middle = middleOf(*packs);
+    const CGFloat quarter = packs->frame().width() / 4;
+    struct Case {
+        CGFloat dx;
+        Names expected;
+    } cases[] = {{0, {"Analog Brass", "#Analog Brass"}}, {quarter, {}}, {-quarter, {"Analog Brass", "#Analog Brass"}}};
+    for (const Case& c : cases) {
+        if (c.dx != 0) inject->tap({middle.x + c.dx, middle.y});
+        drain(0.15);
+        EXPECT_EQ(marked(), c.expected) << "pack " << browser->soundPackIndex;
+    }
+}
+
 TEST_P(SoundBrowser, TheSearchMatchesAnywhereIgnoringCaseOverAllSoundsAndDoneReturnsToThePack) {
     auto browser = shown(20);
     struct Case {

@@ -7,6 +7,7 @@
 #include "platform/foundation/FilePersistence.hpp"
 #include "platform/foundation/RunLoop.hpp"
 #include "platform/uikit/UIActivityViewController.hpp"
+#include "platform/uikit/UIAlertController.hpp"
 #include "platform/uikit/UITextEditing.hpp"
 
 #include <fstream>
@@ -108,6 +109,63 @@ TEST_F(PresetsScreen, ImportedPresetsGoToAnImportBankThatJoinsTheLoadedBanksOnce
     });
     EXPECT_NE(log.find("deboog: importBank URL Data failed: "), std::string::npos) << log;
     EXPECT_EQ(manager->banksLoaded.size(), before);
+}
+
+TEST_F(PresetsScreen, ARefusedImportSaysWhyOnScreenAndLoadsNothing) {
+    show();
+    showNamed("Favorites");
+    struct Case {
+        const char* file;
+        const char* text;
+        const char* why;
+    } cases[] = {
+        // The parser stops after the ten characters, where a value should follow.
+        {"Broken.pixtorn.bank.json", "{ \"name\": ", "the text is not JSON: parse error at line 1, column 11: "
+                                                  "syntax error while parsing value - unexpected end of input"},
+        {"Cut.pixtorn.preset.json", "{\"name\": \"Pad\", \"seq", "missing closing quote"},
+        {"List.pixtorn.preset.json", "[1]", "the top level is a JSON array, not an object"},
+        {"Empty.pixtorn.preset.json", "", "the file is empty"},
+        {"notes.txt", "{}", "only files whose names end in \"pixtorn.bank.json\" or \"pixtorn.preset.json\""},
+    };
+    const auto before = rows(screen->banksTableView);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const fs::path file = home->root() / c.file;
+        std::ofstream(file, std::ios::binary) << c.text;
+        screen->importSharedFile(file);
+        settle();
+        auto alert = std::dynamic_pointer_cast<UIAlertController>(screen->presentedViewController());
+        ASSERT_TRUE(alert) << "nothing on screen";
+        EXPECT_EQ(alert->title(), "Import Failed");
+        const std::string message = alert->message().value_or("");
+        EXPECT_NE(message.find(std::string("\"") + c.file + "\" was not imported: "), std::string::npos) << message;
+        EXPECT_NE(message.find(c.why), std::string::npos) << message;
+        alert->choose(0);
+        settle();
+        EXPECT_EQ(screen->presentedViewController(), nullptr);
+        EXPECT_EQ(rows(screen->banksTableView), before);
+        EXPECT_FALSE(fs::exists(fs::path(*FileConstants::sharedContainerPath()) / bankFileRelativePath("Import Bank")))
+            << "no empty import bank is left behind";
+    }
+}
+
+TEST_F(PresetsScreen, ABankFileOfALoadedBankComesInBesideItAndTheScreenSaysSo) {
+    show();
+    const fs::path file = home->root() / "Bank B.pixtorn.bank.json";
+    std::ofstream(file) << manager->bank("Bank B").jsonText();
+    screen->importSharedFile(file);
+    settle();
+    auto alert = std::dynamic_pointer_cast<UIAlertController>(screen->presentedViewController());
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(alert->title(), "Bank Imported");
+    EXPECT_EQ(alert->message(), "The bank in \"Bank B.pixtorn.bank.json\" is the loaded bank \"Bank B\" or a copy of it. "
+                                "It was added beside it as \"Bank B 1\"; nothing was replaced.");
+    alert->choose(0);
+    settle();
+    EXPECT_EQ(screen->visibleCollectionName, "Bank B 1");
+    EXPECT_EQ(namesIn("Bank B"), (Rows{"B0", "B1"}));
+    EXPECT_EQ(namesIn("Bank B 1"), (Rows{"B0", "B1"}));
+    EXPECT_NE(bankOnDisk("Bank B").uuid, bankOnDisk("Bank B 1").uuid);
 }
 
 TEST_F(PresetsScreen, TheEditPopOverRenamesTheCurrentPresetInItsBankFileAndAnUnchangedNameGetsANumber) {

@@ -3,12 +3,15 @@
 #include "app/PopUpControllers/PresetEditPopOver.hpp"
 #include "app/panels/PresetCell.hpp"
 
+#include "platform/uikit/UIDocumentPickerViewController.hpp"
 #include "platform/uikit/UITextField.hpp"
 #include "platform/uikit/X11TestSupport.hpp"
 #include "support/SnapshotComparison.hpp"
 #include "support/Waiting.hpp"
 
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
 
 namespace {
 
@@ -41,6 +44,30 @@ protected:
     bool click(const UIView& view) const { return click(view, CGPoint(view.bounds().midX(), view.bounds().midY())); }
     bool keys(const std::string& arguments) const {
         return uikit_test::xdotool("windowfocus --sync " + windowId() + " " + arguments);
+    }
+    // Clicks Import, picks `file` in the picker by its row and clicks Open, as a person does.
+    void importByTheButton(const std::string& file) {
+        ASSERT_TRUE(click(*screen->importButton.lock()));
+        std::shared_ptr<UIDocumentPickerViewController> picker;
+        ASSERT_TRUE(pumpUntil([&] {
+            picker = std::dynamic_pointer_cast<UIDocumentPickerViewController>(screen->presentedViewController());
+            return picker != nullptr;
+        }));
+        ASSERT_TRUE(drawn());
+        const auto& entries = picker->entries();
+        const auto at = std::find_if(entries.begin(), entries.end(), [&](const auto& e) { return e.name == file; });
+        ASSERT_NE(at, entries.end()) << file << " is not listed";
+        const auto table = picker->fileTable();
+        const CGRect row = table->rectForRow(IndexPath::forRow(static_cast<int>(at - entries.begin())));
+        ASSERT_TRUE(click(*table, CGPoint(row.midX(), row.midY())));
+        ASSERT_TRUE(pumpUntil([&] { return picker->selectedFile() && picker->selectedFile()->filename() == file; }));
+        ASSERT_TRUE(click(*picker->confirmButton()));
+        ASSERT_TRUE(pumpUntil([&] { return screen->presentedViewController() == nullptr; }));
+        picker.reset();
+        // The tables reselect their rows on the main queue after the import: let that run and draw.
+        ASSERT_TRUE(drawn());
+        settle(0.3);
+        ASSERT_TRUE(drawn());
     }
     std::string windowId() const { return std::to_string(uikit_test::x11Host(*window).windowId()); }
     std::shared_ptr<PresetCell> cellAt(int row) {
@@ -102,4 +129,40 @@ TEST_F(PresetsX11, ANewUserLoadsAPresetByClickingItsRowAndRenamesItByTyping) {
     EXPECT_EQ(rows(screen->presetsTableView)[1], "0 ▸ 1: Warm Pad");
     ASSERT_TRUE(drawn());
     EXPECT_EQ(matches(uikit_test::readBack(*window), "x11-renamed-pad"), "");
+}
+
+TEST_F(PresetsX11, ImportingABankAndAPresetByTheButtonAndItsPickerStoresBoth) {
+    VELORA_REQUIRE_X11_OR_SKIP();
+    testkit::pinTestFonts();
+    uikit_test::X11Session session;
+    UIDeviceIdiomScope idiom(UIUserInterfaceIdiom::pad);
+    const PresetBank shared(std::nullopt, "Shared", {preset("A0"), preset("B0")}, 0, true);
+    std::ofstream(home->root() / "Shared.pixtorn.bank.json") << shared.jsonText();
+    auto warm = preset("C0");
+    warm.name = "Warm";
+    std::ofstream(home->root() / "Warm.pixtorn.preset.json") << warm.jsonText();
+    showIn(UIWindow::x11(CGRect(0, 0, 1024, 440)));
+    ASSERT_TRUE(pumpUntil([&] { return uikit_test::x11Host(*window).isViewable(); }));
+    load("B1");
+    showNamed("Bank A");
+    ASSERT_TRUE(drawn());
+
+    importByTheButton("Shared.pixtorn.bank.json");
+    EXPECT_EQ(screen->visibleCollectionName, "Shared");
+    const auto onDisk = bankOnDisk("Shared");
+    EXPECT_EQ(onDisk.uuid, shared.uuid);
+    EXPECT_EQ(namesIn("Shared"), (std::vector<std::string>{"A0", "B0"}));
+    EXPECT_NE(onDisk.presets[0].uid, "a0") << "imported presets get their own uids";
+    const auto banks = rows(screen->banksTableView);
+    ASSERT_EQ(banks.size(), 7u);
+    EXPECT_TRUE(banks.back().ends_with(": Shared")) << banks.back();
+    EXPECT_EQ(selectedRow(screen->banksTableView), 6);
+
+    // With the imported bank shown, a preset goes into it and loads.
+    importByTheButton("Warm.pixtorn.preset.json");
+    EXPECT_EQ(namesIn("Shared"), (std::vector<std::string>{"A0", "B0", "Warm"}));
+    ASSERT_TRUE(pumpUntil([&] { return current() == "Warm"; })) << current();
+    EXPECT_NEAR(cutoff(), 0.6, 1e-6);
+    EXPECT_EQ(namesIn("Bank A"), (std::vector<std::string>{"A0", "A1", "A2"})) << "the other banks stay";
+    EXPECT_EQ(window->firstResponder(), nullptr) << "the closed picker took no keys with it";
 }

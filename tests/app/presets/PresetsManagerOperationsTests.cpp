@@ -249,8 +249,9 @@ TEST_F(PresetsManagerTest, ImportsGetFreshUidsUniqueNamesAndBringDeletedBanksBac
     std::ofstream(bankFileToImport) << exported.jsonText();
     const auto imported = manager->importBank(bankFileToImport);
     ASSERT_TRUE(imported);
-    EXPECT_EQ(imported->uuid, kFactoryA);
-    EXPECT_NE(imported->presets[0].uid, exported.presets[0].uid);
+    EXPECT_EQ(imported->bank.uuid, kFactoryA);
+    EXPECT_FALSE(imported->uuidTakenBy) << "a deleted bank is not loaded";
+    EXPECT_NE(imported->bank.presets[0].uid, exported.presets[0].uid);
     EXPECT_FALSE(delegate->settings->deletedPresetBankIDs.contains(kFactoryA));
 
     std::ofstream(home.root() / "bad.json") << "[1]";
@@ -259,18 +260,92 @@ TEST_F(PresetsManagerTest, ImportsGetFreshUidsUniqueNamesAndBringDeletedBanksBac
     EXPECT_FALSE(manager->importPreset(home.root() / "missing.json", manager->bank("Factory B")));
 }
 
-TEST_F(PresetsManagerTest, ImportingOverALoadedUuidReplacesTheBankAndItsOldFile) {
+TEST_F(PresetsManagerTest, ImportingALoadedBanksFileAgainAddsASecondBankAndLosesNothingOfTheFirst) {
     writeTwoFactoryBanks();
     auto manager = start();
-    const auto file = home.root() / "b.pixtorn.bank.json";
-    std::ofstream(file) << manager->bank("Factory B").jsonText();
-    const auto imported = manager->importBank(file);
-    ASSERT_TRUE(imported);
-    EXPECT_EQ(imported->name, "Factory B 1");
-    EXPECT_FALSE(fs::exists(bankFile("Factory B")));
-    EXPECT_TRUE(fs::exists(bankFile("Factory B 1")));
-    manager = start();
-    EXPECT_EQ(namesInBankOrder(*manager), (std::vector<std::string>{"Factory A#0", "Factory B 1#1"}));
+    const auto file = home.root() / "shared.pixtorn.bank.json";
+    const PresetBank shared(std::nullopt, "Shared", {InstrumentPreset("S0"), InstrumentPreset("S1")}, 7, true);
+    std::ofstream(file) << shared.jsonText();
+    const auto first = manager->importBank(file);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->bank.uuid, shared.uuid);
+    EXPECT_FALSE(first->uuidTakenBy);
+    // The user adds a preset to the imported bank, then imports the same file again.
+    PresetBank edited = manager->bank("Shared");
+    edited.presets.emplace_back("Mine");
+    saveBank(edited);
+    manager->updateBankInMemory(edited);
+    const auto second = manager->importBank(file);
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second->uuidTakenBy, "Shared");
+    EXPECT_EQ(second->bank.name, "Shared 1");
+    EXPECT_NE(second->bank.uuid, shared.uuid);
+
+    const auto names = [&](const PresetBank& bank) {
+        std::vector<std::string> out{bank.uuid == shared.uuid ? "same uuid" : "own uuid"};
+        for (const auto& p : bank.presets) out.push_back(p.name);
+        return out;
+    };
+    using Names = std::vector<std::string>;
+    for (int pass = 0; pass < 2; ++pass) {
+        SCOPED_TRACE(pass == 0 ? "in memory and on disk" : "after the next start");
+        EXPECT_EQ(names(manager->bank("Shared")), (Names{"same uuid", "S0", "S1", "Mine"}));
+        EXPECT_EQ(names(manager->bank("Shared 1")), (Names{"own uuid", "S0", "S1"}));
+        EXPECT_EQ(names(bankOnDisk("Shared")), (Names{"same uuid", "S0", "S1", "Mine"}));
+        EXPECT_EQ(names(bankOnDisk("Shared 1")), (Names{"own uuid", "S0", "S1"}));
+        Names order;
+        for (const auto& bank : manager->banksInBankOrder()) order.push_back(bank.name);
+        EXPECT_EQ(order, (Names{"Factory A", "Factory B", "Shared", "Shared 1"}));
+        manager = start();
+    }
+}
+
+TEST_F(PresetsManagerTest, ARefusedImportSaysWhyInItsLogLineAndChangesNothing) {
+    writeTwoFactoryBanks();
+    const auto manager = start();
+    struct Case {
+        const char* name;
+        std::optional<std::string> text;  // none: no file
+        std::vector<std::string> why;     // what the reason holds
+    } cases[] = {
+        {"truncated", std::string("{\n  \"name\": \"Pad\",\n  \"seqTe"),
+         {"the text is not JSON: parse error at line 3, column 9", "missing closing quote"}},
+        {"not JSON", std::string("Pad = 1"), {"the text is not JSON: parse error at line 1, column 1", "invalid literal"}},
+        {"an array", std::string("[{\"name\": \"Pad\"}]"), {"the top level is a JSON array, not an object"}},
+        {"a number", std::string("12"), {"the top level is a JSON number, not an object"}},
+        {"empty", std::string(), {"the file is empty"}},
+        {"missing", std::nullopt, {"no file at "}},
+    };
+    const auto before = manager->banksLoaded.size();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto file = home.root() / (std::string(c.name) + ".json");
+        if (c.text) std::ofstream(file, std::ios::binary) << *c.text;
+        testing::internal::CaptureStdout();
+        const auto preset = manager->importPreset(file, manager->bank("Factory B"));
+        const auto bank = manager->importBank(file);
+        const std::string log = testing::internal::GetCapturedStdout();
+        ASSERT_FALSE(preset);
+        ASSERT_FALSE(bank);
+        for (const auto& part : c.why) {
+            EXPECT_NE(preset.error().find(part), std::string::npos) << preset.error();
+            EXPECT_NE(bank.error().find(part), std::string::npos) << bank.error();
+        }
+        EXPECT_NE(log.find("deboog: importPreset URL Data failed: " + file.string() + ": " + preset.error() + "\n"),
+                  std::string::npos)
+            << log;
+        EXPECT_NE(log.find("deboog: importBank URL Data failed: " + file.string() + ": " + bank.error() + "\n"),
+                  std::string::npos)
+            << log;
+    }
+    // An object that is no bank: the bank import says what a bank needs.
+    std::ofstream(home.root() / "preset.json") << InstrumentPreset("X").jsonText();
+    const auto notABank = manager->importBank(home.root() / "preset.json");
+    ASSERT_FALSE(notABank);
+    EXPECT_EQ(notABank.error(), "it holds no bank: a bank has a \"name\" text, a \"presets\" list of objects and a "
+                                "\"canDelete\" flag");
+    EXPECT_EQ(manager->banksLoaded.size(), before);
+    EXPECT_EQ(bankOnDisk("Factory B").presets.size(), 1u);
 }
 
 TEST_F(PresetsManagerTest, ABankRenameThatCannotBeWrittenChangesNothing) {

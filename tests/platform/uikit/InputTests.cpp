@@ -1,6 +1,7 @@
 #include "platform/uikit/UIButton.hpp"
 #include "platform/uikit/UIGestureRecognizer.hpp"
 #include "platform/uikit/UITestInjector.hpp"
+#include "platform/uikit/UIViewController.hpp"
 #include "platform/uikit/UIWindow.hpp"
 
 #include "platform/foundation/VirtualClock.hpp"
@@ -72,6 +73,12 @@ private:
 class RefusingDelegate : public UIGestureRecognizerDelegate {
 public:
     bool gestureRecognizerShouldReceive(UIGestureRecognizer&, const UITouch&) override { return false; }
+};
+
+// A controller that takes the keys while its view is shown.
+class KeyController : public UIViewController {
+public:
+    bool canBecomeFirstResponder() const override { return true; }
 };
 
 struct Fixture {
@@ -273,4 +280,34 @@ TEST(UIWindowKeys, KeyPressesReachTheFirstResponderAndClimbTheChain) {
 
     f.view->removeFromSuperview();
     EXPECT_EQ(f.window->firstResponder(), nullptr) << "a removed view stops being first responder";
+}
+
+TEST(UIWindowKeys, AFirstResponderThatLeavesOrGoesAwayLeavesTheWindowWithoutOne) {
+    Fixture f;
+    auto controller = UIViewController::create<KeyController>();
+    f.parent->addSubview(controller->view());
+    ASSERT_TRUE(controller->becomeFirstResponder());
+    ASSERT_EQ(f.window->firstResponder(), controller.get());
+    controller->view()->removeFromSuperview();
+    EXPECT_EQ(f.window->firstResponder(), nullptr) << "a controller whose view left stops being first responder";
+
+    // Freed while its view stays in the window, without resigning.
+    f.parent->addSubview(controller->view());
+    ASSERT_TRUE(controller->becomeFirstResponder());
+    const auto view = controller->view();
+    controller.reset();
+    EXPECT_EQ(f.window->firstResponder(), nullptr);
+    f.inject.type("k");
+    EXPECT_TRUE(f.parent->keys.empty()) << "with no first responder the window takes the key";
+    // Taking a view out of the window asks for the first responder, which must be alive.
+    view->removeFromSuperview();
+    f.view->removeFromSuperview();
+
+    // A window freed before its first responder leaves the responder nothing to tell.
+    f.parent->addSubview(f.view);
+    f.view->takesKeys = true;
+    ASSERT_TRUE(f.view->becomeFirstResponder());
+    f.window.reset();
+    f.parent.reset();
+    f.view.reset();
 }

@@ -104,6 +104,27 @@ TEST(UIDocumentPicker, ListsFoldersAndTextFilesAndReportsTheFileChosenByTouches)
     EXPECT_EQ(picked->calls, (std::vector<std::string>{"d.json"}));
 }
 
+TEST(UIDocumentPicker, AClosedPickerNoLongerTakesTheWindowsKeys) {
+    Folder folder;
+    Presenter p;
+    auto picked = std::make_shared<Picked>();
+    {
+        auto picker = textPicker(folder, picked);
+        p.show(picker);
+        EXPECT_EQ(p.window->firstResponder(), picker.get());
+        p.tapRow(picker, 3);
+        p.tap(picker->confirmButton());
+        ASSERT_TRUE(p.closed());
+        EXPECT_EQ(p.window->firstResponder(), nullptr);
+    }
+    EXPECT_EQ(picked->calls, (std::vector<std::string>{"b.txt"}));
+    // With the picker freed, the window's own views come and go as before.
+    auto view = UIView::create(CGRect(0, 0, 10, 10));
+    p.host->view()->addSubview(view);
+    view->removeFromSuperview();
+    EXPECT_EQ(p.window->firstResponder(), nullptr);
+}
+
 TEST(UIDocumentPicker, EscapeCancelsOnce) {
     Folder folder;
     Presenter p;
