@@ -68,12 +68,15 @@ public:
     bool canProcessInPlace() const override { return true; }
 
     // --- State (Kestro_AudioUnit+State.cpp; control thread) ---
-    // "appStatePreset" (the live values) and "lastLoadedPreset" (the current preset).
+    // "appStatePreset" (the live values) and "lastLoadedPreset" (the current preset), each value
+    // in the form a restore accepts (the indexes and sound numbers whole, every value in range).
     std::optional<PropertyListDictionary> fullState() const override;
     // Loads the saved current preset at once and applies the saved values half a second later.
     // A state with a mistyped entry or a value that is not finite, out of its range or (for a
     // whole-number parameter) fractional is refused with a logged error and changes nothing.
     void setFullState(const std::optional<PropertyListDictionary>& state) override;
+    // The same, telling whether the state was taken (false: refused, nothing changed).
+    bool restoreFullState(const PropertyListDictionary& state);
     // The deferred half of a restore: the preset's values, then it becomes current.
     void applyRestoredState(const InstrumentPreset& preset);
 

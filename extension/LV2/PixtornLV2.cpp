@@ -185,6 +185,11 @@ void PixtornLV2::waitForDeferredWork(double firstDelay) {
 }
 
 void PixtornLV2::reportIgnoredEvents() {
+    if (const std::uint32_t refused = refusedPortValues_.load(std::memory_order_relaxed); refused != reportedRefused_) {
+        VLLog("Error: refused", refused - reportedRefused_,
+              "port values that are not finite numbers; the instrument keeps its values");
+        reportedRefused_ = refused;
+    }
     const std::uint32_t count = ignoredEvents_.load(std::memory_order_relaxed);
     if (count == reportedIgnored_) return;
     const LV2_URID type = lastIgnoredType_.load(std::memory_order_relaxed);
@@ -213,9 +218,17 @@ std::size_t PixtornLV2::collectParameterEvents() noexcept {
     std::size_t count = 0;
     for (std::size_t i = 0; i < controls_.size(); ++i) {
         if (!controls_[i]) continue;
-        const float value = *controls_[i];
-        if (std::bit_cast<std::uint32_t>(value) == std::bit_cast<std::uint32_t>(lastSeen_[i])) continue;
-        lastSeen_[i] = value;
+        const float seen = *controls_[i];
+        if (std::bit_cast<std::uint32_t>(seen) == std::bit_cast<std::uint32_t>(lastSeen_[i])) continue;
+        lastSeen_[i] = seen;
+        // Hosts' sliders and automation send fractions and values past the ends: the unit takes
+        // the value as its state holds it, so a saved session restores to the same sound.
+        const auto accepted = KestroStateCheck::acceptedValue(kHostParameterOrder[i], seen);
+        if (!accepted) {
+            refusedPortValues_.fetch_add(1, std::memory_order_relaxed);
+            continue;
+        }
+        const float value = *accepted;
         // The unit holds this value already (the host echoes what the editor told it).
         if (std::bit_cast<std::uint32_t>(value) == std::bit_cast<std::uint32_t>(latestValues_->value(i))) continue;
         portsChanged_[count] = static_cast<std::uint8_t>(i);
@@ -357,15 +370,18 @@ LV2_State_Status PixtornLV2::restore(LV2_State_Retrieve_Function retrieve, LV2_S
             VLLog(std::string(kRefused) + state.error());
             return LV2_STATE_ERR_UNKNOWN;
         }
-        portsSeenAfterRestore_ = true;
+        bool taken = false;
         control_->run([&] {
             {
                 KestroEngineScope scope(unit_->engine());
-                unit_->setFullState(*state);
+                taken = unit_->restoreFullState(*state);
             }
+            // A refused state leaves the host's port values to apply.
+            if (!taken) return;
+            portsSeenAfterRestore_ = true;
             waitForDeferredWork(Kestro_AudioUnit::kRestoreDelaySeconds);
         });
-        return LV2_STATE_SUCCESS;
+        return taken ? LV2_STATE_SUCCESS : LV2_STATE_ERR_UNKNOWN;
     }
     if (const void* value = retrieve(handle, urids_.presetName, &size, &type, &flags)) {
         if (type != urids_.atomString || size == 0) {

@@ -202,3 +202,47 @@ TEST(LV2State, StateTheHostHandsOverIsRefusedWithALoggedErrorAndChangesNothing) 
         EXPECT_EQ(after.name, before.name) << test.name;
     }
 }
+
+TEST(LV2State, AFractionalLFODestinationFromTheHostIsSavedWholeAndRestoresToTheSameSound) {
+    LV2World world;
+    LV2Instance first(world);
+    const BaseParameter destinations[] = {BaseParameter::lfo1Dest1Param, BaseParameter::lfo2Dest1Param,
+                                          BaseParameter::lfo2Dest2Param};
+    // What a host's generic slider or interpolated automation sends: the nearest index counts.
+    const float sent[] = {6.5f, 2.4f, 43.6f};
+    const float whole[] = {7.0f, 2.0f, 44.0f};
+    for (std::size_t i = 0; i < std::size(destinations); ++i)
+        first.control(*first.portIndex(hostIdentifier(destinations[i]))) = sent[i];
+    first.run(256);
+    const auto saved = first.save();
+    ASSERT_TRUE(saved);
+    const SavedSound before = savedSound(*saved);
+    ASSERT_EQ(before.values.size(), kHostParameterCount);
+    for (std::size_t i = 0; i < std::size(destinations); ++i) {
+        const auto at = *first.portIndex(hostIdentifier(destinations[i]));
+        EXPECT_EQ(std::bit_cast<float>(before.values[at].second), whole[i]) << hostIdentifier(destinations[i]);
+    }
+
+    LV2Instance second(world);
+    EXPECT_EQ(second.restore(*saved), LV2_STATE_SUCCESS);
+    EXPECT_EQ(savedSound(*second.save()).values, before.values);
+}
+
+TEST(LV2State, ARefusedStateIsReportedToTheHostAndLeavesTheHostsPortValuesToApply) {
+    LV2World world;
+    LV2Instance instance(world);
+    const auto cutoff = *instance.portIndex(hostIdentifier(BaseParameter::cutoff));
+    const auto resonance = *instance.portIndex(hostIdentifier(BaseParameter::resonance));
+    instance.run(64);
+    // A host restores its session: the plug-in's state, then the ports it saved beside it.
+    const std::string refused = "{\"appStatePreset\":{\"name\":\"x\",\"parameterValues\":[{\"identifier\":\"" +
+                                hostIdentifier(BaseParameter::lfo2Dest2Param) + "\",\"value\":6.5}]}}";
+    EXPECT_NE(instance.restore(fullState(refused)), LV2_STATE_SUCCESS);
+    instance.control(cutoff) = 0.3f;
+    instance.control(resonance) = 0.6f;
+    instance.run(64);
+    const SavedSound sound = savedSound(*instance.save());
+    ASSERT_EQ(sound.values.size(), kHostParameterCount);
+    EXPECT_EQ(std::bit_cast<float>(sound.values[cutoff].second), 0.3f);
+    EXPECT_EQ(std::bit_cast<float>(sound.values[resonance].second), 0.6f);
+}
