@@ -294,20 +294,23 @@ void PixtornLV2::run(std::uint32_t frames) noexcept {
     const auto atEnd = [events, &next] {
         return !next || lv2_atom_sequence_is_end(&events->body, events->atom.size, next);
     };
+    // Events are stamped with frames of this block; a negative stamp counts as frame 0.
+    const auto frameOf = [&next] { return next->time.frames < 0 ? 0u : static_cast<std::uint64_t>(next->time.frames); };
     std::uint32_t start = 0;
     do {
-        const std::uint32_t chunk = std::min(frames - start, kChunkFrames);
-        const std::uint32_t end = start + chunk;
-        // The first chunk carries the parameter changes; every event acts from its chunk's start.
+        // Every event acts at its own frame: the events due by this chunk's start go with it,
+        // and the chunk ends where the next event falls (or after the most frames the unit
+        // renders a call). The first chunk also carries the parameter changes.
         std::size_t count = start == 0 ? parameterEvents : 0;
-        while (!atEnd() && (next->time.frames < end || end == frames)) {
+        std::uint32_t end = start + std::min(frames - start, kChunkFrames);
+        const auto take = [&] {
             const LV2_Atom& body = next->body;
             if (body.type == urids_.midiEvent) {
                 const auto* bytes = reinterpret_cast<const std::uint8_t*>(&body + 1);
                 if (body.size >= 1 && body.size <= 3 && count < eventStorage_.size()) {
                     AUMIDIEvent& event = eventStorage_[count++].MIDI;
                     event = AUMIDIEvent{};
-                    event.eventSampleTime = next->time.frames - start;
+                    event.eventSampleTime = static_cast<AUEventSampleTime>(timestamp_.mSampleTime);
                     event.length = static_cast<std::uint16_t>(body.size);
                     std::memcpy(event.data, bytes, body.size);
                 }
@@ -319,7 +322,13 @@ void PixtornLV2::run(std::uint32_t frames) noexcept {
                 lastIgnoredType_.store(body.type, std::memory_order_relaxed);
             }
             next = lv2_atom_sequence_next(next);
-        }
+        };
+        while (!atEnd() && frameOf() <= start) take();
+        if (!atEnd() && frameOf() < end) end = static_cast<std::uint32_t>(frameOf());
+        // Events stamped past the block act in its last chunk.
+        if (end == frames)
+            while (!atEnd()) take();
+        const std::uint32_t chunk = end - start;
         for (std::size_t i = 0; i + 1 < count; ++i) eventStorage_[i].head.next = &eventStorage_[i + 1];
         if (count > 0) eventStorage_[count - 1].head.next = nullptr;
 
