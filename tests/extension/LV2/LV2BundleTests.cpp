@@ -9,6 +9,8 @@
 #include "support/LV2PluginHost.hpp"
 
 #include <gtest/gtest.h>
+#include <lv2/atom/atom.h>
+#include <lv2/state/state.h>
 
 #include <filesystem>
 
@@ -73,22 +75,29 @@ TEST(LV2Bundle, ControlPortsFollowTheTreeOrderWithItsSymbolsNamesRangesAndDefaul
         EXPECT_EQ(nodeText(lilv_port_get_symbol(plugin, lilv_plugin_get_port_by_index(plugin, index))), symbol);
 }
 
-TEST(LV2Bundle, TheTreeOfAFreshInstanceHoldsThePortDefaultsInPortOrder) {
-    // Up to the tree's own quantisation of its step-like parameters (16 steps, 16 divisions).
-    constexpr float kQuantisation = 1.0f / 30.0f;
+TEST(LV2Bundle, TheTreeOfAFreshInstanceAndOfARestoredEmptyStateHoldsThePortDefaultsInPortOrder) {
     LV2World world;
     LV2Instance instance(world);
     ASSERT_NE(instance.instance(), nullptr);
-    const auto state = instance.save();
-    ASSERT_TRUE(state);
-    const auto json = platform::parseJSON(state->at(lv2identity::kFullStateURI).value.c_str());
-    ASSERT_TRUE(json);
-    const auto& pairs = (*json)["appStatePreset"]["parameterValues"];
-    ASSERT_EQ(pairs.size(), kHostParameterCount);
-    for (std::uint32_t i = 0; i < kHostParameterCount; ++i) {
-        EXPECT_EQ(pairs[i]["identifier"].get<std::string>(), hostIdentifier(kHostParameterOrder[i])) << i;
-        EXPECT_NEAR(pairs[i]["value"].get<float>(), instance.control(i), kQuantisation)
-            << hostIdentifier(kHostParameterOrder[i]);
+    // A fresh instance, then the same after the host restores an empty state: every parameter
+    // back at its default, and the declared defaults are what the engine holds, step-like
+    // parameters included.
+    for (const char* when : {"fresh", "after {}"}) {
+        if (std::string(when) != "fresh") {
+            ASSERT_EQ(instance.restore({{lv2identity::kFullStateURI, {LV2_ATOM__String, std::string("{}") + '\0', 0}}}),
+                      LV2_STATE_SUCCESS);
+        }
+        const auto state = instance.save();
+        ASSERT_TRUE(state);
+        const auto json = platform::parseJSON(state->at(lv2identity::kFullStateURI).value.c_str());
+        ASSERT_TRUE(json);
+        const auto& pairs = (*json)["appStatePreset"]["parameterValues"];
+        ASSERT_EQ(pairs.size(), kHostParameterCount);
+        for (std::uint32_t i = 0; i < kHostParameterCount; ++i) {
+            EXPECT_EQ(pairs[i]["identifier"].get<std::string>(), hostIdentifier(kHostParameterOrder[i])) << i;
+            EXPECT_EQ(pairs[i]["value"].get<float>(), instance.control(i))
+                << when << ": " << hostIdentifier(kHostParameterOrder[i]);
+        }
     }
 }
 
