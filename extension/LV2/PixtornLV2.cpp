@@ -190,6 +190,15 @@ void PixtornLV2::reportIgnoredEvents() {
               "port values that are not finite numbers; the instrument keeps its values");
         reportedRefused_ = refused;
     }
+    if (const std::uint32_t refused = refusedSounds_.load(std::memory_order_relaxed); refused != reportedSounds_) {
+        const std::uint32_t last = refusedSound_.load(std::memory_order_relaxed);
+        const std::string port = hostIdentifier(kHostParameterOrder[std::min<std::size_t>(last >> 16, kHostParameterCount - 1)]);
+        std::string line = "Error: refused the sound number " + std::to_string(last & 0xFFFF) + " for " + port +
+                           ": the sound table holds no such sound; the layer keeps its sound";
+        if (refused - reportedSounds_ > 1) line += " (" + std::to_string(refused - reportedSounds_) + " such values)";
+        VLLog(line);
+        reportedSounds_ = refused;
+    }
     const std::uint32_t count = ignoredEvents_.load(std::memory_order_relaxed);
     if (count == reportedIgnored_) return;
     const LV2_URID type = lastIgnoredType_.load(std::memory_order_relaxed);
@@ -229,6 +238,15 @@ std::size_t PixtornLV2::collectParameterEvents() noexcept {
             continue;
         }
         const float value = *accepted;
+        const BaseParameter parameter = kHostParameterOrder[i];
+        if ((parameter == BaseParameter::layer1Sound || parameter == BaseParameter::layer2Sound) &&
+            !unit_->isSoundNumber(value)) {
+            // No sound of that number: the layer keeps the sound in force, and so does its value.
+            refusedSound_.store(static_cast<std::uint32_t>(i) << 16 | static_cast<std::uint32_t>(value),
+                                std::memory_order_relaxed);
+            refusedSounds_.fetch_add(1, std::memory_order_relaxed);
+            continue;
+        }
         // The unit holds this value already (the host echoes what the editor told it).
         if (std::bit_cast<std::uint32_t>(value) == std::bit_cast<std::uint32_t>(latestValues_->value(i))) continue;
         portsChanged_[count] = static_cast<std::uint8_t>(i);

@@ -12,7 +12,10 @@
 #include <lv2/atom/atom.h>
 #include <lv2/state/state.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <map>
 
 namespace {
 
@@ -99,6 +102,45 @@ TEST(LV2Bundle, TheTreeOfAFreshInstanceAndOfARestoredEmptyStateHoldsThePortDefau
                 << when << ": " << hostIdentifier(kHostParameterOrder[i]);
         }
     }
+}
+
+TEST(LV2Bundle, TheSoundSelectorsOfferEverySoundOfTheSoundTableAsAScalePointAndNothingElse) {
+    LV2World world;
+    const LilvPlugin* plugin = world.plugin();
+    ASSERT_NE(plugin, nullptr);
+    const auto table = testkit::pixtornLV2Folder() / "assets" / "Kestro_Assets" / "Sounds" / "Kestro-SFZDB.tsv";
+    // The table's numbers and names, read here by line and tab.
+    std::map<float, std::string> sounds;
+    std::ifstream in(table);
+    std::string line;
+    std::getline(in, line); // the header
+    while (std::getline(in, line)) {
+        const auto first = line.find('\t');
+        const auto second = line.find('\t', first + 1);
+        const auto third = line.find('\t', second + 1);
+        if (third == std::string::npos) continue;
+        sounds.emplace(std::stof(line.substr(0, first)), line.substr(second + 1, third - second - 1));
+    }
+    ASSERT_GE(sounds.size(), 2u) << table;
+    LilvNode* enumeration = lilv_new_uri(world.world(), LV2_CORE__enumeration);
+    for (const BaseParameter parameter : {BaseParameter::layer1Sound, BaseParameter::layer2Sound}) {
+        const LilvPort* port =
+            lilv_plugin_get_port_by_index(plugin, static_cast<std::uint32_t>(std::find(kHostParameterOrder.begin(),
+                                                                                   kHostParameterOrder.end(), parameter) -
+                                                                         kHostParameterOrder.begin()));
+        ASSERT_NE(port, nullptr);
+        EXPECT_TRUE(lilv_port_has_property(plugin, port, enumeration)) << hostIdentifier(parameter);
+        std::map<float, std::string> offered;
+        LilvScalePoints* points = lilv_port_get_scale_points(plugin, port);
+        LILV_FOREACH (scale_points, it, points) {
+            const LilvScalePoint* point = lilv_scale_points_get(points, it);
+            offered.emplace(lilv_node_as_float(lilv_scale_point_get_value(point)),
+                            nodeText(lilv_scale_point_get_label(point)));
+        }
+        lilv_scale_points_free(points);
+        EXPECT_EQ(offered, sounds) << hostIdentifier(parameter);
+    }
+    lilv_node_free(enumeration);
 }
 
 TEST(LV2Bundle, EveryFactoryPresetIsListedWithItsNameEveryPortValueAndTheStatePropertyNamingIt) {
