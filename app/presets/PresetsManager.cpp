@@ -301,7 +301,12 @@ std::optional<PresetBank> PresetsManager::importBank(const std::filesystem::path
     const auto bytes = platform::readWholeFile(file);
     auto bank = bytes ? PresetBank::fromData(*bytes) : std::nullopt;
     if (!bank) {
-        presetsDiagnostic("importBank URL Data failed: " + file.string());
+        std::string why;
+        if (!bytes) why = bytes.error().localizedDescription();
+        else if (const auto parsed = platform::parseJSON(*bytes); !parsed) why = "the text is not JSON";
+        else if (!parsed->is_object()) why = "the top level is not an object";
+        else why = "it holds no bank";
+        presetsDiagnostic("importBank URL Data failed: " + file.string() + ": " + why);
         return std::nullopt;
     }
     bank->name = uniqueBankName(bank->name);
