@@ -210,6 +210,16 @@ protected:
         EXPECT_EQ(folders, std::vector<fs::path>{}) << mode << ": no temporary folder of a killed program";
     }
 
+    // The bank the killed program saved is on disk whole.
+    void expectWholeBank(int attempt) const {
+        const auto bytes = platform::readWholeFile(container() / bankFileRelativePath(kBankName));
+        ASSERT_TRUE(bytes) << attempt;
+        std::string why;
+        const auto bank = PresetBank::decodeJSON(*bytes, why);
+        ASSERT_TRUE(bank) << attempt << ": " << why;
+        EXPECT_EQ(bank->presets.size(), 300u) << attempt;
+    }
+
     // Whether a bank or settings save has its temporary file on disk now.
     bool writing() const { return !namedBelow(home_.root() / "data", ".staged-").empty(); }
 
@@ -226,25 +236,11 @@ TEST(InterruptedSave, WorkUntilKilled) {
 }
 
 TEST_F(InterruptedSaveTest, ABankSaveKilledAnywhereLeavesAWholeBankAndTheNextStartRemovesItsTemporaries) {
-    killTwentyTimes("bank", [&](int attempt) {
-        const auto bytes = platform::readWholeFile(container() / bankFileRelativePath(kBankName));
-        ASSERT_TRUE(bytes) << attempt;
-        std::string why;
-        const auto bank = PresetBank::decodeJSON(*bytes, why);
-        ASSERT_TRUE(bank) << attempt << ": " << why;
-        EXPECT_EQ(bank->presets.size(), 300u) << attempt;
-    });
+    killTwentyTimes("bank", [&](int attempt) { expectWholeBank(attempt); });
 }
 
 TEST_F(InterruptedSaveTest, APresetSaveKilledAnywhereLeavesAWholeBankAndTheNextStartRemovesItsTemporaries) {
-    killTwentyTimes("preset", [&](int attempt) {
-        const auto bytes = platform::readWholeFile(container() / bankFileRelativePath(kBankName));
-        ASSERT_TRUE(bytes) << attempt;
-        std::string why;
-        const auto bank = PresetBank::decodeJSON(*bytes, why);
-        ASSERT_TRUE(bank) << attempt << ": " << why;
-        EXPECT_EQ(bank->presets.size(), 300u) << attempt;
-    });
+    killTwentyTimes("preset", [&](int attempt) { expectWholeBank(attempt); });
 }
 
 TEST_F(InterruptedSaveTest, TheSettingsSaveKilledAnywhereLeavesWholeSettingsAndTheNextStartRemovesItsTemporaries) {
