@@ -115,9 +115,9 @@ constexpr std::array<Row, kBaseParameterCount> kRows{{
     {"release2", "Layer 2 Release", 0.01, 8.0, 0.15f, 1.505, false, Text::seconds}, // release2
     {"globalBend", "Quick Tune", -12.0, 12.0, 0.5f, 1.0, false, Text::decimal}, // globalBend
     {"seqEnable", "Sequencer", 0.0, 1.0, 0.0f, 1.0, true, Text::onOff}, // seqEnable
-    {"seqDivision", "Seq Rate", 0.0, 1.0, 0.72f, 1.0, false, Text::divisionReversed}, // seqDivision
+    {"seqDivision", "Seq Rate", 0.0, 1.0, 0.75f, 1.0, false, Text::divisionReversed}, // seqDivision
     {"seqGate", "Seq Gate", 0.0, 1.0, 0.99f, 1.0, false, Text::percent}, // seqGate
-    {"seqTotalSteps", "Seq Total Steps", 1.0, 16.0, 0.48f, 1.0, false, Text::wholeNumber}, // seqTotalSteps
+    {"seqTotalSteps", "Seq Total Steps", 1.0, 16.0, 7.0f / 15.0f, 1.0, false, Text::wholeNumber}, // seqTotalSteps
     {"seqDestination", "Seq Destination", 0.0, 2.0, 0.0f, 1.0, false, Text::sequencerDestination}, // seqDestination
     {"seqStep1Offset", "Seq Step 1", -24.0, 24.0, 0.5f, 1.0, false, Text::wholeNumber}, // seqStep1Offset
     {"seqStep2Offset", "Seq Step 2", -24.0, 24.0, 0.75f, 1.0, false, Text::wholeNumber}, // seqStep2Offset

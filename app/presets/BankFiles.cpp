@@ -129,6 +129,12 @@ bool moveUndecodableFileAside(const fs::path& file) {
     return true;
 }
 
+void removeStaleStagedFiles(const fs::path& folder) {
+    if (const std::size_t removed = platform::removeStaleStagedFiles(folder); removed > 0)
+        presetsDiagnostic("removed " + std::to_string(removed) + " temporary files that interrupted saves left in " +
+                          folder.string());
+}
+
 bool saveBank(const PresetBank& bank) {
     const auto relative = bankFileRelativePath(bank.name);
     const auto home = container();
@@ -168,6 +174,8 @@ std::optional<std::vector<PresetBank>> loadSavedBanks() {
         presetsDiagnostic("not listing " + folder.string() + ": it is a symbolic link");
         return std::nullopt;
     }
+    removeStaleStagedFiles(folder);
+    if (const auto copy = FileConstants::copyDirectoryPath()) removeStaleStagedFiles(*copy / kBanksFolder);
     fs::recursive_directory_iterator entries(folder, fs::directory_options::none, ec);
     if (ec) return std::nullopt;
     std::vector<PresetBank> banks;

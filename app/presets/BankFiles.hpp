@@ -42,10 +42,15 @@ bool saveBank(const PresetBank& bank);
 // is no container.
 bool removeBankFile(const std::string& relativePath);
 
+// Removes the temporary files that saves killed mid-write left in `folder`, with a line
+// naming the folder when there were any.
+void removeStaleStagedFiles(const std::filesystem::path& folder);
+
 // Every bank file below "PresetBanks" that decodes (subfolders included, symbolic links not
 // followed), in listing order; none when there is no container or nothing decodes. Files
 // that do not decode are skipped with a line and remembered, so a later save under their
-// name moves them aside instead of overwriting them.
+// name moves them aside instead of overwriting them. First removes what saves killed
+// mid-write left in "PresetBanks" and in the copy's folder.
 std::optional<std::vector<PresetBank>> loadSavedBanks();
 
 // The factory banks of the assets bundle ("PresetBanks/*.pixtorn.bank.json", read

@@ -26,6 +26,7 @@ SettingsStore& SettingsStore::shared() {
 }
 
 SettingsStore::SettingsStore() {
+    if (const auto home = FileConstants::sharedContainerPath()) removeStaleStagedFiles(*home);
     if (fileExists()) load();
 }
 

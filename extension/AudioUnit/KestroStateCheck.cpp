@@ -25,8 +25,7 @@ std::optional<std::string> valueProblem(const std::string& identifier, double va
         const auto clamped = Conductor::clampedParameterValue(which, static_cast<float>(value));
         if (!clamped || static_cast<double>(*clamped) != static_cast<double>(static_cast<float>(value)))
             return "the value " + std::to_string(value) + " of " + identifier + " is out of its range";
-        const auto top = Conductor::clampedParameterValue(which, 1.0e9f);
-        if (top && *top > 1.0f && std::trunc(value) != value)
+        if (!isNormalized(which) && std::trunc(value) != value)
             return "the value " + std::to_string(value) + " of " + identifier + " is not a whole number";
         return std::nullopt;
     }
@@ -73,6 +72,12 @@ std::optional<std::string> problem(const PropertyListDictionary& state,
     // A state in the old form is itself a preset.
     if (!holdsUnitKey(state)) return presetProblem(state, parameters);
     return std::nullopt;
+}
+
+std::optional<float> acceptedValue(BaseParameter parameter, float value) noexcept {
+    const auto clamped = Conductor::clampedParameterValue(parameter, value);
+    if (!clamped) return std::nullopt;
+    return isNormalized(parameter) ? *clamped : std::round(*clamped);
 }
 
 std::string escapedControlCharacters(std::string_view text) {

@@ -20,6 +20,11 @@ namespace KestroStateCheck {
 std::optional<std::string> problem(const PropertyListDictionary& state,
                                    const std::vector<std::shared_ptr<InstrumentParameter>>& parameters);
 
+// The value as a restore accepts it: clamped into what the parameter carries and, where the
+// parameter counts whole numbers, rounded to the nearest one (halves away from zero); none
+// when it is not finite. Any thread: allocates nothing.
+std::optional<float> acceptedValue(BaseParameter parameter, float value) noexcept;
+
 // `text` with every control character written as \xNN, so a log line stays one line.
 std::string escapedControlCharacters(std::string_view text);
 

@@ -8,6 +8,7 @@
 #include "framework/Common/Internals/VLLog.hpp"
 #include "platform/foundation/DispatchQueue.hpp"
 
+#include <bit>
 #include <cstdio>
 
 namespace {
@@ -28,20 +29,41 @@ const PropertyListDictionary* dictionaryAt(const PropertyListDictionary& state, 
     return found == state.end() ? nullptr : found->second.dictionary();
 }
 
+std::optional<BaseParameter> parameterWithHostIdentifier(const std::string& identifier) {
+    for (const BaseParameter parameter : kBaseParameterAllCases)
+        if (hostIdentifier(parameter) == identifier) return parameter;
+    return std::nullopt;
+}
+
+// The preset with every value of a known parameter in the form a restore accepts: a value that
+// is not finite becomes the parameter's default.
+InstrumentPreset acceptableToRestore(InstrumentPreset preset) {
+    for (auto& pair : preset.parameterValues) {
+        if (!pair) continue;
+        const auto parameter = parameterWithHostIdentifier(pair->identifier);
+        if (!parameter) continue;
+        const float accepted = KestroStateCheck::acceptedValue(*parameter, pair->value).value_or(defaultValue(*parameter));
+        if (std::bit_cast<std::uint32_t>(accepted) != std::bit_cast<std::uint32_t>(pair->value))
+            pair = std::make_shared<const ParameterValuePair>(pair->identifier, accepted);
+    }
+    return preset;
+}
+
 } // namespace
 
 std::optional<PropertyListDictionary> Kestro_AudioUnit::fullState() const {
     const auto& current = conductor_->currentPreset;
-    const InstrumentPreset live(current ? starredName(current->name) : std::string(kSavedStatePresetName),
-                                conductor_->allParameters(), "Primara Pixtorn", 0, 0, ModwheelDestination::layerMix,
-                                120.0, current ? current->presetCategory : 0);
+    const InstrumentPreset live = acceptableToRestore(
+        InstrumentPreset(current ? starredName(current->name) : std::string(kSavedStatePresetName),
+                         conductor_->allParameters(), "Primara Pixtorn", 0, 0, ModwheelDestination::layerMix, 120.0,
+                         current ? current->presetCategory : 0));
     PropertyListDictionary state;
     if (auto dictionary = live.dictionaryRepresentation()) {
         state[kAppStatePresetKey] = std::move(*dictionary);
         deboog("updating appStatePreset");
     }
     if (current)
-        if (auto dictionary = current->dictionaryRepresentation()) {
+        if (auto dictionary = acceptableToRestore(*current).dictionaryRepresentation()) {
             state[kLastLoadedPresetKey] = std::move(*dictionary);
             deboog("updating lastLoadedPreset");
         }
@@ -49,29 +71,32 @@ std::optional<PropertyListDictionary> Kestro_AudioUnit::fullState() const {
 }
 
 void Kestro_AudioUnit::setFullState(const std::optional<PropertyListDictionary>& state) {
-    if (!state) return;
-    if (const auto problem = KestroStateCheck::problem(*state, conductor_->allParameters())) {
+    if (state) (void)restoreFullState(*state);
+}
+
+bool Kestro_AudioUnit::restoreFullState(const PropertyListDictionary& state) {
+    if (const auto problem = KestroStateCheck::problem(state, conductor_->allParameters())) {
         VLLog("Error: refused a saved state, which is unchanged: " + KestroStateCheck::escapedControlCharacters(*problem));
-        return;
+        return false;
     }
-    const PropertyListDictionary* lastLoaded = state->empty() ? nullptr : dictionaryAt(*state, kLastLoadedPresetKey);
+    const PropertyListDictionary* lastLoaded = state.empty() ? nullptr : dictionaryAt(state, kLastLoadedPresetKey);
     if (lastLoaded) {
         const InstrumentPreset preset(*lastLoaded, false);
         deboog("got last loaded uuid " + preset.uid);
         KestroEngineScope scope(engine_);
         conductor_->loadPreset(preset);
     }
-    const PropertyListDictionary* chosen = &*state;
+    const PropertyListDictionary* chosen = &state;
     const char* line = "getting values from saved state in old style no key";
-    if (const auto* app = state->empty() ? nullptr : dictionaryAt(*state, kAppStatePresetKey)) {
+    if (const auto* app = state.empty() ? nullptr : dictionaryAt(state, kAppStatePresetKey)) {
         chosen = app;
         line = "getting values from saved state in correct key";
-    } else if (const auto* v1 = state->empty() ? nullptr : dictionaryAt(*state, kSavedStatePresetDictKey)) {
+    } else if (const auto* v1 = state.empty() ? nullptr : dictionaryAt(state, kSavedStatePresetDictKey)) {
         chosen = v1;
         line = "getting values from saved state in v1.0 key";
     } else if (lastLoaded) {
         // Only the preset that was current: it is loaded, and defaults must not overwrite it.
-        return;
+        return true;
     }
     const InstrumentPreset preset(*chosen, false);
     deboog(line);
@@ -79,6 +104,7 @@ void Kestro_AudioUnit::setFullState(const std::optional<PropertyListDictionary>&
     DispatchQueue::main()->asyncAfter(kRestoreDelaySeconds, [weak, preset] {
         if (auto unit = std::static_pointer_cast<Kestro_AudioUnit>(weak.lock())) unit->applyRestoredState(preset);
     });
+    return true;
 }
 
 void Kestro_AudioUnit::applyRestoredState(const InstrumentPreset& preset) {

@@ -59,6 +59,15 @@ void Kestro_AudioUnit::registerComponent() {
         kestroComponentDescription(), "Primara: Pixtorn", 1);
 }
 
+namespace {
+
+bool namesSound(const Kestro_AudioUnit::SoundNumbers& numbers, float number) noexcept {
+    if (!(number >= 0.0f) || number >= static_cast<float>(numbers.size()) || std::trunc(number) != number) return false;
+    return numbers.test(static_cast<std::size_t>(number));
+}
+
+} // namespace
+
 std::expected<void, Error> Kestro_AudioUnit::initWithComponentDescription() {
     auto built = build();
     if (!built) {
@@ -96,6 +105,12 @@ std::expected<void, Error> Kestro_AudioUnit::build() {
     if (auto base = VLAUv3ExtensionAudioUnit::initWithComponentDescription(); !base) return base;
     if (auto buses = setOutputBusArrays(); !buses) return buses;
     setParameterTree(conductor_->parameterTree);
+    auto numbers = std::make_shared<SoundNumbers>();
+    if (const auto database = conductor_->loadSoundDatabase())
+        for (const auto& sound : database->sfzs())
+            if (sound.id >= 0 && sound.id < static_cast<std::int64_t>(numbers->size()))
+                numbers->set(static_cast<std::size_t>(sound.id));
+    soundNumbers_ = std::move(numbers);
     feedLatestValues();
     renderTarget_->unit.store(this, std::memory_order_release);
     setInternalRenderBlock([target = renderTarget_](AudioUnitRenderActionFlags* actionFlags,
@@ -119,12 +134,20 @@ void Kestro_AudioUnit::feedLatestValues() {
             latestValues_->seed(*position, parameter->param->value());
     // The engine owner's observer runs first; a value it refuses (not finite) is not applied.
     tree->setImplementorValueObserver(
-        [applies = tree->implementorValueObserver(), slots = latestValues_](AUParameter& parameter, AUValue value) {
+        [applies = tree->implementorValueObserver(), slots = latestValues_, sounds = soundNumbers_](
+            AUParameter& parameter, AUValue value) {
             if (applies) applies(parameter, value);
             if (!std::isfinite(value)) return;
+            // A number that names no sound leaves the sound in force, and the slot with it.
+            if ((parameter.address() == static_cast<AUParameterAddress>(rawValue(BaseParameter::layer1Sound)) ||
+                 parameter.address() == static_cast<AUParameterAddress>(rawValue(BaseParameter::layer2Sound))) &&
+                !namesSound(*sounds, value))
+                return;
             if (const auto position = LatestValueSlots::positionOf(parameter.address())) slots->store(*position, value);
         });
 }
+
+bool Kestro_AudioUnit::isSoundNumber(float number) const noexcept { return namesSound(*soundNumbers_, number); }
 
 Kestro_AudioUnit::~Kestro_AudioUnit() {
     renderTarget_->unit.store(nullptr, std::memory_order_release);

@@ -10,6 +10,7 @@
 #include "platform/avfaudio/AVAudioEngine.hpp"
 
 #include <atomic>
+#include <bitset>
 #include <cstdint>
 #include <expected>
 #include <memory>
@@ -35,6 +36,8 @@ public:
     static constexpr const char* kAppStatePresetKey = "appStatePreset";
     static constexpr const char* kLastLoadedPresetKey = "lastLoadedPreset";
     static constexpr const char* kSavedStatePresetDictKey = "savedStatePresetDict";
+    // The numbers 0 to 10000 a sound selector takes, marked where the sound table holds a sound.
+    using SoundNumbers = std::bitset<10001>;
 
     // The unit's description: instrument type 'aumu', subtype 'pxtn', manufacturer 'VeLr', flags 2.
     static const AudioComponentDescription& kestroComponentDescription();
@@ -68,12 +71,15 @@ public:
     bool canProcessInPlace() const override { return true; }
 
     // --- State (Kestro_AudioUnit+State.cpp; control thread) ---
-    // "appStatePreset" (the live values) and "lastLoadedPreset" (the current preset).
+    // "appStatePreset" (the live values) and "lastLoadedPreset" (the current preset), each value
+    // in the form a restore accepts (the indexes and sound numbers whole, every value in range).
     std::optional<PropertyListDictionary> fullState() const override;
     // Loads the saved current preset at once and applies the saved values half a second later.
     // A state with a mistyped entry or a value that is not finite, out of its range or (for a
     // whole-number parameter) fractional is refused with a logged error and changes nothing.
     void setFullState(const std::optional<PropertyListDictionary>& state) override;
+    // The same, telling whether the state was taken (false: refused, nothing changed).
+    bool restoreFullState(const PropertyListDictionary& state);
     // The deferred half of a restore: the preset's values, then it becomes current.
     void applyRestoredState(const InstrumentPreset& preset);
 
@@ -87,6 +93,10 @@ public:
     // is reported, and until a later allocation succeeds every render is silent with an error.
     std::expected<void, Error> allocateRenderResources() override;
     void deallocateRenderResources() override;
+    // Whether a sound selector's value names a sound of the sound table (read at construction).
+    // Any thread: allocates nothing.
+    bool isSoundNumber(float number) const noexcept;
+
     // Whether the last allocation's format was refused. Any thread.
     bool formatRefused() const noexcept { return formatRefused_.load(std::memory_order_acquire); }
 
@@ -129,6 +139,7 @@ private:
     std::shared_ptr<RenderTarget> renderTarget_ = std::make_shared<RenderTarget>();
     std::shared_ptr<LatestValueSlots> latestValues_ = std::make_shared<LatestValueSlots>();
     std::atomic<bool> formatRefused_{false};
+    std::shared_ptr<const SoundNumbers> soundNumbers_ = std::make_shared<SoundNumbers>();
 };
 
 // Sets `VLManager`'s engine to a unit's for its lifetime, then restores the one before. Control thread.

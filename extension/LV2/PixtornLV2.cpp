@@ -188,6 +188,20 @@ void PixtornLV2::waitForDeferredWork(double firstDelay) {
 }
 
 void PixtornLV2::reportIgnoredEvents() {
+    if (const std::uint32_t refused = refusedPortValues_.load(std::memory_order_relaxed); refused != reportedRefused_) {
+        VLLog("Error: refused", refused - reportedRefused_,
+              "port values that are not finite numbers; the instrument keeps its values");
+        reportedRefused_ = refused;
+    }
+    if (const std::uint32_t refused = refusedSounds_.load(std::memory_order_relaxed); refused != reportedSounds_) {
+        const std::uint32_t last = refusedSound_.load(std::memory_order_relaxed);
+        const std::string port = hostIdentifier(kHostParameterOrder[std::min<std::size_t>(last >> 16, kHostParameterCount - 1)]);
+        std::string line = "Error: refused the sound number " + std::to_string(last & 0xFFFF) + " for " + port +
+                           ": the sound table holds no such sound; the layer keeps its sound";
+        if (refused - reportedSounds_ > 1) line += " (" + std::to_string(refused - reportedSounds_) + " such values)";
+        VLLog(line);
+        reportedSounds_ = refused;
+    }
     const std::uint32_t count = ignoredEvents_.load(std::memory_order_relaxed);
     if (count == reportedIgnored_) return;
     const LV2_URID type = lastIgnoredType_.load(std::memory_order_relaxed);
@@ -216,9 +230,26 @@ std::size_t PixtornLV2::collectParameterEvents() noexcept {
     std::size_t count = 0;
     for (std::size_t i = 0; i < controls_.size(); ++i) {
         if (!controls_[i]) continue;
-        const float value = *controls_[i];
-        if (std::bit_cast<std::uint32_t>(value) == std::bit_cast<std::uint32_t>(lastSeen_[i])) continue;
-        lastSeen_[i] = value;
+        const float seen = *controls_[i];
+        if (std::bit_cast<std::uint32_t>(seen) == std::bit_cast<std::uint32_t>(lastSeen_[i])) continue;
+        lastSeen_[i] = seen;
+        // Hosts' sliders and automation send fractions and values past the ends: the unit takes
+        // the value as its state holds it, so a saved session restores to the same sound.
+        const auto accepted = KestroStateCheck::acceptedValue(kHostParameterOrder[i], seen);
+        if (!accepted) {
+            refusedPortValues_.fetch_add(1, std::memory_order_relaxed);
+            continue;
+        }
+        const float value = *accepted;
+        const BaseParameter parameter = kHostParameterOrder[i];
+        if ((parameter == BaseParameter::layer1Sound || parameter == BaseParameter::layer2Sound) &&
+            !unit_->isSoundNumber(value)) {
+            // No sound of that number: the layer keeps the sound in force, and so does its value.
+            refusedSound_.store(static_cast<std::uint32_t>(i) << 16 | static_cast<std::uint32_t>(value),
+                                std::memory_order_relaxed);
+            refusedSounds_.fetch_add(1, std::memory_order_relaxed);
+            continue;
+        }
         // The unit holds this value already (the host echoes what the editor told it).
         if (std::bit_cast<std::uint32_t>(value) == std::bit_cast<std::uint32_t>(latestValues_->value(i))) continue;
         portsChanged_[count] = static_cast<std::uint8_t>(i);
@@ -284,20 +315,23 @@ void PixtornLV2::run(std::uint32_t frames) noexcept {
     const auto atEnd = [events, &next] {
         return !next || lv2_atom_sequence_is_end(&events->body, events->atom.size, next);
     };
+    // Events are stamped with frames of this block; a negative stamp counts as frame 0.
+    const auto frameOf = [&next] { return next->time.frames < 0 ? 0u : static_cast<std::uint64_t>(next->time.frames); };
     std::uint32_t start = 0;
     do {
-        const std::uint32_t chunk = std::min(frames - start, kChunkFrames);
-        const std::uint32_t end = start + chunk;
-        // The first chunk carries the parameter changes; every event acts from its chunk's start.
+        // Every event acts at its own frame: the events due by this chunk's start go with it,
+        // and the chunk ends where the next event falls (or after the most frames the unit
+        // renders a call). The first chunk also carries the parameter changes.
         std::size_t count = start == 0 ? parameterEvents : 0;
-        while (!atEnd() && (next->time.frames < end || end == frames)) {
+        std::uint32_t end = start + std::min(frames - start, kChunkFrames);
+        const auto take = [&] {
             const LV2_Atom& body = next->body;
             if (body.type == urids_.midiEvent) {
                 const auto* bytes = reinterpret_cast<const std::uint8_t*>(&body + 1);
                 if (body.size >= 1 && body.size <= 3 && count < eventStorage_.size()) {
                     AUMIDIEvent& event = eventStorage_[count++].MIDI;
                     event = AUMIDIEvent{};
-                    event.eventSampleTime = next->time.frames - start;
+                    event.eventSampleTime = static_cast<AUEventSampleTime>(timestamp_.mSampleTime);
                     event.length = static_cast<std::uint16_t>(body.size);
                     std::memcpy(event.data, bytes, body.size);
                 }
@@ -309,7 +343,13 @@ void PixtornLV2::run(std::uint32_t frames) noexcept {
                 lastIgnoredType_.store(body.type, std::memory_order_relaxed);
             }
             next = lv2_atom_sequence_next(next);
-        }
+        };
+        while (!atEnd() && frameOf() <= start) take();
+        if (!atEnd() && frameOf() < end) end = static_cast<std::uint32_t>(frameOf());
+        // Events stamped past the block act in its last chunk.
+        if (end == frames)
+            while (!atEnd()) take();
+        const std::uint32_t chunk = end - start;
         for (std::size_t i = 0; i + 1 < count; ++i) eventStorage_[i].head.next = &eventStorage_[i + 1];
         if (count > 0) eventStorage_[count - 1].head.next = nullptr;
 
@@ -360,15 +400,18 @@ LV2_State_Status PixtornLV2::restore(LV2_State_Retrieve_Function retrieve, LV2_S
             VLLog(std::string(kRefused) + state.error());
             return LV2_STATE_ERR_UNKNOWN;
         }
-        portsSeenAfterRestore_ = true;
+        bool taken = false;
         control_->run([&] {
             {
                 KestroEngineScope scope(unit_->engine());
-                unit_->setFullState(*state);
+                taken = unit_->restoreFullState(*state);
             }
+            // A refused state leaves the host's port values to apply.
+            if (!taken) return;
+            portsSeenAfterRestore_ = true;
             waitForDeferredWork(Kestro_AudioUnit::kRestoreDelaySeconds);
         });
-        return LV2_STATE_SUCCESS;
+        return taken ? LV2_STATE_SUCCESS : LV2_STATE_ERR_UNKNOWN;
     }
     if (const void* value = retrieve(handle, urids_.presetName, &size, &type, &flags)) {
         if (type != urids_.atomString || size == 0) {

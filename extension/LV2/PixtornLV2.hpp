@@ -122,6 +122,14 @@ private:
     // Set by a restore; the next `run` takes the ports' values as seen without events.
     std::atomic<bool> portsSeenAfterRestore_{false};
     std::atomic<std::uint32_t> ignoredEvents_{0};
+    // Port values that are no finite number, which the unit never sees.
+    std::atomic<std::uint32_t> refusedPortValues_{0};
+    std::uint32_t reportedRefused_ = 0;
+    // Sound numbers that name no sound: how many, and the last as its port index (high 16 bits)
+    // and number (low 16 bits).
+    std::atomic<std::uint32_t> refusedSounds_{0};
+    std::atomic<std::uint32_t> refusedSound_{0};
+    std::uint32_t reportedSounds_ = 0;
     std::atomic<LV2_URID> lastIgnoredType_{0};
     std::uint32_t reportedIgnored_ = 0;
 };

@@ -30,7 +30,7 @@ void VLPropertyControl::initWithProperty(const std::string& property, double val
     format_ = format;
     callback_ = std::move(callback);
     UIView::initWithFrame(frame);
-    val_ = normalized(value_, range_, taper_);
+    val_ = unclampedNormalized(value_, range_, taper_);
     setNeedsDisplay();
 }
 
@@ -58,7 +58,7 @@ void VLPropertyControl::setValue(double value) {
         }
         value_ = discreteValues_[best];
     }
-    val_ = normalized(value_, range_, taper_);
+    val_ = unclampedNormalized(value_, range_, taper_);
     setNeedsDisplay();
 }
 
@@ -74,7 +74,7 @@ bool VLPropertyControl::setRange(ClosedRange<double> range) {
         return false;
     }
     range_ = range;
-    val_ = normalized(value_, range_, taper_);
+    val_ = unclampedNormalized(value_, range_, taper_);
     setNeedsDisplay();
     return true;
 }

@@ -9,7 +9,8 @@
 #include <vector>
 
 // The common base of the kit's value controls: one numeric value of a named property,
-// the range and taper that map it to a normalised drawing position `val`, a format for
+// the range and taper that map it to a normalised drawing position `val` (beyond 0...1 for a
+// value beyond the range, which an allowed value or a range change can leave), a format for
 // showing it, an optional set of allowed values and a callback for changed values. It
 // draws nothing itself; subclasses turn touches into values and draw from its fields.
 // Main thread.

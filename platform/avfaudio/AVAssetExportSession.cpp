@@ -5,7 +5,11 @@
 #include "platform/avfaudio/SoundFile.hpp"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
+#include <expected>
+#include <fcntl.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -25,6 +29,17 @@ std::filesystem::path temporarySibling(const std::filesystem::path& output) {
     static std::atomic<unsigned> counter{0};
     return output.parent_path() /
            ("." + output.filename().string() + ".part-" + std::to_string(getpid()) + "-" + std::to_string(counter++));
+}
+
+// Flushes a written file (or a folder's entries) to disk.
+std::expected<void, std::string> syncFile(const std::filesystem::path& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return std::unexpected("cannot open " + path.string() + " to flush it: " + std::strerror(errno));
+    const bool synced = ::fsync(fd) == 0;
+    const int number = errno;
+    ::close(fd);
+    if (!synced) return std::unexpected("cannot flush " + path.string() + ": " + std::strerror(number));
+    return {};
 }
 
 std::optional<SoundFile::Container> containerForFileType(const std::string& type) {
@@ -217,8 +232,12 @@ std::optional<Error> AVAssetExportSession::run() {
         }
     }
     if (cancelled_) return fail("cancelled", kExportCancelled);
+    // On disk before it takes the output's name, so a crash leaves the old file or the whole
+    // new one.
+    if (const auto synced = syncFile(partial); !synced) return fail(synced.error());
     std::error_code ec;
     std::filesystem::rename(partial, *output, ec);
     if (ec) return fail("cannot move the export into place: " + ec.message());
+    (void)syncFile(output->parent_path());
     return std::nullopt;
 }

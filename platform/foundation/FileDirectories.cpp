@@ -1,7 +1,11 @@
 #include "platform/foundation/FileDirectories.hpp"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
 #include <fstream>
 #include <mutex>
 #include <sys/stat.h>
@@ -57,14 +61,32 @@ void removeTemporaryDirectoryAtExit() {
     std::filesystem::remove_all(madeTemporaryDirectory(), ec);
 }
 
-// A fresh folder under `base` with a name nobody can have taken first; empty on failure.
+// A fresh folder under `base` with a name nobody can have taken first, locked for the life of
+// the process; empty on failure.
 std::string makeOwnFolder(const std::filesystem::path& base) {
-    std::string pattern = (base / (programName() + "-XXXXXX")).string();
+    std::string pattern = (base / (programName() + "-" + std::to_string(::getpid()) + "-XXXXXX")).string();
     std::vector<char> chars(pattern.begin(), pattern.end());
     chars.push_back('\0');
     if (!::mkdtemp(chars.data())) return {};
     const std::string made(chars.data());
-    return isOwnTemporaryFolder(made) ? made : std::string{};
+    if (!isOwnTemporaryFolder(made)) return {};
+    // Held open until the process ends; children started by exec do not inherit it.
+    if (const int fd = ::open(made.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); fd >= 0) (void)::flock(fd, LOCK_SH);
+    return made;
+}
+
+// The process id in a temporary folder's name of this program, or none.
+std::optional<pid_t> folderOwner(const std::string& name, const std::string& program) {
+    if (!name.starts_with(program + "-")) return std::nullopt;
+    const std::string rest = name.substr(program.size() + 1);
+    const auto dash = rest.find('-');
+    if (dash == 0 || dash == std::string::npos || rest.size() - dash - 1 != 6 || dash > 9) return std::nullopt;
+    pid_t pid = 0;
+    for (std::size_t i = 0; i < dash; ++i) {
+        if (rest[i] < '0' || rest[i] > '9') return std::nullopt;
+        pid = pid * 10 + (rest[i] - '0');
+    }
+    return pid > 0 ? std::optional<pid_t>(pid) : std::nullopt;
 }
 
 }  // namespace
@@ -75,10 +97,36 @@ bool isOwnTemporaryFolder(const std::filesystem::path& folder) {
     return S_ISDIR(info.st_mode) && info.st_uid == ::geteuid() && (info.st_mode & 07777) == 0700;
 }
 
+bool processRuns(pid_t pid) { return pid > 0 && (::kill(pid, 0) == 0 || errno == EPERM); }
+
+std::size_t removeStaleTemporaryFolders(const std::filesystem::path& base) {
+    const std::string program = programName();
+    std::error_code ec;
+    std::vector<std::filesystem::path> candidates;
+    for (std::filesystem::directory_iterator it(base, ec), end; !ec && it != end; it.increment(ec)) {
+        const auto owner = folderOwner(it->path().filename().string(), program);
+        if (owner && *owner != ::getpid() && !processRuns(*owner)) candidates.push_back(it->path());
+    }
+    std::size_t removed = 0;
+    for (const auto& folder : candidates) {
+        if (!isOwnTemporaryFolder(folder)) continue;
+        const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0) continue;
+        // A live owner (in a process namespace of its own, say) still holds it.
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+            std::filesystem::remove_all(folder, ec);
+            if (!ec) ++removed;
+        }
+        ::close(fd);
+    }
+    return removed;
+}
+
 std::string temporaryDirectory() {
     static const std::string directory = [] {
         const char* env = std::getenv("TMPDIR");
         const std::filesystem::path base = env && *env ? std::filesystem::path(env) : std::filesystem::path("/tmp");
+        (void)removeStaleTemporaryFolders(base);
         std::string made = makeOwnFolder(base);
         if (made.empty() && base != "/tmp") made = makeOwnFolder("/tmp");
         if (made.empty()) {

@@ -3,13 +3,17 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <sys/types.h>
 
 // Where a program keeps its files.
 //
 // - The temporary directory is the process's own folder inside the system's temporary
 //   folder ($TMPDIR, else /tmp): made on first use by mkdtemp (a unique name, mode 0700,
 //   so nobody can have made it first) and removed with its content when the process
-//   exits. Its text ends with "/".
+//   exits. Its text ends with "/". Its name is the program's name, "-", the process id,
+//   "-" and six random characters, and the process holds it locked (flock) for its life,
+//   so the folder of a process that was killed is told apart and removed when the next
+//   process of the program makes its own.
 // - The document directory follows the XDG conventions: $XDG_DOCUMENTS_DIR, else the
 //   XDG_DOCUMENTS_DIR entry of $XDG_CONFIG_HOME/user-dirs.dirs (~/.config by default),
 //   else ~/Documents. The music directory follows them the same way with XDG_MUSIC_DIR,
@@ -25,6 +29,14 @@ std::string temporaryDirectory();
 
 // True when `folder` is a real folder (not a link) of this user with mode 0700.
 bool isOwnTemporaryFolder(const std::filesystem::path& folder);
+
+// Removes, with their content, the temporary folders in `base` that processes of this
+// program left behind when killed: folders of this user with mode 0700, named as above,
+// whose process no longer runs and which nobody holds locked. Returns how many went.
+std::size_t removeStaleTemporaryFolders(const std::filesystem::path& base);
+
+// True when a process with this id runs (possibly another user's).
+bool processRuns(pid_t pid);
 
 // The user's document folder, or none when no home is known.
 std::optional<std::filesystem::path> documentDirectory();

@@ -3,11 +3,14 @@
 #include "platform/foundation/FileDirectories.hpp"
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
 #include <iterator>
+#include <vector>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -81,11 +84,36 @@ std::expected<fs::path, Error> pathInside(const fs::path& directory, std::string
     return path;
 }
 
+namespace {
+
+constexpr std::string_view kStagedPrefix = ".staged-";
+// How old a staged file without a process id must be before it counts as left behind.
+constexpr auto kUnnamedStagedAge = std::chrono::hours(1);
+
+// The process id a staged file's name gives, or none in the older form without one.
+std::optional<pid_t> stagedWriter(std::string_view name) {
+    if (!name.starts_with(kStagedPrefix)) return std::nullopt;
+    name.remove_prefix(kStagedPrefix.size());
+    const auto dash = name.find('-');
+    if (dash == 0 || dash == std::string_view::npos || name.size() - dash - 1 != 6) return std::nullopt;
+    pid_t pid = 0;
+    for (const char c : name.substr(0, dash)) {
+        if (c < '0' || c > '9' || pid > 100'000'000) return std::nullopt;
+        pid = pid * 10 + (c - '0');
+    }
+    return pid > 0 ? std::optional<pid_t>(pid) : std::nullopt;
+}
+
+}  // namespace
+
 std::expected<void, Error> writeFileAtomically(const fs::path& path, std::string_view bytes) {
-    // A short staged name, so a file name at the length limit can still be staged.
-    std::string staged = (path.parent_path() / ".staged-XXXXXX").string();
-    const int fd = ::mkstemp(staged.data());
+    // A short staged name, so a file name at the length limit can still be staged; it tells
+    // which process writes it, and the writer holds it locked, so a later start can tell one
+    // left behind by a killed writer from one being written.
+    std::string staged = (path.parent_path() / (std::string(kStagedPrefix) + std::to_string(::getpid()) + "-XXXXXX")).string();
+    const int fd = ::mkostemp(staged.data(), O_CLOEXEC);
     if (fd < 0) return std::unexpected(errnoError("cannot write beside " + path.string(), errno));
+    (void)::flock(fd, LOCK_EX | LOCK_NB);
     const auto fail = [&](const std::string& what) {
         const int number = errno;
         ::close(fd);
@@ -122,6 +150,29 @@ std::expected<void, Error> writeFileAtomically(const fs::path& path, std::string
         ::close(folder);
     }
     return {};
+}
+
+std::size_t removeStaleStagedFiles(const fs::path& folder) {
+    std::error_code ec;
+    std::vector<fs::path> candidates;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+        if (it->path().filename().string().starts_with(kStagedPrefix)) candidates.push_back(it->path());
+    std::size_t removed = 0;
+    for (const fs::path& file : candidates) {
+        const auto writer = stagedWriter(file.filename().string());
+        if (writer && processRuns(*writer)) continue;
+        const int fd = ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) continue;
+        struct stat info{};
+        const bool ours = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == ::geteuid();
+        const bool old = std::chrono::system_clock::now() - std::chrono::system_clock::from_time_t(info.st_mtime) >
+                         kUnnamedStagedAge;
+        // Nobody writes it: its writer holds it locked until it is renamed.
+        const bool unheld = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+        if (ours && unheld && (writer || old) && ::unlink(file.c_str()) == 0) ++removed;
+        ::close(fd);
+    }
+    return removed;
 }
 
 std::expected<void, Error> saveFile(std::string_view bytes, const fs::path& directory, std::string_view relativePath) {

@@ -48,8 +48,17 @@ std::expected<std::filesystem::path, Error> pathInside(const std::filesystem::pa
 std::expected<void, Error> saveFile(std::string_view bytes, const std::filesystem::path& directory,
                                     std::string_view relativePath);
 
-// Writes `bytes` as the whole file `path` atomically (its folder must exist).
+// Writes `bytes` as the whole file `path` atomically (its folder must exist). The temporary
+// file is named ".staged-" + the writer's process id + "-" + six random characters and is
+// locked (flock) by its writer while it exists.
 std::expected<void, Error> writeFileAtomically(const std::filesystem::path& path, std::string_view bytes);
+
+// Removes the temporary files a writer killed mid-write left in `folder` (not below it):
+// regular files of this user named as `writeFileAtomically` names them whose process no
+// longer runs and which nobody holds locked. A name without a process id (an older writer's)
+// counts as left behind once nobody holds it and it is older than an hour. Returns how many
+// went.
+std::size_t removeStaleStagedFiles(const std::filesystem::path& folder);
 
 // The whole content of the regular file at `relativePath` in `directory`.
 std::expected<std::string, Error> retrieveFile(const std::filesystem::path& directory, std::string_view relativePath);

@@ -56,7 +56,7 @@ float freshValue(BaseParameter parameter) {
 
 } // namespace
 
-std::expected<std::vector<ControlPort>, std::string> controlPorts() {
+std::expected<std::vector<ControlPort>, std::string> controlPorts(const std::vector<Sound>& sounds) {
     std::vector<ControlPort> ports;
     ports.reserve(kHostParameterOrder.size());
     for (const BaseParameter parameter : kHostParameterOrder) {
@@ -65,12 +65,18 @@ std::expected<std::vector<ControlPort>, std::string> controlPorts() {
         const InstrumentParameter treeParameter(parameter, defaultValue(parameter));
         ControlPort port{parameter, treeParameter.identifier(), treeParameter.param->displayName(),
                          treeParameter.param->minValue(), treeParameter.param->maxValue(), freshValue(parameter),
-                         isSound(parameter)};
+                         isSound(parameter), {}};
         if (isLFODestination(parameter)) {
             port.minimum = 0.0f;
             port.maximum = static_cast<float>(DvxInstrument::lfoDestinations.size() - 1);
             port.isInteger = true;
         }
+        // A number the table lists twice names its first sound.
+        if (isSound(parameter))
+            for (const Sound& sound : sounds)
+                if (std::none_of(port.scalePoints.begin(), port.scalePoints.end(),
+                                 [&](const auto& point) { return point.first == static_cast<float>(sound.number); }))
+                    port.scalePoints.emplace_back(static_cast<float>(sound.number), sound.name);
         if (!isValidSymbol(port.symbol)) return std::unexpected("not a port symbol: " + port.symbol);
         ports.push_back(std::move(port));
     }
@@ -143,7 +149,18 @@ std::string pluginText(const std::vector<ControlPort>& ports, const std::vector<
         text += "        lv2:index " + std::to_string(index++) + " ;\n";
         text += "        lv2:symbol " + turtleString(port.symbol) + " ;\n";
         text += "        lv2:name " + turtleString(port.name) + " ;\n";
-        if (port.isInteger) text += "        lv2:portProperty lv2:integer ;\n";
+        if (port.isInteger) {
+            text += "        lv2:portProperty lv2:integer";
+            text += port.scalePoints.empty() ? " ;\n" : ", lv2:enumeration ;\n";
+        }
+        if (!port.scalePoints.empty()) {
+            text += "        lv2:scalePoint ";
+            for (std::size_t i = 0; i < port.scalePoints.size(); ++i) {
+                const auto& [value, label] = port.scalePoints[i];
+                text += "[ rdfs:label " + turtleString(label) + " ; rdf:value " + number(value) + " ]";
+                text += i + 1 < port.scalePoints.size() ? " , " : " ;\n";
+            }
+        }
         text += "        lv2:default " + number(port.defaultValue) + " ;\n";
         text += "        lv2:minimum " + number(port.minimum) + " ;\n";
         text += "        lv2:maximum " + number(port.maximum) + "\n    ] , ";

@@ -4,7 +4,9 @@
 #include "app/presets/InstrumentPreset.hpp"
 
 #include <expected>
+#include <cstdint>
 #include <string>
+#include <utility>
 #include <string_view>
 #include <vector>
 
@@ -22,10 +24,19 @@ struct ControlPort {
     float maximum = 1.0f;
     float defaultValue = 0.0f;
     bool isInteger = false;
+    // The only values the port takes, each with its label (the sounds of a sound selector).
+    std::vector<std::pair<float, std::string>> scalePoints;
 };
 
-// The control ports in tree order; an error when a symbol is not a valid port symbol.
-std::expected<std::vector<ControlPort>, std::string> controlPorts();
+// One sound of the sound table: its number and name.
+struct Sound {
+    std::int64_t number = 0;
+    std::string name;
+};
+
+// The control ports in tree order, the sound selectors offering `sounds`; an error when a
+// symbol is not a valid port symbol.
+std::expected<std::vector<ControlPort>, std::string> controlPorts(const std::vector<Sound>& sounds = {});
 
 // The value a preset gives the port: its stored value, else the parameter's default, kept
 // within the port's range; a value that is not finite counts as missing.

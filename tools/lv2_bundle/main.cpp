@@ -1,7 +1,8 @@
 // Writes the plug-in's LV2 description: lv2_bundle <assets folder> <bundle folder>. Reads the
-// factory banks of the "Kestro_Assets" bundle inside the assets folder and writes
+// factory banks and the sound table of the "Kestro_Assets" bundle inside the assets folder and writes
 // "manifest.ttl" and the plug-in's file into the bundle folder, each atomically.
 
+#include "app/Audio/LayerSounds.hpp"
 #include "app/presets/BankFiles.hpp"
 #include "extension/LV2/LV2Identity.hpp"
 #include "platform/foundation/FileDirectories.hpp"
@@ -41,7 +42,14 @@ int main(int argc, char** argv) {
     }
     std::vector<InstrumentPreset> presets;
     for (const auto& bank : *banks) presets.insert(presets.end(), bank.presets.begin(), bank.presets.end());
-    const auto ports = lv2bundle::controlPorts();
+    std::vector<lv2bundle::Sound> sounds;
+    if (const auto database = loadSoundDatabase())
+        for (const auto& sound : database->sfzs()) sounds.push_back({sound.id, sound.name});
+    if (sounds.empty()) {
+        std::fprintf(stderr, "lv2_bundle: no sound table below %s\n", argv[1]);
+        return 1;
+    }
+    const auto ports = lv2bundle::controlPorts(sounds);
     if (!ports) {
         std::fprintf(stderr, "lv2_bundle: %s\n", ports.error().c_str());
         return 1;

@@ -238,8 +238,12 @@ bool isValidUTF8(std::string_view bytes) {
     return true;
 }
 
-std::optional<std::vector<double>> giveUp() {
+// Why the last text this thread read was refused, for the line that names its file.
+thread_local std::string refusal;
+
+std::optional<std::vector<double>> giveUp(std::string reason) {
     VLLog("FATAL ERROR: cannot parse Scala file");
+    refusal = std::move(reason);
     return std::nullopt;
 }
 
@@ -275,7 +279,7 @@ std::optional<std::vector<double>> VLTuningTable::frequencies(std::optional<std:
             if (const auto noteCount = readWholeInteger(line)) {
                 if (*noteCount == 0 || *noteCount > 127) {
                     VLLog("ERROR: number of notes in scala file: " + std::to_string(*noteCount));
-                    return giveUp();
+                    return giveUp("the number of notes " + std::to_string(*noteCount) + " is not 1 to 127");
                 }
                 count = *noteCount;
                 countRead = true;
@@ -303,7 +307,7 @@ std::optional<std::vector<double>> VLTuningTable::frequencies(std::optional<std:
             const auto denominator = readDigits(number->substr(slash + 1));
             if (!denominator || *denominator == 0) {
                 VLLog("ERROR: invalid ratio: " + matched);
-                return giveUp();
+                return giveUp("the ratio " + matched + " is invalid");
             }
             const std::int64_t numerator = readDigits(number->substr(0, slash)).value_or(0);
             const double ratio = static_cast<double>(numerator) / static_cast<double>(*denominator);
@@ -317,7 +321,7 @@ std::optional<std::vector<double>> VLTuningTable::frequencies(std::optional<std:
             }
             if (*whole <= 0) {
                 VLLog("ERROR: invalid ratio: " + matched);
-                return giveUp();
+                return giveUp("the ratio " + matched + " is invalid");
             }
             if (*whole != 1 && *whole != 2) {
                 result.push_back(static_cast<double>(*whole));
@@ -342,7 +346,9 @@ std::optional<int> VLTuningTable::scalaFile(const std::string& path) {
         bytes = std::move(buffer).str();
     }
     if (!readable || !isValidUTF8(bytes)) {
-        VLLog("can't read filePath: " + path);
+        VLLog("can't read filePath: " + path + ": " +
+              (isFolder ? "it is a folder" : !readable ? "it cannot be read" : "it is not UTF-8 text") +
+              "; the tuning table is unchanged");
         return std::nullopt;
     }
     std::string_view text = bytes;
@@ -350,8 +356,10 @@ std::optional<int> VLTuningTable::scalaFile(const std::string& path) {
         // A byte-order mark is not part of the first line.
         text.remove_prefix(3);
     }
+    refusal.clear();
     const std::optional<std::vector<double>> ratios = frequencies(text);
     if (!ratios) {
+        VLLog("ERROR: refused the Scala file " + path + ": " + refusal + "; the tuning table is unchanged");
         return std::nullopt;
     }
     return tuningTable(*ratios);

@@ -177,7 +177,7 @@ TEST(BaseParameter, RangesDefaultsAndTheHostTreeFollowTheCatalogue) {
         {BaseParameter::mainVolume, 0, 1.2, 0.777f},        {BaseParameter::layer1Sound, 0, 10000, 206},
         {BaseParameter::layer2Sound, 0, 10000, 74},          {BaseParameter::cutoff, 110, 20000, 1},
         {BaseParameter::phaserNotch, 100, 1500, 0},          {BaseParameter::layer1Semi, -12, 12, 0.5f},
-        {BaseParameter::seqTotalSteps, 1, 16, 0.48f},        {BaseParameter::seqStep1Offset, -24, 24, 0.5f},
+        {BaseParameter::seqTotalSteps, 1, 16, 7.0f / 15.0f},        {BaseParameter::seqStep1Offset, -24, 24, 0.5f},
         {BaseParameter::seqStep2Offset, -24, 24, 0.75f},     {BaseParameter::seqStep16Offset, -24, 24, 0.75f},
         {BaseParameter::seqStep15Offset, -24, 24, 0.5f},     {BaseParameter::seqStep9Toggle, 0, 1, 1},
         {BaseParameter::modwheelDestination, 0, 3, 0.33333334f}, {BaseParameter::lfo1Dest1Param, 0, 1, 1},
@@ -207,7 +207,7 @@ TEST(BaseParameter, DefaultsReadInRealUnitsAsTheirRolesSay) {
     const Case cases[] = {
         {BaseParameter::mainVolume, 0.9324, 1e-6}, {BaseParameter::cutoff, 20000, 0},
         {BaseParameter::verbLoCut, 109, 1e-4},    {BaseParameter::release, 0.47, 0.005},
-        {BaseParameter::seqTotalSteps, 8.2, 1e-5}, {BaseParameter::seqStep1Offset, 0, 0},
+        {BaseParameter::seqTotalSteps, 8, 1e-5}, {BaseParameter::seqStep1Offset, 0, 0},
         {BaseParameter::seqStep2Offset, 12, 0},   {BaseParameter::layer1Sound, 206, 0},
         {BaseParameter::lfo2Dest1Param, 2, 0},
     };

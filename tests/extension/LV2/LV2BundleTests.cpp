@@ -9,8 +9,13 @@
 #include "support/LV2PluginHost.hpp"
 
 #include <gtest/gtest.h>
+#include <lv2/atom/atom.h>
+#include <lv2/state/state.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <map>
 
 namespace {
 
@@ -75,23 +80,69 @@ TEST(LV2Bundle, ControlPortsFollowTheTreeOrderWithItsSymbolsNamesRangesAndDefaul
         EXPECT_EQ(nodeText(lilv_port_get_symbol(plugin, lilv_plugin_get_port_by_index(plugin, index))), symbol);
 }
 
-TEST(LV2Bundle, TheTreeOfAFreshInstanceHoldsThePortDefaultsInPortOrder) {
-    // Up to the tree's own quantisation of its step-like parameters (16 steps, 16 divisions).
-    constexpr float kQuantisation = 1.0f / 30.0f;
+TEST(LV2Bundle, TheTreeOfAFreshInstanceAndOfARestoredEmptyStateHoldsThePortDefaultsInPortOrder) {
     LV2World world;
     LV2Instance instance(world);
     ASSERT_NE(instance.instance(), nullptr);
-    const auto state = instance.save();
-    ASSERT_TRUE(state);
-    const auto json = platform::parseJSON(state->at(lv2identity::kFullStateURI).value.c_str());
-    ASSERT_TRUE(json);
-    const auto& pairs = (*json)["appStatePreset"]["parameterValues"];
-    ASSERT_EQ(pairs.size(), kHostParameterCount);
-    for (std::uint32_t i = 0; i < kHostParameterCount; ++i) {
-        EXPECT_EQ(pairs[i]["identifier"].get<std::string>(), hostIdentifier(kHostParameterOrder[i])) << i;
-        EXPECT_NEAR(pairs[i]["value"].get<float>(), instance.control(i), kQuantisation)
-            << hostIdentifier(kHostParameterOrder[i]);
+    // A fresh instance, then the same after the host restores an empty state: every parameter
+    // back at its default, and the declared defaults are what the engine holds, step-like
+    // parameters included.
+    for (const char* when : {"fresh", "after {}"}) {
+        if (std::string(when) != "fresh") {
+            ASSERT_EQ(instance.restore({{lv2identity::kFullStateURI, {LV2_ATOM__String, std::string("{}") + '\0', 0}}}),
+                      LV2_STATE_SUCCESS);
+        }
+        const auto state = instance.save();
+        ASSERT_TRUE(state);
+        const auto json = platform::parseJSON(state->at(lv2identity::kFullStateURI).value.c_str());
+        ASSERT_TRUE(json);
+        const auto& pairs = (*json)["appStatePreset"]["parameterValues"];
+        ASSERT_EQ(pairs.size(), kHostParameterCount);
+        for (std::uint32_t i = 0; i < kHostParameterCount; ++i) {
+            EXPECT_EQ(pairs[i]["identifier"].get<std::string>(), hostIdentifier(kHostParameterOrder[i])) << i;
+            EXPECT_EQ(pairs[i]["value"].get<float>(), instance.control(i))
+                << when << ": " << hostIdentifier(kHostParameterOrder[i]);
+        }
     }
+}
+
+TEST(LV2Bundle, TheSoundSelectorsOfferEverySoundOfTheSoundTableAsAScalePointAndNothingElse) {
+    LV2World world;
+    const LilvPlugin* plugin = world.plugin();
+    ASSERT_NE(plugin, nullptr);
+    const auto table = testkit::pixtornLV2Folder() / "assets" / "Kestro_Assets" / "Sounds" / "Kestro-SFZDB.tsv";
+    // The table's numbers and names, read here by line and tab.
+    std::map<float, std::string> sounds;
+    std::ifstream in(table);
+    std::string line;
+    std::getline(in, line); // the header
+    while (std::getline(in, line)) {
+        const auto first = line.find('\t');
+        const auto second = line.find('\t', first + 1);
+        const auto third = line.find('\t', second + 1);
+        if (third == std::string::npos) continue;
+        sounds.emplace(std::stof(line.substr(0, first)), line.substr(second + 1, third - second - 1));
+    }
+    ASSERT_GE(sounds.size(), 2u) << table;
+    LilvNode* enumeration = lilv_new_uri(world.world(), LV2_CORE__enumeration);
+    for (const BaseParameter parameter : {BaseParameter::layer1Sound, BaseParameter::layer2Sound}) {
+        const LilvPort* port =
+            lilv_plugin_get_port_by_index(plugin, static_cast<std::uint32_t>(std::find(kHostParameterOrder.begin(),
+                                                                                   kHostParameterOrder.end(), parameter) -
+                                                                         kHostParameterOrder.begin()));
+        ASSERT_NE(port, nullptr);
+        EXPECT_TRUE(lilv_port_has_property(plugin, port, enumeration)) << hostIdentifier(parameter);
+        std::map<float, std::string> offered;
+        LilvScalePoints* points = lilv_port_get_scale_points(plugin, port);
+        LILV_FOREACH (scale_points, it, points) {
+            const LilvScalePoint* point = lilv_scale_points_get(points, it);
+            offered.emplace(lilv_node_as_float(lilv_scale_point_get_value(point)),
+                            nodeText(lilv_scale_point_get_label(point)));
+        }
+        lilv_scale_points_free(points);
+        EXPECT_EQ(offered, sounds) << hostIdentifier(parameter);
+    }
+    lilv_node_free(enumeration);
 }
 
 TEST(LV2Bundle, EveryFactoryPresetIsListedWithItsNameEveryPortValueAndTheStatePropertyNamingIt) {

@@ -3,6 +3,7 @@
 
 #include "app/Audio/HostParameterOrder.hpp"
 #include "Envelope.hpp"
+#include "StdoutToFile.hpp"
 #include "support/AllocationCounter.hpp"
 #include "support/LV2PluginHost.hpp"
 #include "support/Waiting.hpp"
@@ -53,36 +54,6 @@ std::vector<float> playedEnvelope(LV2Instance& instance, int blocks, std::option
     }
     return envelope::windowPeaks(left, static_cast<std::size_t>(kRate * 0.005));
 }
-
-// Standard output sent to a file for the lifetime of the object, so that lines other threads
-// write can be waited for.
-class StdoutToFile {
-public:
-    explicit StdoutToFile(std::string path) : path_(std::move(path)) {
-        std::fflush(stdout);
-        saved_ = ::dup(STDOUT_FILENO);
-        const int file = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        ::dup2(file, STDOUT_FILENO);
-        ::close(file);
-    }
-    ~StdoutToFile() {
-        std::fflush(stdout);
-        ::dup2(saved_, STDOUT_FILENO);
-        ::close(saved_);
-        std::remove(path_.c_str());
-    }
-    std::string text() const {
-        std::fflush(stdout);
-        std::ifstream in(path_);
-        std::stringstream all;
-        all << in.rdbuf();
-        return all.str();
-    }
-
-private:
-    std::string path_;
-    int saved_ = -1;
-};
 
 } // namespace
 
@@ -270,4 +241,30 @@ TEST(LV2Render, EventsOfAnUnknownTypeAreLoggedByTheControlThreadWithControlChara
     instance.run(kBlock);
     EXPECT_TRUE(testkit::waitUntil([&] { return output.text().find("urn:test:odd\\x01type") != std::string::npos; }))
         << output.text();
+}
+
+TEST(LV2Render, EachNoteOfABlockStartsAtItsOwnFrame) {
+    LV2World world;
+    constexpr std::uint32_t kHostBlock = 512;
+    // The first frame of a block that sounds in a fresh instance given one note at `frame`, or
+    // the block's length when none does.
+    const auto onset = [&](std::uint32_t frame) {
+        LV2Instance instance(world);
+        instance.run(kHostBlock);
+        EXPECT_EQ(peak(instance.left(kHostBlock)), 0.0f) << "silence before the note";
+        instance.queueMIDI(frame, {0x90, 60, 100});
+        instance.run(kHostBlock);
+        const auto out = instance.left(kHostBlock);
+        const auto found = std::find_if(out.begin(), out.end(), [](float s) { return s != 0.0f; });
+        return static_cast<std::uint32_t>(found - out.begin());
+    };
+    // The sound's own start (its attack) is the same for every note; where the note falls in
+    // the block moves it by as many frames.
+    const std::uint32_t atStart = onset(0);
+    ASSERT_LT(atStart, 100u);
+    for (const std::uint32_t frame : {100u, 400u}) {
+        const std::uint32_t sounded = onset(frame);
+        EXPECT_GE(sounded + 1, atStart + frame) << "a note at frame " << frame;
+        EXPECT_LE(sounded, atStart + frame + 1) << "a note at frame " << frame;
+    }
 }

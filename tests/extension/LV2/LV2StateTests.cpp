@@ -3,6 +3,7 @@
 
 #include "app/Audio/DvxInstrument.hpp"
 #include "app/Audio/HostParameterOrder.hpp"
+#include "StdoutToFile.hpp"
 #include "extension/LV2/LV2Identity.hpp"
 #include "platform/foundation/JSONValues.hpp"
 #include "support/LV2PluginHost.hpp"
@@ -15,6 +16,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <random>
 
 namespace {
 
@@ -37,6 +39,16 @@ SavedSound savedSound(const LV2Instance::State& state) {
         sound.values.emplace_back(pair["identifier"].get<std::string>(),
                                   std::bit_cast<std::uint32_t>(pair["value"].get<float>()));
     return sound;
+}
+
+// The root mean square of the left output over `blocks` blocks of 256 frames.
+double playedLevel(LV2Instance& instance, int blocks) {
+    double sum = 0.0;
+    for (int b = 0; b < blocks; ++b) {
+        instance.run(256);
+        for (const float s : instance.left(256)) sum += double(s) * s;
+    }
+    return std::sqrt(sum / (blocks * 256.0));
 }
 
 LV2Instance::State fullState(const std::string& text, const char* type = LV2_ATOM__String) {
@@ -201,4 +213,165 @@ TEST(LV2State, StateTheHostHandsOverIsRefusedWithALoggedErrorAndChangesNothing) 
         EXPECT_EQ(after.values, before.values) << test.name;
         EXPECT_EQ(after.name, before.name) << test.name;
     }
+}
+
+TEST(LV2State, AFractionalLFODestinationFromTheHostIsSavedWholeAndRestoresToTheSameSound) {
+    LV2World world;
+    LV2Instance first(world);
+    const BaseParameter destinations[] = {BaseParameter::lfo1Dest1Param, BaseParameter::lfo2Dest1Param,
+                                          BaseParameter::lfo2Dest2Param};
+    // What a host's generic slider or interpolated automation sends: the nearest index counts.
+    const float sent[] = {6.5f, 2.4f, 43.6f};
+    const float whole[] = {7.0f, 2.0f, 44.0f};
+    for (std::size_t i = 0; i < std::size(destinations); ++i)
+        first.control(*first.portIndex(hostIdentifier(destinations[i]))) = sent[i];
+    first.run(256);
+    const auto saved = first.save();
+    ASSERT_TRUE(saved);
+    const SavedSound before = savedSound(*saved);
+    ASSERT_EQ(before.values.size(), kHostParameterCount);
+    for (std::size_t i = 0; i < std::size(destinations); ++i) {
+        const auto at = *first.portIndex(hostIdentifier(destinations[i]));
+        EXPECT_EQ(std::bit_cast<float>(before.values[at].second), whole[i]) << hostIdentifier(destinations[i]);
+    }
+
+    LV2Instance second(world);
+    EXPECT_EQ(second.restore(*saved), LV2_STATE_SUCCESS);
+    EXPECT_EQ(savedSound(*second.save()).values, before.values);
+}
+
+TEST(LV2State, ARefusedStateIsReportedToTheHostAndLeavesTheHostsPortValuesToApply) {
+    LV2World world;
+    LV2Instance instance(world);
+    const auto cutoff = *instance.portIndex(hostIdentifier(BaseParameter::cutoff));
+    const auto resonance = *instance.portIndex(hostIdentifier(BaseParameter::resonance));
+    instance.run(64);
+    // A host restores its session: the plug-in's state, then the ports it saved beside it.
+    const std::string refused = "{\"appStatePreset\":{\"name\":\"x\",\"parameterValues\":[{\"identifier\":\"" +
+                                hostIdentifier(BaseParameter::lfo2Dest2Param) + "\",\"value\":6.5}]}}";
+    EXPECT_NE(instance.restore(fullState(refused)), LV2_STATE_SUCCESS);
+    instance.control(cutoff) = 0.3f;
+    instance.control(resonance) = 0.6f;
+    instance.run(64);
+    const SavedSound sound = savedSound(*instance.save());
+    ASSERT_EQ(sound.values.size(), kHostParameterCount);
+    EXPECT_EQ(std::bit_cast<float>(sound.values[cutoff].second), 0.3f);
+    EXPECT_EQ(std::bit_cast<float>(sound.values[resonance].second), 0.6f);
+}
+
+TEST(LV2State, SessionsWithEveryPortAtARandomValueRestoreThroughLilvToTheSameValuesAndSound) {
+    LV2World world;
+    const LilvPlugin* plugin = world.plugin();
+    ASSERT_NE(plugin, nullptr);
+    std::vector<float> minimum(kHostParameterCount + 3), maximum(kHostParameterCount + 3);
+    lilv_plugin_get_port_ranges_float(plugin, minimum.data(), maximum.data(), nullptr);
+    // The ports whose values name something (the sounds) offer them as scale points; any
+    // other port takes any number of its range.
+    std::vector<std::vector<float>> choices(kHostParameterCount);
+    for (std::uint32_t i = 0; i < kHostParameterCount; ++i) {
+        LilvScalePoints* points = lilv_port_get_scale_points(plugin, lilv_plugin_get_port_by_index(plugin, i));
+        LILV_FOREACH (scale_points, it, points)
+            choices[i].push_back(lilv_node_as_float(lilv_scale_point_get_value(lilv_scale_points_get(points, it))));
+        lilv_scale_points_free(points);
+    }
+    std::mt19937 random(58);
+    for (int session = 0; session < 8; ++session) {
+        LV2Instance first(world);
+        ASSERT_NE(first.instance(), nullptr);
+        const auto port = [&](BaseParameter p) { return *first.portIndex(hostIdentifier(p)); };
+        for (std::uint32_t i = 0; i < kHostParameterCount; ++i) {
+            if (!choices[i].empty())
+                first.control(i) = choices[i][std::uniform_int_distribution<std::size_t>(0, choices[i].size() - 1)(random)];
+            else
+                first.control(i) = std::uniform_real_distribution<float>(minimum[i], maximum[i])(random);
+        }
+        // The parts that run on clocks of their own (the step sequencer, the two LFOs) move
+        // values and the sound from moment to moment; every other session has them off, so
+        // that every value and the sound can be compared.
+        const bool clocksOff = session % 2 == 0;
+        if (clocksOff) {
+            for (const BaseParameter off : {BaseParameter::seqEnable, BaseParameter::lfo1Enable, BaseParameter::lfo2Enable})
+                first.control(port(off)) = 0.0f;
+        }
+        first.run(256);
+        // A layer takes its new sound after a short silence.
+        const auto sound1 = port(BaseParameter::layer1Sound);
+        const auto sound2 = port(BaseParameter::layer2Sound);
+        ASSERT_TRUE(testkit::waitUntil([&] {
+            first.run(256);
+            const SavedSound sound = savedSound(*first.save());
+            return sound.values.size() == kHostParameterCount &&
+                   std::bit_cast<float>(sound.values[sound1].second) == first.control(sound1) &&
+                   std::bit_cast<float>(sound.values[sound2].second) == first.control(sound2);
+        })) << session;
+        LilvState* state = first.lilvState();
+        ASSERT_NE(state, nullptr);
+        const SavedSound before = savedSound(*first.save());
+
+        LV2Instance second(world);
+        second.restoreLilvState(state);
+        lilv_state_free(state);
+        second.run(256);
+        const SavedSound after = savedSound(*second.save());
+        ASSERT_EQ(after.values.size(), kHostParameterCount);
+        EXPECT_EQ(after.name, before.name) << "session " << session;
+        // An LFO that is on moves its destinations (and, with the envelopes linked, their
+        // twins) in the engine, where the values are read back from.
+        std::vector<std::uint32_t> moving;
+        const std::pair<BaseParameter, std::vector<BaseParameter>> lfos[] = {
+            {BaseParameter::lfo1Enable, {BaseParameter::lfo1Dest1Param}},
+            {BaseParameter::lfo2Enable, {BaseParameter::lfo2Dest1Param, BaseParameter::lfo2Dest2Param}}};
+        const std::pair<BaseParameter, BaseParameter> twins[] = {{BaseParameter::attack, BaseParameter::attack2},
+                                                                 {BaseParameter::decay, BaseParameter::decay2},
+                                                                 {BaseParameter::sustain, BaseParameter::sustain2},
+                                                                 {BaseParameter::release, BaseParameter::release2}};
+        const auto value = [&](BaseParameter p) { return std::bit_cast<float>(before.values[port(p)].second); };
+        for (const auto& [enable, destinations] : lfos) {
+            if (value(enable) <= 0) continue;
+            for (const BaseParameter destination : destinations) {
+                const BaseParameter moved = DvxInstrument::lfoDestinations.at(static_cast<std::size_t>(value(destination)));
+                if (moved == BaseParameter::empty) continue;
+                std::vector<BaseParameter> reached{moved};
+                for (const auto& [a, b] : twins)
+                    if (moved == a || moved == b) reached = {a, b};
+                for (const BaseParameter p : reached)
+                    if (const auto at = first.portIndex(hostIdentifier(p))) moving.push_back(*at);
+            }
+        }
+        if (clocksOff) {
+            ASSERT_TRUE(moving.empty());
+        }
+        for (std::uint32_t i = 0; i < kHostParameterCount; ++i) {
+            if (std::find(moving.begin(), moving.end(), i) != moving.end()) continue;
+            EXPECT_EQ(after.values[i], before.values[i]) << "session " << session;
+        }
+        if (!clocksOff) continue;
+
+        // The same note sounds as loud in both, over a second, up to where the tremolo and the
+        // autopan stand in their cycles.
+        first.queueMIDI(0, {0x90, 60, 100});
+        second.queueMIDI(0, {0x90, 60, 100});
+        const double level1 = playedLevel(first, 190);
+        const double level2 = playedLevel(second, 190);
+        ASSERT_TRUE(std::isfinite(level1) && std::isfinite(level2));
+        EXPECT_GT(level1, 1e-4) << "session " << session;
+        EXPECT_NEAR(20.0 * std::log10((level2 + 1e-9) / (level1 + 1e-9)), 0.0, 3.0)
+            << "session " << session << ": " << level1 << " against " << level2;
+    }
+}
+
+TEST(LV2State, ASoundNumberThatNamesNoSoundIsRefusedAndTheStateKeepsTheSoundInForce) {
+    LV2World world;
+    LV2Instance instance(world);
+    const auto sound = *instance.portIndex(hostIdentifier(BaseParameter::layer1Sound));
+    instance.run(64);
+    const float inForce = std::bit_cast<float>(savedSound(*instance.save()).values.at(sound).second);
+    ASSERT_EQ(inForce, 206.0f) << "the sound a new session starts with";
+    StdoutToFile output(::testing::TempDir() + "lv2-sound-" + std::to_string(::getpid()) + ".log");
+    instance.control(sound) = 123.0f; // the sound table holds no sound 123
+    instance.run(64);
+    const std::string refused = "refused the sound number 123 for " + hostIdentifier(BaseParameter::layer1Sound);
+    EXPECT_TRUE(testkit::waitUntil([&] { return output.text().find(refused) != std::string::npos; })) << output.text();
+    instance.run(64);
+    EXPECT_EQ(std::bit_cast<float>(savedSound(*instance.save()).values.at(sound).second), inForce);
 }

@@ -38,7 +38,7 @@ TEST(VLPropertyControl, AValueAssignmentIsClampedSnappedAndNormalised) {
         {"below the range", {}, -2, 0, 0},
         {"nearest allowed", {0, 0.5, 1}, 0.3, 0.5, 0.5},
         {"a tie keeps the earlier", {0, 0.5, 1}, 0.25, 0, 0},
-        {"an allowed value outside the range", {5}, 0.2, 5, 1},
+        {"an allowed value outside the range", {5}, 0.2, 5, 5},
     };
     for (const Case& c : cases) {
         auto control = makeControl();
@@ -54,7 +54,7 @@ TEST(VLPropertyControl, TheInitialiserKeepsAnOutOfRangeValueUntilTheFirstAssignm
     auto control = VLPropertyControl::create("Gain", 7, {0, 4}, 1, "%.1f", CGRect(0, 0, 10, 10),
                                              [&](double) { called = true; });
     EXPECT_DOUBLE_EQ(control->value(), 7);
-    EXPECT_DOUBLE_EQ(control->val(), 1) << "the position of an out-of-range value is clamped by the mapping";
+    EXPECT_DOUBLE_EQ(control->val(), 1.75) << "an out-of-range value lies beyond the end";
     control->setValue(control->value());
     EXPECT_DOUBLE_EQ(control->value(), 4);
     EXPECT_FALSE(called) << "the value update never calls the callback";
@@ -64,7 +64,7 @@ TEST(VLPropertyControl, ARangeMovesOnlyValAndATaperWaitsForTheNextAssignment) {
     auto control = makeControl(0.5);
     control->setRange({0, 0.25});
     EXPECT_DOUBLE_EQ(control->value(), 0.5) << "not clamped into the new range";
-    EXPECT_DOUBLE_EQ(control->val(), 1);
+    EXPECT_DOUBLE_EQ(control->val(), 2) << "the position lies beyond the new range's end";
     control->setRange({0, 1});
     control->setTaper(2);
     EXPECT_DOUBLE_EQ(control->val(), 0.5);

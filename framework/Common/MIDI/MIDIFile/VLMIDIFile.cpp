@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <system_error>
+#include <variant>
 
 namespace {
 
@@ -17,10 +18,19 @@ const MIDIFileTrackChunk* trackOf(const VLMIDIFile::Chunk& chunk) { return std::
 
 VLMIDIFile::VLMIDIFile(const std::string& path) {
     filename = std::filesystem::path(path).filename().string();
+    const auto refuse = [&](const std::string& why) {
+        VLLogTo(VLLogCategory::fileHandling(), OSLogType::error, "MIDI file " + path + " is not read: " + why);
+    };
     std::error_code error;
-    if (!std::filesystem::is_regular_file(path, error)) return;
+    if (!std::filesystem::is_regular_file(path, error)) {
+        refuse("it is not a file");
+        return;
+    }
     const auto size = std::filesystem::file_size(path, error);
-    if (error) return;
+    if (error) {
+        refuse(error.message());
+        return;
+    }
     if (size > kMaximumFileSize) {
         VLLogTo(VLLogCategory::fileHandling(), OSLogType::error,
                 "MIDI file " + filename + " is " + std::to_string(size) + " bytes long, more than " +
@@ -29,8 +39,17 @@ VLMIDIFile::VLMIDIFile(const std::string& path) {
     }
     std::ifstream in(path, std::ios::binary);
     std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
-    if (!in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()))) return;
+    if (!in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()))) {
+        refuse("its bytes cannot be read");
+        return;
+    }
     chunks = fromBytes(filename, bytes).chunks;
+    std::size_t read = 0;
+    for (const auto& chunk : chunks) read += std::visit([](const auto& c) { return c.rawData.size(); }, chunk);
+    if (chunks.empty()) refuse("it holds no MIDI chunk");
+    else if (read < bytes.size())
+        VLLogTo(VLLogCategory::fileHandling(), OSLogType::error,
+                "MIDI file " + path + ": the bytes from " + std::to_string(read) + " on form no chunk and are not read");
 }
 
 VLMIDIFile VLMIDIFile::fromBytes(std::string name, std::span<const std::uint8_t> bytes) {

@@ -141,7 +141,7 @@ TEST_F(VLMIDIFileOnDisk, ReadsAFileByItsPath) {
     EXPECT_EQ(chunkTypes(file), (std::vector<std::string>{"MThd", "MTrk"}));
 }
 
-TEST_F(VLMIDIFileOnDisk, GivesNoChunksForWhatCannotBeRead) {
+TEST_F(VLMIDIFileOnDisk, GivesNoChunksForWhatCannotBeReadAndLogsWhyNamingTheFile) {
     platform::CapturedLog log;
     struct Case {
         const char* name;
@@ -154,7 +154,12 @@ TEST_F(VLMIDIFileOnDisk, GivesNoChunksForWhatCannotBeRead) {
         {"a pipe no one writes to", fifo("pipe.mid"), "pipe.mid"},
     };
     for (const auto& c : cases) {
+        const std::size_t logged = miditest::messagesOf(log).size();
         VLMIDIFile file(c.path);
+        // One line names the file and says why it gave nothing.
+        const auto messages = miditest::messagesOf(log);
+        ASSERT_EQ(messages.size(), logged + 1) << c.name;
+        EXPECT_NE(messages.back().find(c.path + " is not read: "), std::string::npos) << c.name << ": " << messages.back();
         EXPECT_EQ(file.filename, c.filename) << c.name;
         EXPECT_TRUE(file.chunks.empty()) << c.name;
         EXPECT_EQ(file.format(), 0) << c.name;
@@ -163,7 +168,6 @@ TEST_F(VLMIDIFileOnDisk, GivesNoChunksForWhatCannotBeRead) {
         EXPECT_FALSE(file.ticksPerBeat()) << c.name;
         EXPECT_TRUE(file.tracks().empty()) << c.name;
     }
-    EXPECT_TRUE(miditest::messagesOf(log).empty());
 }
 
 TEST_F(VLMIDIFileOnDisk, RefusesAFileLargerThanItsBoundWithALoggedError) {
