@@ -60,7 +60,12 @@ UIFont UILabel::fittedFont() const {
     if (!adjustsFontSize_ || lines_ != 1 || text_.empty() || width <= 0) return attributes_.font;
     const CGFloat textWidth = NSStringDrawing::size(text_, attributes_).width;
     if (textWidth <= width) return attributes_.font;
-    const CGFloat scale = std::max(width / textWidth, minimumScale_);
+    CGFloat scale = std::max(width / textWidth, minimumScale_);
+    // Text does not scale exactly with its size: one more step takes off what still sticks out.
+    NSTextAttributes scaled = attributes_;
+    scaled.font = attributes_.font.withSize(attributes_.font.pointSize() * scale);
+    const CGFloat scaledWidth = NSStringDrawing::size(text_, scaled).width;
+    if (scaledWidth > width) scale = std::max(scale * width / scaledWidth * 0.995, minimumScale_);
     return attributes_.font.withSize(attributes_.font.pointSize() * scale);
 }
 

@@ -159,6 +159,8 @@ std::vector<std::string> textFaults(UIWindow& window, const UIImage& picture) {
     for (std::size_t i = 0; i < seen.size(); ++i) {
         const auto* label = dynamic_cast<const UILabel*>(seen[i].view);
         if (!label || label->text().empty() || seen[i].visible.isEmpty() || covered(seen, i)) continue;
+        // A label the window's edge cuts is a fault of placement (placementFaults), not of its text.
+        if (!window.bounds().insetBy(-0.5, -0.5).contains(seen[i].frame)) continue;
         const std::string what = describe(label->text(), seen[i].frame);
         if (!label->textFits()) faults.push_back(what + ": the text does not fit its box");
         const PixelBox box = pixels(picture, label->convert(label->textRect(), nullptr).intersection(seen[i].visible));
