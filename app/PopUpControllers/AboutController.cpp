@@ -9,6 +9,7 @@
 #include "app/Shell/URLOpener.hpp"
 #include "app/controls/UrlButton.hpp"
 #include "app/controls/VersionLabel.hpp"
+#include "app/PopUpControllers/DesignStage.hpp"
 
 #include "platform/foundation/Console.hpp"
 #include "platform/foundation/DispatchQueue.hpp"
@@ -27,42 +28,45 @@ AboutController::~AboutController() {
 }
 
 void AboutController::loadView() {
-    auto root = UIView::create(CGRect(CGPoint(), kDefaultViewSize));
+    auto root = UIView::create<DesignStage>(CGRect(CGPoint(), kDefaultViewSize));
     root->setBackgroundColor(UIColor::white(0.1));
     root->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);
-    auto& r = *root;
+    // Drawn for the pad's panel width; a smaller area shows it whole, scaled down.
+    root->setDesignSize(CGSize{1024, 540});
+    auto& r = *root->content();
     const auto weak = popupkit::weakOf(*this);
     const auto tapped = [weak](void (AboutController::*action)()) {
         return [weak, action] {
             if (auto self = weak.lock()) ((*self).*action)();
         };
     };
-    walkImage_ = popupkit::add<UIImageView>(r, CGRect(412, 60, 200, 132));
-    runImage_ = popupkit::add<UIImageView>(r, CGRect(412, 60, 200, 132));
-    auto stop = popupkit::add<UIImageView>(r, CGRect(412, 60, 200, 132));
+    walkImage_ = popupkit::add<UIImageView>(r, CGRect(412, 16, 200, 132));
+    runImage_ = popupkit::add<UIImageView>(r, CGRect(412, 16, 200, 132));
+    auto stop = popupkit::add<UIImageView>(r, CGRect(412, 16, 200, 132));
     stop->setImage(UIImage::named("foxStop_0"));
     stop->setHidden(true);
     stopImage_ = stop;
-    popupkit::addLabel(r, CGRect(112, 210, 800, 40), "PRIMARA PIXTORN", 32)->setTextAlignment(NSTextAlignment::center);
-    auto line1 = popupkit::addLabel(r, CGRect(112, 254, 800, 26), "Real video game sounds from the consoles you love,", 19);
-    auto line2 = popupkit::addLabel(r, CGRect(112, 282, 800, 26), "played on a synthesizer made for the stage.", 19);
+    popupkit::addLabel(r, CGRect(112, 166, 800, 40), "PRIMARA PIXTORN", 32)->setTextAlignment(NSTextAlignment::center);
+    auto line1 = popupkit::addLabel(r, CGRect(112, 210, 800, 26), "Real video game sounds from the consoles you love,", 19);
+    auto line2 = popupkit::addLabel(r, CGRect(112, 238, 800, 26), "played on a synthesizer made for the stage.", 19);
     line1->setTextAlignment(NSTextAlignment::center);
     line2->setTextAlignment(NSTextAlignment::center);
     labelRealVideoGameSounds_ = line1;
     labelRealVideoGameSounds2_ = line2;
     const CGFloat left = 162, right = 542, width = 320, height = 44;
-    popupkit::addButton<UrlButton>(r, CGRect(left, 340, width, height), "Website", tapped(&AboutController::appWebsiteTapped));
-    popupkit::addButton<UrlButton>(r, CGRect(right, 340, width, height), "Sound Artist", tapped(&AboutController::pelgrinTapped));
-    popupkit::addButton<UrlButton>(r, CGRect(left, 400, width, height), "About the Maker", tapped(&AboutController::aboutVeloraTapped));
-    popupkit::addButton<UrlButton>(r, CGRect(right, 400, width, height), "Videos", tapped(&AboutController::videoButtonTapped));
-    popupkit::addButton<UrlButton>(r, CGRect(left, 460, width, height), "Tutorial", tapped(&AboutController::tutorialButtonTapped));
-    moreAppsButton_ = popupkit::addButton<UrlButton>(r, CGRect(right, 460, width, height), "More Apps",
+    popupkit::addButton<UrlButton>(r, CGRect(left, 284, width, height), "Website", tapped(&AboutController::appWebsiteTapped));
+    popupkit::addButton<UrlButton>(r, CGRect(right, 284, width, height), "Sound Artist", tapped(&AboutController::pelgrinTapped));
+    popupkit::addButton<UrlButton>(r, CGRect(left, 336, width, height), "About the Maker", tapped(&AboutController::aboutVeloraTapped));
+    popupkit::addButton<UrlButton>(r, CGRect(right, 336, width, height), "Videos", tapped(&AboutController::videoButtonTapped));
+    popupkit::addButton<UrlButton>(r, CGRect(left, 388, width, height), "Tutorial", tapped(&AboutController::tutorialButtonTapped));
+    moreAppsButton_ = popupkit::addButton<UrlButton>(r, CGRect(right, 388, width, height), "More Apps",
                                                      tapped(&AboutController::moreAppsTapped));
-    popupkit::addButton<UrlButton>(r, CGRect(left, 520, width, height), "Join the Mailing List",
+    popupkit::addButton<UrlButton>(r, CGRect(left, 440, width, height), "Join the Mailing List",
                                    tapped(&AboutController::joinEmailListTapped));
-    popupkit::addButton<UrlButton>(r, CGRect(right, 520, width, height), "Contact", tapped(&AboutController::contactTapped));
-    versionLabel_ = popupkit::add<VersionLabel>(r, CGRect(312, 600, 400, 30));
-    popupkit::keepCentred(*root);
+    popupkit::addButton<UrlButton>(r, CGRect(right, 440, width, height), "Contact", tapped(&AboutController::contactTapped));
+    auto version = popupkit::add<VersionLabel>(r, CGRect(312, 496, 400, 30));
+    version->setFontColour(UIColor::white(0.866667));
+    versionLabel_ = version;
     setView(root);
 }
 

@@ -2,6 +2,7 @@
 
 #include "app/PopUpControllers/AboutLinks.hpp"
 #include "app/PopUpControllers/CustomSocialButton.hpp"
+#include "app/PopUpControllers/DesignStage.hpp"
 #include "app/PopUpControllers/PopUpKit.hpp"
 #include "app/Shell/URLOpener.hpp"
 
@@ -16,10 +17,12 @@ void AboutMeController::initWithNibName(const std::optional<std::string>& nibNam
 }
 
 void AboutMeController::loadView() {
-    auto root = UIView::create(CGRect(CGPoint(), kDefaultViewSize));
+    auto root = UIView::create<DesignStage>(CGRect(CGPoint(), kDefaultViewSize));
     root->setBackgroundColor(UIColor::white(0.1));
-    auto& r = *root;
-    auto portrait = popupkit::add<UIImageView>(r, CGRect(362, 60, 300, 300));
+    // Drawn for the pad's panel width; a smaller area shows it whole, scaled down.
+    root->setDesignSize(CGSize{1024, 480});
+    auto& r = *root->content();
+    auto portrait = popupkit::add<UIImageView>(r, CGRect(362, 16, 300, 300));
     portrait->setContentMode(UIViewContentMode::scaleAspectFit);
     imageView_ = portrait;
     const auto tapped = [weak = popupkit::weakOf(*this)](void (AboutMeController::*action)()) {
@@ -27,17 +30,22 @@ void AboutMeController::loadView() {
             if (auto self = weak.lock()) ((*self).*action)();
         };
     };
-    popupkit::addButton<UIButton>(r, CGRect(362, 390, 300, 44), "Join the Artist's Mailing List",
+    popupkit::addButton<UIButton>(r, CGRect(362, 336, 300, 44), "Join the Artist's Mailing List",
                                   tapped(&AboutMeController::joinMailingListTapped));
     const CGFloat size = 64, gap = 24, left = 512 - (4 * size + 3 * gap) / 2;
-    popupkit::addButton<CustomSocialButton>(r, CGRect(left, 460, size, size), "", tapped(&AboutMeController::youtubeTapped));
-    popupkit::addButton<CustomSocialButton>(r, CGRect(left + size + gap, 460, size, size), "",
-                                            tapped(&AboutMeController::instagramTapped));
-    popupkit::addButton<CustomSocialButton>(r, CGRect(left + 2 * (size + gap), 460, size, size), "",
-                                            tapped(&AboutMeController::twitterTapped));
-    popupkit::addButton<CustomSocialButton>(r, CGRect(left + 3 * (size + gap), 460, size, size), "",
-                                            tapped(&AboutMeController::tiktokTapped));
-    popupkit::keepCentred(*root);
+    struct Profile {
+        const char* image;
+        void (AboutMeController::*action)();
+    };
+    const Profile profiles[] = {{"social_youtube", &AboutMeController::youtubeTapped},
+                                {"social_instagram", &AboutMeController::instagramTapped},
+                                {"social_twitter", &AboutMeController::twitterTapped},
+                                {"social_tiktok", &AboutMeController::tiktokTapped}};
+    for (int i = 0; i < 4; ++i) {
+        auto button = popupkit::addButton<CustomSocialButton>(r, CGRect(left + i * (size + gap), 400, size, size), "",
+                                                              tapped(profiles[i].action));
+        button->setImage(UIImage::named(profiles[i].image), UIControlStateNormal);
+    }
     setView(root);
 }
 

@@ -1,6 +1,7 @@
 #include "app/PopUpControllers/PopUpKit.hpp"
 
 #include "app/Extensions/FindSubviews.hpp"
+#include "app/PopUpControllers/DesignStage.hpp"
 #include "app/PopUpControllers/MailingListService.hpp"
 #include "app/PopUpControllers/PopUpScenes.hpp"
 #include "app/PopUpControllers/TempoPopOverController.hpp"
@@ -168,16 +169,20 @@ std::shared_ptr<UIViewController> instantiateScene(const std::string& storyboard
 
 std::shared_ptr<UIView> addModalBody(UIView& root, CGSize size) {
     root.setBackgroundColor(UIColor(0, 0, 0, 0.5));
-    const CGRect bounds = root.bounds();
-    auto body = add<UIView>(root, CGRect((bounds.width() - size.width) / 2, (bounds.height() - size.height) / 2,
-                                         size.width, size.height));
+    // The body stays centred and whole in a window of any size, scaled down where it is smaller.
+    constexpr CGFloat kMargin = 8;
+    auto stage = add<DesignStage>(root, root.bounds());
+    stage->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);
+    stage->setDesignSize(CGSize(size.width + 2 * kMargin, size.height + 2 * kMargin));
+    auto body = add<UIView>(*stage->content(), CGRect(kMargin, kMargin, size.width, size.height));
     body->setBackgroundColor(UIColor::white(0.133));
     return body;
 }
 
 void keepCentred(UIView& root) {
     for (const auto& view : root.subviews())
-        view->setAutoresizingMask(UIViewAutoresizingFlexibleLeftMargin | UIViewAutoresizingFlexibleRightMargin |
+        if (!dynamic_cast<DesignStage*>(view.get())) // a stage fills the root and centres its own
+            view->setAutoresizingMask(UIViewAutoresizingFlexibleLeftMargin | UIViewAutoresizingFlexibleRightMargin |
                                   UIViewAutoresizingFlexibleTopMargin | UIViewAutoresizingFlexibleBottomMargin);
 }
 

@@ -91,7 +91,8 @@ std::shared_ptr<T> addButton(UIView& parent, const CGRect& frame, const std::str
 // A single-tap recogniser on the view that runs `action`; the view takes touches from then on.
 void onTap(UIView& view, std::function<void()> action);
 
-// Dims a modal scene's root and centres in it the pop-up's body of `size`; returns the body.
+// Dims a modal scene's root and centres in it the pop-up's body of `size`, scaled down as one
+// where the root is smaller; returns the body.
 std::shared_ptr<UIView> addModalBody(UIView& root, CGSize size);
 
 // Keeps the direct subviews of a full-screen scene's root centred as the root changes size.

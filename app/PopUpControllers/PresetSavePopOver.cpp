@@ -141,7 +141,8 @@ std::shared_ptr<UITableViewCell> PresetSavePopOver::cellForRowAt(UITableView& ta
     const auto row = static_cast<std::size_t>(indexPath.row);
     cell->textLabel()->setText(row < names.size() ? names[row] : std::string());
     cell->textLabel()->setFont(lcdFont(12));
-    cell->textLabel()->setTextColor(isBanks ? UIColor::white(221 / 255.0) : UIColor::white(0.8));
+    // White on the selection's blue-grey keeps the chosen category readable.
+    cell->textLabel()->setTextColor(isBanks ? UIColor::white(221 / 255.0) : UIColor::whiteColor());
     cell->setBackgroundColor(isBanks ? UIColor::white(17 / 255.0) : UIColor::white(24 / 255.0));
     cell->setSelectedBackgroundView(selectedBackground(isBanks ? 0.7459 : 0.7543));
     cell->contentView()->setBackgroundColor(UIColor(0, 0, 0, 0));

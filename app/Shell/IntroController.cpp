@@ -24,6 +24,8 @@ void IntroController::loadView() {
     title->setFont(UIFont::boldSystemFont(26));
     title->setTextColor(UIColor(0.95, 0.95, 0.95, 1));
     title->setTextAlignment(NSTextAlignment::center);
+    // Presented over the whole window, the page spans the window's width.
+    title->setAutoresizingMask(UIViewAutoresizingFlexibleWidth);
     root->addSubview(title);
     titleLabel_ = title;
 
@@ -32,6 +34,7 @@ void IntroController::loadView() {
     text->setNumberOfLines(0);
     text->setFont(UIFont::systemFont(15));
     text->setTextColor(UIColor(0.8, 0.8, 0.8, 1));
+    text->setAutoresizingMask(UIViewAutoresizingFlexibleWidth);
     root->addSubview(text);
     howToPlayLabel_ = text;
 
@@ -39,6 +42,7 @@ void IntroController::loadView() {
     close->setTitle(std::string("Close"), UIControlStateNormal);
     close->setBackgroundColor(UIColor(0.26, 0.26, 0.28, 1));
     close->layer().setCornerRadius(6);
+    close->setAutoresizingMask(UIViewAutoresizingFlexibleLeftMargin | UIViewAutoresizingFlexibleRightMargin);
     root->addSubview(close);
     closeButton_ = close;
     std::weak_ptr<IntroController> weak = std::static_pointer_cast<IntroController>(shared_from_this());

@@ -31,6 +31,8 @@
 #include "platform/uikit/UIStoryboard.hpp"
 #include "platform/uikit/UIWindow.hpp"
 
+#include <algorithm>
+
 namespace {
 
 constexpr double kPhoneKeyboardDelaySeconds = 1.0;
@@ -189,6 +191,11 @@ void ParentController::viewDidLoad() {
         octave->layer().setBorderWidth(2);
         octave->layer().setBorderColor(UIColor::black());
         octave->layer().setCornerRadius(4);
+        // The display reads the keyboard's octave from the first frame, as a press leaves it.
+        if (auto keyboard = keyboardView()) {
+            octave->setValue(keyboard->firstOctave());
+            octave->setText(std::to_string(keyboard->firstOctave() - 2));
+        }
     }
     setupCallbacks();
     if (auto pad = modWheelPad.lock()) pad->resetToPosition(0.5, 0);
@@ -213,6 +220,8 @@ void ParentController::viewDidLoad() {
 
 void ParentController::viewWillAppear(bool) {
     UIViewController::viewWillAppear(true);
+    // The tempo display reads the engine owner's tempo from the first frame it shows.
+    updateTempoDisplay();
     if (isLoaded) return;
     settingsController_.loadOrCreateSettings();
     const auto settings = appSettings();
@@ -328,8 +337,13 @@ void ParentController::fitTitleFonts() {
     const CGFloat second = keys->titleLabel()->fontSizeToFitWidth();
     for (const auto& button : {std::static_pointer_cast<UIButton>(settingsButton.lock()), std::static_pointer_cast<UIButton>(holdToggle.lock()), linkButton.lock()})
         if (button && button->titleLabel()) button->titleLabel()->setFont(button->titleLabel()->font().withSize(second));
-    for (const auto& label : {std::static_pointer_cast<UILabel>(tempoLabel.lock()), std::static_pointer_cast<UILabel>(octaveLabel.lock()), pitchLabel.lock(), modLabel.lock()})
-        if (label) label->setFont(label->font().withSize(second));
+    for (const auto& label : {std::static_pointer_cast<UILabel>(tempoLabel.lock()), std::static_pointer_cast<UILabel>(octaveLabel.lock()), pitchLabel.lock(), modLabel.lock()}) {
+        if (!label) continue;
+        // No larger than the label's box holds in height: a low caption keeps its whole line.
+        const UIFont font = label->font();
+        const CGFloat tallest = label->bounds().height() * font.pointSize() / font.lineHeight();
+        label->setFont(font.withSize(std::min(second, tallest)));
+    }
 }
 
 // ---- Panels ---------------------------------------------------------------------------------

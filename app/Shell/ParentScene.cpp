@@ -43,6 +43,12 @@ std::shared_ptr<UILabel> label(const std::shared_ptr<UIView>& parent, CGRect fra
     return view;
 }
 
+// A display of the control row: light centred figures on the row's dark ground.
+void readout(UILabel& display) {
+    display.setTextColor(kTextColor);
+    display.setTextAlignment(NSTextAlignment::center);
+}
+
 // An action without the sender, holding the screen weakly.
 void connect(UIControl& control, const std::shared_ptr<ParentController>& screen, unsigned events,
              void (ParentController::*action)()) {
@@ -83,7 +89,9 @@ void buildParentScene(ParentController& screen) {
     screen.panicHeaderButton = place<PresetUIButton>(root, CGRect(644, kBarY, 40, kBarHeight), "!");
     auto left = place<UIButton>(root, CGRect(690, kBarY, 36, kBarHeight));
     auto right = place<UIButton>(root, CGRect(730, kBarY, 36, kBarHeight));
-    auto dice = place<UIButton>(root, CGRect(770, kBarY, 36, kBarHeight), "?");
+    // The dice: a die's face showing five.
+    auto dice = place<UIButton>(root, CGRect(770, kBarY, 36, kBarHeight), "\u2684");
+    dice->titleLabel()->setFont(UIFont::systemFont(26));
     screen.leftButton = left;
     screen.rightButton = right;
     screen.diceButton = dice;
@@ -119,6 +127,7 @@ void buildParentScene(ParentController& screen) {
     auto tempo = place<TempoLabel>(row, CGRect(500, kRowY, 70, kBarHeight));
     screen.tempoLabel = tempo;
     tempo->setUserInteractionEnabled(true);
+    readout(*tempo);
     screen.tempoDecimalLabel = label(row, CGRect(572, kRowY, 20, kBarHeight), "0", 12);
     auto plus = place<UIButton>(row, CGRect(596, kRowY, 36, kBarHeight), "+");
     for (const auto& button : {minus, plus}) {
@@ -131,6 +140,7 @@ void buildParentScene(ParentController& screen) {
     auto octaveDown = place<UIButton>(row, CGRect(650, kRowY, 36, kBarHeight), "-");
     auto octave = place<StepLabel>(row, CGRect(690, kRowY, 50, kBarHeight));
     octave->setUserInteractionEnabled(true);
+    readout(*octave);
     screen.octaveLabel = octave;
     auto octaveUp = place<UIButton>(row, CGRect(744, kRowY, 36, kBarHeight), "+");
     onTouchDown(*octaveDown, self, &ParentController::minusOctaveTouchDown);

@@ -11,6 +11,7 @@
 #include "framework/UserInterface/VLNodeOutputPlot.hpp"
 #include "platform/foundation/DispatchQueue.hpp"
 #include "platform/uikit/NSLayoutConstraint.hpp"
+#include "platform/uikit/UIImage.hpp"
 #include "platform/uikit/UIImageView.hpp"
 #include "platform/uikit/UITapGestureRecognizer.hpp"
 
@@ -73,7 +74,9 @@ void MainController::loadView() {
     v.addSubview(info);
     labelInfoTextDisplay = info;
     auto logo = UIView::create<UIImageView>(CGRect(0, 128, 160, 20));
-    logo->setBackgroundColor(UIColor(0.55, 0.16, 0.14));
+    // Where the preset tells nothing of itself, the product's fox stands in its place.
+    logo->setImage(UIImage::named("foxStop_0"));
+    logo->setContentMode(UIViewContentMode::scaleAspectFit);
     v.addSubview(logo);
     logoImageInfoText = logo;
 

@@ -8,7 +8,8 @@
 
 namespace {
 
-const UIColor kText(0.0666667, 0.0666667, 0.0666667, 1);
+// Light grey on the list's dark ground; white when selected.
+const UIColor kText(0.7, 0.7, 0.7, 1);
 const UIColor kSelectedBackground(0.3048269, 0.3714480, 0.4334356, 1);
 const UIColor kClear(65 / 255.0, 70 / 255.0, 77 / 255.0, 0);
 

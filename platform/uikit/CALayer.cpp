@@ -416,10 +416,16 @@ CGPath CALayer::bodyPath() const {
 void CALayer::renderContents(CGContext& context) const {
     // A clear step erases the layer's own drawing only, as a backing store of its own
     // would, never what lies beneath the layer: such contents are drawn in a group.
+    if (contents_.isEmpty()) return;
+    // The layer's own drawing lies within its bounds, as a backing store of the bounds'
+    // size holds it; its sublayers are clipped only when it masks to its bounds.
+    context.saveGState();
+    context.clip(bounds_);
     const bool clears = !contents_.itemsOfKind(CGDisplayItem::Kind::clear).empty();
     if (clears) context.canvas().beginTransparencyLayer(1);
     contents_.replay(context.canvas(), context.ctm());
     if (clears) context.canvas().endTransparencyLayer();
+    context.restoreGState();
 }
 
 void CALayer::render(CGContext& context, const CGRect& visibleRect) const {

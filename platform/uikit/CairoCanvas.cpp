@@ -201,14 +201,15 @@ void CairoCanvas::drawText(const CGTextRun& run) {
     auto layout = run.attributed ? makeTextLayout(*run.attributed, run.rect.width())
                                  : makeTextLayout(run.text, run.attributes, run.rect.width());
     // Text that fits its rectangle needs no clip (a clip makes cairo draw glyphs the slow way).
+    const CGFloat dx = alignedOffset(layout.get(), run.rect.width());
     PangoRectangle ink;
     pango_layout_get_pixel_extents(layout.get(), &ink, nullptr);
-    if (ink.x < 0 || ink.y < 0 || ink.x + ink.width > run.rect.width() || ink.y + ink.height > run.rect.height()) {
+    if (ink.x + dx < 0 || ink.y < 0 || ink.x + dx + ink.width > run.rect.width() || ink.y + ink.height > run.rect.height()) {
         cairo_rectangle(cr_, run.rect.minX(), run.rect.minY(), run.rect.width(), run.rect.height());
         cairo_clip(cr_);
     }
     setSource(run.attributes.color);
-    cairo_move_to(cr_, run.rect.minX(), run.rect.minY());
+    cairo_move_to(cr_, run.rect.minX() + dx, run.rect.minY());
     showTextLayout(cr_, layout.get());
     cairo_restore(cr_);
     check("text");

@@ -29,6 +29,7 @@ bool NSStringDrawing::draw(const std::string& text, CGPoint point, const NSTextA
     const CGSize s = size(text, attributes);
     NSTextAttributes oneLine = attributes;
     oneLine.lineBreakMode = NSLineBreakMode::byClipping;
+    oneLine.alignment = NSTextAlignment::left;
     context->drawText(text, CGRect(point.x, point.y, std::ceil(s.width) + 1, std::ceil(s.height) + 1), oneLine);
     return true;
 }

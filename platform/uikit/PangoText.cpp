@@ -122,6 +122,17 @@ CGSize textLayoutSize(PangoLayout* layout) {
     return {static_cast<CGFloat>(w) / PANGO_SCALE, static_cast<CGFloat>(h) / PANGO_SCALE};
 }
 
+CGFloat alignedOffset(PangoLayout* layout, CGFloat width) {
+    // A layout with a width aligns its lines itself.
+    if (pango_layout_get_width(layout) >= 0 || !std::isfinite(width)) return 0;
+    const CGFloat spare = width - textLayoutSize(layout).width;
+    switch (pango_layout_get_alignment(layout)) {
+    case PANGO_ALIGN_CENTER: return spare / 2;
+    case PANGO_ALIGN_RIGHT: return spare;
+    default: return 0;
+    }
+}
+
 void showTextLayout(cairo_t* cr, PangoLayout* layout) {
     pango_cairo_show_layout(cr, layout);
 }

@@ -27,6 +27,11 @@ PangoLayoutPtr makeTextLayout(const NSAttributedString& text, CGFloat width);
 // The logical size of a layout in device units.
 CGSize textLayoutSize(PangoLayout* layout);
 
+// Where an unbroken layout (one made without a width, or clipped) starts in a box
+// `width` wide so that it stands as its alignment says: centred text wider than the box
+// overhangs both sides alike. 0 for a layout that breaks at a width of its own.
+CGFloat alignedOffset(PangoLayout* layout, CGFloat width);
+
 // Draws a layout with its top-left corner at the current point of `cr`.
 void showTextLayout(cairo_t* cr, PangoLayout* layout);
 

@@ -60,7 +60,12 @@ UIFont UILabel::fittedFont() const {
     if (!adjustsFontSize_ || lines_ != 1 || text_.empty() || width <= 0) return attributes_.font;
     const CGFloat textWidth = NSStringDrawing::size(text_, attributes_).width;
     if (textWidth <= width) return attributes_.font;
-    const CGFloat scale = std::max(width / textWidth, minimumScale_);
+    CGFloat scale = std::max(width / textWidth, minimumScale_);
+    // Text does not scale exactly with its size: one more step takes off what still sticks out.
+    NSTextAttributes scaled = attributes_;
+    scaled.font = attributes_.font.withSize(attributes_.font.pointSize() * scale);
+    const CGFloat scaledWidth = NSStringDrawing::size(text_, scaled).width;
+    if (scaledWidth > width) scale = std::max(scale * width / scaledWidth * 0.995, minimumScale_);
     return attributes_.font.withSize(attributes_.font.pointSize() * scale);
 }
 
@@ -73,10 +78,17 @@ CGFloat UILabel::fontSizeToFitWidth() const {
     return width / textWidth * size;
 }
 
+NSTextAttributes UILabel::layoutAttributes(const NSTextAttributes& attributes) const {
+    NSTextAttributes a = attributes;
+    // One line: truncation applies to the line's width; several: the text wraps.
+    if (lines_ == 1) a.lineBreakMode = NSLineBreakMode::byClipping;
+    else if (a.lineBreakMode != NSLineBreakMode::byCharWrapping) a.lineBreakMode = NSLineBreakMode::byWordWrapping;
+    return a;
+}
+
 CGSize UILabel::textSize(CGFloat width, const NSTextAttributes& attributes) const {
     if (text_.empty()) return {0, 0};
-    NSTextAttributes a = attributes;
-    if (lines_ == 1) a.lineBreakMode = NSLineBreakMode::byClipping;
+    const NSTextAttributes a = layoutAttributes(attributes);
     CGSize s = NSStringDrawing::boundingRect(text_, CGSize{width, 0}, a).size;
     if (lines_ > 0) s.height = std::min(s.height, a.font.lineHeight() * lines_);
     return {std::ceil(s.width), std::ceil(s.height)};
@@ -96,9 +108,34 @@ void UILabel::draw(const CGRect&) {
     if (!context || text_.empty()) return;
     NSTextAttributes a = attributes_;
     a.font = fittedFont();
-    // One line: truncation applies to the line's width; several: the text wraps.
-    if (lines_ != 1 && a.lineBreakMode != NSLineBreakMode::byCharWrapping) a.lineBreakMode = NSLineBreakMode::byWordWrapping;
+    if (lines_ != 1) a = layoutAttributes(a);
     context->drawText(text_, textRect(), a);
+}
+
+CGRect UILabel::textFrame() const {
+    const CGRect box = textRect();
+    if (text_.empty()) return CGRect(box.midX(), box.midY(), 0, 0);
+    NSTextAttributes a = attributes_;
+    a.font = fittedFont();
+    const CGFloat width =
+        std::ceil(NSStringDrawing::boundingRect(text_, CGSize{lines_ == 1 ? 0 : box.width(), 0}, layoutAttributes(a)).width());
+    CGFloat x = box.minX();
+    if (a.alignment == NSTextAlignment::center) x += (box.width() - width) / 2;
+    else if (a.alignment == NSTextAlignment::right) x += box.width() - width;
+    return CGRect(x, box.minY(), width, box.height());
+}
+
+bool UILabel::textFits() const {
+    if (text_.empty()) return true;
+    // Half a point of slack: measuring rounds up to whole points.
+    constexpr CGFloat kSlack = 0.5;
+    const CGRect b = bounds();
+    NSTextAttributes a = attributes_;
+    a.font = fittedFont();
+    const NSTextAttributes laidOut = layoutAttributes(a);
+    const CGSize whole = NSStringDrawing::boundingRect(text_, CGSize{lines_ == 1 ? 0 : b.width(), 0}, laidOut).size;
+    if (whole.width > b.width() + kSlack || whole.height > b.height() + kSlack) return false;
+    return lines_ == 0 || whole.height <= a.font.lineHeight() * lines_ + kSlack;
 }
 
 CGSize UILabel::sizeThatFits(CGSize size) const {

@@ -44,6 +44,13 @@ public:
 
     // The rectangle the text takes in the bounds.
     CGRect textRect() const;
+    // Where the text's lines stand in the bounds, placed as the alignment says: the
+    // widest line's extent across, the text rectangle's height. It reaches past the
+    // bounds where the text is cut.
+    CGRect textFrame() const;
+    // Whether the whole text, in the font it is drawn in and broken as it is drawn, lies
+    // within the bounds and the line limit: false when any of it is cut off or truncated.
+    bool textFits() const;
 
 protected:
     bool setArchivedValue(const std::string& key, const NSCoderValue& value) override;
@@ -52,6 +59,8 @@ private:
     // The text's size for a width (0 or less: unbounded), kept to the line limit, in
     // the attributes' font.
     CGSize textSize(CGFloat width, const NSTextAttributes& attributes) const;
+    // The attributes as the text is laid out: one line unbroken, several lines wrapped.
+    NSTextAttributes layoutAttributes(const NSTextAttributes& attributes) const;
 
     std::string text_;
     NSTextAttributes attributes_;

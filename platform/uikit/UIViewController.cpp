@@ -136,13 +136,20 @@ void UIViewController::show(std::shared_ptr<UIViewController> controller, bool a
         if (size.width <= 0 || size.height <= 0) size = kDefaultPopoverSize;
         size.width = std::min(size.width, all.width() - 2 * kPopoverMargin);
         size.height = std::min(size.height, all.height() - 2 * kPopoverMargin);
-        // Below the source when it fits, else above it, else as near as the window allows.
-        CGFloat y = anchor.maxY() + kPopoverMargin;
-        if (y + size.height > all.maxY() - kPopoverMargin) y = anchor.minY() - kPopoverMargin - size.height;
+        // Without an arrow the pop-over stands centred on its source; with one, below the
+        // source when it fits, else above it; either as near as the window allows.
+        CGFloat y = anchor.midY() - size.height / 2;
+        if (pop.permittedArrowDirections != 0) {
+            y = anchor.maxY() + kPopoverMargin;
+            if (y + size.height > all.maxY() - kPopoverMargin) y = anchor.minY() - kPopoverMargin - size.height;
+        }
         y = std::clamp(y, kPopoverMargin, all.maxY() - kPopoverMargin - size.height);
         const CGFloat x = std::clamp(anchor.midX() - size.width / 2, kPopoverMargin, all.maxX() - kPopoverMargin - size.width);
         content->setFrame(CGRect(x, y, size.width, size.height));
+        // A pop-over's body is opaque unless its presenter chose a colour of its own.
         if (pop.backgroundColor) content->setBackgroundColor(pop.backgroundColor);
+        else if (!content->backgroundColor() || content->backgroundColor()->clamped().alpha < 1)
+            content->setBackgroundColor(UIColor::whiteColor());
         std::weak_ptr<UIViewController> weakSelf = weak_from_this();
         overlay->onTouchOutside = [weakSelf] {
             if (auto self = weakSelf.lock()) self->dismiss(true);

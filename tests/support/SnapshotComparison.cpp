@@ -6,14 +6,31 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <sstream>
+
+#include <unistd.h>
 
 namespace testkit {
 
 void pinTestFonts() {
     static const bool pinned = [] {
-        const std::filesystem::path conf =
-            std::filesystem::path(__FILE__).parent_path().parent_path() / "fixtures" / "uikit" / "fonts.conf";
+        // The DejaVu faces kept with the fixtures, the system's colour emoji face, and the
+        // names the screens ask for mapped as the program maps them.
+        const std::filesystem::path source =
+            std::filesystem::absolute(std::filesystem::path(__FILE__).parent_path().parent_path().parent_path());
+        const std::filesystem::path conf = snapshotOutputDirectory().parent_path() / "fonts.conf";
+        std::ostringstream text;
+        text << "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"fonts.dtd\">\n<fontconfig>\n"
+             << "  <dir>" << (source / "tests" / "fixtures" / "uikit" / "fonts").string() << "</dir>\n"
+             << "  <dir>/usr/share/fonts/truetype/noto</dir>\n"
+             << "  <cachedir prefix=\"xdg\">velora-uikit-tests</cachedir>\n"
+             << "  <include>" << (source / "app" / "Shell" / "ScreenFonts.conf").string() << "</include>\n"
+             << "</fontconfig>\n";
+        // Test programs run side by side: each writes a file of its own and renames it over.
+        const std::filesystem::path temporary = conf.string() + "." + std::to_string(getpid());
+        std::ofstream(temporary) << text.str();
+        std::filesystem::rename(temporary, conf);
         setenv("FONTCONFIG_FILE", conf.c_str(), 1);
         return true;
     }();
@@ -32,6 +49,12 @@ std::filesystem::path snapshotOutputDirectory() {
 std::string compareSnapshot(const std::shared_ptr<const UIImage>& image, const std::filesystem::path& directory,
                             const std::string& name, double tolerance) {
     if (!image) return "no image to compare with " + name;
+    // A gallery run keeps every picture the tests take, for a person to look through.
+    if (const char* gallery = std::getenv("VELORA_GALLERY_DIR"); gallery && *gallery) {
+        const std::filesystem::path folder = std::filesystem::path(gallery) / directory.filename();
+        std::filesystem::create_directories(folder);
+        image->writePNG(folder / (name + ".png"));
+    }
     const std::filesystem::path reference = directory / (name + ".png");
     const char* update = std::getenv("VELORA_UPDATE_SNAPSHOTS");
     if (update && std::string(update) == "1") {

@@ -10,7 +10,8 @@
 #include <string>
 
 // The preset browser's pictures: the fox's running, rolling and walking frames, the
-// favourite stars, the copy icon and the check-mark and warning symbols.
+// favourite stars, the copy icon and the check-mark and warning symbols; and the artist
+// screen's profile badges.
 namespace {
 
 const UIColor kFur(0.9, 0.48, 0.18, 1);
@@ -90,6 +91,65 @@ void star(CGContext& c, bool filled) {
     }
 }
 
+// A rounded square filling the 64-point badge of a social profile.
+void badge(CGContext& c, const UIColor& colour) {
+    CGPath body;
+    body.addRoundedRect(CGRect(2, 2, 60, 60), UIRectCornerAllCorners, CGSize{14, 14});
+    c.setFillColor(colour);
+    c.beginPath();
+    c.addPath(body);
+    c.fillPath();
+}
+
+// The artist screen's four profile badges, each the colour and sign of its service.
+bool writeSocialArt(const std::filesystem::path& folder) {
+    const UIColor white(1, 1, 1, 1);
+    using filmstrips::writePicture;
+    bool ok = writePicture(folder, "social_youtube", {64, 64}, [&](CGContext& c) {
+        badge(c, UIColor(0.87, 0.16, 0.13, 1));
+        c.setFillColor(white);
+        c.beginPath();
+        c.move(CGPoint(25, 20));
+        c.addLine(CGPoint(45, 32));
+        c.addLine(CGPoint(25, 44));
+        c.closePath();
+        c.fillPath();
+    });
+    ok = ok && writePicture(folder, "social_instagram", {64, 64}, [&](CGContext& c) {
+        badge(c, UIColor(0.76, 0.21, 0.55, 1));
+        CGPath frame;
+        frame.addRoundedRect(CGRect(14, 14, 36, 36), UIRectCornerAllCorners, CGSize{10, 10});
+        c.setStrokeColor(white);
+        c.setLineWidth(4);
+        c.beginPath();
+        c.addPath(frame);
+        c.strokePath();
+        c.strokeEllipse(CGRect(24, 24, 16, 16));
+        c.setFillColor(white);
+        c.fillEllipse(CGRect(40, 18, 5, 5));
+    });
+    ok = ok && writePicture(folder, "social_twitter", {64, 64}, [&](CGContext& c) {
+        badge(c, UIColor(0.11, 0.63, 0.95, 1));
+        c.setFillColor(white);
+        c.fillEllipse(CGRect(18, 24, 26, 20)); // the body
+        c.fillEllipse(CGRect(34, 16, 14, 14)); // the head
+        c.beginPath();                         // the beak
+        c.move(CGPoint(46, 19));
+        c.addLine(CGPoint(54, 21));
+        c.addLine(CGPoint(47, 26));
+        c.closePath();
+        c.fillPath();
+    });
+    ok = ok && writePicture(folder, "social_tiktok", {64, 64}, [&](CGContext& c) {
+        badge(c, UIColor(0.07, 0.07, 0.08, 1));
+        c.setFillColor(white);
+        c.fill(CGRect(32, 14, 6, 28));         // the note's stem
+        c.fillEllipse(CGRect(20, 34, 16, 16)); // its head
+        c.fill(CGRect(36, 14, 10, 6));         // its flag
+    });
+    return ok;
+}
+
 } // namespace
 
 namespace filmstrips {
@@ -132,6 +192,7 @@ bool writePresetArt(const std::filesystem::path& folder) {
         c.fill(CGRect(12.5, 9, 3, 9));
         c.fill(CGRect(12.5, 20, 3, 3));
     });
+    ok = ok && writeSocialArt(folder);
     return ok;
 }
 

@@ -4,7 +4,9 @@
 #include "app/PopUpControllers/InfoController.hpp"
 #include "app/PopUpControllers/SeqFreeRunningPopUp.hpp"
 #include "app/PopUpControllers/SeqInfoController.hpp"
+#include "app/Shell/Storyboards.hpp"
 
+#include "support/ScreenTexts.hpp"
 #include "support/SnapshotComparison.hpp"
 
 #include <filesystem>
@@ -27,10 +29,14 @@ protected:
         const auto folder =
             std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "fixtures" / "PopUps";
         window->layoutIfNeeded();
-        return testkit::compareSnapshot(window->snapshot(), folder, name);
+        const auto picture = window->snapshot();
+        const auto faults = testkit::textFaults(*window, *picture);
+        EXPECT_TRUE(faults.empty()) << name << testkit::faultList(faults);
+        return testkit::compareSnapshot(picture, folder, name);
     }
     // Each pop-up as its presenter prepares it, over the root screen.
     void presentEach(const std::function<void(const std::string&)>& check) {
+        registerStoryboards(); // as the deliverables start: their fonts and version
         const auto show = [&](const std::shared_ptr<UIViewController>& popUp, const std::string& name, bool popover) {
             if (popover) {
                 popUp->setModalPresentationStyle(UIModalPresentationStyle::popover);
@@ -92,6 +98,11 @@ TEST_P(PopUpSnapshots, EachPopUpAndTheAboutScreenMatchTheirReferencesOnPadAndPho
         presentEach([&](const std::string& name) {
             const auto failure = compare(std::string(profile.name) + "-" + name);
             EXPECT_TRUE(failure.empty()) << failure;
+            // The full-screen pages show every element inside the window, none over another.
+            if (name == "about" || name == "about-me" || name == "information") {
+                const auto faults = testkit::placementFaults(*window, *window->subviews().back());
+                EXPECT_TRUE(faults.empty()) << profile.name << "-" << name << testkit::faultList(faults);
+            }
         });
     }
 }

@@ -1,11 +1,13 @@
 #include "RootScreenFixture.hpp"
 
+#include "app/PopUpControllers/MailingListService.hpp"
 #include "app/controls/PresetUIButton.hpp"
 #include "app/controls/SynthUIButton.hpp"
 #include "app/controls/TempoLabel.hpp"
 #include "platform/uikit/UIButton.hpp"
 #include "platform/uikit/UIDevice.hpp"
 
+#include "support/ScreenTexts.hpp"
 #include "support/SnapshotComparison.hpp"
 
 #include <functional>
@@ -57,8 +59,38 @@ protected:
         // Presentations animate for up to half a second; the display's idle check runs meanwhile.
         settle(0.6);
         window->layoutIfNeeded();
-        const std::string failure = testkit::compareSnapshot(window->snapshot(), fixtures(), name);
+        const auto picture = window->snapshot();
+        const std::string failure = testkit::compareSnapshot(picture, fixtures(), name);
         EXPECT_TRUE(failure.empty()) << failure;
+        const auto faults = testkit::textFaults(*window, *picture);
+        EXPECT_TRUE(faults.empty()) << name << testkit::faultList(faults);
+    }
+
+    // Everything the root screen presents, and how a player (or the screen's own code) brings it up.
+    std::vector<Presentation> presentations() {
+        const auto tapped = [this](auto outlet) {
+            return [this, outlet](ParentController& s) { tap((s.*outlet).lock()); };
+        };
+        return {
+            {"screen", false, [](ParentController&) {}},
+            {"save", false, tapped(&ParentController::saveButton)},
+            {"tempo", false, tapped(&ParentController::tempoLabel)},
+            {"keyboard-settings", false, tapped(&ParentController::configureKeyboardButton)},
+            {"midi-settings", false, tapped(&ParentController::settingsButton)},
+            {"wheels", false, [](ParentController& s) { s.performSegue("SegueToMod", &s); }},
+            {"panic-alert", false, tapped(&ParentController::midiPanicButton)},
+            {"sign-in", true, [](ParentController& s) { s.performSegue("SegueToEmail", &s); }},
+            {"email-confirmation", true, [](ParentController& s) { s.confirmEmailChange("a@b.example"); }},
+            {"email-prompt", true,
+             [](ParentController& s) { s.promptForEmail("unknown", "Your Email", "Enter your best email address"); }},
+            {"invalid-email-alert", true, [](ParentController& s) { s.showInvalidEmailAlert(); }},
+            {"review-alert", true, [](ParentController& s) { s.reviewPopUp(); }},
+            {"mailing-list-congratulations", true,
+             [](ParentController& s) {
+                 MailingListService::showSignUpCongratulations(
+                     std::static_pointer_cast<UIViewController>(s.shared_from_this()));
+             }},
+        };
     }
 
     std::shared_ptr<Conductor> plugInOwner;
@@ -71,32 +103,34 @@ const char* flavourName(Deliverable deliverable) {
 } // namespace
 
 TEST_F(RootScreenSnapshots, BothFlavoursAndEachPopOverAndAlertMatchTheirReferences) {
-    const auto tapped = [this](auto outlet) {
-        return [this, outlet](ParentController& s) { tap((s.*outlet).lock()); };
-    };
-    const Presentation presentations[] = {
-        {"screen", false, [](ParentController&) {}},
-        {"save", false, tapped(&ParentController::saveButton)},
-        {"tempo", false, tapped(&ParentController::tempoLabel)},
-        {"keyboard-settings", false, tapped(&ParentController::configureKeyboardButton)},
-        {"midi-settings", false, tapped(&ParentController::settingsButton)},
-        {"wheels", false, [](ParentController& s) { s.performSegue("SegueToMod", &s); }},
-        {"panic-alert", false, tapped(&ParentController::midiPanicButton)},
-        {"sign-in", true, [](ParentController& s) { s.performSegue("SegueToEmail", &s); }},
-        {"email-confirmation", true, [](ParentController& s) { s.confirmEmailChange("a@b.example"); }},
-        {"email-prompt", true,
-         [](ParentController& s) { s.promptForEmail("unknown", "Your Email", "Enter your best email address"); }},
-        {"invalid-email-alert", true, [](ParentController& s) { s.showInvalidEmailAlert(); }},
-        {"review-alert", true, [](ParentController& s) { s.reviewPopUp(); }},
-    };
     UIDeviceIdiomScope pad(UIUserInterfaceIdiom::pad);
     for (auto deliverable : {Deliverable::standalone, Deliverable::plugIn}) {
         openFlavour(deliverable);
-        for (const auto& presentation : presentations) {
+        for (const auto& presentation : presentations()) {
             if (presentation.standaloneOnly && deliverable != Deliverable::standalone) continue;
             SCOPED_TRACE(std::string(flavourName(deliverable)) + " " + presentation.name);
             presentation.show(*screen);
             expectSnapshot(std::string(flavourName(deliverable)) + "-" + presentation.name);
+            if (screen->presentedViewController()) screen->dismiss(false);
+            settle();
+        }
+        closeFlavour();
+    }
+}
+
+TEST_F(RootScreenSnapshots, OnAPhoneEveryPresentationShowsItsTextsWholeAndReadable) {
+    UIDeviceIdiomScope phone(UIUserInterfaceIdiom::phone);
+    window->setFrame(CGRect(0, 0, 812, 375));
+    for (auto deliverable : {Deliverable::standalone, Deliverable::plugIn}) {
+        openFlavour(deliverable);
+        for (const auto& presentation : presentations()) {
+            if (presentation.standaloneOnly && deliverable != Deliverable::standalone) continue;
+            const std::string name = std::string(flavourName(deliverable)) + "-" + presentation.name;
+            presentation.show(*screen);
+            settle(0.6);
+            window->layoutIfNeeded();
+            const auto faults = testkit::textFaults(*window, *window->snapshot());
+            EXPECT_TRUE(faults.empty()) << name << testkit::faultList(faults);
             if (screen->presentedViewController()) screen->dismiss(false);
             settle();
         }

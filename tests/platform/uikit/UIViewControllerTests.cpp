@@ -101,11 +101,25 @@ TEST(UIViewController, APopOverSitsNextToItsSourceAndATapOutsideDismissesIt) {
     pop->setPreferredContentSize({300, 200});
     pop->popoverPresentationController().sourceView = button;
     pop->popoverPresentationController().sourceRect = button->bounds();
-    pop->popoverPresentationController().permittedArrowDirections = 0;
     pop->popoverPresentationController().backgroundColor = UIColor::black();
     stage.root->present(pop, true);
-    EXPECT_EQ(pop->view()->frameInWindow(), CGRect(290, 148, 300, 200)) << "centred below the source";
+    EXPECT_EQ(pop->view()->frameInWindow(), CGRect(290, 148, 300, 200)) << "with an arrow, centred below the source";
     EXPECT_EQ(pop->view()->backgroundColor(), UIColor::black());
+    pop->dismiss(false);
+    // Without an arrow it stands centred on the source, its body opaque when its presenter
+    // chose no colour.
+    auto centred = UIViewController::create<Screen>();
+    centred->setModalPresentationStyle(UIModalPresentationStyle::popover);
+    centred->setPreferredContentSize({300, 200});
+    centred->popoverPresentationController().sourceView = button;
+    centred->popoverPresentationController().sourceRect = button->bounds();
+    centred->popoverPresentationController().permittedArrowDirections = 0;
+    stage.root->present(centred, false);
+    EXPECT_EQ(centred->view()->frameInWindow(), CGRect(290, 20, 300, 200));
+    ASSERT_TRUE(centred->view()->backgroundColor());
+    EXPECT_EQ(centred->view()->backgroundColor()->clamped().alpha, 1);
+    centred->dismiss(false);
+    stage.root->present(pop, true);
 
     UITestInjector inject{stage.window};
     inject.tap({350, 200});  // inside: stays

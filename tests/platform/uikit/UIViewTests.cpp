@@ -1,3 +1,5 @@
+#include "platform/uikit/CGContext.hpp"
+#include "platform/uikit/UIImage.hpp"
 #include "platform/uikit/UIView.hpp"
 #include "platform/uikit/UIWindow.hpp"
 
@@ -230,4 +232,39 @@ TEST(UIView, HitTestingHonoursVisibilityInteractionBoundsAndTransform) {
     EXPECT_EQ(root->hitTest({60, 60}, nullptr), back);
     EXPECT_EQ(root->hitTest({120, 120}, nullptr), front);
     EXPECT_EQ(root->hitTest({250, 20}, nullptr), nullptr);
+}
+
+namespace {
+
+// A view whose drawing reaches far past its bounds, as a keyboard's last key may.
+class Overreacher : public UIView {
+public:
+    void draw(const CGRect&) override {
+        CGContext* context = UIGraphicsGetCurrentContext();
+        context->setFillColor(UIColor::red());
+        context->fill(CGRect(-40, -40, bounds().width() + 80, bounds().height() + 80));
+    }
+};
+
+} // namespace
+
+TEST(UIView, AViewsOwnDrawingStaysWithinItsBoundsWhileItsSubviewsNeedNotClip) {
+    auto window = UIWindow::headless(CGRect(0, 0, 200, 100));
+    window->setBackgroundColor(UIColor::black());
+    auto keys = UIView::create<Overreacher>(CGRect(50, 30, 60, 40));
+    window->addSubview(keys);
+    // A subview standing partly outside its superview shows whole, the superview not clipping.
+    auto tag = UIView::create(CGRect(50, -10, 20, 20));
+    tag->setBackgroundColor(UIColor::blue());
+    keys->addSubview(tag);
+    // Redrawn on its own, the view still keeps to its bounds.
+    for (int pass = 0; pass < 2; ++pass) {
+        auto picture = window->snapshot();
+        for (const CGPoint p : {CGPoint{45, 50}, CGPoint{115, 50}, CGPoint{80, 25}, CGPoint{80, 75}})
+            EXPECT_LT(picture->pixel(static_cast<int>(p.x), static_cast<int>(p.y)).red, 0.1)
+                << "pass " << pass << ": drawing outside the view at " << p.x << "," << p.y;
+        EXPECT_GT(picture->pixel(80, 50).red, 0.9) << "pass " << pass;
+        EXPECT_GT(picture->pixel(110, 25).blue, 0.9) << "pass " << pass << ": the subview beyond the bounds shows";
+        keys->setNeedsDisplay();
+    }
 }

@@ -6,6 +6,7 @@
 #include "platform/uikit/UITestInjector.hpp"
 #include "platform/uikit/UIWindow.hpp"
 #include "support/BlueZMock.hpp"
+#include "support/ScreenTexts.hpp"
 #include "support/SnapshotComparison.hpp"
 #include "support/Waiting.hpp"
 
@@ -19,6 +20,8 @@ struct PairingStage {
     explicit PairingStage(bool inContainer = false) {
         testkit::pinTestFonts();
         root->view()->setFrame(window->bounds());
+        // The root screen's dark ground, which the pop-over must stand out from.
+        root->view()->setBackgroundColor(UIColor(0.09, 0.09, 0.1, 1));
         window->addSubview(root->view());
         button = UIView::create<VLBluetoothMIDIButton>(CGRect(20, 20, 120, 40));
         button->setTitle("Bluetooth", 0);
@@ -81,6 +84,18 @@ TEST(VLBluetoothMIDIButton, ACentredPopOverHasNoArrowAndAnInnerContainerPresents
     const auto& popover = centred.presented()->popoverPresentationController();
     EXPECT_EQ(popover.permittedArrowDirections, 0u);
     EXPECT_EQ(popover.sourceRect, CGRect(400, 300, 0, 0));
+    // Without an arrow the pop-over stands centred on the view, its body opaque and its
+    // texts readable on the dark screen.
+    const CGRect body = centred.presented()->view()->frameInWindow();
+    EXPECT_NEAR(body.midX(), 400, 1);
+    EXPECT_NEAR(body.midY(), 300, 1);
+    centred.window->layoutIfNeeded();
+    const auto picture = centred.window->snapshot();
+    const UIColor::RGBA lower = picture->pixel(static_cast<int>(body.midX()), static_cast<int>(body.maxY() - 20));
+    EXPECT_GT(testkit::contrastRatio(lower, UIColor(0.09, 0.09, 0.1, 1).clamped()), 3.0)
+        << "the body below the rows is the screen showing through";
+    const auto faults = testkit::textFaults(*centred.window, *picture);
+    EXPECT_TRUE(faults.empty()) << testkit::faultList(faults);
 
     PairingStage inner(true);
     inner.inject.tap(inner.buttonCentre());

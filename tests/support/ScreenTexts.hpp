@@ -1,0 +1,36 @@
+#pragma once
+
+#include "platform/uikit/UIImage.hpp"
+#include "platform/uikit/UIWindow.hpp"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+// Checks of the texts a window shows, as a person looking at it sees them.
+namespace testkit {
+
+// The smallest contrast a text keeps against what lies beneath it.
+constexpr double kReadableContrast = 4.5;
+
+// The contrast ratio of two colours by their relative luminance (1 to 21).
+double contrastRatio(const UIColor::RGBA& a, const UIColor::RGBA& b);
+
+// Every fault of the texts a person sees in `window` drawn as `picture` (its snapshot): a
+// label whose text does not fit its box, a button title not standing where its alignment
+// puts it (measured on the picture's pixels), a display's text (a label that is no button
+// title) whose colour stands out from the colour around it by less than kReadableContrast.
+// Labels that are hidden, clipped away, cut by the window's edge or under a view drawn later
+// that hides or dims them are not checked.
+// Each fault reads "<text>" at (x y w h): what is wrong. Main thread.
+std::vector<std::string> textFaults(UIWindow& window, const UIImage& picture);
+
+// The views below `root` that reach outside the window, and the labels, buttons and image
+// views below it that overlap one another (neither containing the other), each described
+// in a line; views hidden, or hidden under a view drawn later, are left out.
+std::vector<std::string> placementFaults(UIWindow& window, const UIView& root);
+
+// The faults joined one a line, for a test's message.
+std::string faultList(const std::vector<std::string>& faults);
+
+} // namespace testkit
