@@ -15,7 +15,7 @@ std::unique_ptr<VLDSPBase> makePulse(int channels = 2, double rate = 44100.0) {
     return std::unique_ptr<VLDSPBase>(createPWMOscillatorDSP(channels, rate));
 }
 
-// A kernel as its unit leaves it: pulse width 0.5 (the kernel's own starts at 0), started.
+// A kernel as its unit leaves it: pulse width 0.5, started.
 std::unique_ptr<VLDSPBase> makeSquare(int channels = 1) {
     auto kernel = makePulse(channels);
     kernel->setParameter(P::pulseWidth, 0.5f, true);
@@ -43,7 +43,7 @@ TEST(VLPWMOscillatorDSP, PassesTheSharedKernelChecks) {
 
 TEST(VLPWMOscillatorDSP, StartsWithItsConstructionValuesAndClampsNothing) {
     auto kernel = makePulse();
-    const float expected[] = {440.0f, 1.0f, 0.0f, 0.0f, 1.0f};
+    const float expected[] = {440.0f, 1.0f, 0.5f, 0.0f, 1.0f};
     for (AUParameterAddress a = 0; a < 5; ++a) EXPECT_EQ(kernel->getParameter(a), expected[a]) << a;
     EXPECT_FLOAT_EQ(kernel->getParameter(P::rampDuration), 10000.0f / 44100.0f);
     kernel->setParameter(P::frequency, 30000.0f, true);
