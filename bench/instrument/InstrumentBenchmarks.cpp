@@ -49,7 +49,7 @@ struct Rig {
         conductor = Conductor::create(Deliverable::plugIn);
         instrument = conductor->instrument;
         if (everyStageOn) switchEveryStageOn();
-        const auto last = output == Output::wholeInstrument ? instrument->finalDCBlock->avAudioUnitOrNode()
+        const auto last = output == Output::wholeInstrument ? instrument->lastNode()->avAudioUnitOrNode()
                                                             : instrument->core->avAudioUnitOrNode();
         engine->connect(last, engine->outputNode(), format);
         if (banks == Banks::outOfGraph) {
