@@ -3,6 +3,7 @@
 #include "framework/Common/Internals/ClosedRange.hpp"
 #include "framework/Common/Internals/VLLog.hpp"
 #include "framework/Common/Internals/VLTable.hpp"
+#include "framework/core/VLEffectNode.hpp"
 #include "framework/core/VLNodeKit.hpp"
 #include "framework/core/VLWaveformUpload.hpp"
 
@@ -16,6 +17,18 @@
 // source file and initialiser (`VLNodeLogSite`). Control thread.
 template <class Self, class Unit>
 class VLGeneratorNode : public VLParameterNode<Self, Unit> {
+public:
+    using Parameters = typename VLParameterNode<Self, Unit>::Parameters;
+
+    // The tree range and the default of the row at `address`, as the decimals they stand for
+    // (`decimalValue`): what a generator node's range and default statics are. Any thread.
+    static constexpr ClosedRange<double> range(AUParameterAddress address) noexcept {
+        return {decimalValue(Parameters::table[address].minimum), decimalValue(Parameters::table[address].maximum)};
+    }
+    static constexpr double defaultValue(AUParameterAddress address) noexcept {
+        return decimalValue(Parameters::table[address].defaultValue);
+    }
+
 protected:
     using VLParameterNode<Self, Unit>::VLParameterNode;
 
@@ -52,10 +65,12 @@ class VLDetunedOscillatorNode : public VLGeneratorNode<Self, Unit> {
     using Row = typename Unit::Parameters;
 
 public:
-    static constexpr ClosedRange<double> detuningOffsetRange{-1000.0, 1000.0};
-    static constexpr ClosedRange<double> detuningMultiplierRange{0.9, 1.11};
-    static constexpr double defaultDetuningOffset = 0.0;
-    static constexpr double defaultDetuningMultiplier = 1.0;
+    static constexpr ClosedRange<double> detuningOffsetRange = VLDetunedOscillatorNode::range(Row::detuningOffset);
+    static constexpr ClosedRange<double> detuningMultiplierRange =
+        VLDetunedOscillatorNode::range(Row::detuningMultiplier);
+    static constexpr double defaultDetuningOffset = VLDetunedOscillatorNode::defaultValue(Row::detuningOffset);
+    static constexpr double defaultDetuningMultiplier =
+        VLDetunedOscillatorNode::defaultValue(Row::detuningMultiplier);
 
     const std::shared_ptr<AUParameter>& frequencyParameter() const noexcept { return this->parameter(Row::frequency); }
     const std::shared_ptr<AUParameter>& amplitudeParameter() const noexcept { return this->parameter(Row::amplitude); }

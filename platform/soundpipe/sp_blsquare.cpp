@@ -6,6 +6,7 @@
 #include <array>
 #include <cmath>
 #include <numbers>
+#include <vector>
 
 namespace {
 
@@ -54,6 +55,79 @@ inline float step(const float* table, double age) noexcept {
     return table[i] + (table[i + 1] - table[i]) * f;
 }
 
+// The peaks of the band-limited pulse. The steps ring, and a high or low part shorter than a
+// step sums the ringing of its two edges: a pulse of about one sample peaks 35 % above its
+// level, and a train with only its fundamental left up to 44 %. So that `amp` stays the
+// peak, the output is divided by the peak the train of the present part lengths reaches:
+// for each length of the high and of the low part, from 0 to a step's length (a longer part
+// lets its edges settle apart) in quarters of a sample, the largest magnitude of the
+// continuous train over a period, found every eighth of a sample. Each point of the table
+// holds the largest of its neighbours, one per cent over, so that the table read between its
+// points moves smoothly with frequency and width and never falls below the peak there.
+constexpr int kPeakCells = 4 * sp_blsquare::kStepLength + 1;
+constexpr double kPeakCellLength = 0.25; // samples
+
+using PeakTable = std::array<float, kPeakCells * kPeakCells>;
+
+// The largest magnitude of the train of `high` samples at +1 and `low` at -1.
+double trainPeak(const StepTable& table, double high, double low) {
+    const double period = high + low;
+    if (high <= 0.0 || low <= 0.0) return 1.0;
+    double peak = 0.0;
+    for (double t = 0.0; t < period; t += 0.125) {
+        // The edges of the cycles that began at or before t and still move it.
+        double y = -1.0;
+        for (double rise = 0.0; t - rise - high < sp_blsquare::kStepLength; rise -= period) {
+            const double up = t - rise, down = t - rise - high;
+            y += 2.0 * (up >= sp_blsquare::kStepLength ? 1.0 : step(table.data(), up));
+            if (down >= 0.0) y -= 2.0 * (down >= sp_blsquare::kStepLength ? 1.0 : step(table.data(), down));
+        }
+        peak = std::max(peak, std::fabs(y));
+    }
+    return peak;
+}
+
+PeakTable makePeakTable() {
+    const StepTable& steps = stepTable();
+    std::vector<double> grid(kPeakCells * kPeakCells);
+    for (int h = 0; h < kPeakCells; ++h)
+        for (int l = 0; l < kPeakCells; ++l)
+            grid[h * kPeakCells + l] = std::max(1.0, trainPeak(steps, h * kPeakCellLength, l * kPeakCellLength));
+    PeakTable table{};
+    for (int h = 0; h < kPeakCells; ++h)
+        for (int l = 0; l < kPeakCells; ++l) {
+            double around = 0.0;
+            for (int dh = std::max(h - 1, 0); dh <= std::min(h + 1, kPeakCells - 1); ++dh)
+                for (int dl = std::max(l - 1, 0); dl <= std::min(l + 1, kPeakCells - 1); ++dl)
+                    around = std::max(around, grid[dh * kPeakCells + dl]);
+            table[h * kPeakCells + l] = static_cast<float>(1.01 * around);
+        }
+    return table;
+}
+
+const PeakTable& peakTable() {
+    static const PeakTable table = makePeakTable();
+    return table;
+}
+
+// The peak of the train of `increment` cycles a sample at duty cycle `width`, read between
+// the table's points.
+inline float trainPeakOf(const float* table, double increment, double width) noexcept {
+    if (!(increment > 0.0)) return table[(kPeakCells - 1) * kPeakCells + kPeakCells - 1];
+    const double period = 1.0 / increment;
+    const auto point = [](double length, int& index) {
+        const double x = std::min(length / kPeakCellLength, static_cast<double>(kPeakCells - 1));
+        index = std::min(static_cast<int>(x), kPeakCells - 2);
+        return static_cast<float>(x - index);
+    };
+    int h = 0, l = 0;
+    const float fh = point(width * period, h), fl = point((1.0 - width) * period, l);
+    const float* row = table + h * kPeakCells + l;
+    const float low = row[0] + (row[1] - row[0]) * fl;
+    const float high = row[kPeakCells] + (row[kPeakCells + 1] - row[kPeakCells]) * fl;
+    return low + (high - low) * fh;
+}
+
 inline int ringIndex(int i) noexcept { return i & (sp_blsquare::kMaximumEdges - 1); }
 
 inline void dropOldestEdge(sp_blsquare& p) noexcept {
@@ -77,7 +151,7 @@ inline void addEdge(sp_blsquare& p, double at, bool toHigh) noexcept {
 static_assert((sp_blsquare::kMaximumEdges & (sp_blsquare::kMaximumEdges - 1)) == 0, "a power of two");
 
 int sp_blsquare_create(sp_blsquare** p) {
-    stepTable();
+    peakTable();
     return platform::soundpipe::createModule(p);
 }
 
@@ -88,6 +162,7 @@ int sp_blsquare_init(sp_data* sp, sp_blsquare* p) {
     *p = sp_blsquare();
     p->inverseRate = 1.0 / static_cast<double>(sp->sr > 0 ? sp->sr : 44100);
     p->steps = stepTable().data();
+    p->peaks = peakTable().data();
     return SP_OK;
 }
 
@@ -99,8 +174,18 @@ int sp_blsquare_compute(sp_data* /*sp*/, sp_blsquare* p, const SPFLOAT* /*in*/, 
     double increment = std::fabs(static_cast<double>(p->freq)) * p->inverseRate;
     if (!(increment <= 0.5)) increment = 0.5;
     const double width = std::clamp(static_cast<double>(p->width), 0.0, 1.0);
+    if (increment != p->peakIncrement || width != p->peakWidth) {
+        p->peakIncrement = increment;
+        p->peakWidth = width;
+        p->gain = 1.0f / trainPeakOf(p->peaks, increment, width);
+    }
 
     double phase = p->phase;
+    if (!p->primed) {
+        p->primed = true;
+        p->high = phase < width;
+        p->level = p->high ? 1.0f : -1.0f;
+    }
     // A width that moved across the phase switches the level at the start of the sample.
     if ((phase < width) != p->high) addEdge(*p, 0.0, phase < width);
     double at = 0.0;
@@ -130,6 +215,6 @@ int sp_blsquare_compute(sp_data* /*sp*/, sp_blsquare* p, const SPFLOAT* /*in*/, 
         const int slot = ringIndex(p->first + i);
         sum += p->edgeJump[slot] * step(table, now - p->edgeTime[slot]);
     }
-    *out = p->amp * sum;
+    *out = p->amp * p->gain * sum;
     return SP_OK;
 }

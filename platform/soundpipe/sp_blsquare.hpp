@@ -10,8 +10,11 @@
 //
 // Fields: `freq` in Hz (its magnitude is used, at most half the rate), `amp` (peak level),
 // `width` (0 to 1, the fraction of each cycle at +amp; values outside are held there).
-// The output is +amp while the phase is below the width and -amp after, `kStepLength / 2`
-// samples late (the centre of the step).
+// The output is +level while the phase is below the width and -level after, `kStepLength / 2`
+// samples late (the centre of the step), with the level `amp` divided by the peak the
+// band-limited train of that frequency and width reaches: no sample exceeds `amp`. A square
+// wave of a few hundred hertz keeps almost its whole level; a pulse of a sample or two, or a
+// train of little more than its fundamental, up to a third less.
 //
 // The step is the running integral of a Blackman-windowed sinc of `kStepLength` samples
 // with its cut-off at 0.42 of the rate: flat to about 16 kHz at 44.1 kHz, and components
@@ -39,6 +42,11 @@ struct sp_blsquare {
     float edgeJump[kMaximumEdges] = {};  // height of each edge (+2 or -2)
     double inverseRate = 1.0 / 44100.0;
     const float* steps = nullptr; // the step, sampled 64 times a sample (set by init)
+    const float* peaks = nullptr; // the trains' peaks by part lengths (set by init)
+    double peakIncrement = -1.0;  // the increment and width `gain` is for
+    double peakWidth = -1.0;
+    float gain = 1.0f;            // 1 / the peak of the present train
+    bool primed = false;          // the level is that of the first width (from the first sample)
 };
 
 // Creates a pulse oscillator into *p; SP_OK on success. Control thread.
@@ -47,7 +55,9 @@ int sp_blsquare_create(sp_blsquare** p);
 // Destroys *p and sets it to null; a null module is ignored. Control thread.
 int sp_blsquare_destroy(sp_blsquare** p);
 
-// Starts at phase 0 (high), 440 Hz, amplitude 1, width 0.5, at the record's rate. Control thread.
+// Starts at phase 0, 440 Hz, amplitude 1, width 0.5, at the record's rate; the first sample
+// starts at the level of the width it finds (high unless the width is 0), without an edge.
+// Control thread.
 int sp_blsquare_init(sp_data* sp, sp_blsquare* p);
 
 // One sample into *out (0 before init); the input is not read and may be null. Render thread.

@@ -11,7 +11,7 @@ namespace {
 
 constexpr float kGlottalReflection = 0.75f;
 constexpr float kLipReflection = -0.85f;
-constexpr float kOutputGain = 4.0f;
+constexpr float kOutputGain = 24.0f;
 constexpr float kSilence = 1e-20f;
 
 float coefficient(float a, float b) noexcept { return a + b > 0.0f ? (a - b) / (a + b) : 0.0f; }
@@ -105,16 +105,19 @@ int sp_vocwrapper_compute(sp_data* sp, sp_vocwrapper* p, const SPFLOAT*, SPFLOAT
         p->junctionRight[i] = p->right[i - 1] - w;
         p->junctionLeft[i] = p->left[i] + w;
     }
-    // The velum: tract before, tract after and nose meet.
+    // The velum: tract before, tract after and nose meet. The waves are volume velocities, as
+    // in the two-way junctions above: each branch j sends back k_j of its own wave and takes
+    // 1 + k_j of the other two, with k_j = (2 A_j - sum) / sum. With the nose shut this is the
+    // two-way junction; together the three conserve the waves' power.
     {
         const float aLeft = p->area[v - 1], aRight = p->area[v], aNose = p->noseArea[0];
         const float sum = aLeft + aRight + aNose;
         const float kLeft = (2.0f * aLeft - sum) / sum, kRight = (2.0f * aRight - sum) / sum,
                     kNose = (2.0f * aNose - sum) / sum;
         const float r = p->right[v - 1], l = p->left[v], nl = p->noseLeft[0];
-        p->junctionRight[v] = kLeft * r + (1.0f + kRight) * l + (1.0f + kNose) * nl;
-        p->junctionLeft[v] = (1.0f + kLeft) * r + kRight * l + (1.0f + kNose) * nl;
-        p->noseJunctionRight[0] = (1.0f + kLeft) * r + (1.0f + kRight) * l + kNose * nl;
+        p->junctionRight[v] = kRight * l + (1.0f + kRight) * (r + nl);
+        p->junctionLeft[v] = kLeft * r + (1.0f + kLeft) * (l + nl);
+        p->noseJunctionRight[0] = kNose * nl + (1.0f + kNose) * (r + l);
     }
     for (int i = 0; i < n; ++i) {
         p->right[i] = quiet(p->junctionRight[i] * fade);

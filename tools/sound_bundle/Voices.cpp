@@ -55,12 +55,15 @@ AdditiveSound glassBell(int rootKey, double brightness) {
 }
 
 AdditiveSound softOrgan() {
-    // Drawbars at 16', 8', 5 1/3', 4', 2 2/3', 2' and 1'.
-    const double ratios[] = {0.5, 1.0, 1.5, 2.0, 3.0, 4.0, 8.0};
-    const double levels[] = {0.5, 1.0, 0.35, 0.6, 0.25, 0.3, 0.12};
+    // Drawbars at 8', 4', 2 2/3', 2' and 1': every rank a harmonic of the played note, so the
+    // note is the registration's fundamental (a 16' or 5 1/3' rank would put one an octave
+    // below it, where pitch trackers and ears hear the note). The levels keep the loudness
+    // of a fuller registration.
+    const double ratios[] = {1.0, 2.0, 3.0, 4.0, 8.0};
+    const double levels[] = {1.1, 0.67, 0.28, 0.33, 0.13};
     AdditiveSound s = loopedSound(0.005, 0.03, 0.12, 0.5, 0.2);
-    for (int i = 0; i < 7; ++i)
-        s.partials.push_back({ratios[i], levels[i], i == 3 ? 1 : 0, 0.0, 0.4 * i, 0.0, ratios[i] >= 3.0 ? 1.5 : 0.0});
+    for (int i = 0; i < 5; ++i)
+        s.partials.push_back({ratios[i], levels[i], i == 1 ? 1 : 0, 0.0, 0.4 * i, 0.0, ratios[i] >= 3.0 ? 1.5 : 0.0});
     return s;
 }
 

@@ -45,17 +45,66 @@ TEST(SpBlsquare, WidthSetsTheDutyCycleAndAmplitudeThePeak) {
         SCOPED_TRACE("width " + std::to_string(c.width));
         // 441 Hz at 44100 Hz: exactly 100 samples a cycle, 100 cycles.
         const auto out = renderPulse(44100, 441.0f, c.width, c.amp, 10000 + 100);
-        double mean = 0.0, peak = 0.0;
+        double high = 0.0, peak = 0.0;
         for (std::size_t i = 100; i < out.size(); ++i) {
-            mean += out[i];
+            if (out[i] > 0.0f) high += 1.0;
             peak = std::max(peak, static_cast<double>(std::fabs(out[i])));
         }
-        mean /= 10000.0;
-        EXPECT_NEAR(mean, c.amp * (2.0 * c.width - 1.0), 0.01 * c.amp);
-        // The band-limited edges ring a little around each jump.
-        EXPECT_GE(peak, c.amp);
-        EXPECT_LE(peak, 1.2 * c.amp);
+        EXPECT_NEAR(high / 10000.0, c.width, 0.011);
+        // The band-limited edges ring around each jump, and the ringing peaks at the amplitude;
+        // a constant (width 0 or 1) keeps the level the shortest pulses have.
+        EXPECT_LE(peak, c.amp);
+        EXPECT_GE(peak, (c.width == 0.0f || c.width == 1.0f ? 0.9 : 0.95) * c.amp);
     }
+}
+
+TEST(SpBlsquare, NoSampleExceedsTheAmplitudeAtAnyFrequencyOrWidth) {
+    // The edges' ringing is largest for parts of a sample or two and for trains with little
+    // more than their fundamental; a square of a few hundred hertz keeps most of its level.
+    for (int rate : {22050, 44100, 96000})
+        for (float freq : {30.0f, 440.0f, 1000.0f, 2500.0f, 5000.0f, 7350.0f, 9000.0f, 12000.0f, 15000.0f, 20000.0f})
+            for (float width : {0.0f, 0.004f, 0.01f, 0.02f, 0.05f, 0.1f, 0.2f, 1.0f / 3.0f, 0.5f, 0.665f, 0.9f,
+                                0.98f, 0.995f, 1.0f})
+                for (float amp : {1.0f, 0.3f}) {
+                    // From the second cycle: a pulse thinner than a sample starts the module at
+                    // its level and falls at once, a step the table does not hold.
+                    const auto out = renderPulse(rate, freq, width, amp, 8192);
+                    double peak = 0.0;
+                    const auto from = static_cast<std::size_t>(rate / freq) + 64;
+                    for (std::size_t i = from; i < out.size(); ++i)
+                        peak = std::max(peak, static_cast<double>(std::fabs(out[i])));
+                    ASSERT_LE(peak, amp) << freq << " Hz, width " << width << " at " << rate;
+                }
+    const auto square = renderPulse(44100, 440.0f, 0.5f, 1.0f, 44100);
+    double energy = 0.0;
+    for (std::size_t i = 100; i < square.size(); ++i) energy += static_cast<double>(square[i]) * square[i];
+    EXPECT_GT(std::sqrt(energy / static_cast<double>(square.size() - 100)), 0.8);
+}
+
+TEST(SpBlsquare, AWidthSweepStaysWithinTheAmplitudeAndMovesItsLevelSmoothly) {
+    // A pulse-width modulation from a thin pulse to a square and back at 5 Hz.
+    sp_data* sp = nullptr;
+    sp_create(&sp);
+    sp->sr = 44100;
+    sp_blsquare* pulse = nullptr;
+    sp_blsquare_create(&pulse);
+    sp_blsquare_init(sp, pulse);
+    pulse->freq = 220.0f;
+    pulse->amp = 1.0f;
+    float previousGain = -1.0f, largestStep = 0.0f;
+    double peak = 0.0;
+    for (int i = 0; i < 44100; ++i) {
+        pulse->width = static_cast<float>(0.26 - 0.25 * std::cos(2.0 * 3.14159265358979 * 5.0 * i / 44100.0));
+        float x = 0.0f;
+        sp_blsquare_compute(sp, pulse, nullptr, &x);
+        peak = std::max(peak, static_cast<double>(std::fabs(x)));
+        if (previousGain > 0.0f) largestStep = std::max(largestStep, std::fabs(pulse->gain - previousGain));
+        previousGain = pulse->gain;
+    }
+    sp_blsquare_destroy(&pulse);
+    sp_destroy(&sp);
+    EXPECT_LE(peak, 1.0);
+    EXPECT_LT(largestStep, 0.002f) << "the level follows the width without steps";
 }
 
 TEST(SpBlsquare, AnyFiniteFieldGivesFiniteBoundedOutputAtEveryRate) {

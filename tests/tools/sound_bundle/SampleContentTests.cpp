@@ -2,6 +2,7 @@
 
 #include "app/presets/AssetsBundle.hpp"
 #include "app/presets/SFZCollectionFromDB.hpp"
+#include "framework/Common/Nodes/Generators/SoundMeasures.hpp"
 #include "support/CommandOutput.hpp"
 
 #include <gtest/gtest.h>
@@ -148,6 +149,22 @@ TEST_F(GeneratedSamples, everySampleSoundsAtItsRootKey) {
         const double found = strongestFrequencyNear(s.pcm, from, expected);
         EXPECT_LT(std::fabs(1200.0 * std::log2(found / expected)), 30.0)
             << s.region.sampleFile << ": " << found << " Hz for " << expected << " Hz";
+    }
+}
+
+TEST_F(GeneratedSamples, anIndependentPitchTrackerHearsEverySustainedSampleAtItsRootKey) {
+    // A tracker hears a sound's period, not its strongest component: a rank or a partial
+    // below the note would put the period an octave (or more) under it.
+    for (const auto& s : samples()) {
+        if (!isWav(s) || !isLooped(s)) continue;
+        const double expected = 440.0 * std::pow(2.0, (s.region.rootKey - 69) / 12.0);
+        // The tracker's window of 2048 samples holds the two periods it needs from about 50 Hz on.
+        if (expected < 50.0) continue;
+        const double heard =
+            soundmeasure::aubioPitchHz(s.region.sampleFile, *s.region.loopStart / static_cast<double>(s.pcm.sampleRate));
+        ASSERT_GT(heard, 0.0) << s.region.sampleFile;
+        EXPECT_LT(std::fabs(soundmeasure::cents(heard, expected)), 50.0)
+            << s.region.sampleFile << ": heard " << heard << " Hz for " << expected << " Hz";
     }
 }
 

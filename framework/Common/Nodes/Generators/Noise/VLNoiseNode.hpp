@@ -11,8 +11,8 @@
 template <class Self, class Unit>
 class VLNoiseNode : public VLGeneratorNode<Self, Unit> {
 public:
-    static constexpr ClosedRange<double> amplitudeRange{0.0, 1.0};
-    static constexpr double defaultAmplitude = 1.0;
+    static constexpr ClosedRange<double> amplitudeRange = VLNoiseNode::range(0);
+    static constexpr double defaultAmplitude = VLNoiseNode::defaultValue(0);
 
     const std::shared_ptr<AUParameter>& amplitudeParameter() const noexcept { return this->parameter(0); }
     double amplitude() const noexcept { return this->value(0); }

@@ -11,19 +11,21 @@
 // Values are not clamped by the node (the kernel holds them within its bounds); changes glide
 // over `rampDuration`. Control thread.
 class VLFMOscillator : public VLGeneratorNode<VLFMOscillator, VLFMOscillatorAudioUnit> {
+    using Row = VLFMOscillatorParameters;
+
 public:
     static constexpr const char* kClassName = "VLFMOscillator";
 
-    static constexpr ClosedRange<double> baseFrequencyRange{0.0, 20000.0};
-    static constexpr ClosedRange<double> carrierMultiplierRange{0.0, 1000.0};
-    static constexpr ClosedRange<double> modulatingMultiplierRange{0.0, 1000.0};
-    static constexpr ClosedRange<double> modulationIndexRange{0.0, 1000.0};
-    static constexpr ClosedRange<double> amplitudeRange{0.0, 10.0};
-    static constexpr double defaultBaseFrequency = 440.0;
-    static constexpr double defaultCarrierMultiplier = 1.0;
-    static constexpr double defaultModulatingMultiplier = 1.0;
-    static constexpr double defaultModulationIndex = 1.0;
-    static constexpr double defaultAmplitude = 1.0;
+    static constexpr ClosedRange<double> baseFrequencyRange = range(Row::baseFrequency);
+    static constexpr ClosedRange<double> carrierMultiplierRange = range(Row::carrierMultiplier);
+    static constexpr ClosedRange<double> modulatingMultiplierRange = range(Row::modulatingMultiplier);
+    static constexpr ClosedRange<double> modulationIndexRange = range(Row::modulationIndex);
+    static constexpr ClosedRange<double> amplitudeRange = range(Row::amplitude);
+    static constexpr double defaultBaseFrequency = defaultValue(Row::baseFrequency);
+    static constexpr double defaultCarrierMultiplier = defaultValue(Row::carrierMultiplier);
+    static constexpr double defaultModulatingMultiplier = defaultValue(Row::modulatingMultiplier);
+    static constexpr double defaultModulationIndex = defaultValue(Row::modulationIndex);
+    static constexpr double defaultAmplitude = defaultValue(Row::amplitude);
 
     // Generator "fosc" of manufacturer "VeLr", built once.
     static const AudioComponentDescription& ComponentDescription();
@@ -67,7 +69,6 @@ public:
     void setAmplitude(double v) { setValue(Row::amplitude, v); }
 
 private:
-    using Row = VLFMOscillatorParameters;
 
     VLFMOscillator(std::shared_ptr<VLTable> waveform, std::initializer_list<double> values)
         : VLGeneratorNode(values), waveform_(std::move(waveform)) {}

@@ -13,16 +13,18 @@
 // divided by 3 (a table position from 0 to 1). Values are not clamped by the node; changes
 // glide over `rampDuration` once the unit is set up. Control thread.
 class VLMorphingOscillator : public VLDetunedOscillatorNode<VLMorphingOscillator, VLMorphingOscillatorAudioUnit> {
+    using Row = VLMorphingOscillatorParameters;
+
 public:
     static constexpr const char* kClassName = "VLMorphingOscillator";
     static constexpr std::size_t kTableCount = VLMorphingOscillatorDSP::kTableCount;
 
-    static constexpr ClosedRange<double> frequencyRange{0.0, 22050.0};
-    static constexpr ClosedRange<double> amplitudeRange{0.0, 1.0};
+    static constexpr ClosedRange<double> frequencyRange = range(Row::frequency);
+    static constexpr ClosedRange<double> amplitudeRange = range(Row::amplitude);
     static constexpr ClosedRange<double> indexRange{0.0, 3.0};
-    static constexpr double defaultFrequency = 440.0;
-    static constexpr double defaultAmplitude = 0.5;
-    static constexpr double defaultIndex = 0.0;
+    static constexpr double defaultFrequency = defaultValue(Row::frequency);
+    static constexpr double defaultAmplitude = defaultValue(Row::amplitude);
+    static constexpr double defaultIndex = defaultValue(Row::index);
     static constexpr double defaultPhase = 0.0;
 
     // Generator "morf" of manufacturer "VeLr", built once.
@@ -52,7 +54,6 @@ public:
     void setIndex(double v);
 
 private:
-    using Row = VLMorphingOscillatorParameters;
 
     VLMorphingOscillator(std::vector<std::shared_ptr<VLTable>> tables, double frequency, double amplitude,
                          double index, double detuningOffset, double detuningMultiplier, double phase);

@@ -11,13 +11,15 @@
 // detuning offset, silent until started. Values are not clamped by the node (the kernel
 // holds them within its bounds); changes glide over `rampDuration`. Control thread.
 class VLOscillator : public VLDetunedOscillatorNode<VLOscillator, VLOscillatorAudioUnit> {
+    using Row = VLOscillatorParameters;
+
 public:
     static constexpr const char* kClassName = "VLOscillator";
 
-    static constexpr ClosedRange<double> frequencyRange{0.0, 20000.0};
-    static constexpr ClosedRange<double> amplitudeRange{0.0, 10.0};
-    static constexpr double defaultFrequency = 440.0;
-    static constexpr double defaultAmplitude = 1.0;
+    static constexpr ClosedRange<double> frequencyRange = range(Row::frequency);
+    static constexpr ClosedRange<double> amplitudeRange = range(Row::amplitude);
+    static constexpr double defaultFrequency = defaultValue(Row::frequency);
+    static constexpr double defaultAmplitude = defaultValue(Row::amplitude);
 
     // Generator "oscl" of manufacturer "VeLr", built once.
     static const AudioComponentDescription& ComponentDescription();
@@ -37,7 +39,6 @@ public:
 
 
 private:
-    using Row = VLOscillatorParameters;
 
     VLOscillator(std::shared_ptr<VLTable> waveform, std::initializer_list<double> values)
         : VLDetunedOscillatorNode(values), waveform_(std::move(waveform)) {}

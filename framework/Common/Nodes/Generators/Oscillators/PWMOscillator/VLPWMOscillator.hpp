@@ -10,15 +10,17 @@
 // detuning offset, silent until started. Values are not clamped; changes glide over
 // `rampDuration` once the unit is set up. Control thread.
 class VLPWMOscillator : public VLDetunedOscillatorNode<VLPWMOscillator, VLPWMOscillatorAudioUnit> {
+    using Row = VLPWMOscillatorParameters;
+
 public:
     static constexpr const char* kClassName = "VLPWMOscillator";
 
-    static constexpr ClosedRange<double> frequencyRange{0.0, 20000.0};
-    static constexpr ClosedRange<double> amplitudeRange{0.0, 10.0};
-    static constexpr ClosedRange<double> pulseWidthRange{0.0, 1.0};
-    static constexpr double defaultFrequency = 440.0;
-    static constexpr double defaultAmplitude = 1.0;
-    static constexpr double defaultPulseWidth = 0.5;
+    static constexpr ClosedRange<double> frequencyRange = range(Row::frequency);
+    static constexpr ClosedRange<double> amplitudeRange = range(Row::amplitude);
+    static constexpr ClosedRange<double> pulseWidthRange = range(Row::pulseWidth);
+    static constexpr double defaultFrequency = defaultValue(Row::frequency);
+    static constexpr double defaultAmplitude = defaultValue(Row::amplitude);
+    static constexpr double defaultPulseWidth = defaultValue(Row::pulseWidth);
 
     // Generator "pwmo" of manufacturer "VeLr", built once.
     static const AudioComponentDescription& ComponentDescription();
@@ -36,6 +38,5 @@ public:
     void setPulseWidth(double v) { setValue(Row::pulseWidth, v); }
 
 private:
-    using Row = VLPWMOscillatorParameters;
     using VLDetunedOscillatorNode::VLDetunedOscillatorNode;
 };

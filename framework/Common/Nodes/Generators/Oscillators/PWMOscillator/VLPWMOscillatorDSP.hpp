@@ -6,8 +6,8 @@
 #include <cstdint>
 
 // The pulse-width oscillator's parameters, none clamped: frequency in Hz (440), amplitude
-// (1), pulse width as the duty cycle (0 in the kernel; the unit sets 0.5), detuning offset
-// in Hz (0) and detuning multiplier (1). Address 5 is the ramp duration in seconds. The tree
+// (1), pulse width as the duty cycle (0.5, a square), detuning offset in Hz (0) and detuning
+// multiplier (1). Address 5 is the ramp duration in seconds. The tree
 // lists the rows' ranges; "amplitude" carries the hertz unit.
 struct VLPWMOscillatorParameters {
     enum Address : AUParameterAddress {
@@ -16,7 +16,7 @@ struct VLPWMOscillatorParameters {
     static constexpr VLNodeParameter table[] = {
         {"frequency", "Frequency (Hz)", frequency, 0.0f, 20000.0f, AudioUnitParameterUnit::Hertz, 440.0f},
         {"amplitude", "Amplitude", amplitude, 0.0f, 10.0f, AudioUnitParameterUnit::Hertz, 1.0f},
-        {"pulseWidth", "Pulse Width", pulseWidth, 0.0f, 1.0f, AudioUnitParameterUnit::Generic, 0.0f},
+        {"pulseWidth", "Pulse Width", pulseWidth, 0.0f, 1.0f, AudioUnitParameterUnit::Generic, 0.5f},
         {"detuningOffset", "Frequency offset (Hz)", detuningOffset, -1000.0f, 1000.0f, AudioUnitParameterUnit::Hertz,
          0.0f},
         {"detuningMultiplier", "Frequency detuning multiplier", detuningMultiplier, 0.9f, 1.11f,

@@ -12,15 +12,17 @@
 // a different table needs a new node. Values are not clamped. Control thread.
 class VLPhaseDistortionOscillator
     : public VLDetunedOscillatorNode<VLPhaseDistortionOscillator, VLPhaseDistortionOscillatorAudioUnit> {
+    using Row = VLPhaseDistortionOscillatorParameters;
+
 public:
     static constexpr const char* kClassName = "VLPhaseDistortionOscillator";
 
-    static constexpr ClosedRange<double> frequencyRange{0.0, 20000.0};
-    static constexpr ClosedRange<double> amplitudeRange{0.0, 10.0};
-    static constexpr ClosedRange<double> phaseDistortionRange{-1.0, 1.0};
-    static constexpr double defaultFrequency = 440.0;
-    static constexpr double defaultAmplitude = 1.0;
-    static constexpr double defaultPhaseDistortion = 0.0;
+    static constexpr ClosedRange<double> frequencyRange = range(Row::frequency);
+    static constexpr ClosedRange<double> amplitudeRange = range(Row::amplitude);
+    static constexpr ClosedRange<double> phaseDistortionRange = range(Row::phaseDistortion);
+    static constexpr double defaultFrequency = defaultValue(Row::frequency);
+    static constexpr double defaultAmplitude = defaultValue(Row::amplitude);
+    static constexpr double defaultPhaseDistortion = defaultValue(Row::phaseDistortion);
 
     // Generator "phdo" of manufacturer "VeLr", built once.
     static const AudioComponentDescription& ComponentDescription();
@@ -46,7 +48,6 @@ public:
     void setPhaseDistortion(double v) { setValue(Row::phaseDistortion, v); }
 
 private:
-    using Row = VLPhaseDistortionOscillatorParameters;
 
     VLPhaseDistortionOscillator(std::shared_ptr<VLTable> waveform, std::initializer_list<double> values)
         : VLDetunedOscillatorNode(values), waveform_(std::move(waveform)) {}

@@ -9,23 +9,25 @@
 // The water drip node: drops of water, sounding once per trigger. Values are not clamped by the node; changes glide over `rampDuration` once the unit is
 // set up. Control thread.
 class VLDrip : public VLGeneratorNode<VLDrip, VLDripAudioUnit> {
+    using Row = VLDripParameters;
+
 public:
     static constexpr const char* kClassName = "VLDrip";
 
-    static constexpr ClosedRange<double> intensityRange{0.0, 100.0};
-    static constexpr ClosedRange<double> dampingFactorRange{0.0, 2.0};
-    static constexpr ClosedRange<double> energyReturnRange{0.0, 100.0};
-    static constexpr ClosedRange<double> mainResonantFrequencyRange{0.0, 22000.0};
-    static constexpr ClosedRange<double> firstResonantFrequencyRange{0.0, 22000.0};
-    static constexpr ClosedRange<double> secondResonantFrequencyRange{0.0, 22000.0};
-    static constexpr ClosedRange<double> amplitudeRange{0.0, 1.0};
-    static constexpr double defaultIntensity = 10.0;
-    static constexpr double defaultDampingFactor = 0.2;
-    static constexpr double defaultEnergyReturn = 0.0;
-    static constexpr double defaultMainResonantFrequency = 450.0;
-    static constexpr double defaultFirstResonantFrequency = 600.0;
-    static constexpr double defaultSecondResonantFrequency = 750.0;
-    static constexpr double defaultAmplitude = 0.3;
+    static constexpr ClosedRange<double> intensityRange = range(Row::intensity);
+    static constexpr ClosedRange<double> dampingFactorRange = range(Row::dampingFactor);
+    static constexpr ClosedRange<double> energyReturnRange = range(Row::energyReturn);
+    static constexpr ClosedRange<double> mainResonantFrequencyRange = range(Row::mainResonantFrequency);
+    static constexpr ClosedRange<double> firstResonantFrequencyRange = range(Row::firstResonantFrequency);
+    static constexpr ClosedRange<double> secondResonantFrequencyRange = range(Row::secondResonantFrequency);
+    static constexpr ClosedRange<double> amplitudeRange = range(Row::amplitude);
+    static constexpr double defaultIntensity = defaultValue(Row::intensity);
+    static constexpr double defaultDampingFactor = defaultValue(Row::dampingFactor);
+    static constexpr double defaultEnergyReturn = defaultValue(Row::energyReturn);
+    static constexpr double defaultMainResonantFrequency = defaultValue(Row::mainResonantFrequency);
+    static constexpr double defaultFirstResonantFrequency = defaultValue(Row::firstResonantFrequency);
+    static constexpr double defaultSecondResonantFrequency = defaultValue(Row::secondResonantFrequency);
+    static constexpr double defaultAmplitude = defaultValue(Row::amplitude);
 
     // Generator "drip" of manufacturer "VeLr", built once.
     static const AudioComponentDescription& ComponentDescription();
@@ -65,7 +67,6 @@ public:
     }
 
 private:
-    using Row = VLDripParameters;
     friend VLGeneratorNode;
     using VLGeneratorNode::VLGeneratorNode;
 };

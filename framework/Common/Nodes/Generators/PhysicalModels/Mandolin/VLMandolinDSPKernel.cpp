@@ -30,7 +30,7 @@ void VLMandolinDSPKernel::init(int channelCount, double rate) noexcept {
     try {
         VLRawWaves::prepare(VLRawWaves::Set::mandolin, rate);
         for (int c = 0; c < kCourseCount; ++c) {
-            courses_[c] = std::make_unique<VLMandolinCourse>(100.0);
+            courses_[c] = std::make_unique<VLMandolinCourse>(kLowestFrequency);
             courses_[c]->setFrequency(frequencies_[c].load(std::memory_order_relaxed));
         }
     } catch (...) {

@@ -13,10 +13,37 @@
 #include <memory>
 
 // A course of STK's mandolin that is silent until plucked (a new `stk::Mandolin` sounds its body
-// response once at its first ticks, unplucked). Control thread.
+// response once at its first ticks, unplucked), and in tune.
+//
+// Each string's loop runs through its delay line and feeds the line's output of the sample
+// before back into it: one sample more than the length the string sets for its frequency,
+// so a note sounded a sample's period flat (10 cents at 262 Hz, 34 at 880 Hz). The course
+// gives each string the frequency whose period is one sample shorter than the note's.
+// Control thread.
 class VLMandolinCourse final : public stk::Mandolin {
 public:
     explicit VLMandolinCourse(double lowestFrequency) : stk::Mandolin(lowestFrequency) { pluckAmplitude_ = 0.0; }
+
+    void setFrequency(stk::StkFloat frequency) override {
+        stk::Mandolin::setFrequency(frequency);
+        tune();
+    }
+    void setDetune(stk::StkFloat detune) {
+        stk::Mandolin::setDetune(detune);
+        tune();
+    }
+
+private:
+    void tune() {
+        strings_[0].setFrequency(loopFrequency(frequency_));
+        strings_[1].setFrequency(loopFrequency(frequency_ * detuning_));
+    }
+    // The frequency whose period is one sample shorter than that of `frequency` (unchanged when
+    // the period is too short to lose a sample).
+    static stk::StkFloat loopFrequency(stk::StkFloat frequency) {
+        const stk::StkFloat period = stk::Stk::sampleRate() / frequency;
+        return period > 3.0 ? stk::Stk::sampleRate() / (period - 1.0) : frequency;
+    }
 };
 
 // The mandolin kernel: four courses of STK's `Mandolin` (string pairs), each tuned and plucked
@@ -35,6 +62,8 @@ class VLMandolinDSPKernel : public VLDSPKernel {
 public:
     static constexpr int kCourseCount = 4;
     static constexpr float kMinimumBodySize = 1.0f / 64.0f;
+    // The lowest note the courses' strings are long enough for (below E2, note 40).
+    static constexpr double kLowestFrequency = 40.0;
     enum Address : AUParameterAddress { detuneAddress = 0, bodySizeAddress = 1 };
 
     // Control thread.

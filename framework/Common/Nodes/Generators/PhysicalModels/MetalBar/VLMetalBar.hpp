@@ -11,23 +11,25 @@
 // 0.0001. Values are not clamped by the node; changes glide over `rampDuration` once the unit is
 // set up. Control thread.
 class VLMetalBar : public VLGeneratorNode<VLMetalBar, VLMetalBarAudioUnit> {
+    using Row = VLMetalBarParameters;
+
 public:
     static constexpr const char* kClassName = "VLMetalBar";
 
-    static constexpr ClosedRange<double> leftBoundaryConditionRange{1.0, 3.0};
-    static constexpr ClosedRange<double> rightBoundaryConditionRange{1.0, 3.0};
-    static constexpr ClosedRange<double> decayDurationRange{0.0, 10.0};
-    static constexpr ClosedRange<double> scanSpeedRange{0.0, 100.0};
-    static constexpr ClosedRange<double> positionRange{0.0, 1.0};
-    static constexpr ClosedRange<double> strikeVelocityRange{0.0, 1000.0};
-    static constexpr ClosedRange<double> strikeWidthRange{0.0, 1.0};
-    static constexpr double defaultLeftBoundaryCondition = 1.0;
-    static constexpr double defaultRightBoundaryCondition = 1.0;
-    static constexpr double defaultDecayDuration = 3.0;
-    static constexpr double defaultScanSpeed = 0.25;
-    static constexpr double defaultPosition = 0.2;
-    static constexpr double defaultStrikeVelocity = 500.0;
-    static constexpr double defaultStrikeWidth = 0.05;
+    static constexpr ClosedRange<double> leftBoundaryConditionRange = range(Row::leftBoundaryCondition);
+    static constexpr ClosedRange<double> rightBoundaryConditionRange = range(Row::rightBoundaryCondition);
+    static constexpr ClosedRange<double> decayDurationRange = range(Row::decayDuration);
+    static constexpr ClosedRange<double> scanSpeedRange = range(Row::scanSpeed);
+    static constexpr ClosedRange<double> positionRange = range(Row::position);
+    static constexpr ClosedRange<double> strikeVelocityRange = range(Row::strikeVelocity);
+    static constexpr ClosedRange<double> strikeWidthRange = range(Row::strikeWidth);
+    static constexpr double defaultLeftBoundaryCondition = defaultValue(Row::leftBoundaryCondition);
+    static constexpr double defaultRightBoundaryCondition = defaultValue(Row::rightBoundaryCondition);
+    static constexpr double defaultDecayDuration = defaultValue(Row::decayDuration);
+    static constexpr double defaultScanSpeed = defaultValue(Row::scanSpeed);
+    static constexpr double defaultPosition = defaultValue(Row::position);
+    static constexpr double defaultStrikeVelocity = defaultValue(Row::strikeVelocity);
+    static constexpr double defaultStrikeWidth = defaultValue(Row::strikeWidth);
     static constexpr double defaultStiffness = 3.0;
     static constexpr double defaultHighFrequencyDamping = 0.001;
 
@@ -73,7 +75,6 @@ public:
     const std::shared_ptr<AUParameter>& highFrequencyDampingParameter() const noexcept { return unbound_; }
 
 private:
-    using Row = VLMetalBarParameters;
     friend VLGeneratorNode;
     using VLGeneratorNode::VLGeneratorNode;
 

@@ -9,13 +9,15 @@
 // The plucked string node: a delay-loop string, plucked by each trigger; frequencies below its
 // lowest (110 Hz) sound in the octave above it. Control thread.
 class VLPluckedString : public VLInstrumentNode<VLPluckedString, VLPluckedStringAudioUnit> {
+    using Row = VLPluckedStringParameters;
+
 public:
     static constexpr const char* kClassName = "VLPluckedString";
 
-    static constexpr ClosedRange<double> frequencyRange{0.0, 22000.0};
-    static constexpr ClosedRange<double> amplitudeRange{0.0, 1.0};
-    static constexpr double defaultFrequency = 110.0;
-    static constexpr double defaultAmplitude = 0.5;
+    static constexpr ClosedRange<double> frequencyRange = range(Row::frequency);
+    static constexpr ClosedRange<double> amplitudeRange = range(Row::amplitude);
+    static constexpr double defaultFrequency = defaultValue(Row::frequency);
+    static constexpr double defaultAmplitude = defaultValue(Row::amplitude);
     // The kernel's lowest frequency; the node has nothing of that name.
     static constexpr double defaultLowestFrequency = 110.0;
 

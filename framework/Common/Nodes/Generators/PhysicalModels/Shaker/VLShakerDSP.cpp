@@ -9,6 +9,20 @@ VLPreparedShakers::VLPreparedShakers() {
     for (int kind = 22; kind >= 0; --kind) setType(kind);
 }
 
+void VLPreparedShakers::shake(int kind, double amplitude) noexcept {
+    constexpr int kGuiro = 19, kWrench = 20, kWaterDrops = 21;
+    noteOn(440.0 * std::exp2((static_cast<double>(kind) - 69.0) / 12.0), amplitude);
+    if (shakerType_ == kGuiro || shakerType_ == kWrench) {
+        ratchetCount_ += std::clamp(std::round(kTeethPerAmplitude * amplitude), 0.0, kMostTeeth);
+    } else if (shakerType_ == kWaterDrops && amplitude > 0.0) {
+        // Every chance a drop falls, once.
+        const stk::StkFloat objects = nObjects_;
+        nObjects_ = 32768.0;
+        waterDrop();
+        nObjects_ = objects;
+    }
+}
+
 void VLShakerDSP::init(int channelCount, double sampleRate) noexcept {
     VLGeneratorDSP::init(channelCount, sampleRate);
     shakers_.reset();
@@ -50,8 +64,7 @@ void VLShakerDSP::process(std::uint32_t frameCount, std::uint32_t bufferOffset) 
     // The kernel has no ramps: the instrument ticks straight into the channels.
     float unusedFirst = 0.0f, unusedSecond = 0.0f;
     if (latch_.take(unusedFirst, unusedSecond) != VLTriggerLatch::Kind::none) {
-        const double kind = static_cast<double>(type_.load(std::memory_order_relaxed));
-        shakers->noteOn(440.0 * std::exp2((kind - 69.0) / 12.0), amplitude_.load(std::memory_order_relaxed));
+        shakers->shake(type_.load(std::memory_order_relaxed), amplitude_.load(std::memory_order_relaxed));
     }
     float* const first = out->channel(0) + bufferOffset;
     for (std::uint32_t f = 0; f < frameCount; ++f) first[f] = static_cast<float>(shakers->tick());

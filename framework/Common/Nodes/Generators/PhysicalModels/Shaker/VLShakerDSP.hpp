@@ -30,7 +30,19 @@ struct VLShakerKernelRows : VLShakerParameters {
 // another kind on the render thread never grows a list. Control thread.
 class VLPreparedShakers final : public stk::Shakers {
 public:
+    // Teeth a scraped kind scrapes per unit of amplitude, and at most.
+    static constexpr double kTeethPerAmplitude = 15.0;
+    static constexpr double kMostTeeth = 64.0;
+
     VLPreparedShakers();
+
+    // One shake of `kind` at `amplitude`: STK's note for the kind (its number as a MIDI note).
+    // A note alone leaves three kinds all but silent, made as they are to be shaken on and on:
+    // the guiro and the wrench scrape one tooth of the note's faint energy, and the water drops
+    // wait for a drop that a single shake's energy seldom lasts long enough to give. A shake of
+    // those scrapes a run of teeth that grows with the amplitude, or lets one drop fall at
+    // once. Render thread (or any thread that owns the instrument).
+    void shake(int kind, double amplitude) noexcept;
 };
 
 // The shaker kernel: STK's `Shakers` of the stored kind (type, fraction dropped) and amplitude.

@@ -10,19 +10,21 @@
 // branch, silent until started. Values are not clamped by the node; changes glide over `rampDuration` once the unit is
 // set up. Control thread.
 class VLVocalTract : public VLGeneratorNode<VLVocalTract, VLVocalTractAudioUnit> {
+    using Row = VLVocalTractParameters;
+
 public:
     static constexpr const char* kClassName = "VLVocalTract";
 
-    static constexpr ClosedRange<double> frequencyRange{0.0, 22050.0};
-    static constexpr ClosedRange<double> tonguePositionRange{0.0, 1.0};
-    static constexpr ClosedRange<double> tongueDiameterRange{0.0, 1.0};
-    static constexpr ClosedRange<double> tensenessRange{0.0, 1.0};
-    static constexpr ClosedRange<double> nasalityRange{0.0, 1.0};
-    static constexpr double defaultFrequency = 160.0;
-    static constexpr double defaultTonguePosition = 0.5;
-    static constexpr double defaultTongueDiameter = 1.0;
-    static constexpr double defaultTenseness = 0.6;
-    static constexpr double defaultNasality = 0.0;
+    static constexpr ClosedRange<double> frequencyRange = range(Row::frequency);
+    static constexpr ClosedRange<double> tonguePositionRange = range(Row::tonguePosition);
+    static constexpr ClosedRange<double> tongueDiameterRange = range(Row::tongueDiameter);
+    static constexpr ClosedRange<double> tensenessRange = range(Row::tenseness);
+    static constexpr ClosedRange<double> nasalityRange = range(Row::nasality);
+    static constexpr double defaultFrequency = defaultValue(Row::frequency);
+    static constexpr double defaultTonguePosition = defaultValue(Row::tonguePosition);
+    static constexpr double defaultTongueDiameter = defaultValue(Row::tongueDiameter);
+    static constexpr double defaultTenseness = defaultValue(Row::tenseness);
+    static constexpr double defaultNasality = defaultValue(Row::nasality);
 
     // Generator "vocw" of manufacturer "VeLr", built once.
     static const AudioComponentDescription& ComponentDescription();
@@ -48,7 +50,6 @@ public:
     void setNasality(double v) { setValue(Row::nasality, v); }
 
 private:
-    using Row = VLVocalTractParameters;
     friend VLGeneratorNode;
     using VLGeneratorNode::VLGeneratorNode;
 };

@@ -133,6 +133,15 @@ inline float keyTrackingOffset(float bent, float cutoff, float tracking) noexcep
     return (22050.0f - cutoff) / 3.33f * (std::pow(r, e) - 1.0f) * tracking;
 }
 
+// The ladder runs its voice 24 dB down and the voice comes back up after it. The ladder's
+// saturator bounds its resonance near ±1 and squashes anything louder: a full voice came out
+// 2 dB quieter than the same oscillator's bank voice, loud notes lost more than soft ones, and
+// a sine gained a third harmonic 24 dB under it, all with the filter wide open. At this
+// headroom a full voice stays linear (its third harmonic some 70 dB under it) and the
+// filter's own gain is what shapes it.
+inline constexpr float kLadderDrive = 1.0f / 16.0f;
+inline constexpr float kLadderMakeUp = 16.0f;
+
 // What a filter synth voice's body hands its ladder for each frame of a stretch: the
 // ladder's input and cutoff, and the amplitude envelope that scales its output.
 struct VLFilterSynthVoiceBody {
@@ -257,7 +266,8 @@ private:
         for (std::uint32_t i = 0; i < frameCount; ++i)
             for (std::size_t g = 0; g < N; ++g) {
                 ladders[g].freq = bodies_[g].cutoff[i];
-                mix[i] += bodies_[g].level[i] * platform::soundpipe::moogladderStep(ladders[g], bodies_[g].input[i]);
+                mix[i] += bodies_[g].level[i] * kLadderMakeUp *
+                          platform::soundpipe::moogladderStep(ladders[g], kLadderDrive * bodies_[g].input[i]);
             }
         for (std::size_t g = 0; g < N; ++g) group[g]->loPass = ladders[g];
     }
@@ -275,7 +285,7 @@ void VLFilterSynthMemberDSPKernel<Member>::Voice::run(std::uint32_t frameCount, 
     sp_moogladder ladder = loPass;
     runBody(frameCount, levels, [&](std::uint32_t i, float x, float cutoff) {
         ladder.freq = cutoff;
-        out[i] += levels[i] * platform::soundpipe::moogladderStep(ladder, x);
+        out[i] += levels[i] * kLadderMakeUp * platform::soundpipe::moogladderStep(ladder, kLadderDrive * x);
     });
     loPass = ladder;
     finishRun();

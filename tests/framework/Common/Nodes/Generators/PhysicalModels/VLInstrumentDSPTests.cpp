@@ -4,10 +4,13 @@
 #include "framework/Common/Nodes/Generators/PhysicalModels/TubularBells/VLTubularBellsDSP.hpp"
 #include "framework/Common/Nodes/Generators/PhysicalModels/VLRawWaves.hpp"
 #include "PhysicalModelTesting.hpp"
+#include "framework/Common/Nodes/Generators/SoundMeasures.hpp"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -77,10 +80,9 @@ TEST(VLInstrumentDSP, StartsWithItsConstructionValuesStartedAndSilentUntilTrigge
 }
 
 TEST(VLInstrumentDSP, ATriggeredNoteSoundsAtItsFrequencyInEveryChannelAlike) {
-    // STK's flute tunes its jet delay loosely: it sounds within 2 % of the note.
     struct Case { const char* name; Factory factory; float frequency; double tolerance; };
     const Case cases[] = {{"clarinet", createClarinetDSP, 440.0f, 0.005}, {"clarinet", createClarinetDSP, 220.0f, 0.005},
-                          {"flute", createFluteDSP, 440.0f, 0.02}, {"electric piano", createRhodesPianoDSP, 220.0f, 0.005}};
+                          {"flute", createFluteDSP, 440.0f, 0.005}, {"electric piano", createRhodesPianoDSP, 220.0f, 0.005}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.name) + " at " + std::to_string(c.frequency));
         auto kernel = make(c.factory, 3);
@@ -92,6 +94,27 @@ TEST(VLInstrumentDSP, ATriggeredNoteSoundsAtItsFrequencyInEveryChannelAlike) {
         EXPECT_NEAR(pmtest::autocorrelationPitch(render.channel(0), 44100.0, 8192, 4096), c.frequency,
                     c.frequency * c.tolerance);
     }
+}
+
+TEST(VLInstrumentDSP, TheWindInstrumentsSoundWithinFiveCentsOfTheirNote) {
+    // The pitch from the spectrum's peak near the note and from aubio's tracker, once the
+    // note has settled.
+    struct Case { const char* name; Factory factory; };
+    for (const Case& c : {Case{"clarinet", createClarinetDSP}, Case{"flute", createFluteDSP}})
+        for (float hz : {220.0f, 330.0f, 440.0f, 660.0f, 880.0f, 1320.0f, 1760.0f})
+            for (float amplitude : {0.5f, 1.0f}) {
+                SCOPED_TRACE(std::string(c.name) + " at " + std::to_string(hz) + " Hz, amplitude " +
+                             std::to_string(amplitude));
+                auto kernel = make(c.factory, 1);
+                kernel->triggerFrequencyAmplitude(hz, amplitude);
+                gentest::Render render(*kernel, 1);
+                render.frames(44100);
+                const auto& out = render.channel(0);
+                const soundmeasure::Spectrum spectrum(out, 44100.0, 13230, 30870);
+                const double semitone = std::exp2(1.0 / 12.0);
+                EXPECT_NEAR(soundmeasure::cents(spectrum.peakHz(hz / semitone, hz * semitone), hz), 0.0, 5.0);
+                EXPECT_NEAR(soundmeasure::cents(soundmeasure::aubioPitchHz(out, 44100.0, 0.3), hz), 0.0, 5.0);
+            }
 }
 
 TEST(VLInstrumentDSP, ATriggerStartsTheNoteOnceAtItsFirstComputedFrame) {

@@ -1,6 +1,7 @@
 #include "framework/Common/Nodes/Generators/PhysicalModels/Mandolin/VLMandolin.hpp"
 #include "framework/Common/Nodes/Generators/GeneratorGraph.hpp"
 #include "PhysicalModelTesting.hpp"
+#include "framework/Common/Nodes/Generators/SoundMeasures.hpp"
 
 #include "support/AllocationCounter.hpp"
 
@@ -65,6 +66,34 @@ TEST(VLMandolinDSPKernel, IsSilentUntilAPluckThenSumsItsCoursesInEveryChannel) {
     render.frames(8192);
     EXPECT_GT(pmtest::rms(render.channel(0), 10240, 14336), one * 1.4) << "course 2 adds to course 0";
     EXPECT_TRUE(gentest::channelsAgree(render, 2));
+}
+
+TEST(VLMandolinDSPKernel, EveryCourseSoundsWithinFiveCentsOfItsNoteFrom40To90) {
+    // The note's frequency as the node frets it; the pitch from the spectrum's peak near it and,
+    // as a pitch class, from aubio's tracker over the whole note (which may hear a pluck's
+    // strong second harmonic as the note).
+    for (double rate : {44100.0, 96000.0})
+        for (int note : {40, 45, 50, 55, 60, 64, 69, 74, 81, 86, 90}) {
+            SCOPED_TRACE(std::to_string(note) + " at " + std::to_string(rate));
+            const double hz = 440.0 * std::pow(2.0, (note - 69) / 12.0);
+            const int course = note % 4;
+            auto mandolin = mandolinOptions().make(1, rate);
+            mandolin->reset();
+            Kernel& kernel = kernelOf(mandolin);
+            kernel.setFrequency(static_cast<float>(hz), course);
+            kernel.pluck(course, 0.4f, 127);
+            gentest::Render render(*mandolin, 1);
+            render.frames(static_cast<std::uint32_t>(rate));
+            const auto& out = render.channel(0);
+            const auto from = static_cast<std::size_t>(0.05 * rate);
+            const soundmeasure::Spectrum spectrum(out, rate, from, static_cast<std::size_t>(0.5 * rate));
+            const double semitone = std::exp2(1.0 / 12.0);
+            EXPECT_NEAR(soundmeasure::cents(spectrum.peakHz(hz / semitone, hz * semitone), hz), 0.0, 5.0);
+            if (rate == 44100.0) {
+                const double heard = soundmeasure::cents(soundmeasure::aubioPitchHz(out, rate, 0.05), hz);
+                EXPECT_NEAR(heard - 1200.0 * std::round(heard / 1200.0), 0.0, 5.0) << heard;
+            }
+        }
 }
 
 TEST(VLMandolinDSPKernel, ClampsItsSettingsIgnoresNonFiniteOnesAndNeverRendersANonFiniteValue) {

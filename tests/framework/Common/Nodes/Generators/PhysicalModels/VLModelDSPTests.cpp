@@ -3,11 +3,14 @@
 #include "framework/Common/Nodes/Generators/PhysicalModels/PluckedString/VLPluckedStringDSP.hpp"
 #include "framework/Common/Nodes/Generators/PhysicalModels/VocalTract/VLVocalTractDSP.hpp"
 #include "PhysicalModelTesting.hpp"
+#include "framework/Common/Nodes/Generators/SoundMeasures.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <memory>
+#include <numbers>
+#include <vector>
 
 namespace {
 
@@ -80,19 +83,80 @@ TEST(VLVocalTractDSP, IsSilentUntilStartedAndVoicesAtItsGlottalFrequency) {
     }
 }
 
-TEST(VLVocalTractDSP, TongueNasalityAndTensenessChangeTheSound) {
-    auto voice = [](float position, float diameter, float nasality, float tenseness) {
-        auto tract = make(createVocalTractDSP);
-        tract->setParameter(VLVocalTractParameters::tonguePosition, position, true);
-        tract->setParameter(VLVocalTractParameters::tongueDiameter, diameter, true);
-        tract->setParameter(VLVocalTractParameters::nasality, nasality, true);
-        tract->setParameter(VLVocalTractParameters::tenseness, tenseness, true);
-        tract->start();
-        return play(*tract, 16384);
-    };
-    const auto neutral = voice(0.5f, 1.0f, 0.0f, 0.6f);
-    EXPECT_NE(voice(0.1f, 0.3f, 0.0f, 0.6f), voice(0.9f, 0.3f, 0.0f, 0.6f)) << "the tongue's place shapes the sound";
-    EXPECT_NE(voice(0.5f, 1.0f, 1.0f, 0.6f), neutral) << "an open velum adds the nose";
+// A vocal tract at the given settings, started and rendered for `frames` frames.
+std::vector<float> voice(float hertz, float position, float diameter, float tenseness, float nasality,
+                         std::uint32_t frames = 16384) {
+    auto tract = make(createVocalTractDSP);
+    tract->setParameter(VLVocalTractParameters::frequency, hertz, true);
+    tract->setParameter(VLVocalTractParameters::tonguePosition, position, true);
+    tract->setParameter(VLVocalTractParameters::tongueDiameter, diameter, true);
+    tract->setParameter(VLVocalTractParameters::tenseness, tenseness, true);
+    tract->setParameter(VLVocalTractParameters::nasality, nasality, true);
+    tract->start();
+    return play(*tract, frames);
+}
+
+TEST(VLVocalTractDSP, StaysFiniteAndBoundedOverItsDeclaredRangesAndBelowFullScaleAtItsDefaults) {
+    const auto neutral = voice(160.0f, 0.5f, 1.0f, 0.6f, 0.0f, 44100);
+    EXPECT_EQ(soundmeasure::nonFiniteCount(neutral), 0u);
+    EXPECT_LE(soundmeasure::peak(neutral), 1.0);
+    EXPECT_GT(pmtest::rms(neutral, 4410, neutral.size()), 0.01) << "the defaults are heard";
+    // Each parameter at its edges and middle, with the tongue closing down in finer steps,
+    // where a constriction throws most of every wave back.
+    for (float hertz : {0.0f, 80.0f, 160.0f, 1000.0f, 22050.0f})
+        for (float position : {0.0f, 0.5f, 1.0f})
+            for (float diameter : {0.0f, 0.1f, 0.2f, 0.3f, 0.4f, 0.7f, 1.0f})
+                for (float tenseness : {0.0f, 0.6f, 1.0f})
+                    for (float nasality : {0.0f, 1.0f}) {
+                        const auto out = voice(hertz, position, diameter, tenseness, nasality, 22050);
+                        ASSERT_EQ(soundmeasure::nonFiniteCount(out), 0u)
+                            << hertz << " Hz, position " << position << ", diameter " << diameter << ", tenseness "
+                            << tenseness << ", nasality " << nasality;
+                        ASSERT_LE(soundmeasure::peak(out), 2.0)
+                            << hertz << " Hz, position " << position << ", diameter " << diameter << ", tenseness "
+                            << tenseness << ", nasality " << nasality;
+                    }
+}
+
+// The first resonance of the tract as breath alone excites it: the strongest band of the
+// averaged spectrum between 150 and 1200 Hz.
+double firstFormant(float position, float diameter) {
+    const auto out = voice(0.0f, position, diameter, 0.0f, 0.0f, 8 * 8192 + 4096);
+    constexpr std::size_t n = 8192;
+    auto fft = platform::FFT::create(n);
+    std::vector<double> power(n / 2 + 1, 0.0);
+    std::vector<float> segment(n);
+    std::vector<platform::FFT::Complex> bins(n / 2 + 1);
+    for (std::size_t from = 4096; from + n <= out.size(); from += n / 2) {
+        for (std::size_t i = 0; i < n; ++i)
+            segment[i] = static_cast<float>((0.5 - 0.5 * std::cos(2.0 * std::numbers::pi * static_cast<double>(i) / n)) * out[from + i]);
+        fft->forwardReal(segment, bins);
+        for (std::size_t k = 0; k < bins.size(); ++k) power[k] += std::norm(bins[k]);
+    }
+    const double bin = 44100.0 / n;
+    // Smoothed over 50 Hz, so that the noise's own ripple does not pick the band.
+    const auto half = static_cast<std::size_t>(25.0 / bin);
+    double best = 0.0, bestHz = 0.0;
+    for (auto k = static_cast<std::size_t>(150.0 / bin); k <= static_cast<std::size_t>(1200.0 / bin); ++k) {
+        double sum = 0.0;
+        for (std::size_t j = k - half; j <= k + half; ++j) sum += power[j];
+        if (sum > best) best = sum, bestHz = static_cast<double>(k) * bin;
+    }
+    return bestHz;
+}
+
+TEST(VLVocalTractDSP, TheTonguesPlaceMovesTheFirstFormantAsAConstrictedTubeDoes) {
+    // An open tract is a tube closed at the glottis and open at the lips, one section a sample
+    // long each way: its first resonance is a quarter wave, 44100 / (4 x 22) Hz.
+    const double open = firstFormant(0.5f, 1.0f);
+    EXPECT_NEAR(open, 44100.0 / 88.0, 0.15 * 44100.0 / 88.0);
+    // Narrowing the tube near the glottis, where the first mode's pressure is high, raises it;
+    // narrowing it towards the lips, where its flow is high, lowers it.
+    EXPECT_GT(firstFormant(0.0f, 0.2f), 1.15 * open);
+    EXPECT_LT(firstFormant(1.0f, 0.2f), open / 1.15);
+}
+
+TEST(VLVocalTractDSP, TensenessTradesBreathForAPeriodicVoice) {
     // Breath has no period: the autocorrelation at the voice's period drops.
     auto periodicity = [](const std::vector<float>& x) {
         const std::size_t lag = 276; // 44100 / 160
@@ -104,8 +168,8 @@ TEST(VLVocalTractDSP, TongueNasalityAndTensenessChangeTheSound) {
         }
         return s / std::sqrt(e0 * e1);
     };
-    EXPECT_GT(periodicity(voice(0.5f, 1.0f, 0.0f, 1.0f)), 0.95);
-    EXPECT_LT(periodicity(voice(0.5f, 1.0f, 0.0f, 0.0f)), 0.5);
+    EXPECT_GT(periodicity(voice(160.0f, 0.5f, 1.0f, 1.0f, 0.0f)), 0.95);
+    EXPECT_LT(periodicity(voice(160.0f, 0.5f, 1.0f, 0.0f, 0.0f)), 0.5);
 }
 
 TEST(VLDripDSP, TwoTriggersBeforeACycleGiveOneExcitationAndClampsItsValues) {

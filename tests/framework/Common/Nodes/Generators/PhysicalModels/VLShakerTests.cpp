@@ -83,6 +83,23 @@ TEST(VLShakerDSP, OneTriggerShakesAsMuchInOneBlockAsInManySmallOnes) {
     EXPECT_NEAR(large / small, 1.0, 0.5);
 }
 
+TEST(VLShakerDSP, EveryKindIsHeardAfterOneShake) {
+    // One trigger of each kind at the node's default amplitude: the shake peaks above -50 dBFS
+    // and carries more than -80 dBFS over its first second (a maraca peaks near -28 dBFS and
+    // the tuned bamboo, the quietest, near -43 dBFS), at no more than full scale.
+    for (int kind = 0; kind <= 22; ++kind) {
+        SCOPED_TRACE(kind);
+        auto kernel = makeShaker();
+        kernel->triggerTypeAmplitude(static_cast<float>(kind), 0.5f);
+        gentest::Render render(*kernel, 1);
+        render.frames(44100);
+        const auto& out = render.channel(0);
+        EXPECT_GT(pmtest::peak(out, 0, out.size()), 0.003f);
+        EXPECT_GT(pmtest::rms(out, 0, out.size()), 1e-4);
+        EXPECT_LE(pmtest::peak(out, 0, out.size()), 1.0f);
+    }
+}
+
 TEST(VLShakerType, BuildsFromRawValuesBelow23Only) {
     EXPECT_EQ(VLShakerTypeFromRawValue(0), VLShakerType::maraca);
     EXPECT_EQ(VLShakerTypeFromRawValue(13), VLShakerType::pennyInMug);

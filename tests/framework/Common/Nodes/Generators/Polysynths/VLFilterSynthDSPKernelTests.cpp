@@ -4,12 +4,21 @@
 #include "framework/Common/Nodes/Generators/Polysynths/FilterPolysynths/PWMOscillatorFilterSynth/VLPWMOscillatorFilterSynthAudioUnit.hpp"
 #include "framework/Common/Nodes/Generators/Polysynths/FilterPolysynths/PhaseDistortionOscillatorFilterSynth/VLPhaseDistortionOscillatorFilterSynthAudioUnit.hpp"
 #include "framework/Common/Nodes/Generators/Polysynths/PolysynthTesting.hpp"
+#include "framework/Common/Nodes/Generators/Polysynths/FMOscillatorBank/VLFMOscillatorBankAudioUnit.hpp"
+#include "framework/Common/Nodes/Generators/Polysynths/MorphingOscillatorBank/VLMorphingOscillatorBankAudioUnit.hpp"
+#include "framework/Common/Nodes/Generators/Polysynths/OscillatorBank/VLOscillatorBankAudioUnit.hpp"
+#include "framework/Common/Nodes/Generators/Polysynths/PWMOscillatorBank/VLPWMOscillatorBankAudioUnit.hpp"
+#include "framework/Common/Nodes/Generators/Polysynths/PhaseDistortionOscillatorBank/VLPhaseDistortionOscillatorBankAudioUnit.hpp"
+#include "framework/Common/Nodes/Generators/PhysicalModels/PhysicalModelTesting.hpp"
+#include "framework/Common/Nodes/Generators/SoundMeasures.hpp"
 
 #include "support/KernelTestKit.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string_view>
+#include <vector>
 
 namespace {
 
@@ -47,8 +56,9 @@ TEST(VLFilterSynthDSPKernel, EveryMemberSoundsItsNoteUnderTheBend) {
     checkOpenPitch<VLFMOscillatorFilterSynthAudioUnit>("FM");
 }
 
-TEST(VLFilterSynthDSPKernel, AFullVoiceGivesHalfItsFiltersOutput) {
-    // A constant table at velocity 127 through a separately run ladder of the same settings.
+TEST(VLFilterSynthDSPKernel, AFullVoiceSettlesAtHalfTheLaddersPassBandGain) {
+    // A constant table at velocity 127: the ladder passes a constant with the gain
+    // 1 / (1 + 2.05 resonance) of its feedback loop, and the mix halves every voice.
     struct Case { float cutoff, resonance; };
     for (const Case c : {Case{22050, 0}, Case{800, 0.5f}, Case{200, 0.99f}}) {
         SCOPED_TRACE(c.cutoff);
@@ -58,19 +68,67 @@ TEST(VLFilterSynthDSPKernel, AFullVoiceGivesHalfItsFiltersOutput) {
         rig.unit->setValue(F::filterCutoffFrequency, c.cutoff);
         rig.unit->setValue(F::filterResonance, c.resonance);
         rig.unit->startNote(60, 127);
-        rig.render(2048);
-        sp_data data;
-        data.sr = 44100;
-        sp_moogladder ladder;
-        sp_moogladder_init(&data, &ladder);
-        ladder.freq = c.cutoff;
-        ladder.res = c.resonance;
-        for (std::size_t i = 0; i < 2048; ++i) {
-            const float y = platform::soundpipe::moogladderStep(ladder, 1.0f);
-            ASSERT_NEAR(rig.channel(0)[i], 0.5f * y, 1e-6f) << i;
-            ASSERT_EQ(rig.channel(1)[i], rig.channel(0)[i]);
-        }
+        rig.render(16384);
+        const double expected = 0.5 / (1.0 + 2.05 * c.resonance);
+        EXPECT_NEAR(rig.channel(0).back(), expected, 0.002 * expected);
+        EXPECT_EQ(rig.channel(1), rig.channel(0));
     }
+}
+
+// The unit's address of the row `identifier`.
+template <class Unit>
+AUParameterAddress addressOf(const char* identifier) {
+    for (const VLPolyphonicParameter& row : Unit::KernelType::table)
+        if (std::string_view(row.tree.identifier) == identifier) return row.tree.address;
+    ADD_FAILURE() << "no row " << identifier;
+    return 0;
+}
+
+// Note 69 from a fresh unit playing sines (a pulse of width 0.5 on the pulse-width members)
+// at no attack, its filter fully open where it has one.
+template <class Unit>
+std::vector<float> openNote(std::uint8_t velocity) {
+    UnitRig<Unit> rig;
+    polytest::prepareSine(*rig.unit);
+    rig.unit->setValue(addressOf<Unit>("attackDuration"), 0.0f);
+    for (const VLPolyphonicParameter& row : Unit::KernelType::table) {
+        const std::string_view id = row.tree.identifier;
+        if (id == "filterCutoffFrequency") rig.unit->setValue(row.tree.address, 22050.0f);
+        if (id == "filterResonance") rig.unit->setValue(row.tree.address, 0.0f);
+        if (id == "pulseWidth") rig.unit->setValue(row.tree.address, 0.5f);
+    }
+    rig.unit->startNote(69, velocity);
+    rig.render(32768);
+    return rig.channel(0);
+}
+
+// `curve`: the synth's velocity 64 against 127 where it is not the bank's (the pulse-width
+// synth's is linear).
+template <class Synth, class Bank>
+void checkOpenAsTheBank(const char* name, bool sine, double curve = 0.0) {
+    SCOPED_TRACE(name);
+    const auto synthLoud = openNote<Synth>(127), synthSoft = openNote<Synth>(64);
+    const auto bankLoud = openNote<Bank>(127), bankSoft = openNote<Bank>(64);
+    const double synth = pmtest::rms(synthLoud, 4096, 32768), bank = pmtest::rms(bankLoud, 4096, 32768);
+    EXPECT_NEAR(20.0 * std::log10(synth / bank), 0.0, 0.1) << "level " << synth << " where the bank gives " << bank;
+    const double synthCurve = pmtest::rms(synthSoft, 4096, 32768) / synth;
+    const double bankCurve = curve > 0.0 ? curve : pmtest::rms(bankSoft, 4096, 32768) / bank;
+    EXPECT_NEAR(synthCurve, bankCurve, 0.005 * bankCurve) << "velocity 64 against 127";
+    if (sine) {
+        const soundmeasure::Spectrum spectrum(synthLoud, 44100.0, 4096, 16384);
+        EXPECT_LT(spectrum.levelDb(3 * 440.0, 440.0), -60.0) << "the third harmonic of a sine";
+        EXPECT_LT(spectrum.levelDb(2 * 440.0, 440.0), -60.0) << "the second harmonic of a sine";
+    }
+}
+
+TEST(VLFilterSynthDSPKernel, WithItsFilterOpenEveryMemberSoundsAsItsOscillatorBank) {
+    checkOpenAsTheBank<VLOscillatorFilterSynthAudioUnit, VLOscillatorBankAudioUnit>("oscillator", true);
+    checkOpenAsTheBank<VLFMOscillatorFilterSynthAudioUnit, VLFMOscillatorBankAudioUnit>("FM", true);
+    checkOpenAsTheBank<VLMorphingOscillatorFilterSynthAudioUnit, VLMorphingOscillatorBankAudioUnit>("morphing", true);
+    checkOpenAsTheBank<VLPhaseDistortionOscillatorFilterSynthAudioUnit, VLPhaseDistortionOscillatorBankAudioUnit>(
+        "phase distortion", true);
+    checkOpenAsTheBank<VLPWMOscillatorFilterSynthAudioUnit, VLPWMOscillatorBankAudioUnit>("pulse width", false,
+                                                                                          64.0 / 127.0);
 }
 
 TEST(VLFilterSynthDSPKernel, KeyTrackingFollowsTheNoteAsAnIndependentComputationSays) {
@@ -220,16 +278,16 @@ TEST(VLFilterSynthDSPKernel, EveryMemberPassesTheKernelKit) {
 
 TEST(VLFilterSynthDSPKernel, AFixedPassageRendersTheSameBitsAsBefore) {
     const polytest::PinnedPassage cases[] = {
-        {"pulse-width filter synth", &polytest::renderChecksum<VLPWMOscillatorFilterSynthAudioUnit>, 517090965832464599ull,
-         936247698605298215ull},
-        {"morphing filter synth", &polytest::renderChecksum<VLMorphingOscillatorFilterSynthAudioUnit>, 13657618014240121923ull,
-         13906289639941373035ull},
-        {"phase-distortion filter synth", &polytest::renderChecksum<VLPhaseDistortionOscillatorFilterSynthAudioUnit>, 9263885128003080759ull,
-         7213727651369697847ull},
-        {"oscillator filter synth", &polytest::renderChecksum<VLOscillatorFilterSynthAudioUnit>, 1663029942522817599ull,
-         7878104199408660483ull},
-        {"FM filter synth", &polytest::renderChecksum<VLFMOscillatorFilterSynthAudioUnit>, 1663029942522817599ull,
-         7878104199408660483ull},
+        {"pulse-width filter synth", &polytest::renderChecksum<VLPWMOscillatorFilterSynthAudioUnit>, 13019632894728364235ull,
+         6378907244776443523ull},
+        {"morphing filter synth", &polytest::renderChecksum<VLMorphingOscillatorFilterSynthAudioUnit>, 2328321697768609131ull,
+         3363169418953412059ull},
+        {"phase-distortion filter synth", &polytest::renderChecksum<VLPhaseDistortionOscillatorFilterSynthAudioUnit>, 11972747428338807331ull,
+         2972342830977728531ull},
+        {"oscillator filter synth", &polytest::renderChecksum<VLOscillatorFilterSynthAudioUnit>, 4409028662399971991ull,
+         4106116041254413451ull},
+        {"FM filter synth", &polytest::renderChecksum<VLFMOscillatorFilterSynthAudioUnit>, 4409028662399971991ull,
+         4106116041254413451ull},
     };
     polytest::checkPinnedPassages(cases);
 }

@@ -1,5 +1,6 @@
 #include "framework/Common/Nodes/Generators/Oscillators/PWMOscillator/VLPWMOscillatorDSP.hpp"
 #include "framework/Common/Nodes/Generators/GeneratorTesting.hpp"
+#include "framework/Common/Nodes/Generators/SoundMeasures.hpp"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +15,7 @@ std::unique_ptr<VLDSPBase> makePulse(int channels = 2, double rate = 44100.0) {
     return std::unique_ptr<VLDSPBase>(createPWMOscillatorDSP(channels, rate));
 }
 
-// A kernel as its unit leaves it: pulse width 0.5 (the kernel's own starts at 0), started.
+// A kernel as its unit leaves it: pulse width 0.5, started.
 std::unique_ptr<VLDSPBase> makeSquare(int channels = 1) {
     auto kernel = makePulse(channels);
     kernel->setParameter(P::pulseWidth, 0.5f, true);
@@ -42,7 +43,7 @@ TEST(VLPWMOscillatorDSP, PassesTheSharedKernelChecks) {
 
 TEST(VLPWMOscillatorDSP, StartsWithItsConstructionValuesAndClampsNothing) {
     auto kernel = makePulse();
-    const float expected[] = {440.0f, 1.0f, 0.0f, 0.0f, 1.0f};
+    const float expected[] = {440.0f, 1.0f, 0.5f, 0.0f, 1.0f};
     for (AUParameterAddress a = 0; a < 5; ++a) EXPECT_EQ(kernel->getParameter(a), expected[a]) << a;
     EXPECT_FLOAT_EQ(kernel->getParameter(P::rampDuration), 10000.0f / 44100.0f);
     kernel->setParameter(P::frequency, 30000.0f, true);
@@ -71,6 +72,30 @@ TEST(VLPWMOscillatorDSP, IsSilentUntilStartedAndStopsAgainAtEveryInit) {
         EXPECT_NE(sounding.channel(0)[300], 0.0f);
         kernel->init(channels, 48000.0);
         EXPECT_FALSE(kernel->isPlaying());
+    }
+}
+
+TEST(VLPWMOscillatorDSP, NoSampleExceedsTheAmplitudeSetFromItsDefaultsOn) {
+    // As its unit leaves it (the pulse width set to 0.5 through the ramp), then at other
+    // amplitudes, widths and notes.
+    auto fresh = makePulse(1);
+    fresh->setParameter(P::pulseWidth, 0.5f, false);
+    fresh->start();
+    gentest::Render defaults(*fresh, 1);
+    defaults.frames(22050);
+    EXPECT_LE(soundmeasure::peak(defaults.channel(0)), 1.0f);
+    struct Case { float frequency, width, amplitude; };
+    for (const Case c : {Case{440, 0.02f, 1}, Case{110, 0.97f, 0.5f}, Case{2637, 0.3f, 3}, Case{13000, 0.33f, 1},
+                         Case{60, 0.5f, 10}}) {
+        SCOPED_TRACE(std::to_string(c.frequency) + " Hz, width " + std::to_string(c.width));
+        auto kernel = makeSquare();
+        kernel->setParameter(P::frequency, c.frequency, true);
+        kernel->setParameter(P::pulseWidth, c.width, true);
+        kernel->setParameter(P::amplitude, c.amplitude, true);
+        gentest::Render render(*kernel, 1);
+        render.frames(22050);
+        EXPECT_LE(soundmeasure::peak(render.channel(0)), c.amplitude);
+        EXPECT_GE(soundmeasure::peak(render.channel(0)), 0.9 * c.amplitude);
     }
 }
 
@@ -143,8 +168,12 @@ TEST(VLPWMOscillatorDSP, StoppedKernelKeepsSteppingItsRamps) {
     kernel->start();
     gentest::Render sounding(*kernel, 1);
     sounding.frames(64);
-    // The glide ended while stopped: the first sounding frame has the new amplitude.
-    EXPECT_NEAR(std::fabs(sounding.channel(0)[0]), 0.25f, 1e-6f);
+    // The glide ended while stopped: the first sounding frame has a quarter of the level of a
+    // fresh square's at amplitude 1.
+    auto reference = makeSquare();
+    gentest::Render full(*reference, 1);
+    full.frames(64);
+    EXPECT_NEAR(std::fabs(sounding.channel(0)[0]), 0.25f * std::fabs(full.channel(0)[0]), 1e-6f);
 }
 
 } // namespace
