@@ -62,7 +62,7 @@ Conductor::Conductor(Deliverable deliverable)
                                  NotificationName::transportStopped},
         [this](const NotificationRelay::Entry& entry) { runRelayedWork(entry); });
     instrument->core->notePath().setTarget(NoteEvent::Target::owner, this);
-    if (deliverable == Deliverable::standalone) instrument->audioRecorder = AudioRecorder::create(instrument->finalDCBlock);
+    if (deliverable == Deliverable::standalone) instrument->audioRecorder = AudioRecorder::create(instrument->lastNode());
     beatClock_ = std::make_shared<BeatClock>(*this);
     clock_ = beatClock_;
     beatClock_->setLFOTarget(this);

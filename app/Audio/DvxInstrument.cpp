@@ -72,8 +72,10 @@ void DvxInstrument::connectNodes() {
     delayMixer >> reverbMixer;
     reverbOutputAmplifier >> reverbMixer;
 
-    reverbMixer >> limiter->limiter >> masterAttenuator;
-    masterAttenuator >> ampTracker >> masterAmplifier >> finalDCBlock;
+    // The DC block comes before the end limiter: after it, re-centring a limited wave that is
+    // not symmetric would lift its peaks past the limiter's ceiling.
+    reverbMixer >> finalDCBlock >> limiter->limiter >> masterAttenuator;
+    masterAttenuator >> ampTracker >> masterAmplifier;
 }
 
 void DvxInstrument::setInitialValues() {

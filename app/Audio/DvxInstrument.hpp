@@ -28,15 +28,18 @@
 
 // The instrument's sound graph: the two-layer sound source, then tremolo, bit crusher, the
 // distortion stage, the Moog-ladder filter with a 2x booster, the phaser stage, the auto-panner,
-// the delay stage, the reverb section summed with the dry signal, the end limiter, the master
-// attenuator, the amplitude tracker, the master gain and the final DC block. Built, wired and
-// given its starting values once, on the control thread; `finalDCBlock` is its output.
+// the delay stage, the reverb section summed with the dry signal, the DC block, the end limiter,
+// the master attenuator, the amplitude tracker and the master gain. Built, wired and given its
+// starting values once, on the control thread; `lastNode()` (the master gain) is its output.
 class DvxInstrument {
 public:
     DvxInstrument();
     ~DvxInstrument();
     DvxInstrument(const DvxInstrument&) = delete;
     DvxInstrument& operator=(const DvxInstrument&) = delete;
+
+    // The graph's last node, which the shell routes to the engine's output.
+    std::shared_ptr<VLNode> lastNode() const { return masterAmplifier; }
 
     const std::string uid;
     std::shared_ptr<CoreGeneratorBank> core;

@@ -24,7 +24,7 @@ void StartUpSequence::prepareEngine() {
 
 std::expected<void, Error> StartUpSequence::startEngine(Conductor& conductor,
                                                         const std::shared_ptr<VLMIDIListener>& listener) {
-    VLManager::setOutput(conductor.instrument->finalDCBlock);
+    VLManager::setOutput(conductor.instrument->lastNode());
     conductor.setPlaybackCategory();
     auto started = VLManager::start();
     if (listener) conductor.midi->addListener(listener);

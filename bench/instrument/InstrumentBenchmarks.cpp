@@ -52,7 +52,7 @@ struct Rig {
         // The default sounds arrive on the main queue a moment after construction.
         (void)RunLoop::main().runUntil([this] { return conductor->isPresetLoaded.load(); }, 5.0);
         if (everyStageOn) switchEveryStageOn();
-        const auto last = output == Output::wholeInstrument ? instrument->finalDCBlock->avAudioUnitOrNode()
+        const auto last = output == Output::wholeInstrument ? instrument->lastNode()->avAudioUnitOrNode()
                                                             : instrument->core->avAudioUnitOrNode();
         engine->connect(last, engine->outputNode(), format);
         if (banks == Banks::outOfGraph) {

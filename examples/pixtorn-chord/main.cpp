@@ -49,7 +49,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "pixtorn-chord: %d of the 2 default sounds loaded (is the assets bundle built?)\n", loaded);
         return 1;
     }
-    VLManager::setOutput(instrument.finalDCBlock);
+    VLManager::setOutput(instrument.lastNode());
 
     auto file = AVAudioFile::forWriting(path, audioSettings(VLSettings::audioFormat()));
     if (!file) {

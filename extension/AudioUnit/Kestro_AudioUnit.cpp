@@ -95,7 +95,7 @@ std::expected<void, Error> Kestro_AudioUnit::build() {
             if (entry.work == NotificationRelay::Work::refusedValue)
                 VLLog("Error: ignored a host render event of the unknown type " + std::to_string(entry.byte));
         });
-    VLManager::setOutput(conductor_->instrument->finalDCBlock);
+    VLManager::setOutput(conductor_->instrument->lastNode());
     if (auto manual = engine_->enableManualRenderingMode(AVAudioEngineManualRenderingMode::offline,
                                                          VLSettings::audioFormat(), kMaximumFramesToRender);
         !manual)

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <initializer_list>
 #include <memory>
+#include <source_location>
 #include <string>
 #include <utility>
 
@@ -54,18 +55,22 @@ protected:
     using Node::Node;
 
     // A new node holding `initial` (in address order), its unit instantiated and `input`
-    // connected; logs "Parameter Tree Failed" when there is no unit or no tree. `Self`
-    // befriends this frame to be built here.
-    static std::shared_ptr<Self> build(const std::shared_ptr<VLOutput>& input, std::initializer_list<double> initial) {
-        return build(input, initial, [](Unit&) {});
+    // connected; logs "Parameter Tree Failed" when there is no unit or no tree. Both that
+    // line and "Error: self is nil" name the member's initialiser (`Self::kInitialiser`) in
+    // the member's file, at the line of its call (`where`). `Self` befriends this frame to be
+    // built here.
+    static std::shared_ptr<Self> build(const std::shared_ptr<VLOutput>& input, std::initializer_list<double> initial,
+                                       std::source_location where = std::source_location::current()) {
+        return build(input, initial, [](Unit&) {}, where);
     }
     // The same, with `prepare(unit)` run in the completion, after the input is connected and
     // before the values are set (a member that sends its wave table there).
     template <class Prepare>
     static std::shared_ptr<Self> build(const std::shared_ptr<VLOutput>& input, std::initializer_list<double> initial,
-                                       Prepare&& prepare) {
+                                       Prepare&& prepare, std::source_location where = std::source_location::current()) {
         std::shared_ptr<Self> node(new Self(initial));
-        if (!node->instantiate(input, std::forward<Prepare>(prepare))) VLLog(std::string("Parameter Tree Failed"));
+        const VLNodeLogSite site{where.file_name(), Self::kInitialiser, static_cast<int>(where.line())};
+        if (!node->instantiate(input, std::forward<Prepare>(prepare), site)) VLNodeLog(site, "Parameter Tree Failed");
         return node;
     }
 

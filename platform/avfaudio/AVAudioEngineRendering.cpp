@@ -2,6 +2,8 @@
 
 #include "platform/avfaudio/AVAudioMixerNode.hpp"
 #include "platform/avfaudio/AVAudioPCMBuffer.hpp"
+#include "platform/avfaudio/AVAudioUnit.hpp"
+#include "platform/avfaudio/BuiltInEffectUnit.hpp"
 #include "platform/avfaudio/EngineFormats.hpp"
 #include "platform/avfaudio/EngineSupport.hpp"
 #include "platform/avfaudio/RenderPlan.hpp"
@@ -183,6 +185,19 @@ std::expected<std::unique_ptr<platform::RenderPlan>, Error> AVAudioEngine::build
                 if (plan->inputs[later.inputOffset + b] == &step.output)
                     plan->demandInputs[later.inputOffset + b] = &source;
         }
+    }
+    // A built-in unit reading at its own pace (a rate converter, a time stretch) learns whether
+    // its input can follow it: one that is not served on demand gives the cycle's frames only.
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        const auto& step = plan->steps[i];
+        auto* unit = dynamic_cast<AVAudioUnit*>(order[i]);
+        if (!step.node || !unit || !unit->pullsOnDemand()) continue;
+        auto* builtIn = dynamic_cast<platform::BuiltInEffectUnit*>(unit->auAudioUnit().get());
+        if (!builtIn) continue;
+        bool served = step.inputCount > 0;
+        for (std::uint32_t b = 0; served && b < step.inputCount; ++b)
+            served = plan->inputs[step.inputOffset + b] && plan->demandInputs[step.inputOffset + b];
+        builtIn->setInputPacedByUnit(served);
     }
 
     auto finalIt = into.find(top);

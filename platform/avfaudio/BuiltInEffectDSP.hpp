@@ -57,6 +57,16 @@ public:
     virtual bool pullsItsInput() const noexcept { return false; }
     virtual double maximumInputRatio() const noexcept { return 1.0; }
     virtual bool render(std::span<float>, BuiltInEffectInput&, float* const*, std::uint32_t) noexcept { return false; }
+
+    // Whether `values` ask for input at another pace than the output's (a rate other than 1).
+    // Any thread.
+    virtual bool needsInputAtItsOwnPace(std::span<const float> values) const noexcept {
+        (void)values;
+        return false;
+    }
+    // Brings `values` to the output's pace (rate 1) for an input that gives only the cycle's
+    // frames. Render thread.
+    virtual void keepTheCyclesPace(std::span<float> values) const noexcept { (void)values; }
 };
 
 // A processor whose input and output counts differ: it renders only through `render`.

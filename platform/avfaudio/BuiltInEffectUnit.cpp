@@ -1,9 +1,13 @@
 #include "platform/avfaudio/BuiltInEffectUnit.hpp"
 
+#include "platform/foundation/OSLog.hpp"
+#include "platform/foundation/RenderThread.hpp"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <string>
 
 namespace platform {
 
@@ -45,6 +49,41 @@ std::expected<void, Error> BuiltInEffectUnit::initWithComponentDescription() {
 
 double BuiltInEffectUnit::sampleRate() const { return (*outputs_)[0]->format().sampleRate(); }
 
+namespace {
+
+const OSLog& effectLog() {
+    static const OSLog log("org.velora.platform", "effect");
+    return log;
+}
+
+std::string fourCharacters(std::uint32_t code) {
+    std::string text;
+    for (int shift = 24; shift >= 0; shift -= 8) text += static_cast<char>((code >> shift) & 0xFF);
+    return text;
+}
+
+} // namespace
+
+void BuiltInEffectUnit::setInputPacedByUnit(bool paced) {
+    inputPaced_.store(paced, std::memory_order_relaxed);
+    reportPaceRefusal();
+}
+
+void BuiltInEffectUnit::reportPaceRefusal() {
+    if (platform::isRenderThread()) return;
+    std::array<float, kMaximumParameters> values{};
+    const std::size_t count = parameters_.size();
+    for (std::size_t i = 0; i < count; ++i) values[i] = values_->value(slots_[i]);
+    const bool refused = !inputPaced_.load(std::memory_order_relaxed) &&
+                         dsp_->needsInputAtItsOwnPace(std::span<const float>(values.data(), count));
+    if (refused && !paceRefusalLogged_)
+        os_log_with_type(effectLog(), OSLogType::error,
+                         "The '%s' unit plays at rate 1: a rate of %g needs an input that renders on demand (a player, "
+                         "or a mixer of players), and its input gives one cycle at a time",
+                         fourCharacters(componentDescription().componentSubType).c_str(), double(values[0]));
+    paceRefusalLogged_ = refused;
+}
+
 OSStatus BuiltInEffectUnit::setParameter(AudioUnitParameterID id, AudioUnitScope scope, AudioUnitElement element,
                                          AudioUnitParameterValue value, std::uint32_t bufferOffsetInFrames) {
     const auto row = std::find_if(parameters_.begin(), parameters_.end(),
@@ -55,7 +94,9 @@ OSStatus BuiltInEffectUnit::setParameter(AudioUnitParameterID id, AudioUnitScope
     if (row->meter) return AUStatus::propertyNotWritable;
     if (std::isnan(value)) return noErr;
     const float clamped = std::clamp(value, row->minimum, std::max(row->minimum, row->upperBound(sampleRate())));
-    return AUAudioUnit::setParameter(id, scope, element, clamped, bufferOffsetInFrames);
+    const OSStatus status = AUAudioUnit::setParameter(id, scope, element, clamped, bufferOffsetInFrames);
+    if (dsp_->pullsItsInput()) reportPaceRefusal();
+    return status;
 }
 
 std::expected<void, Error> BuiltInEffectUnit::allocateRenderResources() {
@@ -171,6 +212,7 @@ OSStatus BuiltInEffectUnit::renderPulling(const AudioTimeStamp* timestamp, AUAud
     std::array<float, kMaximumParameters> values{};
     const std::size_t count = parameters_.size();
     for (std::size_t i = 0; i < count; ++i) values[i] = values_->value(slots_[i]);
+    if (!inputPaced_.load(std::memory_order_relaxed)) dsp_->keepTheCyclesPace(std::span<float>(values.data(), count));
     if (!dsp_->render(std::span<float>(values.data(), count), input, out.data(), frameCount))
         return AUStatus::noConnection;
     return noErr;

@@ -3,6 +3,7 @@
 #include "platform/audiounit/AUAudioUnit.hpp"
 #include "platform/avfaudio/BuiltInEffectDSP.hpp"
 
+#include <atomic>
 #include <expected>
 #include <functional>
 #include <memory>
@@ -33,6 +34,10 @@ public:
     std::shared_ptr<AUAudioUnitBusArray> outputBusses() const override { return outputs_; }
     bool canProcessInPlace() const override { return true; }
     bool pullsInputAtOwnPace() const override { return dsp_->pullsItsInput(); }
+    // An input that gives only the cycle's frames holds a pulling processor to rate 1, with a
+    // logged line while its settings ask for another rate; paced until told otherwise.
+    // Control thread (the engine, when it plans the graph).
+    void setInputPacedByUnit(bool paced);
 
     std::expected<void, Error> allocateRenderResources() override;
     void deallocateRenderResources() override;
@@ -77,6 +82,11 @@ private:
     std::uint32_t inputCapacity_ = 0; // input frames per channel
     std::uint32_t inputChannels_ = 0;
     std::uint32_t outputChannels_ = 0;
+    std::atomic<bool> inputPaced_{true};
+    bool paceRefusalLogged_ = false; // control thread
+
+    // Logs, once each time they begin to, that the settings ask for a pace the input cannot give. Control thread.
+    void reportPaceRefusal();
 };
 
 } // namespace platform

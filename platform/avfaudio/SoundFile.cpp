@@ -1,5 +1,7 @@
 #include "platform/avfaudio/SoundFile.hpp"
 
+#include "platform/foundation/OSLog.hpp"
+
 #include <sndfile.h>
 
 #include <algorithm>
@@ -13,6 +15,11 @@ namespace {
 
 constexpr double kIntScale = 2147483648.0;  // 2^31: libsndfile left-justifies integer samples
 constexpr std::int64_t kChunkFrames = 4096;
+
+const OSLog& soundFileLog() {
+    static const OSLog log("org.velora.platform", "soundfile");
+    return log;
+}
 
 int majorFormat(SoundFile::Container container) {
     switch (container) {
@@ -123,6 +130,7 @@ std::expected<std::unique_ptr<SoundFile>, std::string> SoundFile::openForReading
                    (info.format & SF_FORMAT_ENDMASK) != SF_ENDIAN_LITTLE);
     result->length_ = info.frames;
     result->integerScaled_ = isInteger(d.encoding);
+    result->path_ = path;
     return result;
 }
 
@@ -173,6 +181,19 @@ std::expected<std::int64_t, std::string> SoundFile::readInterleaved(float* sampl
     std::int64_t total = 0;
     if (!integerScaled_) {
         total = sf_readf_float(handle_->file, samples, frames);
+        // Float data can hold what no sound holds: values that are not finite, or so far
+        // beyond full scale that they can only be damage. They read as silence.
+        std::int64_t replaced = 0;
+        for (std::int64_t i = 0; i < std::max<std::int64_t>(total, 0) * channels; ++i)
+            if (!(std::fabs(samples[i]) <= kLargestFloatSample)) {
+                samples[i] = 0.0f;
+                ++replaced;
+            }
+        if (replaced > 0)
+            os_log_with_type(soundFileLog(), OSLogType::error,
+                             "The sound file \"%s\" holds %lld samples that are not finite or beyond +-%g; they "
+                             "read as 0",
+                             path_.filename().c_str(), static_cast<long long>(replaced), double(kLargestFloatSample));
     } else {
         std::vector<int> chunk(static_cast<std::size_t>(std::min(frames, kChunkFrames) * channels));
         while (total < frames) {

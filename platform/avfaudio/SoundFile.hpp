@@ -57,6 +57,11 @@ public:
     // Moves the read or write position; fails outside 0...length. Calling thread.
     std::expected<void, std::string> seek(std::int64_t frame);
 
+    // Float samples beyond this magnitude (120 dB over full scale), and those that are not
+    // finite, are damage rather than sound: reading gives 0 in their place, with a logged line.
+    // Files written at the 16-bit integer scale (up to 32768) still read as they are.
+    static constexpr float kLargestFloatSample = 1.0e6f;
+
     // Reads up to `frames` interleaved frames; returns the count read (0 at the end). Calling thread.
     std::expected<std::int64_t, std::string> readInterleaved(float* samples, std::int64_t frames);
 
@@ -75,6 +80,7 @@ private:
     std::int64_t length_ = 0;
     std::int64_t position_ = 0;
     bool integerScaled_ = false;
+    std::filesystem::path path_; // of a file opened for reading
 };
 
 }  // namespace platform

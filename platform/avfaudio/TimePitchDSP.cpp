@@ -52,6 +52,7 @@ void TimePitchDSP::restart(int window) noexcept {
     analysis_ = search_;
     previous_ = -1;
     readPosition_ = 1.0;
+    primed_ = false;
 }
 
 bool TimePitchDSP::stretchOneFrame(double analysisHop) noexcept {
@@ -145,6 +146,20 @@ bool TimePitchDSP::render(std::span<float> values, BuiltInEffectInput& input, fl
 
     const double factor = std::exp2(values[pitch] / 1200.0);
     const double analysisHop = hop_ * playback / factor;
+    if (!primed_) {
+        // The read starts once the input at hand has been stretched a whole cycle and a
+        // reserve ahead of it: a window needs input beyond the frames it gives, so a read
+        // that kept up with the input would run out at the end of every cycle.
+        while (stretchOneFrame(analysisHop)) {
+        }
+        const double ahead = static_cast<double>(stretchedBase_ + static_cast<std::int64_t>(stretchedCount_)) -
+                             readPosition_;
+        if (ahead < frames * factor + 2.0 * hop_ + 4.0) {
+            for (int c = 0; c < channels_; ++c) std::fill(output[c], output[c] + frames, 0.0f);
+            return true;
+        }
+        primed_ = true;
+    }
     for (std::uint32_t f = 0; f < frames; ++f) {
         auto i = static_cast<std::int64_t>(std::floor(readPosition_));
         while (i + 2 >= stretchedBase_ + static_cast<std::int64_t>(stretchedCount_) && stretchOneFrame(analysisHop)) {

@@ -20,8 +20,9 @@ namespace platform {
 // interpolation, which moves the pitch by p and leaves the duration at 1 / rate.
 //
 // Each cycle of N output frames pulls rate × N input frames, the fraction carried. While
-// rate is 1 and pitch 0 the input is copied bit for bit; the stretch starts afresh (with the
-// window's latency, silent until it fills) when they leave those values.
+// rate is 1 and pitch 0 the input is copied bit for bit; the stretch starts afresh when they
+// leave those values, silent until it holds a cycle and a reserve of two hops ahead of the
+// read (its latency), so that no cycle runs out of stretched frames.
 class TimePitchDSP final : public PullingEffectDSP {
 public:
     TimePitchDSP() : PullingEffectDSP(kMaximumRate) {}
@@ -35,6 +36,10 @@ public:
     void reset() noexcept override;
     bool render(std::span<float> values, BuiltInEffectInput& input, float* const* output,
                 std::uint32_t frames) noexcept override;
+    bool needsInputAtItsOwnPace(std::span<const float> values) const noexcept override {
+        return values[rate] != 1.0f;
+    }
+    void keepTheCyclesPace(std::span<float> values) const noexcept override { values[rate] = 1.0f; }
 
 private:
     void restart(int window) noexcept;
@@ -60,6 +65,7 @@ private:
     std::size_t stretchedRoom_ = 0, stretchedCount_ = 0;
     std::int64_t stretchedBase_ = 0;
     double readPosition_ = 1.0;         // absolute position in the stretched signal
+    bool primed_ = false;               // the reserve ahead of the read has been built
 };
 
 } // namespace platform

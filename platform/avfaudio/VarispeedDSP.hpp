@@ -30,6 +30,8 @@ public:
     void reset() noexcept override;
     bool render(std::span<float> values, BuiltInEffectInput& input, float* const* output,
                 std::uint32_t frames) noexcept override;
+    bool needsInputAtItsOwnPace(std::span<const float> values) const noexcept override { return values[0] != 1.0f; }
+    void keepTheCyclesPace(std::span<float> values) const noexcept override { values[0] = 1.0f; }
 
 private:
     int channels_ = 0;

@@ -46,7 +46,15 @@ void nextHop(sp_mincer& p) noexcept {
     const float pitch = p.pitch;
     if (!(pitch > 0.0f) || !std::isfinite(pitch) || !std::isfinite(p.time)) return;
 
-    const double centre = static_cast<double>(p.time) * p.rate;
+    // A frame reaching past either end of the table reads silence over part of its window,
+    // which smears its spectrum and leaves the phase steps off: near the ends the sound came
+    // out flat and quieter. A position inside the table reads the nearest frames that lie
+    // wholly within it (when the table holds them); outside it the frames read silence.
+    double centre = static_cast<double>(p.time) * p.rate;
+    const auto size = static_cast<double>(p.ft->size);
+    const double lowest = static_cast<double>(n / 2) + static_cast<double>(p.hop) * pitch;
+    const double highest = size - static_cast<double>(n / 2);
+    if (centre >= 0.0 && centre <= size && lowest <= highest) centre = std::clamp(centre, lowest, highest);
     analyse(p, centre, p.current);
     analyse(p, centre - static_cast<double>(p.hop) * pitch, p.earlier);
     for (std::size_t k = 0; k < bins; ++k) {

@@ -13,7 +13,8 @@
 // Phase-locked vocoder module: plays a function table at a movable position, transposed
 // independently of the position, mono.
 //
-// Inputs: `time` (the read position in seconds; frames outside the table read as silence),
+// Inputs: `time` (the read position in seconds; a position near an end of the table reads the
+// nearest frames wholly inside it, a position outside the table reads silence),
 // `amp` (output gain) and `pitch` (transposition ratio, 1 unchanged; 0 or less gives silence).
 //
 // Every hop of a quarter window the module analyses two Hann-windowed frames of the table:

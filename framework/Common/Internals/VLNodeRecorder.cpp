@@ -27,6 +27,10 @@ Error recorderError(const std::string& description) {
 std::expected<std::shared_ptr<VLNodeRecorder>, Error> VLNodeRecorder::create(std::shared_ptr<VLNode> node,
                                                                              std::shared_ptr<VLAudioFile> file,
                                                                              int bus) {
+    // The take replaces the caller's file at its location. A caller's file still open for
+    // writing is finished first: closed later, it would write its own header (with the
+    // frames it wrote itself, none) over the take's.
+    if (file && file->isOpenForWriting()) file->close();
     VLAudioFile::Result made = file ? VLAudioFile::forWriting(file->url(), file->fileSettings())
                                     : VLAudioFile::writeIn(VLAudioFile::BaseDirectory::temp, std::nullopt,
                                                            audioSettings(VLSettings::audioFormat()));

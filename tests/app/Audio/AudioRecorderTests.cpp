@@ -150,7 +150,7 @@ TEST(AudioRecorderOwner, OnlyTheStandaloneProgramHasARecorderOnTheFinalNode) {
     auto standalone = Conductor::create(Deliverable::standalone);
     ASSERT_TRUE(standalone->instrument->audioRecorder);
     ASSERT_TRUE(standalone->instrument->audioRecorder->nodeRecorder);
-    EXPECT_EQ(standalone->instrument->audioRecorder->nodeRecorder->node(), standalone->instrument->finalDCBlock);
+    EXPECT_EQ(standalone->instrument->audioRecorder->nodeRecorder->node(), standalone->instrument->lastNode());
     EXPECT_EQ(standalone->instrument->audioRecorder->nodeRecorder->bus(), 0);
     EXPECT_EQ(Conductor::create(Deliverable::plugIn)->instrument->audioRecorder, nullptr);
 }

@@ -45,11 +45,11 @@ TEST_F(Graph, WiresTheSignalPathInItsOrderWithTheFanOutOfEveryStage) {
         {"reverb", i.reverb, {i.verbLimiter}},
         {"verbLimiter", i.verbLimiter, {i.reverbOutputAmplifier}},
         {"reverbOutputAmplifier", i.reverbOutputAmplifier, {i.reverbMixer}},
-        {"reverbMixer", i.reverbMixer, {i.limiter->limiter}},
+        {"reverbMixer", i.reverbMixer, {i.finalDCBlock}},
+        {"finalDCBlock", i.finalDCBlock, {i.limiter->limiter}},
         {"limiter", i.limiter->limiter, {i.masterAttenuator}},
         {"masterAttenuator", i.masterAttenuator, {i.ampTracker}},
         {"ampTracker", i.ampTracker, {i.masterAmplifier}},
-        {"masterAmplifier", i.masterAmplifier, {i.finalDCBlock}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -57,7 +57,8 @@ TEST_F(Graph, WiresTheSignalPathInItsOrderWithTheFanOutOfEveryStage) {
         for (const auto& node : c.to) expected.push_back(inputOf(node).get());
         EXPECT_EQ(destinations(c.from), expected);
     }
-    EXPECT_TRUE(destinations(i.finalDCBlock).empty()) << "the shell routes the last node";
+    EXPECT_EQ(i.lastNode(), i.masterAmplifier);
+    EXPECT_TRUE(destinations(i.masterAmplifier).empty()) << "the shell routes the last node";
 }
 
 TEST_F(Graph, StartsDryExceptForThePhaserStage) {

@@ -18,7 +18,7 @@ protected:
         instrument.reset();
         NodeGraph::TearDown();
     }
-    void startRendering() { play(instrument->finalDCBlock->avAudioUnitOrNode()); }
+    void startRendering() { play(instrument->lastNode()->avAudioUnitOrNode()); }
 
     // The platform node a connection into `node` lands on.
     static std::shared_ptr<AVAudioNode> inputOf(const std::shared_ptr<VLInput>& node) { return node->inputNode(); }

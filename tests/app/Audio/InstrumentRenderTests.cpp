@@ -2,11 +2,13 @@
 #include "InstrumentFixture.hpp"
 
 #include "app/Audio/LayerSounds.hpp"
+#include "framework/Common/Nodes/VLConnectionOperators.hpp"
 
 #include "support/AllocationCounter.hpp"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 
 namespace {
@@ -77,6 +79,44 @@ TEST_F(InstrumentRender, OscillatorLayersPlayReleaseAndStealWithoutAllocating) {
     for (const auto& oscillator : core.realOsc1->oscillators) EXPECT_FALSE(oscillator->isStarted());
     for (const auto& oscillator : core.pwmOsc2->oscillators) EXPECT_FALSE(oscillator->isStarted());
     EXPECT_EQ(instrument->core->notePath().droppedCount(), 0u);
+}
+
+// A 20 Hz pulse, +1.5 for a quarter of each period and -0.5 for the rest (times `scale`):
+// loud, asymmetric, no DC.
+class AsymmetricPulse : public AVAudioNode {
+public:
+    std::atomic<float> scale{1.0f};
+    AVAudioNodeBus numberOfInputs() const override { return 0; }
+    void render(const RenderCycle& cycle, AudioBufferList& output) noexcept override {
+        const float k = scale.load(std::memory_order_relaxed);
+        for (std::uint32_t f = 0; f < cycle.frameCount; ++f) {
+            const float v = k * ((frame_ + f) % 2205 < 551 ? 1.5f : -0.5f);
+            for (std::uint32_t c = 0; c < output.mNumberBuffers; ++c) output.channel(c)[f] = v;
+        }
+        frame_ += cycle.frameCount;
+    }
+
+private:
+    std::uint64_t frame_ = 0;
+};
+
+TEST_F(InstrumentRender, TheOutputNeverExceedsTheEndLimitersCeiling) {
+    // The pulse enters at the dry sum ahead of the end limiter, which runs at its full amount
+    // (pre-gain 0 dB) and at its default (-20 dB, with the pulse 20 dB louder); the master gains
+    // stay at 1. Whatever the DC block takes out, the output stays within 0 dBFS.
+    auto wave = std::make_shared<AsymmetricPulse>();
+    auto pulse = std::make_shared<VLNode>(wave, true);
+    pulse >> instrument->reverbMixer;
+    for (const double preGain : {0.0, -20.0}) {
+        SCOPED_TRACE(preGain);
+        instrument->limiter->limiter->setPreGain(preGain);
+        wave->scale = preGain == 0.0 ? 1.0f : 10.0f;
+        if (preGain == 0.0) startRendering();
+        renderCycles(80); // settled
+        const float peak = renderCycles(400);
+        EXPECT_LE(peak, 1.0f + 1e-4f);
+        EXPECT_GT(peak, 0.5f) << "the pulse is heard";
+    }
 }
 
 } // namespace

@@ -76,7 +76,7 @@ TEST_F(StartUpSequenceRun, LoadingMakesTheOwnerStartsTheEngineAndSetsUpTwoSecond
     ASSERT_TRUE(conductor);
     EXPECT_EQ(conductor->deliverable, Deliverable::standalone);
     EXPECT_TRUE(VLManager::engine()->isRunning());
-    EXPECT_EQ(VLManager::output(), conductor->instrument->finalDCBlock);
+    EXPECT_EQ(VLManager::output(), conductor->instrument->lastNode());
     EXPECT_TRUE(VLSettings::playbackWhileMuted());
 
     clock->advance(StartUpSequence::kDelayedSetUpSeconds - 0.01);
@@ -90,7 +90,7 @@ TEST_F(StartUpSequenceRun, LoadingMakesTheOwnerStartsTheEngineAndSetsUpTwoSecond
 TEST_F(StartUpSequenceRun, AHandedOverOwnerIsKeptAndARunningEngineIsRestarted) {
     auto owner = Conductor::create(Deliverable::standalone);
     sequence->setConductor(owner);
-    VLManager::setOutput(owner->instrument->finalDCBlock);
+    VLManager::setOutput(owner->instrument->lastNode());
     ASSERT_TRUE(VLManager::start());
     ASSERT_TRUE(sequence->loadView());
     EXPECT_EQ(sequence->conductor(), owner);

@@ -5,6 +5,7 @@
 #include "platform/avfaudio/PullRenderer.hpp"
 #include "platform/soundpipe/Spectrum.hpp"
 #include "support/AllocationCounter.hpp"
+#include "support/SoundMeasures.hpp"
 
 #include <gtest/gtest.h>
 
@@ -53,6 +54,32 @@ TEST(TimePitchDSP, PitchAndRateMoveIndependently) {
         float peak = 0;
         for (std::size_t i = r.output.size() - 4096; i < r.output.size(); ++i) peak = std::max(peak, std::fabs(r.output[i]));
         EXPECT_NEAR(peak, 0.5f, 0.1f) << c.name;
+    }
+}
+
+TEST(TimePitchDSP, NoPitchOrRateDropsSamplesOnceTheStretchHasStarted) {
+    // 0.9 s of 512-frame cycles of a 440 Hz sine: after the stretch's latency the output never
+    // holds a run of exact zeros, and its spectral peak is the input's moved by the pitch.
+    struct Case {
+        float rate, cents;
+    };
+    const Case cases[] = {{1, -700}, {1, 500}, {1, 1200}, {1, -1200}, {1, 2400}, {1, -2400}, {1, 37},
+                          {0.5f, -700}, {2, 500}, {0.7f, 300}, {1.5f, -300}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "rate " << c.rate << ", " << c.cents << " cents");
+        PullRenderer r(sine(440, 200000));
+        r.unit.setRate(c.rate);
+        r.unit.setPitch(c.cents);
+        for (int i = 0; i < 78; ++i) r.render(512);
+        std::size_t first = 0;
+        while (first < r.output.size() && r.output[first] == 0.0f) ++first;
+        ASSERT_LT(first, 8192u) << "the latency stays below 8192 frames";
+        const auto runs = testkit::zeroRuns(r.output.data() + first, r.output.size() - first);
+        EXPECT_TRUE(runs.empty()) << runs.size() << " runs of zeros, the first at frame "
+                                  << (runs.empty() ? 0 : first + runs[0].first) << ", "
+                                  << (runs.empty() ? 0 : runs[0].length) << " long";
+        EXPECT_NEAR(testkit::spectralPeakFrequency(r.output.data() + r.output.size() - 16384, 16384, kRate),
+                    440 * std::exp2(c.cents / 1200.0), 440 * std::exp2(c.cents / 1200.0) * 0.01);
     }
 }
 

@@ -11,6 +11,7 @@
 #include <array>
 #include <cmath>
 #include <memory>
+#include <source_location>
 #include <string>
 
 // The node frame of the older-generation effects: the values given at construction reach the
@@ -45,15 +46,19 @@ protected:
     // A node holding `given` (each value that is finite; the others refused), its unit
     // instantiated with `input` connected and the values sent to the unit's properties in
     // address order; "Parameter Tree Failed" without a unit or tree.
-    static std::shared_ptr<Self> build(const std::shared_ptr<VLOutput>& input, const std::array<double, N>& given) {
+    // Both that line and "Error: self is nil" name the member's initialiser
+    // (`Self::kInitialiser`) in the member's file, at the line of its call (`where`).
+    static std::shared_ptr<Self> build(const std::shared_ptr<VLOutput>& input, const std::array<double, N>& given,
+                                       std::source_location where = std::source_location::current()) {
         std::shared_ptr<Self> node(new Self());
         for (std::size_t i = 0; i < N; ++i)
             if (finite(given[i], Self::kIdentifiers[i])) node->values_[i] = given[i];
         VLComponent<Self, Unit>::registerComponent();
-        node->internalAU_ = instantiateNodeUnit<Unit>(node, Self::ComponentDescription(), input);
+        const VLNodeLogSite site{where.file_name(), Self::kInitialiser, static_cast<int>(where.line())};
+        node->internalAU_ = instantiateNodeUnit<Unit>(node, Self::ComponentDescription(), input, [](Unit&) {}, site);
         Unit* unit = node->internalAU_.get();
         if (unit == nullptr || !unit->parameterTree()) {
-            VLLog(std::string("Parameter Tree Failed"));
+            VLNodeLog(site, "Parameter Tree Failed");
             return node;
         }
         for (std::size_t i = 0; i < N; ++i) node->parameters_[i] = (*unit->parameterTree())[Self::kIdentifiers[i]];

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <initializer_list>
 #include <memory>
+#include <source_location>
 #include <string>
 
 // The node of a filter family member: a kit node over the member's unit whose effect
@@ -37,12 +38,14 @@ protected:
     using Node::Node;
 
     // A member node holding `values` in address order, fed by `input` when given; without a
-    // unit or tree it logs "Parameter Tree Failed" and keeps only the values.
-    static std::shared_ptr<Self> make(const std::shared_ptr<VLOutput>& input, std::initializer_list<double> values) {
+    // unit or tree it logs "Parameter Tree Failed" and keeps only the values. That line and
+    // "Error: self is nil" name the member's constructor in the member's file, at the line
+    // of its call (`where`).
+    static std::shared_ptr<Self> make(const std::shared_ptr<VLOutput>& input, std::initializer_list<double> values,
+                                      std::source_location where = std::source_location::current()) {
         std::shared_ptr<Self> node(new Self(values));
-        if (!node->instantiate(input))
-            VLLogWrite(__FILE__, Self::kConstructorName, __LINE__, VLLogCategory::general(), OSLogType::info,
-                       std::string("Parameter Tree Failed"));
+        const VLNodeLogSite site{where.file_name(), Self::kConstructorName, static_cast<int>(where.line())};
+        if (!node->instantiate(input, [](Unit&) {}, site)) VLNodeLog(site, "Parameter Tree Failed");
         return node;
     }
 

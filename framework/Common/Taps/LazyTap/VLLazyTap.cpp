@@ -80,12 +80,25 @@ std::unique_ptr<VLLazyTap> VLLazyTap::initWithNode(const std::shared_ptr<VLNode>
 }
 
 VLLazyTap::VLLazyTap(const AVAudioFormat& format, double queueTime) : format_(format) {
-    const double seconds = queueTime <= 0 ? 1.0 : 0.25;
-    queueFrames_ = static_cast<std::int32_t>(std::floor(seconds * format.sampleRate()));
+    // The queue holds the time asked (1 second when none is), up to what a buffer of
+    // INT32_MAX / 2 bytes holds with its head room.
+    const double seconds = queueTime > 0 ? queueTime : 1.0;
+    const double bytesPerFrame = double(sizeof(float)) * std::max<AVAudioChannelCount>(format.channelCount(), 1);
+    const double most = std::floor(double(INT32_MAX / 2) / bytesPerFrame / 1.2);
+    double frames = std::floor(seconds * format.sampleRate());
+    if (!(frames <= most)) {
+        VLLog("VLLazyTap cannot hold", seconds, "seconds; it holds", most / format.sampleRate());
+        frames = most;
+    }
+    queueFrames_ = static_cast<std::int32_t>(frames);
     headRoom_ = static_cast<std::int32_t>(std::floor(queueFrames_ * 0.2));
     shared_->channels = format.channelCount();
     shared_->headRoom = headRoom_;
-    const std::int64_t bytes = std::int64_t(sizeof(float)) * format.channelCount() * (queueFrames_ + headRoom_);
+    // Each queued cycle carries a record's front: room for those of cycles down to 256 frames
+    // comes on top, so that the queue holds the time asked in samples.
+    const std::int64_t records = (std::int64_t(queueFrames_) + headRoom_) / 256 + 1;
+    const std::int64_t bytes =
+        std::int64_t(sizeof(float)) * format.channelCount() * (queueFrames_ + headRoom_) + records * kRecordOverhead;
     TPCircularBufferInit(&shared_->circularBuffer, static_cast<std::int32_t>(std::min<std::int64_t>(bytes, INT32_MAX / 2)));
 }
 

@@ -20,7 +20,8 @@
 // and counted. Consumers call from any thread, one at a time.
 class VLLazyTap {
 public:
-    // A tap holding 1 second of audio when `queueTime` is 0 or less, else 0.25 second;
+    // A tap holding `queueTime` seconds of audio, 1 second when it is 0 or less (at most
+    // what 1 GiB holds, with a logged line when more is asked);
     // null, with a logged error, when the unit's output format cannot be read or the
     // render notify cannot be added. Control thread.
     static std::unique_ptr<VLLazyTap> initWithAudioUnit(AudioUnit unit, double queueTime = 0);

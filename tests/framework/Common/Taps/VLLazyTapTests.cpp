@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace {
 
 class VLLazyTapTest : public testkit::NodeGraph {
@@ -23,12 +25,13 @@ protected:
 
 } // namespace
 
-TEST_F(VLLazyTapTest, TheQueueHoldsOneSecondForNoQueueTimeAndAQuarterForAnyOther) {
+TEST_F(VLLazyTapTest, TheQueueHoldsTheTimeGivenAndOneSecondForNone) {
     struct Case {
         double queueTime;
         std::int32_t frames;
     };
-    const Case cases[] = {{0.0, 44100}, {-1.0, 44100}, {2.0, 11025}, {0.01, 11025}};
+    const Case cases[] = {{0.0, 44100}, {-1.0, 44100}, {std::nan(""), 44100}, {2.0, 88200}, {0.25, 11025},
+                          {0.01, 441}};
     for (const Case& c : cases) {
         auto tap = VLLazyTap::initWithNode(node, c.queueTime);
         ASSERT_NE(tap, nullptr);
@@ -39,7 +42,7 @@ TEST_F(VLLazyTapTest, TheQueueHoldsOneSecondForNoQueueTimeAndAQuarterForAnyOther
 }
 
 TEST_F(VLLazyTapTest, WithoutAConsumerTheQueueKeepsTheMostRecentAudioAndDropsNothing) {
-    auto tap = VLLazyTap::initWithNode(node, 2.0); // 11025 frames, head room 2205
+    auto tap = VLLazyTap::initWithNode(node, 0.25); // 11025 frames, head room 2205
     ASSERT_NE(tap, nullptr);
     {
         testkit::RenderAllocationWatch watch;
@@ -58,6 +61,23 @@ TEST_F(VLLazyTapTest, WithoutAConsumerTheQueueKeepsTheMostRecentAudioAndDropsNot
     EXPECT_EQ(stamp.mSampleTime, double(buffer->floatChannelData()[0][0]));
     for (AVAudioFrameCount f = 1; f < held; ++f)
         ASSERT_EQ(buffer->floatChannelData()[0][f], buffer->floatChannelData()[0][f - 1] + 1.0f) << "frame " << f;
+}
+
+TEST_F(VLLazyTapTest, WithoutAConsumerTheQueueHoldsTheLastSecondsAsked) {
+    // Four seconds rendered into taps asked for 2 s and 0.5 s: each hands back that much of the
+    // most recent audio (within a cycle and the head room).
+    for (const double seconds : {2.0, 0.5}) {
+        SCOPED_TRACE(seconds);
+        auto tap = VLLazyTap::initWithNode(node, seconds);
+        ASSERT_NE(tap, nullptr);
+        renderCycles(345, 512);
+        auto buffer = AVAudioPCMBuffer::create(format(), 4 * 44100);
+        AudioTimeStamp stamp;
+        ASSERT_TRUE(tap->fillNextBuffer(*buffer, &stamp));
+        const double held = buffer->frameLength() / 44100.0;
+        EXPECT_GE(held, seconds - 512 / 44100.0);
+        EXPECT_LE(held, seconds * 1.2);
+    }
 }
 
 TEST_F(VLLazyTapTest, ASmallBufferLeavesTheRestOfACycleQueuedForTheNextCall) {

@@ -5,6 +5,7 @@
 #include "framework/core/VLWaveformUpload.hpp"
 
 #include <memory>
+#include <source_location>
 
 // The node frame of the effects a wave table modulates (tremolo, auto-panner): `frequency` in
 // hertz and `depth`, handed on unclamped, and a table sent to the unit in the instantiation's
@@ -28,9 +29,13 @@ protected:
     using VLEffectNode<Self, Unit>::VLEffectNode;
 
     static std::shared_ptr<Self> buildWithWaveform(const std::shared_ptr<VLOutput>& input, double frequency,
-                                                   double depth, const std::shared_ptr<VLTable>& waveform) {
-        return VLEffectNode<Self, Unit>::build(input, {frequency, depth}, [&waveform](Unit& unit) {
-            if (waveform) sendWaveform(unit, *waveform);
-        });
+                                                   double depth, const std::shared_ptr<VLTable>& waveform,
+                                                   std::source_location where = std::source_location::current()) {
+        return VLEffectNode<Self, Unit>::build(
+            input, {frequency, depth},
+            [&waveform](Unit& unit) {
+                if (waveform) sendWaveform(unit, *waveform);
+            },
+            where);
     }
 };

@@ -12,6 +12,8 @@ class VLPitchShifter : public VLEffectNode<VLPitchShifter, VLPitchShifterAudioUn
     using Row = VLPitchShifterParameters;
 
 public:
+    // The initialiser its failure log lines name.
+    static constexpr const char* kInitialiser = "init(_:shift:windowSize:crossfade:)";
     static constexpr const char* kClassName = "VLPitchShifter";
 
     // Effect "pshf" of manufacturer "VeLr".

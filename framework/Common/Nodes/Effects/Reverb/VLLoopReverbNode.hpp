@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <memory>
+#include <source_location>
 #include <string>
 
 // The node frame of the reverbs over one loop module: one parameter, `reverbDuration`, and a
@@ -32,13 +33,17 @@ protected:
     using VLEffectNode<Self, Unit>::VLEffectNode;
 
     static std::shared_ptr<Self> buildLooped(const std::shared_ptr<VLOutput>& input, double reverbDuration,
-                                             double loopDuration) {
+                                             double loopDuration,
+                                             std::source_location where = std::source_location::current()) {
         const bool usable = std::isfinite(loopDuration) && loopDuration >= 0.0 && loopDuration <= 10.0;
         if (!usable)
             VLLog(std::string("Error: refused the loop duration ") + std::to_string(loopDuration) +
                   ", which lies outside 0 to 10 seconds");
-        return VLEffectNode<Self, Unit>::build(input, {reverbDuration}, [&](Unit& unit) {
-            if (usable) unit.initializeConstant(static_cast<float>(loopDuration));
-        });
+        return VLEffectNode<Self, Unit>::build(
+            input, {reverbDuration},
+            [&](Unit& unit) {
+                if (usable) unit.initializeConstant(static_cast<float>(loopDuration));
+            },
+            where);
     }
 };

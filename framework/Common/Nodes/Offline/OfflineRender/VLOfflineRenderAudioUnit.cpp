@@ -6,6 +6,8 @@
 #include "framework/core/VLParameterFactory.hpp"
 #include "platform/avfaudio/AVAudioEngine.hpp"
 #include "platform/avfaudio/AVAudioFile.hpp"
+#include "platform/avfaudio/AVAudioSettings.hpp"
+#include "platform/avfaudio/AacFileWriter.hpp"
 #include "platform/avfaudio/UpstreamRender.hpp"
 
 #include <algorithm>
@@ -13,8 +15,10 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <new>
 #include <system_error>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -224,8 +228,10 @@ std::expected<void, Error> VLOfflineRenderAudioUnit::renderToFile(const std::fil
 
     // The render goes to a file beside the location, renamed over it only on success.
     const auto partial = url.parent_path() / ("." + url.stem().string() + "-" + VLNewUUIDString() + url.extension().string());
-    auto file = AVAudioFile::forWriting(partial, settings ? *settings : settingsForLocation(url),
-                                        defaultFormat().commonFormat(), defaultFormat().isInterleaved());
+    const AVAudioSettings chosen = settings ? *settings : settingsForLocation(url);
+    if (audioSettingNumber(chosen, AVFormatIDKey) == static_cast<double>(kAudioFormatMPEG4AAC))
+        return renderToAacFile(url, partial, duration, chosen, *pull);
+    auto file = AVAudioFile::forWriting(partial, chosen, defaultFormat().commonFormat(), defaultFormat().isInterleaved());
     auto buffer = AVAudioPCMBuffer::create(defaultFormat(), maximumFramesToRender());
     const std::uint32_t bytesPerFrame = defaultFormat().bytesPerFrame();
     auto result = render(framesFor(duration), *pull, [&](const AudioBufferList& step, AVAudioFrameCount frames)
@@ -239,6 +245,12 @@ std::expected<void, Error> VLOfflineRenderAudioUnit::renderToFile(const std::fil
         return (*file)->writeFromBuffer(*buffer);
     });
     if (file) file->reset(); // closes the file
+    return moveIntoPlace(partial, url, result);
+}
+
+std::expected<void, Error> VLOfflineRenderAudioUnit::moveIntoPlace(const std::filesystem::path& partial,
+                                                                   const std::filesystem::path& url,
+                                                                   const std::expected<void, Error>& result) {
     std::error_code ec;
     if (!result) {
         std::filesystem::remove(partial, ec);
@@ -251,6 +263,39 @@ std::expected<void, Error> VLOfflineRenderAudioUnit::renderToFile(const std::fil
                                                       "The rendered file couldn't be moved to " + url.string()));
     }
     return {};
+}
+
+std::expected<void, Error> VLOfflineRenderAudioUnit::renderToAacFile(const std::filesystem::path& url,
+                                                                     const std::filesystem::path& partial,
+                                                                     double duration, const AVAudioSettings& settings,
+                                                                     const std::shared_ptr<platform::UpstreamRender>& pull) {
+    // AAC is encoded whole, through the writer the export uses: the render is gathered per
+    // channel first, in the number of channels the settings ask for (the last rendered
+    // channel repeated, or the ones beyond dropped), at the rendered rate.
+    const AVAudioFrameCount frames = framesFor(duration);
+    const auto asked = audioSettingNumber(settings, AVNumberOfChannelsKey).value_or(defaultFormat().channelCount());
+    if (!(asked >= 1 && asked <= 8)) return std::unexpected(unitError("renderToFile: AAC takes 1 to 8 channels"));
+    std::vector<std::vector<float>> channels(static_cast<std::size_t>(asked));
+    try {
+        for (auto& channel : channels) channel.reserve(frames);
+    } catch (const std::bad_alloc&) {
+        return std::unexpected(unitError("renderToFile couldn't create buffer"));
+    }
+    auto result = render(frames, pull, [&](const AudioBufferList& step, AVAudioFrameCount n) -> std::expected<void, Error> {
+        if (step.mNumberBuffers == 0) return std::unexpected(unitError("renderToFile: the render has no channels"));
+        for (std::uint32_t c = 0; c < channels.size(); ++c) {
+            const auto* from = static_cast<const float*>(step.mBuffers[std::min(c, step.mNumberBuffers - 1)].mData);
+            channels[c].insert(channels[c].end(), from, from + n);
+        }
+        return {};
+    });
+    if (result) {
+        const int bitRate = static_cast<int>(
+            audioSettingNumber(settings, AVEncoderBitRateKey).value_or(platform::AacFileWriter::kBitRate));
+        if (auto wrote = platform::AacFileWriter::write(partial, channels, defaultFormat().sampleRate(), bitRate); !wrote)
+            result = std::unexpected(unitError("renderToFile couldn't write " + url.filename().string() + ": " + wrote.error()));
+    }
+    return moveIntoPlace(partial, url, result);
 }
 
 std::expected<std::shared_ptr<AVAudioPCMBuffer>, Error> VLOfflineRenderAudioUnit::renderToBuffer(double duration) {

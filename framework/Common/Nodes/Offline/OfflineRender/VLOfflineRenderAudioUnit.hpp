@@ -89,6 +89,14 @@ private:
     std::shared_ptr<platform::UpstreamRender> currentUpstream();
     void holdWhileDisabled(const std::shared_ptr<platform::UpstreamRender>& upstream);
     AVAudioFrameCount framesFor(double duration) const;
+    // The AAC case of `renderToFile`: gathered whole, then encoded into `partial` in an M4A container.
+    std::expected<void, Error> renderToAacFile(const std::filesystem::path& url, const std::filesystem::path& partial,
+                                               double duration, const AVAudioSettings& settings,
+                                               const std::shared_ptr<platform::UpstreamRender>& pull);
+    // Renames `partial` over `url` when `result` holds success, else removes it; the outcome.
+    static std::expected<void, Error> moveIntoPlace(const std::filesystem::path& partial,
+                                                    const std::filesystem::path& url,
+                                                    const std::expected<void, Error>& result);
 
     BufferedInputBus inputBus_;
     std::shared_ptr<AVAudioPCMBuffer> silentBuffer_;

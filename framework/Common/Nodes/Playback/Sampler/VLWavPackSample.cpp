@@ -1,6 +1,7 @@
 #include "framework/Common/Nodes/Playback/Sampler/VLWavPackSample.hpp"
 
 #include "framework/Common/Internals/VLLog.hpp"
+#include "platform/avfaudio/SoundFile.hpp"
 
 #include <wavpack/wavpack.h>
 
@@ -85,6 +86,16 @@ std::optional<VLWavPackSample> VLWavPackSample::decode(const char* path) {
     const std::size_t filled = static_cast<std::size_t>(unpacked) * static_cast<std::size_t>(channels);
     if (isFloat) {
         std::memcpy(sample.samples.data(), raw.data(), filled * sizeof(float));
+        // As for other sound files: float values that are not finite, or beyond 120 dB over
+        // full scale, are damage and load as silence.
+        std::size_t replaced = 0;
+        for (std::size_t i = 0; i < filled; ++i)
+            if (!(std::fabs(sample.samples[i]) <= platform::SoundFile::kLargestFloatSample)) {
+                sample.samples[i] = 0.0f;
+                ++replaced;
+            }
+        if (replaced > 0)
+            refuse(path, std::to_string(replaced) + " samples are not finite or beyond +-1e6; they load as 0");
     } else {
         const float scale = std::ldexp(1.0f, -(bits - 1));
         for (std::size_t i = 0; i < filled; ++i) sample.samples[i] = static_cast<float>(raw[i]) * scale;

@@ -37,7 +37,16 @@ void VLWaveTableDSPKernel::destroy() noexcept {
 }
 
 void VLWaveTableDSPKernel::applyStart() noexcept {
-    const double r = rate.load(relaxed);
+    // A play runs in the direction of the rate asked last. A ramp still on its way there from
+    // the other direction (a rate set just before the start) would turn the play round within
+    // its first frames and end it there: the new play takes the rate asked at once.
+    const double asked = rateRamper.getUIValue();
+    const double current = rateRamper.get();
+    if ((asked > 0.0) != (current > 0.0) || (asked < 0.0) != (current < 0.0)) {
+        rateRamper.setImmediate(static_cast<float>(asked));
+        rate.store(asked, relaxed);
+    }
+    const double r = asked;
     started.store(true, relaxed);
     lastPosition.store(0.0f, relaxed);
     inLoopPhase.store(false, relaxed);

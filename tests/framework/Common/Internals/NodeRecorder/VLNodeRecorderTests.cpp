@@ -1,6 +1,7 @@
 #include "framework/Common/Internals/VLNodeRecorder.hpp"
 
 #include "platform/foundation/FileDirectories.hpp"
+#include "support/CommandOutput.hpp"
 #include "support/NodeGraph.hpp"
 #include "support/Waiting.hpp"
 
@@ -93,6 +94,31 @@ TEST_F(VLNodeRecorderTest, WritesAGivenWavFileWithItsOwnSettings) {
     EXPECT_EQ((*file)->fileExt(), "wav");
     EXPECT_EQ((*file)->length(), 2048);
     EXPECT_EQ(readBack(url)[1][100], 0.5f);
+}
+
+TEST_F(VLNodeRecorderTest, TheTakesHeaderHoldsItsFramesWhicheverOfTheRecorderAndTheGivenFileGoesFirst) {
+    for (const bool recorderFirst : {true, false}) {
+        SCOPED_TRACE(recorderFirst ? "the recorder released first" : "the given file released first");
+        const fs::path url = fs::path(platform::temporaryDirectory()) / "take.wav";
+        auto given = VLAudioFile::forWriting(url, audioSettings(format()));
+        ASSERT_TRUE(given.has_value());
+        std::shared_ptr<VLAudioFile> file = std::move(*given); // the caller's only reference
+        auto recorder = makeRecorder(file);
+        ASSERT_TRUE(recorder->record().has_value());
+        renderAndWait(*recorder, 4096);
+        recorder->stop();
+        if (recorderFirst) {
+            recorder.reset();
+            file.reset();
+        } else {
+            file.reset();
+            recorder.reset();
+        }
+        // sox reads the frame count from the header.
+        EXPECT_EQ(testkit::commandOutput("soxi -s '" + url.string() + "' 2>/dev/null"), "4096\n");
+        EXPECT_EQ(readBack(url)[0].size(), 4096u);
+        fs::remove(url);
+    }
 }
 
 TEST_F(VLNodeRecorderTest, RecordingTwiceOrStoppingWhileIdleOnlyWarns) {

@@ -123,9 +123,25 @@ TYPED_TEST_P(FilterNode, WithoutATreeItLogsItsConstructorAndKeepsValuesOnly) {
     auto node = Node::create();
     AUAudioUnit::setInstantiationFault(Node::ComponentDescription(), AUInstantiationFault::none);
     const auto messages = log.messages();
-    EXPECT_TRUE(std::any_of(messages.begin(), messages.end(), [](const std::string& m) {
-        return m.find("Parameter Tree Failed") != std::string::npos && m.find(Node::kConstructorName) != std::string::npos;
-    }));
+    // The member's own file (its header, where its constructor is) and constructor, as
+    // "Parameter Tree Failed (VLMoogLadder.hpp:init(...):line)".
+    const std::string line = std::string("Parameter Tree Failed (") + Node::kClassName + ".hpp:" + Node::kConstructorName + ":";
+    EXPECT_TRUE(std::any_of(messages.begin(), messages.end(),
+                            [&](const std::string& m) { return m.find(line) != std::string::npos; }))
+        << line;
+
+    // A late completion finds the node gone and says so at the same place.
+    platform::CapturedLog late;
+    AUAudioUnit::setInstantiationFault(Node::ComponentDescription(), AUInstantiationFault::deferred);
+    auto released = Node::create();
+    AUAudioUnit::setInstantiationFault(Node::ComponentDescription(), AUInstantiationFault::none);
+    released.reset();
+    AUAudioUnit::runDeferredInstantiations();
+    const auto lateMessages = late.messages();
+    const std::string gone = std::string("Error: self is nil (") + Node::kClassName + ".hpp:" + Node::kConstructorName + ":";
+    EXPECT_TRUE(std::any_of(lateMessages.begin(), lateMessages.end(),
+                            [&](const std::string& m) { return m.find(gone) != std::string::npos; }))
+        << gone;
     EXPECT_EQ(node->internalAU(), nullptr);
     EXPECT_FALSE(node->isStarted());
     node->start();

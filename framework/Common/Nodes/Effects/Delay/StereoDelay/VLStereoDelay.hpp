@@ -13,6 +13,8 @@ class VLStereoDelay : public VLEffectNode<VLStereoDelay, VLStereoDelayAudioUnit>
     using Row = VLStereoDelayParameters;
 
 public:
+    // The initialiser its failure log lines name.
+    static constexpr const char* kInitialiser = "init(_:maximumDelayTime:time:feedback:dryWetMix:pingPong:)";
     static constexpr const char* kClassName = "VLStereoDelay";
 
     // Effect "sdly" of manufacturer "VeLr".

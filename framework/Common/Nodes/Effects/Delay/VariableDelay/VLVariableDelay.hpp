@@ -13,6 +13,8 @@ class VLVariableDelay : public VLEffectNode<VLVariableDelay, VLVariableDelayAudi
     using Row = VLVariableDelayParameters;
 
 public:
+    // The initialiser its failure log lines name.
+    static constexpr const char* kInitialiser = "init(_:time:feedback:maximumDelayTime:)";
     static constexpr const char* kClassName = "VLVariableDelay";
 
     // Effect "vdla" of manufacturer "VeLr".

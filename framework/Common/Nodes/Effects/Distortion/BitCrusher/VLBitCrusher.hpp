@@ -11,6 +11,8 @@ class VLBitCrusher : public VLEffectNode<VLBitCrusher, VLBitCrusherAudioUnit> {
     using Row = VLBitCrusherParameters;
 
 public:
+    // The initialiser its failure log lines name.
+    static constexpr const char* kInitialiser = "init(_:bitDepth:sampleRate:)";
     static constexpr const char* kClassName = "VLBitCrusher";
 
     // Effect "btcr" of manufacturer "VeLr".

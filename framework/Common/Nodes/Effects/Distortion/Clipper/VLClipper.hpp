@@ -11,6 +11,8 @@ class VLClipper : public VLEffectNode<VLClipper, VLClipperAudioUnit> {
     using Row = VLClipperParameters;
 
 public:
+    // The initialiser its failure log lines name.
+    static constexpr const char* kInitialiser = "init(_:limit:)";
     static constexpr const char* kClassName = "VLClipper";
 
     // Effect "clip" of manufacturer "VeLr".

@@ -11,6 +11,8 @@
 class VLBrontalGuitarProcessor
     : public VLOlderEffectNode<VLBrontalGuitarProcessor, VLBrontalGuitarProcessorAudioUnit, 6> {
 public:
+    // The initialiser its failure log lines name.
+    static constexpr const char* kInitialiser = "init(_:preGain:postGain:lowGain:midGain:highGain:distortion:)";
     static constexpr const char* kClassName = "VLBrontalGuitarProcessor";
     static constexpr const char* kIdentifiers[6] = {"preGain", "postGain", "lowGain", "midGain", "highGain",
                                                     "distortion"};

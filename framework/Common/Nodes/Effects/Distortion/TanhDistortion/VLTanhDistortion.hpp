@@ -12,6 +12,8 @@ class VLTanhDistortion : public VLEffectNode<VLTanhDistortion, VLTanhDistortionA
     using Row = VLTanhDistortionParameters;
 
 public:
+    // The initialiser its failure log lines name.
+    static constexpr const char* kInitialiser = "init(_:pregain:postgain:positiveShapeParameter:negativeShapeParameter:)";
     static constexpr const char* kClassName = "VLTanhDistortion";
 
     // Effect "dist" of manufacturer "VeLr".

@@ -13,6 +13,8 @@ class VLDynamicRangeCompressor : public VLEffectNode<VLDynamicRangeCompressor, V
     using Row = VLDynamicRangeCompressorParameters;
 
 public:
+    // The initialiser its failure log lines name.
+    static constexpr const char* kInitialiser = "init(_:ratio:threshold:attackDuration:releaseDuration:)";
     static constexpr const char* kClassName = "VLDynamicRangeCompressor";
 
     // Effect "cpsr" of manufacturer "VeLr".

@@ -10,6 +10,8 @@
 // `attackDuration` and `releaseDuration` in milliseconds). Control thread.
 class VLVexmorCompressor : public VLOlderEffectNode<VLVexmorCompressor, VLVexmorCompressorAudioUnit, 5> {
 public:
+    // The initialiser its failure log lines name.
+    static constexpr const char* kInitialiser = "init(_:ratio:threshold:attackDuration:releaseDuration:vorsk:vorskIsOn:)";
     static constexpr const char* kClassName = "VLVexmorCompressor";
     static constexpr const char* kIdentifiers[5] = {"ratio", "threshold", "attackDuration", "releaseDuration",
                                                     "vorsk"};

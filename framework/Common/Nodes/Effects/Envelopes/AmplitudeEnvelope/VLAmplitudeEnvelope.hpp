@@ -14,6 +14,8 @@ class VLAmplitudeEnvelope : public VLEffectNode<VLAmplitudeEnvelope, VLAmplitude
     using Row = VLAmplitudeEnvelopeParameters;
 
 public:
+    // The initialiser its failure log lines name.
+    static constexpr const char* kInitialiser = "init(_:attackDuration:decayDuration:sustainLevel:releaseDuration:)";
     static constexpr const char* kClassName = "VLAmplitudeEnvelope";
 
     // Effect "adsr" of manufacturer "VeLr".

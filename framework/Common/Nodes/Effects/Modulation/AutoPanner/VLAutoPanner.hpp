@@ -13,6 +13,8 @@
 // next allocation of render resources. Changes glide over `rampDuration`. Control thread.
 class VLAutoPanner : public VLTableModulationNode<VLAutoPanner, VLAutoPannerAudioUnit> {
 public:
+    // The initialiser its failure log lines name.
+    static constexpr const char* kInitialiser = "init(_:frequency:depth:waveform:)";
     static constexpr const char* kClassName = "VLAutoPanner";
 
     // Effect "apan" of manufacturer "VeLr".

@@ -12,6 +12,8 @@ class VLAutoWah : public VLEffectNode<VLAutoWah, VLAutoWahAudioUnit> {
     using Row = VLAutoWahParameters;
 
 public:
+    // The initialiser its failure log lines name.
+    static constexpr const char* kInitialiser = "init(_:wah:mix:amplitude:)";
     static constexpr const char* kClassName = "VLAutoWah";
 
     // Effect "awah" of manufacturer "VeLr".

@@ -12,6 +12,8 @@ class VLChorus : public VLModulatedDelayNode<VLChorus, VLChorusAudioUnit> {
     using Row = VLChorusParameters;
 
 public:
+    // The initialiser its failure log lines name.
+    static constexpr const char* kInitialiser = "init(_:frequency:depth:feedback:dryWetMix:chorusMode:)";
     static constexpr const char* kClassName = "VLChorus";
 
     // Effect "chrs" of manufacturer "VeLr".

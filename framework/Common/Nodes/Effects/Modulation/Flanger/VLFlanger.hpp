@@ -12,6 +12,8 @@ class VLFlanger : public VLModulatedDelayNode<VLFlanger, VLFlangerAudioUnit> {
     using Row = VLFlangerParameters;
 
 public:
+    // The initialiser its failure log lines name.
+    static constexpr const char* kInitialiser = "init(_:frequency:depth:feedback:dryWetMix:)";
     static constexpr const char* kClassName = "VLFlanger";
 
     // Effect "flgr" of manufacturer "VeLr".

@@ -12,6 +12,8 @@ class VLPhaser : public VLEffectNode<VLPhaser, VLPhaserAudioUnit> {
     using Row = VLPhaserParameters;
 
 public:
+    // The initialiser its failure log lines name.
+    static constexpr const char* kInitialiser = "init(_:notchMinimumFrequency:notchMaximumFrequency:notchWidth:notchFrequency:vibratoMode:depth:feedback:inverted:lfoBPM:)";
     static constexpr const char* kClassName = "VLPhaser";
 
     // Effect "phas" of manufacturer "VeLr".

@@ -15,6 +15,8 @@ class VLTremolo : public VLTableModulationNode<VLTremolo, VLTremoloAudioUnit> {
     using Row = VLTremoloParameters;
 
 public:
+    // The initialiser its failure log lines name.
+    static constexpr const char* kInitialiser = "init(_:frequency:depth:waveform:)";
     static constexpr const char* kClassName = "VLTremolo";
 
     // Effect "trem" of manufacturer "VeLr".

@@ -7,6 +7,6 @@ const AudioComponentDescription& VLChowningReverb::ComponentDescription() {
 
 std::shared_ptr<VLChowningReverb> VLChowningReverb::create(const std::shared_ptr<VLOutput>& input) {
     std::shared_ptr<VLChowningReverb> node(new VLChowningReverb());
-    node->instantiate(input);
+    node->instantiate(input, [](VLChowningReverbAudioUnit&) {}, VLNodeLogSite{__FILE__, kInitialiser, __LINE__});
     return node;
 }

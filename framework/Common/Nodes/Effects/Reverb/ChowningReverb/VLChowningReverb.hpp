@@ -10,6 +10,8 @@
 // sent but changes nothing. Control thread.
 class VLChowningReverb : public VLEffectNode<VLChowningReverb, VLChowningReverbAudioUnit> {
 public:
+    // The initialiser its failure log lines name.
+    static constexpr const char* kInitialiser = "init(_:)";
     static constexpr const char* kClassName = "VLChowningReverb";
 
     // Effect "jcrv" of manufacturer "VeLr".

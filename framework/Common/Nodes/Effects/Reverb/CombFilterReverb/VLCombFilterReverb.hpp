@@ -9,6 +9,8 @@
 // away by 60 dB over `reverbDuration`; `stop()` and `bypass()` pass the input through. Control thread.
 class VLCombFilterReverb : public VLLoopReverbNode<VLCombFilterReverb, VLCombFilterReverbAudioUnit> {
 public:
+    // The initialiser its failure log lines name.
+    static constexpr const char* kInitialiser = "init(_:reverbDuration:loopDuration:)";
     static constexpr const char* kClassName = "VLCombFilterReverb";
 
     // Effect "comb" of manufacturer "VeLr".

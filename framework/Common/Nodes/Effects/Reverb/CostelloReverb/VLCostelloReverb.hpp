@@ -12,6 +12,8 @@ class VLCostelloReverb : public VLEffectNode<VLCostelloReverb, VLCostelloReverbA
     using Row = VLCostelloReverbParameters;
 
 public:
+    // The initialiser its failure log lines name.
+    static constexpr const char* kInitialiser = "init(_:feedback:cutoffFrequency:)";
     static constexpr const char* kClassName = "VLCostelloReverb";
 
     // Effect "rvsc" of manufacturer "VeLr".

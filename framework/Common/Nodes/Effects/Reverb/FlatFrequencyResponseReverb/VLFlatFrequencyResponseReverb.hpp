@@ -9,6 +9,8 @@
 // the spectrum) repeating at the loop duration and dying away by 60 dB over `reverbDuration`; `stop()` and `bypass()` pass the input through. Control thread.
 class VLFlatFrequencyResponseReverb : public VLLoopReverbNode<VLFlatFrequencyResponseReverb, VLFlatFrequencyResponseReverbAudioUnit> {
 public:
+    // The initialiser its failure log lines name.
+    static constexpr const char* kInitialiser = "init(_:reverbDuration:loopDuration:)";
     static constexpr const char* kClassName = "VLFlatFrequencyResponseReverb";
 
     // Effect "alps" of manufacturer "VeLr".

@@ -13,6 +13,8 @@ class VLZitaReverb : public VLEffectNode<VLZitaReverb, VLZitaReverbAudioUnit> {
     using Row = VLZitaReverbParameters;
 
 public:
+    // The initialiser its failure log lines name.
+    static constexpr const char* kInitialiser = "init(_:predelay:crossoverFrequency:lowReleaseTime:midReleaseTime:dampingFrequency:equalizerFrequency1:equalizerLevel1:equalizerFrequency2:equalizerLevel2:dryWetMix:)";
     static constexpr const char* kClassName = "VLZitaReverb";
 
     // Effect "zita" of manufacturer "VeLr".

@@ -5,13 +5,18 @@
 #include "platform/avfaudio/AVAudioSettings.hpp"
 #include "platform/avfaudio/UpstreamRender.hpp"
 #include "support/AllocationCounter.hpp"
+#include "support/CommandOutput.hpp"
+#include "support/SoundMeasures.hpp"
 #include "support/Waiting.hpp"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <unistd.h>
 #include <vector>
 
@@ -261,6 +266,84 @@ TEST(OfflineRenderNodeSteps, NeverExceedTheUnitsMaximumFramesToRender) {
     }));
     EXPECT_EQ(largest, 300u);
     EXPECT_EQ(total, 1000u);
+    engine->stop();
+    engine->disableManualRenderingMode();
+    VLManager::setEngine(std::make_shared<AVAudioEngine>());
+}
+
+namespace {
+
+// A 1 kHz sine at amplitude 0.5 on every channel, continuous across cycles.
+class SineSource : public AVAudioNode {
+public:
+    AVAudioNodeBus numberOfInputs() const override { return 0; }
+    void render(const RenderCycle& cycle, AudioBufferList& output) noexcept override {
+        for (std::uint32_t i = 0; i < cycle.frameCount; ++i) {
+            const float v = static_cast<float>(0.5 * std::sin(2 * M_PI * 1000.0 * static_cast<double>(frame_ + i) / 44100.0));
+            for (std::uint32_t c = 0; c < output.mNumberBuffers; ++c) output.channel(c)[i] = v;
+        }
+        frame_ += cycle.frameCount;
+    }
+
+private:
+    std::uint64_t frame_ = 0;
+};
+
+} // namespace
+
+TEST(OfflineRenderNodeFiles, RendersAnM4aLocationAsAacThatFFprobeReadsAndFFmpegDecodesInTune) {
+    VLSettings::restoreDefaults();
+    auto engine = std::make_shared<AVAudioEngine>();
+    VLManager::setEngine(engine);
+    ASSERT_TRUE(engine->enableManualRenderingMode(AVAudioEngineManualRenderingMode::offline, VLSettings::audioFormat(), 512));
+    auto sine = std::make_shared<SineSource>();
+    engine->attach(sine);
+    auto node = VLOfflineRenderNode::create(std::make_shared<VLNode>(sine, false));
+    ASSERT_TRUE(node->internalAU());
+    engine->connect(node->outputNode(), engine->outputNode(), VLSettings::audioFormat());
+    ASSERT_TRUE(engine->start());
+    auto cycle = AVAudioPCMBuffer::create(VLSettings::audioFormat(), 512);
+    ASSERT_TRUE(engine->renderOffline(512, *cycle)); // the unit has rendered once
+    node->setInternalRenderEnabled(false);
+
+    const auto folder = std::filesystem::temp_directory_path() / ("offline-m4a-" + std::to_string(getpid()));
+    std::filesystem::create_directories(folder);
+    const auto take = folder / "take.m4a";
+    auto rendered = node->renderToURL(take, 0.5);
+    ASSERT_TRUE(rendered) << rendered.error().localizedDescription();
+
+    const std::string probe = testkit::commandOutput(
+        "ffprobe -v error -show_entries stream=codec_name,channels,sample_rate:format=format_name,duration"
+        ":format_tags=major_brand -of default=noprint_wrappers=1 '" + take.string() + "'");
+    EXPECT_NE(probe.find("codec_name=aac"), std::string::npos) << probe;
+    EXPECT_NE(probe.find("channels=2"), std::string::npos) << probe;
+    EXPECT_NE(probe.find("sample_rate=44100"), std::string::npos) << probe;
+    EXPECT_NE(probe.find("m4a"), std::string::npos) << probe;
+    EXPECT_NE(probe.find("major_brand=M4A"), std::string::npos) << probe;
+    const auto at = probe.find("duration=");
+    ASSERT_NE(at, std::string::npos) << probe;
+    EXPECT_NEAR(std::stod(probe.substr(at + 9)), 0.5, 0.05) << probe;
+
+    // Decoded by FFmpeg's own program, the take is the 1 kHz sine at its level.
+    const auto raw = folder / "take.raw";
+    testkit::commandOutput("ffmpeg -v error -i '" + take.string() + "' -f f32le '" + raw.string() + "'");
+    std::ifstream in(raw, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::filesystem::remove(raw);
+    std::vector<float> interleaved(bytes.size() / sizeof(float));
+    std::memcpy(interleaved.data(), bytes.data(), interleaved.size() * sizeof(float));
+    std::vector<float> decoded; // the left channel
+    for (std::size_t i = 0; i < interleaved.size(); i += 2) decoded.push_back(interleaved[i]);
+    ASSERT_GT(decoded.size(), 16384u);
+    EXPECT_NEAR(testkit::spectralPeakFrequency(decoded.data() + 4096, 8192, 44100), 1000.0, 1.0);
+    EXPECT_NEAR(testkit::rms(decoded.data() + 4096, 8192), 0.5 / std::sqrt(2.0), 0.03);
+    std::size_t files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        (void)entry;
+        ++files;
+    }
+    EXPECT_EQ(files, 1u) << "no temporary file is left";
+    std::filesystem::remove_all(folder);
     engine->stop();
     engine->disableManualRenderingMode();
     VLManager::setEngine(std::make_shared<AVAudioEngine>());

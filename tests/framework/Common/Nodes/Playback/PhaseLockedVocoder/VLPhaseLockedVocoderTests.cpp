@@ -4,6 +4,7 @@
 #include "support/AllocationCounter.hpp"
 #include "support/KernelTestKit.hpp"
 #include "support/NodeGraph.hpp"
+#include "support/SoundMeasures.hpp"
 
 #include <gtest/gtest.h>
 
@@ -100,6 +101,25 @@ TEST(VLPhaseLockedVocoderDSP, SwapsInTheNextTableAtACycleBoundaryWithoutTheRende
     testkit::renderCycle(*k, nullptr, buffers.output(), 8192, 8192);
     EXPECT_NEAR(frequency(buffers.outputChannel(0).data(), 4096, 8192), 660, 5);
     EXPECT_EQ(watch.allocations() + watch.releases(), 0u);
+}
+
+TEST(VLPhaseLockedVocoderDSP, PlaysTheTableInTuneAndAtItsLevelAtEveryPosition) {
+    // A second of a 1 kHz sine at amplitude 0.5 (rms 0.354), held at positions from its first
+    // frame to its last: the spectral peak stays at 1 kHz and the level at the table's.
+    const double positions[] = {0.0, 0.01, 0.25, 0.5, 0.98, 1.0};
+    for (const double at : positions) {
+        SCOPED_TRACE(at);
+        auto k = makeVocoder(2);
+        k->setUpTable(sine(44100, 1000), 44100);
+        k->start();
+        k->setParameter(Row::amplitude, 1.0f, true);
+        k->setParameter(Row::position, static_cast<float>(at), true);
+        testkit::KernelBuffers buffers(2, 16384);
+        testkit::renderCycle(*k, nullptr, buffers.output(), 16384);
+        const float* held = buffers.outputChannel(0).data() + 8192;
+        EXPECT_NEAR(testkit::spectralPeakFrequency(held, 8192, 44100), 1000.0, 1.0);
+        EXPECT_NEAR(20 * std::log10(testkit::rms(held, 8192) / (0.5 / std::sqrt(2.0))), 0.0, 1.0) << "dB";
+    }
 }
 
 struct Files {

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 using samplertest::SFZFolder;
 using Buffer = VeloraCore::MappedSampleBuffer;
 
@@ -81,4 +84,49 @@ TEST_F(VLSamplerSFZ, AnUnreadableFileIsLoggedAndTheVoicesRestart) {
     EXPECT_TRUE(loggedLine(log, "Could not load SFZ: "));
     EXPECT_TRUE(core().isKeyMapValid());
     EXPECT_FALSE(core().stoppingAllVoices);
+}
+
+TEST_F(VLSamplerSFZ, DamagedFloatSamplesLoadAsSilenceWithALogLineAndTheNotesStayFinite) {
+    // A 32-bit float WAV of a 0.5 sine whose frames 1000 to 1299 hold 1e26, -1e26, NaN and
+    // infinities, and whose frames 2000 to 2099 hold 2.0 (float headroom, kept).
+    const std::filesystem::path path = dir / "damaged.wav";
+    SF_INFO info{};
+    info.samplerate = 44100;
+    info.channels = 1;
+    info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
+    SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
+    ASSERT_NE(file, nullptr);
+    std::vector<float> frames(8000);
+    const float damage[] = {1e26f, -1e26f, std::numeric_limits<float>::quiet_NaN(),
+                            std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(), 2e6f};
+    for (std::size_t i = 0; i < frames.size(); ++i)
+        frames[i] = i >= 1000 && i < 1300 ? damage[i % 6]
+                    : i >= 2000 && i < 2100 ? 2.0f
+                                            : static_cast<float>(0.5 * std::sin(2 * M_PI * 440.0 * double(i) / 44100.0));
+    sf_write_float(file, frames.data(), static_cast<sf_count_t>(frames.size()));
+    sf_close(file);
+
+    platform::CapturedLog log;
+    ASSERT_TRUE(sampler->loadSFZ(writeText("d.sfz", "<region> lokey=0 hikey=127 pitch_keycenter=69 sample=damaged.wav\n"))
+                    .succeeded());
+    EXPECT_TRUE(loggedLine(log, "\"damaged.wav\" holds 300 samples that are not finite or beyond"));
+    const Buffer* loaded = at(69, 127);
+    ASSERT_NE(loaded, nullptr);
+    for (std::size_t i = 1000; i < 1300; ++i) ASSERT_EQ(loaded->samples[i], 0.0f) << "frame " << i;
+    EXPECT_EQ(loaded->samples[2050], 2.0f);
+    EXPECT_NEAR(loaded->samples[500], frames[500], 1e-6f);
+
+    play(sampler->avAudioNode());
+    for (std::uint8_t note : {60, 64, 67, 69}) sampler->play(note, 127, 0, 0.0);
+    float peak = 0;
+    for (int cycle = 0; cycle < 20; ++cycle) {
+        auto buffer = render(512);
+        for (std::uint32_t c = 0; c < 2; ++c)
+            for (std::uint32_t f = 0; f < 512; ++f) {
+                const float v = buffer->floatChannelData()[c][f];
+                ASSERT_TRUE(std::isfinite(v)) << "cycle " << cycle << " frame " << f;
+                peak = std::max(peak, std::fabs(v));
+            }
+    }
+    EXPECT_LE(peak, 4 * 2.0f) << "four notes of the sample at most";
 }

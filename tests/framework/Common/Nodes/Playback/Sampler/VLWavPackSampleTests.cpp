@@ -95,6 +95,22 @@ TEST_F(VLWavPackSampleTest, FloatSamplesAreTakenBitForBit) {
         EXPECT_EQ(std::bit_cast<std::uint32_t>(decoded->samples[i]), std::bit_cast<std::uint32_t>(values[i])) << i;
 }
 
+TEST_F(VLWavPackSampleTest, DamagedFloatSamplesDecodeAsSilenceWithALoggedLine) {
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    const float values[] = {0.25f, nan, inf, 1e26f, -2.0f, 2e6f, -inf, 32768.0f};
+    const float expected[] = {0.25f, 0.0f, 0.0f, 0.0f, -2.0f, 0.0f, 0.0f, 32768.0f};
+    WavPackFixture f;
+    f.bitsPerSample = 32;
+    f.isFloat = true;
+    for (float v : values) f.samples.push_back(std::bit_cast<std::int32_t>(v));
+    platform::CapturedLog log;
+    const auto decoded = VLWavPackSample::decode(write("damaged.wv", f).c_str());
+    ASSERT_TRUE(decoded.has_value());
+    ASSERT_EQ(decoded->samples.size(), std::size(values));
+    for (std::size_t i = 0; i < std::size(values); ++i) EXPECT_EQ(decoded->samples[i], expected[i]) << i;
+    EXPECT_TRUE(logged(log, "5 samples are not finite or beyond +-1e6; they load as 0"));
+}
+
 TEST_F(VLWavPackSampleTest, MoreThanTwoChannelsAreReducedToTwo) {
     WavPackFixture f;
     f.channels = 4;

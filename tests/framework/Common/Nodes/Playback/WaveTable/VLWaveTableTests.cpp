@@ -180,6 +180,27 @@ TEST_F(WaveTable, ABackwardPlayRunsFromTheEndPointDownToTheStartPoint) {
     EXPECT_NEAR(player->normalizedPosition(), 0.0, 0.002);
 }
 
+TEST_F(WaveTable, ARateTurnedBackwardsJustBeforeAStartOnARunningUnitPlaysTheFileBackwards) {
+    // A 1000-frame ramp from 0 to 0.999 plays forwards on a rendering unit; the rate is turned to
+    // -1 (ramped by the unit) and the play started again at once: the whole file plays from its
+    // end down to its start, and completes only there.
+    makePlayer(makeFile("turned", 1000, 2, 44100, rampSample));
+    player->setRampDuration(0.02);
+    allocate();
+    player->start();
+    render(300);
+    player->setRate(-1);
+    player->start();
+    auto out = render(990);
+    EXPECT_EQ(completions, 0) << "the play ended after a few frames";
+    EXPECT_NEAR(out[0][2], 0.997, 0.003);
+    EXPECT_NEAR(out[0][500], 0.499, 0.003);
+    EXPECT_NEAR(out[0][980], 0.019, 0.003);
+    EXPECT_NEAR(out[1][500], -0.499, 0.003);
+    render(20);
+    EXPECT_EQ(completions, 1);
+}
+
 TEST_F(WaveTable, TemporaryPointsAreLimitedToTheSizeAndAStartPointAloneOnlyAppliesForwards) {
     makePlayer(makeFile("temporary", 1000, 1, 44100, rampSample));
     player->play(5000);

@@ -1,6 +1,7 @@
 #include "framework/Common/Nodes/Effects/PitchAndRate/TimePitch/VLTimePitch.hpp"
 
 #include "support/AllocationCounter.hpp"
+#include "framework/Common/Nodes/Effects/PitchAndRate/RateSources.hpp"
 #include "support/NodeGraph.hpp"
 
 #include <gtest/gtest.h>
@@ -64,6 +65,37 @@ TEST_F(VLTimePitchTest, InTheGraphThePlayersSettingsPassTheInputAndBypassToo) {
     node->stop();
     buffer = render(256);
     EXPECT_FLOAT_EQ(buffer->floatChannelData()[1][255], 0.5f);
+}
+
+TEST_F(VLTimePitchTest, HalfRateKeepsThePitchOfASourceThatRendersOnDemand) {
+    std::shared_ptr<AVAudioPlayerNode> player;
+    auto node = std::make_shared<VLTimePitch>(ratetest::playedSine(player), 0.5, 0, 8);
+    play(node->avAudioNode());
+    player->play();
+    const auto out = ratetest::renderChannel([&](AVAudioFrameCount n) { return render(n); }, 80);
+    EXPECT_NEAR(testkit::spectralPeakFrequency(out.data() + out.size() - 16384, 16384, 44100), ratetest::kHz, 2.0);
+    std::size_t first = 0;
+    while (first < out.size() && out[first] == 0.0f) ++first;
+    const auto runs = testkit::zeroRuns(out.data() + first, out.size() - first);
+    EXPECT_TRUE(runs.empty()) << "continuous: " << runs.size() << " runs of zeros, the first at frame "
+                              << (runs.empty() ? 0 : first + runs[0].first) << ", "
+                              << (runs.empty() ? 0 : runs[0].length) << " long";
+}
+
+TEST_F(VLTimePitchTest, ARateASourceAtTheCyclesPaceCannotFollowIsRefusedWithALogAndThePitchStillApplies) {
+    platform::CapturedLog log;
+    auto node = std::make_shared<VLTimePitch>(ratetest::cycleSine(), 1, 0, 8);
+    play(node->avAudioNode());
+    node->setRate(0.5);
+    EXPECT_TRUE(logged(log, "plays at rate 1: a rate of 0.5 needs an input that renders on demand"));
+    auto out = ratetest::renderChannel([&](AVAudioFrameCount n) { return render(n); }, 40);
+    EXPECT_NEAR(testkit::spectralPeakFrequency(out.data() + out.size() - 8192, 8192, 44100), ratetest::kHz, 2.0);
+    node->setPitch(1200);
+    out = ratetest::renderChannel([&](AVAudioFrameCount n) { return render(n); }, 80);
+    EXPECT_NEAR(testkit::spectralPeakFrequency(out.data() + out.size() - 16384, 16384, 44100), 2 * ratetest::kHz, 4.0);
+    std::size_t first = 0;
+    while (first < out.size() && out[first] == 0.0f) ++first;
+    EXPECT_TRUE(testkit::zeroRuns(out.data() + first, out.size() - first).empty()) << "continuous";
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "framework/Common/Nodes/Effects/PitchAndRate/VariSpeed/VLVariSpeed.hpp"
 
 #include "support/AllocationCounter.hpp"
+#include "framework/Common/Nodes/Effects/PitchAndRate/RateSources.hpp"
 #include "support/NodeGraph.hpp"
 
 #include <gtest/gtest.h>
@@ -58,12 +59,36 @@ TEST_F(VLVariSpeedTest, InTheGraphRateOnePassesTheInputAndASlowerRateRendersWith
     auto buffer = render(256);
     EXPECT_FLOAT_EQ(buffer->floatChannelData()[0][255], 1.0f);
     EXPECT_FLOAT_EQ(buffer->floatChannelData()[1][255], 0.5f);
-    node->setRate(0.5); // reads half the cycle's frames: the graph can serve them
+    node->setRate(0.5); // the constant source gives the cycle's frames: the unit holds rate 1
     render(4096);
     testkit::RenderAllocationWatch watch;
     buffer = render(256);
     EXPECT_EQ(watch.allocations(), 0u);
     EXPECT_NEAR(buffer->floatChannelData()[0][255], 1.0f, 1e-3f);
+}
+
+TEST_F(VLVariSpeedTest, HalfRateHalvesTheToneOfASourceThatRendersOnDemand) {
+    std::shared_ptr<AVAudioPlayerNode> player;
+    auto node = std::make_shared<VLVariSpeed>(ratetest::playedSine(player), 0.5);
+    play(node->avAudioNode());
+    player->play();
+    const auto out = ratetest::renderChannel([&](AVAudioFrameCount n) { return render(n); }, 80);
+    EXPECT_NEAR(testkit::spectralPeakFrequency(out.data() + out.size() - 16384, 16384, 44100), ratetest::kHz / 2, 0.5);
+    EXPECT_TRUE(testkit::zeroRuns(out.data() + 4096, out.size() - 4096).empty()) << "continuous";
+}
+
+TEST_F(VLVariSpeedTest, ARateASourceAtTheCyclesPaceCannotFollowIsRefusedWithALogAndTheInputPlaysOn) {
+    platform::CapturedLog log;
+    auto node = std::make_shared<VLVariSpeed>(ratetest::cycleSine(), 1.0);
+    play(node->avAudioNode());
+    node->setRate(0.5);
+    EXPECT_TRUE(logged(log, "plays at rate 1: a rate of 0.5 needs an input that renders on demand"));
+    EXPECT_DOUBLE_EQ(node->rate(), 0.5) << "the node keeps what it was given";
+    const auto out = ratetest::renderChannel([&](AVAudioFrameCount n) { return render(n); }, 80);
+    EXPECT_NEAR(testkit::spectralPeakFrequency(out.data() + out.size() - 16384, 16384, 44100), ratetest::kHz, 0.5);
+    EXPECT_TRUE(testkit::zeroRuns(out.data(), out.size()).empty());
+    for (std::size_t i = 1; i < out.size(); ++i)
+        ASSERT_LT(std::fabs(out[i] - out[i - 1]), 0.05f) << "a jump at frame " << i;
 }
 
 } // namespace
