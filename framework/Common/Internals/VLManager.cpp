@@ -10,6 +10,7 @@
 #include "framework/Common/Nodes/VLPeriodicFunction.hpp"
 #include "platform/avfaudio/AVAudioMixerNode.hpp"
 #include "platform/avfaudio/AVAudioSession.hpp"
+#include "platform/avfaudio/ImposedDeviceRate.hpp"
 #include "platform/foundation/DispatchQueue.hpp"
 #include "platform/foundation/Thread.hpp"
 #include "platform/foundation/UIApplication.hpp"
@@ -87,7 +88,13 @@ void VLManager::setEngine(std::shared_ptr<AVAudioEngine> engine) {
 
 double VLManager::deviceSampleRate() {
     auto& s = state();
-    std::call_once(s.sampleRateOnce, [&] { s.deviceSampleRate = AVAudioSession::sharedInstance()->sampleRate(); });
+    std::call_once(s.sampleRateOnce, [&] {
+        // The session knows the rate of a device once it has opened one, and before that only
+        // the rate asked for: a device that imposes its own rate (a JACK server) is asked, so
+        // that the graph is built at the rate it will be played at.
+        const auto imposed = platform::imposedDeviceSampleRate(*engineCreatingIfNeeded());
+        s.deviceSampleRate = imposed.value_or(AVAudioSession::sharedInstance()->sampleRate());
+    });
     return s.deviceSampleRate;
 }
 

@@ -47,7 +47,8 @@ public:
     // Replaces the engine; nothing else.
     static void setEngine(std::shared_ptr<AVAudioEngine> engine);
 
-    // The audio session's sample rate, captured once.
+    // The rate of the audio device, captured once: the session's, unless no device has reported
+    // one yet and the output device imposes its own (a JACK server's), which is taken then.
     static double deviceSampleRate();
 
     static std::shared_ptr<VLNode> output();
