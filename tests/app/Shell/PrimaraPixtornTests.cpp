@@ -406,10 +406,10 @@ TEST(PrimaraPixtornJack, NotesFromAJackMidiClientSoundAtTheirPitchOnAServerOfEac
                 continue;
             }
             for (int i = 0; i < 3; ++i) heard[i] = pitchNear(take, notes[i].hertz);
-            // A take the server dropped a cycle of, or one that began before the notes reached
-            // the instrument, is taken again.
-            clean = xruns.count() == 0 &&
-                    std::all_of(heard.begin(), heard.end(), [](const HeardPitch& h) { return h.frames >= 20; });
+            // A take that began before the notes reached the instrument is taken again. Cycles
+            // the server dropped on a loaded machine leave gaps, not another pitch: the median
+            // of the frames heard stands.
+            clean = std::all_of(heard.begin(), heard.end(), [](const HeardPitch& h) { return h.frames >= 20; });
             failure = "frames near each note: " + std::to_string(heard[0].frames) + ", " +
                       std::to_string(heard[1].frames) + ", " + std::to_string(heard[2].frames) + "; xruns " +
                       std::to_string(xruns.count());
