@@ -205,8 +205,13 @@ TEST(DesktopHelpers, TheReadmesCommandInstallsTheEntryAndXdgOpenHandsALinkToTheB
     environment["DISPLAY"] = "";
     environment["WAYLAND_DISPLAY"] = "pixtorn-test-none";
     environment["VELORA_AUDIO_DEVICE"] = "null";
-    std::string assignments;
-    for (const auto& [name, value] : environment) assignments += (value.empty() ? "-u " + name : name + "='" + value + "'") + " ";
+    // env takes its removals before its assignments.
+    std::string removals, settings;
+    for (const auto& [name, value] : environment) {
+        if (value.empty()) removals += "-u " + name + " ";
+        else settings += name + "='" + value + "' ";
+    }
+    const std::string assignments = removals + settings;
     EXPECT_EQ(std::system(("cd '" + folder.path + "' && env " + assignments + "sh -c '" + command + "' >/dev/null 2>&1").c_str()), 0)
         << command;
     EXPECT_EQ(testkit::commandOutput("env " + assignments + "xdg-mime query default x-scheme-handler/zidurovodo"),
