@@ -71,7 +71,9 @@ std::expected<void, Error> restartEngine(AVAudioEngine& engine, const char* rest
 
 std::shared_ptr<AVAudioEngine> VLManager::engine() {
     if (VLSettings::audioInputEnabled()) (void)engineCreatingIfNeeded()->inputNode();
-    (void)deviceSampleRate();
+    // The device's rate is captured when it is first asked for, from the engine in place then:
+    // a program that replaces the engine (one rendering manually) is not handed the rate of a
+    // device it never opens.
     return engineCreatingIfNeeded();
 }
 

@@ -47,8 +47,8 @@ public:
     // Replaces the engine; nothing else.
     static void setEngine(std::shared_ptr<AVAudioEngine> engine);
 
-    // The rate of the audio device, captured once: the session's, unless no device has reported
-    // one yet and the output device imposes its own (a JACK server's), which is taken then.
+    // The rate of the audio device, captured at the first call: the rate the engine's output
+    // device imposes (a JACK server's), else the session's.
     static double deviceSampleRate();
 
     static std::shared_ptr<VLNode> output();

@@ -172,9 +172,10 @@ TEST(DesktopHelpers, TheReadmesCommandInstallsTheEntryAndXdgOpenHandsALinkToTheB
     if (!MailComposer::canSendMail()) GTEST_SKIP() << "xdg-utils is not installed";
     if (testkit::commandOutput("command -v desktop-file-install").empty())
         GTEST_SKIP() << "desktop-file-utils is not installed";
-    const char* binary = std::getenv("VELORA_BINARY_DIR");
-    const char* source = std::getenv("VELORA_SOURCE_DIR");
-    ASSERT_TRUE(binary && source);
+    const char* binaryDir = std::getenv("VELORA_BINARY_DIR");
+    std::string binary = fs::absolute(binaryDir ? binaryDir : ".").lexically_normal().string();
+    if (binary.size() > 1 && binary.back() == '/') binary.pop_back();
+    const fs::path source = fs::absolute(__FILE__).parent_path().parent_path().parent_path().parent_path();
     const auto entry = fs::path(binary) / "share" / "applications" / "primara-pixtorn.desktop";
     EXPECT_EQ(testkit::commandOutput("desktop-file-validate '" + entry.string() + "' 2>&1"), "");
     const std::string text = readAll(entry);
@@ -184,13 +185,13 @@ TEST(DesktopHelpers, TheReadmesCommandInstallsTheEntryAndXdgOpenHandsALinkToTheB
 
     // The command as the README gives it, for the build folder of this run.
     std::string command;
-    std::istringstream readme(readAll(fs::path(source) / "README.md"));
+    std::istringstream readme(readAll(source / "README.md"));
     for (std::string line; std::getline(readme, line);)
         if (line.starts_with("desktop-file-install ")) command = line;
     ASSERT_FALSE(command.empty()) << "the README names no desktop-file-install command";
     for (auto at = command.find("build/"); at != std::string::npos; at = command.find("build/", at + 1)) {
-        command.replace(at, 6, std::string(binary) + "/");
-        at += std::string(binary).size();
+        command.replace(at, 6, binary + "/");
+        at += binary.size();
     }
 
     ProgramFolder folder;
