@@ -1,7 +1,8 @@
 # The plug-in's LV2 bundle in the build tree: lv2/Pixtorn.lv2 holds the wrapper's shared
 # object (exporting only lv2_descriptor) and the Turtle that tools/lv2_bundle writes from the
-# parameter catalogue and the factory banks; lv2/assets holds a copy of the assets bundle,
-# where the shared object looks for it.
+# parameter catalogue and the factory banks, and inside it "assets" a copy of the assets
+# bundle, where the shared object looks for it: lv2/ holds nothing but LV2 bundles, as hosts
+# that scan it (LV2_PATH) expect.
 pkg_check_modules(LV2 REQUIRED IMPORTED_TARGET lv2)
 
 set(velora_lv2_folder ${CMAKE_BINARY_DIR}/lv2)
@@ -42,8 +43,8 @@ velora_link_layers(lv2_bundle)
 set(velora_lv2_stamp ${CMAKE_BINARY_DIR}/lv2_bundle.stamp)
 add_custom_command(OUTPUT ${velora_lv2_stamp}
                    COMMAND lv2_bundle ${CMAKE_BINARY_DIR}/assets ${velora_lv2_bundle}
-                   COMMAND ${CMAKE_COMMAND} -E rm -rf ${velora_lv2_folder}/assets
-                   COMMAND ${CMAKE_COMMAND} -E copy_directory ${CMAKE_BINARY_DIR}/assets ${velora_lv2_folder}/assets
+                   COMMAND ${CMAKE_COMMAND} -E rm -rf ${velora_lv2_folder}/assets ${velora_lv2_bundle}/assets
+                   COMMAND ${CMAKE_COMMAND} -E copy_directory ${CMAKE_BINARY_DIR}/assets ${velora_lv2_bundle}/assets
                    COMMAND ${CMAKE_COMMAND} -E touch ${velora_lv2_stamp}
                    DEPENDS lv2_bundle ${velora_factory_banks_stamp} ${velora_sound_database}
                    COMMENT "Writing the LV2 bundle's description and assets")
@@ -80,3 +81,6 @@ foreach(lv2_test IN ITEMS test_extension_LV2 bench_lv2)
     add_dependencies(${lv2_test} lv2_content)
   endif()
 endforeach()
+
+# An install puts the bundle, with its assets and pictures, into lib/lv2.
+install(DIRECTORY ${velora_lv2_bundle} DESTINATION lib/lv2 USE_SOURCE_PERMISSIONS)

@@ -22,22 +22,28 @@
 #include "app/TempoSession/SequencerAU.hpp"
 
 #include "framework/Common/Internals/VLLog.hpp"
+#include "app/presets/AssetsBundle.hpp"
 #include "framework/Common/Internals/VLManager.hpp"
+#include "framework/Common/Internals/VLSettings.hpp"
 #include "platform/coremidi/MIDIServer.hpp"
 #include "platform/foundation/AudioLibraryMessages.hpp"
 #include "platform/foundation/BuildSettings.hpp"
 #include "platform/foundation/Console.hpp"
 #include "platform/foundation/OSLog.hpp"
+#include "platform/foundation/FileDirectories.hpp"
 #include "platform/foundation/RunLoop.hpp"
 #include "platform/foundation/UIApplication.hpp"
 #include "platform/link/LinkSession.hpp"
+#include "platform/uikit/ImageNamesNotFound.hpp"
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace {
 
@@ -74,12 +80,28 @@ std::optional<Options> readOptions(int argc, char** argv) {
     return options;
 }
 
-// Run from the build tree, the generated bundle lies in the assets folder beside "bin".
-void findAssetsBesideTheProgram() {
-    std::error_code error;
-    const auto beside = std::filesystem::read_symlink("/proc/self/exe", error).parent_path().parent_path() / "assets";
-    if (!std::getenv("VELORA_RESOURCE_DIR") && !error && std::filesystem::is_directory(beside, error))
-        ::setenv("VELORA_RESOURCE_DIR", beside.c_str(), 0);
+// What keeps the program from sounding or looking as it should: a device at another rate than
+// the one the instrument was prepared for, sounds or (with screens) pictures that cannot be
+// found. Each a sentence; empty when all is well.
+std::vector<std::string> startProblems(const AVAudioEngine& engine, bool withScreens) {
+    std::vector<std::string> problems;
+    const double rendered = VLSettings::sampleRate();
+    if (engine.openedDeviceName() != "null" && engine.deviceSampleRate() != rendered)
+        problems.push_back("The audio device runs at " + std::to_string(std::lround(engine.deviceSampleRate())) +
+                           " Hz, not at the " + std::to_string(std::lround(rendered)) +
+                           " Hz the instrument was prepared for: notes sound out of tune until the program "
+                           "starts again.");
+    std::string folders;
+    for (const auto& folder : platform::resourceDirectories()) folders += (folders.empty() ? "" : ", ") + folder.string();
+    if (!bundleFolder(kAssetsBundleIdentifier))
+        problems.push_back(std::string("The sound content \"") + kAssetsBundleIdentifier +
+                           "\" was not found (beside the program or in its resource folders " + folders +
+                           "): the sampled sounds and factory presets are missing.");
+    const auto missing = platform::imageNamesNotFound();
+    if (withScreens && !missing.empty())
+        problems.push_back(std::to_string(missing.size()) + " pictures of the screens were not found (the first: \"" +
+                           missing.front() + "\") in " + folders + ".");
+    return problems;
 }
 
 std::string sourcesText(const Conductor& conductor) {
@@ -98,7 +120,6 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: %s [--link] [zidurovodo://...]\n", kProgram);
         return 2;
     }
-    findAssetsBesideTheProgram();
     TerminationSignals::install();
 
     // Link stays off until the user switches it on: a peer can set the tempo and start the sequencer.
@@ -119,10 +140,11 @@ int main(int argc, char** argv) {
     UIApplication& application = UIApplication::shared();
     AppDelegate delegate(std::make_shared<XdgURLOpener>(), BuildSettings::current().makersPage);
     delegate.window = window;
-    VLManager::engine()->setDeviceClientName(kProgram);
     {
-        // With a window the launch loads the root screen, which starts the engine and MIDI.
+        // The engine's first read asks a JACK server for the rate the device will run at; with a
+        // window the launch loads the root screen, which starts the engine and MIDI.
         platform::JACKMessageScope quiet(&toFrameworkLog);
+        VLManager::engine()->setDeviceClientName(kProgram);
         (void)platform::MIDIServer::shared();
         delegate.applicationDidFinishLaunchingWithOptions(application);
     }
@@ -156,6 +178,12 @@ int main(int argc, char** argv) {
     RunLoop::main().runPending(); // opens the MIDI sources found at start
     const auto& session = conductor ? conductor->sequencerAU() : nullptr;
     const bool linkOn = session && session->isLinkEnabled();
+    // Problems of the start go to the terminal and onto the screen, before the start line.
+    for (const auto& problem : startProblems(*engine, window != nullptr)) {
+        VLLogTo(VLLogCategory::general(), OSLogType::error, std::string(kProgram) + ": " + problem);
+        if (const auto screen = std::dynamic_pointer_cast<ParentController>(delegate.rootScreen))
+            screen->showProblem("Something Is Missing", problem);
+    }
     platform::print(std::string(kProgram) + ": audio to " + engine->openedDeviceName() + " at " +
                     std::to_string(static_cast<long>(engine->deviceSampleRate())) + " Hz, " +
                     std::to_string(engine->deviceBufferFrames()) + " frames; MIDI sources: " +

@@ -229,8 +229,9 @@ void AboutController::openURLThroughResponderChain(const std::string& url) {
         return;
     }
     DispatchQueue::main()->async([opener, url] {
-        opener->open(url);
-        platform::print("Successfully opened the standalone app");
+        opener->openReporting(url, [](bool opened) {
+            platform::print(opened ? "Successfully opened the standalone app" : "Failed to open URL from responder chain");
+        });
     });
 }
 

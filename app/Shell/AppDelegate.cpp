@@ -52,6 +52,11 @@ void AppDelegate::applicationDidBecomeActive(UIApplication&) {
 }
 
 void AppDelegate::applicationWillTerminate(UIApplication&) {
+    // A take neither saved nor discarded outlives the temporary folder.
+    if (rootScreen) {
+        if (const auto kept = rootScreen->keepUnsavedRecording())
+            platform::print("The recording that was not saved is kept as", kept->string());
+    }
     if (auto cleared = clearTmpDirectory(); !cleared)
         platform::print("deboog: the temporary folder was not emptied:", cleared.error().description());
 }

@@ -44,7 +44,8 @@ public:
     // The engine owner of the window's root view controller (with a window) or of the root
     // screen (without), when there is one without background audio, rebuilds its tempo session.
     void applicationDidBecomeActive(UIApplication& application);
-    // Empties the process's temporary folder; a failure is printed.
+    // Keeps the root screen's take that was neither saved nor discarded (saying where), then
+    // empties the process's temporary folder; a failure is printed.
     void applicationWillTerminate(UIApplication& application);
     // A URL handed to the program: printed (escaped), split strictly, and acted on by host on
     // the main queue. True when it was taken (the scheme matched), false otherwise.

@@ -7,6 +7,7 @@
 #include "framework/Common/Internals/VLLog.hpp"
 #include "platform/foundation/BuildSettings.hpp"
 #include "platform/foundation/Console.hpp"
+#include "platform/foundation/DispatchQueue.hpp"
 #include "platform/foundation/URLSession.hpp"
 #include "platform/foundation/UserDefaults.hpp"
 #include "platform/uikit/UIAlertController.hpp"
@@ -96,6 +97,16 @@ void ParentController::unsubscribeMailingListEmail(const std::string& oldEmail, 
                       // The new address is signed up whatever became of the old one.
                       if (auto self = weak.lock()) service->signUp(newEmail, self);
                   });
+}
+
+void ParentController::reviewPopUpWhenFree() {
+    if (presentedViewController()) {
+        DispatchQueue::main()->asyncAfter(kPresentationWaitSeconds, [weak = weakly(*this)] {
+            if (const auto self = weak.lock()) self->reviewPopUpWhenFree();
+        });
+        return;
+    }
+    reviewPopUp();
 }
 
 void ParentController::reviewPopUp() {

@@ -13,11 +13,15 @@
 #include "framework/Common/Internals/AudioFile/VLAudioFile.hpp"
 #include "platform/foundation/FileDirectories.hpp"
 #include "platform/uikit/UIActivityViewController.hpp"
+#include "framework/Common/Internals/VLLog.hpp"
+#include "platform/uikit/UIAlertController.hpp"
+#include "platform/foundation/FilePersistence.hpp"
 #include "platform/uikit/UIDevice.hpp"
 #include "platform/uikit/UITableView.hpp"
 #include "platform/uikit/UIView.hpp"
 
 #include <algorithm>
+#include <cstdlib>
 #include <functional>
 
 namespace {
@@ -237,8 +241,28 @@ void ParentController::didFinishEditing(const std::string& name, bool isEditingP
 
 void ParentController::shareRecording(const std::shared_ptr<VLAudioFile>& file) {
     if (!file) return;
-    auto sheet = std::make_shared<UIActivityViewController>(std::vector<std::filesystem::path>{file->url()});
-    if (const auto music = platform::musicDirectory()) sheet->setDirectoryURL(*music);
+    unsavedRecording_ = file->url();
+    presentRecordingSheet();
+}
+
+void ParentController::presentRecordingSheet() {
+    if (!unsavedRecording_) return;
+    auto sheet = std::make_shared<UIActivityViewController>(std::vector<std::filesystem::path>{*unsavedRecording_});
+    std::string problem;
+    if (const auto music = platform::musicDirectory()) {
+        std::error_code error;
+        std::filesystem::create_directories(*music, error);
+        if (!error && std::filesystem::is_directory(*music, error)) sheet->setDirectoryURL(*music);
+        else problem = "Cannot make the music folder " + music->string() + ": " +
+                       (error ? error.message() : std::string("it is no folder"));
+    }
+    std::weak_ptr<ParentController> weak = std::static_pointer_cast<ParentController>(shared_from_this());
+    sheet->setCompletionWithItemsHandler([weak](bool saved) {
+        // The sheet is still on screen while it reports.
+        DispatchQueue::main()->async([weak, saved] {
+            if (auto self = weak.lock()) self->recordingSheetClosed(saved);
+        });
+    });
     if (UIDevice::current().userInterfaceIdiom() == UIUserInterfaceIdiom::pad) {
         auto& popover = sheet->popoverPresentationController();
         popover.sourceView = view();
@@ -246,5 +270,82 @@ void ParentController::shareRecording(const std::shared_ptr<VLAudioFile>& file) 
         popover.sourceRect = CGRect(bounds.midX(), bounds.midY(), 0, 0);
         popover.permittedArrowDirections = 0;
     }
-    present(sheet, false);
+    if (!problem.empty()) {
+        sheet->showProblem(problem);
+        VLLog("Error: " + problem);
+    }
+    presentWhenFree(sheet);
+}
+
+void ParentController::recordingSheetClosed(bool saved) {
+    if (!unsavedRecording_) return;
+    if (saved) {
+        unsavedRecording_.reset();
+        return;
+    }
+    auto alert = UIAlertController::alertController(
+        "Discard Recording?", unsavedRecording_->filename().string() + " has not been saved.", UIAlertControllerStyle::alert);
+    std::weak_ptr<ParentController> weak = std::static_pointer_cast<ParentController>(shared_from_this());
+    alert->addAction(UIAlertAction::withTitle("Discard", UIAlertActionStyle::destructive, [weak](UIAlertAction&) {
+        const auto self = weak.lock();
+        if (!self || !self->unsavedRecording_) return;
+        std::error_code error;
+        std::filesystem::remove(*self->unsavedRecording_, error);
+        self->unsavedRecording_.reset();
+    }));
+    alert->addAction(UIAlertAction::withTitle("Save", UIAlertActionStyle::defaultStyle, [weak](UIAlertAction&) {
+        // The alert is still on screen while its action runs.
+        DispatchQueue::main()->async([weak] {
+            if (auto self = weak.lock()) self->presentRecordingSheet();
+        });
+    }));
+    presentWhenFree(alert);
+}
+
+std::optional<std::filesystem::path> ParentController::keepUnsavedRecording() {
+    if (!unsavedRecording_) return std::nullopt;
+    const auto take = *unsavedRecording_;
+    const auto bytes = platform::readWholeFile(take);
+    if (!bytes) {
+        VLLog("Error: the recording " + take.string() + " that was not saved cannot be read: " +
+              bytes.error().localizedDescription());
+        return std::nullopt;
+    }
+    std::vector<std::filesystem::path> folders;
+    if (const auto music = platform::musicDirectory()) folders.push_back(*music);
+    if (const char* home = std::getenv("HOME"); home && *home) folders.emplace_back(home);
+    for (const auto& folder : folders) {
+        std::error_code error;
+        std::filesystem::create_directories(folder, error);
+        // A name no file has yet: an earlier take of the same second stays.
+        auto target = folder / take.filename();
+        for (int n = 2; std::filesystem::exists(target, error); ++n)
+            target = folder / (take.stem().string() + "-" + std::to_string(n) + take.extension().string());
+        if (const auto written = platform::writeFileAtomically(target, *bytes); written) {
+            unsavedRecording_.reset();
+            return target;
+        } else {
+            VLLog("Error: cannot keep the recording that was not saved in " + folder.string() + ": " +
+                  written.error().localizedDescription());
+        }
+    }
+    return std::nullopt;
+}
+
+void ParentController::showProblem(const std::string& title, const std::string& message) {
+    auto alert = UIAlertController::alertController(title, message, UIAlertControllerStyle::alert);
+    alert->addAction(UIAlertAction::withTitle("OK", UIAlertActionStyle::defaultStyle));
+    presentWhenFree(alert);
+}
+
+void ParentController::presentWhenFree(std::shared_ptr<UIViewController> controller) {
+    if (!controller) return;
+    if (presentedViewController()) {
+        std::weak_ptr<ParentController> weak = std::static_pointer_cast<ParentController>(shared_from_this());
+        DispatchQueue::main()->asyncAfter(kPresentationWaitSeconds, [weak, controller] {
+            if (auto self = weak.lock()) self->presentWhenFree(controller);
+        });
+        return;
+    }
+    present(controller, false);
 }

@@ -281,7 +281,7 @@ void ParentController::viewDidAppear(bool animated) {
     }
     if (isPhone()) fitTitleFonts();
     if (standalone && settings->launches == 7)
-        DispatchQueue::main()->asyncAfter(kReviewDelaySeconds, [self] { self->reviewPopUp(); });
+        DispatchQueue::main()->asyncAfter(kReviewDelaySeconds, [self] { self->reviewPopUpWhenFree(); });
     if (standalone || settings->launches < 1) settings->launches += 1;
     settings->numberOfTipsShown += 1;
     if (settings->numberOfTipsShown >= 2) {

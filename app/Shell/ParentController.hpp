@@ -236,7 +236,18 @@ public:
     void applyTempoSettings(bool loadTempoWithPreset, double tempo) override;
     void didFinishEditing(const std::string& name, bool isEditingPreset, const std::string& bankName, int category,
                           bool shouldMakeNewCopy) override;
+    // Offers an exported take in the save sheet, at the music folder (made when missing). The
+    // take stays until it is saved or its discarding is confirmed: a sheet closed without a
+    // copy asks "Discard Recording?" ("Discard" deletes it, "Save" shows the sheet again).
     void shareRecording(const std::shared_ptr<VLAudioFile>& file) override;
+    // Tells the user of a problem the program found (missing pictures, a device at another rate)
+    // in an alert with an "OK" button, once nothing else is presented.
+    void showProblem(const std::string& title, const std::string& message);
+    // The take offered and neither saved nor discarded yet, if any.
+    const std::optional<std::filesystem::path>& unsavedRecording() const noexcept { return unsavedRecording_; }
+    // At the program's end: copies a take neither saved nor discarded into the music folder
+    // (made when missing), else into the home, and says where; none when there is nothing to keep.
+    std::optional<std::filesystem::path> keepUnsavedRecording() override;
 
     // Segues.
     void prepare(UIStoryboardSegue& segue, UIResponder* sender) override;
@@ -272,6 +283,10 @@ public:
 
     // The review prompt (standalone).
     void reviewPopUp();
+    // The review prompt once nothing else is presented on the screen (the introduction of the
+    // same launch first): while something is, it looks again every kPresentationWaitSeconds.
+    void reviewPopUpWhenFree();
+    static constexpr double kPresentationWaitSeconds = 0.5;
     // The mailing-list address change (standalone; ParentController+MailingList.cpp).
     void changeMailingListEmail() override;
     void confirmEmailChange(const std::string& currentEmail);
@@ -294,6 +309,12 @@ private:
     // to the panel it shows, and a panel swapped while the screen shows appears or disappears
     // with the swap. A panel gets one appearance between two disappearances.
     bool isOnScreen_ = false;
+    std::optional<std::filesystem::path> unsavedRecording_;
+    void presentRecordingSheet();
+    void recordingSheetClosed(bool saved);
+    // Presents `controller` once nothing else is presented, looking again every
+    // kPresentationWaitSeconds while something is.
+    void presentWhenFree(std::shared_ptr<UIViewController> controller);
     std::weak_ptr<UIViewController> appearedPanel_;
     void panelAppears(const std::shared_ptr<UIViewController>& panel);
     void panelDisappears();

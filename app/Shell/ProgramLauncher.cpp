@@ -1,6 +1,7 @@
 #include "app/Shell/ProgramLauncher.hpp"
 
 #include "platform/foundation/Console.hpp"
+#include "platform/foundation/DispatchQueue.hpp"
 
 #include <cerrno>
 #include <cstdlib>
@@ -14,7 +15,7 @@
 
 extern char** environ;
 
-bool launchProgram(const std::vector<std::string>& arguments) {
+bool launchProgram(const std::vector<std::string>& arguments, std::function<void(int status)> ended) {
     if (arguments.empty()) return false;
     std::vector<std::string> owned = arguments;
     std::vector<char*> argv;
@@ -26,10 +27,14 @@ bool launchProgram(const std::vector<std::string>& arguments) {
         platform::print("deboog: cannot run " + arguments[0] + ":", std::strerror(failed));
         return false;
     }
-    std::thread([child] {
+    std::thread([child, ended = std::move(ended)] {
         int status = 0;
-        while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+        pid_t reaped = -1;
+        while ((reaped = ::waitpid(child, &status, 0)) < 0 && errno == EINTR) {
         }
+        if (!ended) return;
+        const int code = reaped == child && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        DispatchQueue::main()->async([ended, code] { ended(code); });
     }).detach();
     return true;
 }

@@ -2,7 +2,9 @@
 
 #include "app/Audio/ChildView.hpp"
 
+#include <filesystem>
 #include <memory>
+#include <optional>
 
 class Conductor;
 
@@ -18,4 +20,7 @@ public:
     virtual void showChildPanel(ChildView panel) = 0;
     // Shows the about-me page in the about panel, making the about panel's controller if needed.
     virtual void showAboutMePage() = 0;
+    // At the program's end, before the temporary folder is emptied: keeps a recording that was
+    // neither saved nor discarded somewhere lasting and returns where; none when there is none.
+    virtual std::optional<std::filesystem::path> keepUnsavedRecording() { return std::nullopt; }
 };

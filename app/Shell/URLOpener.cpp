@@ -3,6 +3,7 @@
 #include "app/Shell/ProgramLauncher.hpp"
 
 #include "platform/foundation/Console.hpp"
+#include "platform/foundation/DispatchQueue.hpp"
 #include "platform/foundation/URLComponents.hpp"
 
 bool isOpenableWebPage(std::string_view page) {
@@ -22,11 +23,21 @@ bool isApplicationLink(std::string_view link) {
            item.value->find_first_not_of("0123456789") == std::string::npos;
 }
 
-void XdgURLOpener::open(const std::string& page) {
+void XdgURLOpener::open(const std::string& page) { openReporting(page, {}); }
+
+void XdgURLOpener::openReporting(const std::string& page, std::function<void(bool opened)> completion) {
     if (!isOpenableWebPage(page) && !isApplicationLink(page)) {
         platform::print("deboog: not opening", "\"" + printableURLText(page) + "\":",
                         "it is no https page and no application link");
+        if (completion) DispatchQueue::main()->async([completion] { completion(false); });
         return;
     }
-    launchProgram({"xdg-open", page});
+    const std::string shown = printableURLText(page);
+    const bool started = launchProgram({"xdg-open", page}, [completion, shown](int status) {
+        if (status != 0)
+            platform::print("deboog: xdg-open could not open", "\"" + shown + "\"",
+                            "(status " + std::to_string(status) + ")");
+        if (completion) completion(status == 0);
+    });
+    if (!started && completion) DispatchQueue::main()->async([completion] { completion(false); });
 }

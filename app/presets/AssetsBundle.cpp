@@ -54,11 +54,15 @@ std::optional<fs::path> bundleFolder(const std::string& identifier) {
     // A folder named by the environment is the only place looked at.
     if (const char* chosen = std::getenv("VELORA_RESOURCE_DIR"); chosen && *chosen) return std::nullopt;
     if (const auto program = programFolder()) {
-        if (auto beside = program->parent_path() / "assets" / identifier; isFolder(beside)) return beside;
+        // The build tree writes the bundle into "assets" beside "bin"; an install puts it into
+        // "share/pixtorn" beside it.
+        for (const auto& beside : {program->parent_path() / "assets" / identifier,
+                                   program->parent_path() / "share" / "pixtorn" / identifier})
+            if (isFolder(beside)) return beside;
     }
-    // A plug-in's shared object finds the bundle beside it the same way.
+    // A plug-in's shared object carries the bundle in "assets" beside it.
     if (const auto code = codeFile()) {
-        if (auto beside = code->parent_path().parent_path() / "assets" / identifier; isFolder(beside)) return beside;
+        if (auto beside = code->parent_path() / "assets" / identifier; isFolder(beside)) return beside;
     }
     for (const auto& data : installedDataFolders()) {
         if (auto installed = data / "pixtorn" / identifier; isFolder(installed)) return installed;

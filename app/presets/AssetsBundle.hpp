@@ -5,11 +5,11 @@
 #include <string>
 
 // Resource bundles found by identifier: the bundle is a folder named by its identifier,
-// looked for first in the program's resource folder (platform::resourceDirectory(), which
-// tests point elsewhere with VELORA_RESOURCE_DIR, which then is the only place looked at),
-// then in the folder "assets" beside the program's own folder (where the build writes what
-// it generates), then beside the shared object that holds this code (a plug-in), then in
-// "pixtorn/" of each installed data folder ($XDG_DATA_DIRS, else /usr/local/share and
+// looked for first in the program's first resource folder (platform::resourceDirectory(); a
+// folder that tests name with VELORA_RESOURCE_DIR is then the only place looked at), then in the folder "assets" beside the program's own folder (where the
+// build writes what it generates) and in "share/pixtorn" beside it (an installed program),
+// then in "assets" beside the shared object that holds this code (a plug-in's bundle), then
+// in "pixtorn/" of each installed data folder ($XDG_DATA_DIRS, else /usr/local/share and
 // /usr/share). Any thread except the render thread.
 
 // The identifier of the bundle that holds the sound content and factory banks.

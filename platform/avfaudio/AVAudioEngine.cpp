@@ -6,6 +6,7 @@
 #include "platform/avfaudio/AVAudioSession.hpp"
 #include "platform/avfaudio/EngineFormats.hpp"
 #include "platform/avfaudio/EngineSupport.hpp"
+#include "platform/avfaudio/ImposedDeviceRate.hpp"
 #include "platform/avfaudio/NullAudioDevice.hpp"
 #include "platform/avfaudio/RenderPlan.hpp"
 #include "platform/avfaudio/RtAudioDevice.hpp"
@@ -290,6 +291,14 @@ void AVAudioEngine::prepare() { outputNode(); }
 void AVAudioEngine::setPreferredDeviceFormat(double sampleRate, double bufferDurationSeconds) {
     preferredSampleRate_ = std::isfinite(sampleRate) && sampleRate > 0 ? sampleRate : 0;
     preferredBufferDuration_ = std::isfinite(bufferDurationSeconds) && bufferDurationSeconds > 0 ? bufferDurationSeconds : 0;
+}
+
+std::optional<double> platform::imposedDeviceSampleRate(const AVAudioEngine& engine) {
+    if (engine.isInManualRenderingMode()) return std::nullopt;
+    const AVAudioEngineDevice choice =
+        engine.device() == AVAudioEngineDevice::automatic ? deviceFromEnvironment() : engine.device();
+    if (choice != AVAudioEngineDevice::jack && choice != AVAudioEngineDevice::automatic) return std::nullopt;
+    return platform::RtAudioDevice::jackServerSampleRate();
 }
 
 std::string AVAudioEngine::openedDeviceName() const { return openDevice_ ? openDevice_->name() : std::string(); }

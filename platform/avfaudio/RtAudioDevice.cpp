@@ -2,6 +2,7 @@
 
 #include <pthread.h>
 
+#include <jack/jack.h>
 #include <rtaudio/RtAudio.h>
 
 #include <algorithm>
@@ -35,6 +36,17 @@ RtAudioDevice::RtAudioDevice(Backend backend, std::string clientName)
     : backend_(backend), clientName_(clientName.empty() ? std::string(kStreamName) : std::move(clientName)) {}
 
 RtAudioDevice::~RtAudioDevice() { close(); }
+
+std::optional<double> RtAudioDevice::jackServerSampleRate() {
+    if (!compiled(RtAudio::UNIX_JACK)) return std::nullopt;
+    jack_status_t status{};
+    jack_client_t* client = ::jack_client_open("velora-rate", JackNoStartServer, &status);
+    if (!client) return std::nullopt;
+    const jack_nframes_t rate = ::jack_get_sample_rate(client);
+    ::jack_client_close(client);
+    if (rate == 0) return std::nullopt;
+    return static_cast<double>(rate);
+}
 
 bool RtAudioDevice::hasOutputDevice(Backend backend) {
     const RtAudio::Api api = apiOf(backend);

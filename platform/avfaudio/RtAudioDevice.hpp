@@ -3,6 +3,7 @@
 #include "platform/avfaudio/AudioDevice.hpp"
 
 #include <memory>
+#include <optional>
 
 class RtAudio;
 
@@ -16,6 +17,11 @@ public:
     // `clientName` names the stream (the JACK client); empty: `kStreamName`.
     explicit RtAudioDevice(Backend backend, std::string clientName = {});
     ~RtAudioDevice() override;
+
+    // The sample rate of the JACK server the JACK backend would reach ($JACK_DEFAULT_SERVER,
+    // else the default one), which every client of it runs at; none when no server answers.
+    // Never starts a server. Control thread.
+    static std::optional<double> jackServerSampleRate();
 
     // True when the backend is compiled in and lists at least one output device. Control thread.
     static bool hasOutputDevice(Backend backend);

@@ -184,14 +184,20 @@ std::optional<std::filesystem::path> musicDirectory() {
     return xdgUserDirectory("XDG_MUSIC_DIR", "Music");
 }
 
-std::filesystem::path resourceDirectory() {
+std::vector<std::filesystem::path> resourceDirectories() {
     std::lock_guard lock(resourceMutex());
-    if (resourceOverride()) return *resourceOverride();
-    if (const char* env = std::getenv("VELORA_RESOURCE_DIR"); env && *env) return env;
+    if (resourceOverride()) return {*resourceOverride()};
+    std::vector<std::filesystem::path> folders;
+    if (const char* env = std::getenv("VELORA_RESOURCE_DIR"); env && *env) folders.emplace_back(env);
     std::error_code ec;
     const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-    return (ec ? std::filesystem::current_path() : exe.parent_path()) / "Resources";
+    const auto programFolder = ec ? std::filesystem::current_path(ec) : exe.parent_path();
+    folders.push_back(programFolder / "Resources");
+    folders.push_back(programFolder.parent_path() / "share" / "pixtorn" / "Resources");
+    return folders;
 }
+
+std::filesystem::path resourceDirectory() { return resourceDirectories().front(); }
 
 void setResourceDirectory(std::filesystem::path directory) {
     std::lock_guard lock(resourceMutex());
@@ -200,11 +206,12 @@ void setResourceDirectory(std::filesystem::path directory) {
 
 std::optional<std::filesystem::path> resourcePath(const std::string& name) {
     if (!isPlainFileName(name)) return std::nullopt;
-    const auto folder = resourceDirectory();
-    const auto path = folder / name;
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec) || !liesInside(path, folder)) return std::nullopt;
-    return path;
+    for (const auto& folder : resourceDirectories()) {
+        const auto path = folder / name;
+        std::error_code ec;
+        if (std::filesystem::is_regular_file(path, ec) && liesInside(path, folder)) return path;
+    }
+    return std::nullopt;
 }
 
 bool isPlainFileName(const std::string& name) {

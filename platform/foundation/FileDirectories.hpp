@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <sys/types.h>
+#include <vector>
 
 // Where a program keeps its files.
 //
@@ -18,8 +19,12 @@
 //   XDG_DOCUMENTS_DIR entry of $XDG_CONFIG_HOME/user-dirs.dirs (~/.config by default),
 //   else ~/Documents. The music directory follows them the same way with XDG_MUSIC_DIR,
 //   else ~/Music.
-// - The main bundle's resources are files in one folder: $VELORA_RESOURCE_DIR, else the
-//   folder "Resources" next to the executable, unless a program sets another.
+// - The main bundle's resources are files looked for in a list of folders: the one a program
+//   sets (then alone), else $VELORA_RESOURCE_DIR when it names one, then the program's own:
+//   "Resources" next to the executable (the build tree), then "share/pixtorn/Resources" beside
+//   the executable's folder (an installed program, e.g. /usr/local/bin and
+//   /usr/local/share/pixtorn/Resources). So a folder of sounds named by the environment does
+//   not hide the program's pictures.
 // Any thread except the render thread.
 
 namespace platform {
@@ -43,11 +48,14 @@ std::optional<std::filesystem::path> documentDirectory();
 // The user's music folder, or none when no home is known.
 std::optional<std::filesystem::path> musicDirectory();
 
-// The folder of the main bundle's resources.
+// The folders of the main bundle's resources, in the order they are looked in (never empty).
+std::vector<std::filesystem::path> resourceDirectories();
+// The first of them.
 std::filesystem::path resourceDirectory();
 void setResourceDirectory(std::filesystem::path directory);
 
-// The path of the resource file named exactly `name` (no folders), or none.
+// The path of the resource file named exactly `name` (no folders) in the first resource folder
+// that holds it, or none.
 std::optional<std::filesystem::path> resourcePath(const std::string& name);
 
 // True when `name` is one plain file name: not empty, not "." or "..", and without a

@@ -9,8 +9,9 @@
 
 // The share sheet for files: the file chooser in save mode, which writes a copy of the
 // shared file (atomically, under a plain file name inside the chosen folder) where the
-// user says. Its completion runs exactly once when the sheet closes, with whether a copy
-// was saved, on cancel too. Main thread.
+// user says. A copy that cannot be made keeps the sheet open with the reason on screen.
+// Its completion runs exactly once when the sheet closes, with whether a copy was saved,
+// on cancel too. Main thread.
 class UIActivityViewController : public UIFileChooserController {
 public:
     using CompletionHandler = std::function<void(bool completed)>;

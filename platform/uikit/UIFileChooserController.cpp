@@ -68,6 +68,11 @@ void UIFileChooserController::loadView() {
         name_->setText(suggestedName_);
         root->addSubview(name_);
     }
+    problem_ = UIView::create<UILabel>(CGRect(kMargin, h - 44, w - 3 * kMargin - 2 * (kButtonWidth + kMargin), 32));
+    problem_->setTextColor(UIColor(1, 0.45, 0.4, 1));
+    problem_->setNumberOfLines(2);
+    problem_->setAdjustsFontSizeToFitWidth(true);
+    root->addSubview(problem_);
     cancel_ = makeButton("Cancel");
     cancel_->setFrame(CGRect(w - 2 * (kButtonWidth + kMargin), h - 44, kButtonWidth, 32));
     confirm_ = makeButton(mode_ == Mode::save ? "Save" : "Open");
@@ -117,6 +122,11 @@ void UIFileChooserController::reload() {
     entries_.insert(entries_.end(), files.begin(), files.end());
     if (pathLabel_) pathLabel_->setText(directory_.string());
     if (table_) table_->reloadData();
+}
+
+void UIFileChooserController::showProblem(const std::string& text) {
+    (void)view();
+    if (problem_) problem_->setText(text);
 }
 
 void UIFileChooserController::chooseEntry(std::size_t index) {

@@ -42,6 +42,10 @@ public:
     std::shared_ptr<UIButton> confirmButton() const { return confirm_; }
     std::shared_ptr<UIButton> cancelButton() const { return cancel_; }
     std::shared_ptr<UITextField> nameField() const { return name_; }
+    // The line beside the buttons that tells why the last confirmation did nothing.
+    std::shared_ptr<UILabel> problemLabel() const { return problem_; }
+    // Shows `text` on that line (empty clears it); the view loads if it has not.
+    void showProblem(const std::string& text);
 
     // Opens the folder or selects the file of an entry.
     void chooseEntry(std::size_t index);
@@ -80,6 +84,7 @@ private:
     std::string suggestedName_;
     bool finished_ = false;
     std::shared_ptr<UILabel> pathLabel_;
+    std::shared_ptr<UILabel> problem_;
     std::shared_ptr<UITableView> table_;
     std::shared_ptr<UITextField> name_;
     std::shared_ptr<UIButton> confirm_;

@@ -1,6 +1,7 @@
 #include "platform/uikit/UIImage.hpp"
 
 #include "platform/uikit/CGContext.hpp"
+#include "platform/uikit/ImageNamesNotFound.hpp"
 #include "platform/uikit/CairoCanvas.hpp"
 #include "platform/uikit/UIKitSupport.hpp"
 
@@ -8,6 +9,7 @@
 
 #include <cairo.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -35,13 +37,24 @@ cairo_status_t writeBytes(void* closure, const unsigned char* data, unsigned int
     return CAIRO_STATUS_SUCCESS;
 }
 
+std::vector<std::string>& missingNames() {
+    static std::vector<std::string> names;
+    return names;
+}
+
 } // namespace
+
+std::vector<std::string> platform::imageNamesNotFound() { return missingNames(); }
 
 std::shared_ptr<const UIImage> UIImage::named(const std::string& name) {
     platform::uikitRequireMainThread("UIImage::named");
     auto path = Bundle::main().url(name, "png");
     if (!path) path = Bundle::main().url(name, std::nullopt);
-    if (!path) return nullptr;
+    if (!path) {
+        auto& missing = missingNames();
+        if (std::find(missing.begin(), missing.end(), name) == missing.end()) missing.push_back(name);
+        return nullptr;
+    }
     // Decoded images by path: a film strip's frames are asked for again at every reload.
     static std::map<std::string, std::shared_ptr<const UIImage>> cache;
     const std::string key = path->string();

@@ -10,8 +10,8 @@
 #include <string>
 
 // The preset browser's pictures: the fox's running, rolling and walking frames, the
-// favourite stars, the copy icon and the check-mark and warning symbols; and the artist
-// screen's profile badges.
+// favourite stars, the copy, rename and share icons and the check-mark and warning symbols;
+// and the artist screen's profile badges.
 namespace {
 
 const UIColor kFur(0.9, 0.48, 0.18, 1);
@@ -169,6 +169,42 @@ bool writePresetArt(const std::filesystem::path& folder) {
         c.setLineWidth(2);
         c.stroke(CGRect(4, 8, 14, 16));
         c.stroke(CGRect(10, 3, 14, 16));
+    });
+    // A pencil for renaming, a box with an arrow out of it for sharing.
+    ok = ok && writePicture(folder, "vl_rename", {28, 28}, [](CGContext& c) {
+        c.setStrokeColor(kIcon);
+        c.setLineWidth(2);
+        c.beginPath();
+        c.move(CGPoint(6, 22));
+        c.addLine(CGPoint(8, 16));
+        c.addLine(CGPoint(19, 5));
+        c.addLine(CGPoint(23, 9));
+        c.addLine(CGPoint(12, 20));
+        c.closePath();
+        c.strokePath();
+        c.beginPath();
+        c.move(CGPoint(4, 25));
+        c.addLine(CGPoint(24, 25));
+        c.strokePath();
+    });
+    ok = ok && writePicture(folder, "vl_share", {28, 28}, [](CGContext& c) {
+        c.setStrokeColor(kIcon);
+        c.setLineWidth(2);
+        c.beginPath();
+        c.move(CGPoint(10, 11));
+        c.addLine(CGPoint(6, 11));
+        c.addLine(CGPoint(6, 25));
+        c.addLine(CGPoint(22, 25));
+        c.addLine(CGPoint(22, 11));
+        c.addLine(CGPoint(18, 11));
+        c.strokePath();
+        c.beginPath();
+        c.move(CGPoint(14, 18));
+        c.addLine(CGPoint(14, 3));
+        c.move(CGPoint(9, 8));
+        c.addLine(CGPoint(14, 3));
+        c.addLine(CGPoint(19, 8));
+        c.strokePath();
     });
     ok = ok && writePicture(folder, "checkmark.circle", {28, 28}, [](CGContext& c) {
         c.setStrokeColor(kIcon);

@@ -10,6 +10,7 @@
 #include "framework/Common/Nodes/VLPeriodicFunction.hpp"
 #include "platform/avfaudio/AVAudioMixerNode.hpp"
 #include "platform/avfaudio/AVAudioSession.hpp"
+#include "platform/avfaudio/ImposedDeviceRate.hpp"
 #include "platform/foundation/DispatchQueue.hpp"
 #include "platform/foundation/Thread.hpp"
 #include "platform/foundation/UIApplication.hpp"
@@ -70,7 +71,9 @@ std::expected<void, Error> restartEngine(AVAudioEngine& engine, const char* rest
 
 std::shared_ptr<AVAudioEngine> VLManager::engine() {
     if (VLSettings::audioInputEnabled()) (void)engineCreatingIfNeeded()->inputNode();
-    (void)deviceSampleRate();
+    // The device's rate is captured when it is first asked for, from the engine in place then:
+    // a program that replaces the engine (one rendering manually) is not handed the rate of a
+    // device it never opens.
     return engineCreatingIfNeeded();
 }
 
@@ -87,7 +90,13 @@ void VLManager::setEngine(std::shared_ptr<AVAudioEngine> engine) {
 
 double VLManager::deviceSampleRate() {
     auto& s = state();
-    std::call_once(s.sampleRateOnce, [&] { s.deviceSampleRate = AVAudioSession::sharedInstance()->sampleRate(); });
+    std::call_once(s.sampleRateOnce, [&] {
+        // The session knows the rate of a device once it has opened one, and before that only
+        // the rate asked for: a device that imposes its own rate (a JACK server) is asked, so
+        // that the graph is built at the rate it will be played at.
+        const auto imposed = platform::imposedDeviceSampleRate(*engineCreatingIfNeeded());
+        s.deviceSampleRate = imposed.value_or(AVAudioSession::sharedInstance()->sampleRate());
+    });
     return s.deviceSampleRate;
 }
 

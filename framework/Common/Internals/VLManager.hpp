@@ -47,7 +47,8 @@ public:
     // Replaces the engine; nothing else.
     static void setEngine(std::shared_ptr<AVAudioEngine> engine);
 
-    // The audio session's sample rate, captured once.
+    // The rate of the audio device, captured at the first call: the rate the engine's output
+    // device imposes (a JACK server's), else the session's.
     static double deviceSampleRate();
 
     static std::shared_ptr<VLNode> output();

@@ -399,6 +399,89 @@ TEST_F(RootScreenTest, AnExportedRecordingIsOfferedInTheShareSheetAtTheScreensCe
     unsetenv("XDG_MUSIC_DIR");
 }
 
+// A take is never lost: the save makes the music folder, a copy that cannot be made keeps the
+// sheet open with its reason on screen, a sheet closed unsaved asks before the take goes, and a
+// take still unsaved at the end is kept.
+TEST_F(RootScreenTest, ARecordingIsSavedIntoAMusicFolderMadeForItAndKeptUntilSavedOrDiscarded) {
+    open();
+    const auto scratch = std::filesystem::path(platform::temporaryDirectory()) / "takes";
+    const auto music = scratch / "home" / "Music";
+    std::filesystem::remove_all(scratch);
+    setenv("XDG_MUSIC_DIR", music.c_str(), 1);
+    const auto takePath = [](const std::string& name) { return std::filesystem::path(platform::temporaryDirectory()) / name; };
+    const auto makeTake = [&](const std::string& name) {
+        auto file = VLAudioFile::forWriting(takePath(name), audioSettings(format()));
+        EXPECT_TRUE(file);
+        return file ? *file : nullptr;
+    };
+    const auto sheet = [&] { return std::dynamic_pointer_cast<UIActivityViewController>(screen->presentedViewController()); };
+    const auto alert = [&] { return std::dynamic_pointer_cast<UIAlertController>(screen->presentedViewController()); };
+
+    // Saved: the missing folder is made; a clash keeps the sheet open with the reason shown.
+    const auto first = takePath("Pixtorn_first.wav");
+    screen->shareRecording(makeTake("Pixtorn_first.wav"));
+    ASSERT_TRUE(sheet());
+    EXPECT_EQ(sheet()->directory(), music);
+    EXPECT_TRUE(std::filesystem::is_directory(music));
+    std::filesystem::create_directories(music / "Pixtorn_first.wav");
+    sheet()->confirm();
+    settle();
+    ASSERT_TRUE(sheet()) << "the sheet stays open after a failed save";
+    EXPECT_NE(sheet()->problemLabel()->text().find("Not saved: "), std::string::npos) << sheet()->problemLabel()->text();
+    EXPECT_TRUE(std::filesystem::exists(first));
+    std::filesystem::remove(music / "Pixtorn_first.wav");
+    sheet()->confirm();
+    settle(1.0);
+    EXPECT_EQ(screen->presentedViewController(), nullptr);
+    EXPECT_EQ(platform::readWholeFile(music / "Pixtorn_first.wav").value_or("none"), platform::readWholeFile(first).value_or(""));
+    EXPECT_FALSE(screen->unsavedRecording());
+
+    // Closed unsaved: asked; "Save" offers it again, "Discard" deletes it.
+    const auto second = takePath("Pixtorn_second.wav");
+    screen->shareRecording(makeTake("Pixtorn_second.wav"));
+    sheet()->cancel();
+    settle(1.0);
+    ASSERT_TRUE(alert());
+    EXPECT_EQ(alert()->title(), "Discard Recording?");
+    EXPECT_EQ(alert()->message(), "Pixtorn_second.wav has not been saved.");
+    alert()->choose(1);
+    settle(1.0);
+    ASSERT_TRUE(sheet()) << "Save shows the sheet again";
+    sheet()->cancel();
+    settle(1.0);
+    ASSERT_TRUE(alert());
+    EXPECT_TRUE(std::filesystem::exists(second));
+    alert()->choose(0);
+    settle(1.0);
+    EXPECT_EQ(screen->presentedViewController(), nullptr);
+    EXPECT_FALSE(std::filesystem::exists(second));
+    EXPECT_FALSE(screen->unsavedRecording());
+
+    // A music folder that cannot be made is named on the sheet; at the end the take is kept in
+    // the home.
+    std::filesystem::remove_all(music);
+    ASSERT_TRUE(platform::writeFileAtomically(music, "a file where the folder should be"));
+    const auto home = scratch / "home";
+    const char* oldHome = std::getenv("HOME");
+    const std::string savedHome = oldHome ? oldHome : "";
+    setenv("HOME", home.c_str(), 1);
+    const auto third = takePath("Pixtorn_third.wav");
+    screen->shareRecording(makeTake("Pixtorn_third.wav"));
+    ASSERT_TRUE(sheet());
+    EXPECT_NE(sheet()->problemLabel()->text().find("Cannot make the music folder " + music.string()), std::string::npos)
+        << sheet()->problemLabel()->text();
+    const auto kept = screen->keepUnsavedRecording();
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(*kept, home / "Pixtorn_third.wav");
+    EXPECT_EQ(platform::readWholeFile(*kept).value_or("none"), platform::readWholeFile(third).value_or(""));
+    EXPECT_FALSE(screen->keepUnsavedRecording()) << "kept once";
+    screen->dismiss(false);
+    if (oldHome) setenv("HOME", savedHome.c_str(), 1);
+    else unsetenv("HOME");
+    unsetenv("XDG_MUSIC_DIR");
+    std::filesystem::remove_all(scratch);
+}
+
 TEST_F(RootScreenTest, TheLinkButtonDoesNothingWithoutASessionAndItsViewKeepsTheSessionItShows) {
     open();
     const auto before = screen->linkButton.lock()->backgroundColor();

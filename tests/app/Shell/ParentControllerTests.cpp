@@ -14,8 +14,10 @@
 #include "framework/Common/Internals/VLManager.hpp"
 #include "framework/Common/Internals/VLSettings.hpp"
 #include "platform/foundation/FilePersistence.hpp"
+#include "platform/foundation/OSLog.hpp"
 #include "platform/foundation/RenderThread.hpp"
 #include "platform/foundation/RunLoop.hpp"
+#include "platform/uikit/UIAlertController.hpp"
 #include "platform/uikit/UIDevice.hpp"
 #include "platform/uikit/UIDeviceMachineScope.hpp"
 #include "platform/uikit/UILabel.hpp"
@@ -141,6 +143,40 @@ TEST_F(RootScreenTest, LaunchCountsDecideTheIntroductionTheTipsAndTheLockExplana
         EXPECT_TRUE(screen->seqController()->didShowTips);
         EXPECT_EQ(screen->seqController()->shownLockPopUp, c.launches > 20);
         screen->dismiss(false);
+        screen->conductor()->midi->removeListener(*screen);
+        screen.reset();
+    }
+}
+
+// Whatever the launch count, every presentation of the first appearance is shown: the review
+// prompt of the seventh launch waits for the introduction of the same launch to close.
+TEST_F(RootScreenTest, NoPresentationIsRefusedOnAnyLaunchCountAndTheReviewPromptFollowsTheIntroduction) {
+    // The first run, the counts with and without the introduction, the review's, and after.
+    for (const std::int64_t launches : {0, 1, 6, 7, 8, 14, 21, 22, 28}) {
+        SCOPED_TRACE(launches);
+        resetSettings();
+        auto settings = SettingsStore::shared().appSettings();
+        settings->firstRun = launches == 0;
+        settings->launches = launches;
+        ASSERT_TRUE(SettingsStore::shared().save());
+        platform::CapturedLog log;
+        open(Deliverable::standalone, true, true);
+        settle(4.0);
+        const auto alert = [&] { return std::dynamic_pointer_cast<UIAlertController>(screen->presentedViewController()); };
+        if (launches == 7) {
+            ASSERT_TRUE(std::dynamic_pointer_cast<IntroController>(screen->presentedViewController()))
+                << "the introduction stays until it is closed";
+            settle(10.0);
+            tap(std::dynamic_pointer_cast<IntroController>(screen->presentedViewController())->closeButton());
+            settle(1.0);
+            ASSERT_TRUE(alert()) << "the review prompt follows the introduction";
+            EXPECT_EQ(alert()->title(), "THANK YOU!");
+        } else {
+            EXPECT_FALSE(alert() && alert()->title() == "THANK YOU!");
+        }
+        for (const auto& message : log.messages())
+            EXPECT_EQ(message.find("already presenting"), std::string::npos) << message;
+        if (screen->presentedViewController()) screen->dismiss(false);
         screen->conductor()->midi->removeListener(*screen);
         screen.reset();
     }

@@ -114,6 +114,8 @@ TEST(PrimaraPixtornX11StandaloneJack, OneDesignSizeWindowWhoseEffectsButtonAndKe
     ASSERT_FALSE(folder.path.empty());
     auto environment = folder.home();
     environment["VELORA_AUDIO_DEVICE"] = "";
+    // As ./run starts it: the program finds its pictures and sounds itself.
+    environment["VELORA_RESOURCE_DIR"] = "";
     environment["FONTCONFIG_FILE"] = std::getenv("FONTCONFIG_FILE");
     // A later run: no introduction covers the screen.
     std::filesystem::create_directories(folder.path + "/data/group.pixtorn");
@@ -125,6 +127,7 @@ TEST(PrimaraPixtornX11StandaloneJack, OneDesignSizeWindowWhoseEffectsButtonAndKe
     })) << program.output() << program.errors();
     EXPECT_EQ(program.output().find("No display"), std::string::npos);
     EXPECT_NE(program.output().find("audio to jack"), std::string::npos) << program.output();
+    EXPECT_EQ(program.errors().find("not found"), std::string::npos) << program.errors();
 
     // One window, of the design size.
     const std::string windows = programWindows();

@@ -7,8 +7,9 @@
 #include <vector>
 
 // The standalone program run as a process of its own for one test: extra environment
-// variables, its standard output and standard error each in a file, signals sent by its id,
-// and its end awaited with a bound. Ended by its id when the object goes. Control thread.
+// variables, its standard output and standard error each in a file, signals sent to its
+// process group (its own, so a script that starts the program hands them on), and its end
+// awaited with a bound. Ended by its group's id when the object goes. Control thread.
 class ProgramProcess {
 public:
     ProgramProcess(const std::string& program, std::vector<std::string> arguments,

@@ -26,12 +26,15 @@ std::string nodeText(const LilvNode* node) { return node ? lilv_node_as_string(n
 
 } // namespace
 
-TEST(LV2Bundle, TheBundleHoldsTheSharedObjectTheTurtleAndTheAssetsBeside) {
+TEST(LV2Bundle, TheBundleHoldsTheSharedObjectTheTurtleAndTheAssets) {
     const auto folder = testkit::pixtornLV2Folder();
     const auto bundle = folder / lv2identity::kBundleName;
     for (const auto& file : {bundle / "manifest.ttl", bundle / lv2identity::kPluginFileName,
-                             bundle / lv2identity::kBinaryName, folder / "assets" / "Kestro_Assets" / "PresetBanks"})
+                             bundle / lv2identity::kBinaryName, bundle / "assets" / "Kestro_Assets" / "PresetBanks"})
         EXPECT_TRUE(std::filesystem::exists(file)) << file;
+    // The folder hosts scan holds bundles only.
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        EXPECT_TRUE(std::filesystem::exists(entry.path() / "manifest.ttl")) << entry.path() << " is no LV2 bundle";
     // Only the descriptor leaves the shared object.
     const std::string exported = testkit::commandOutput("nm -D --defined-only '" +
                                                         (bundle / lv2identity::kBinaryName).string() +
@@ -167,11 +170,12 @@ TEST(LV2Bundle, EveryFactoryPresetIsListedWithItsNameEveryPortValueAndTheStatePr
     lilv_node_free(label);
 }
 
-TEST(LV2Bundle, Lv2lsListsThePlugInFromTheBuildTree) {
+TEST(LV2Bundle, Lv2lsListsThePlugInFromTheBuildTreeAndNothingElse) {
     if (testkit::commandOutput("command -v lv2ls").empty()) GTEST_SKIP() << "lv2ls (lilv-utils) is missing";
     const std::string listed =
         testkit::commandOutput("LV2_PATH='" + testkit::pixtornLV2Folder().string() + "' lv2ls 2>&1");
-    EXPECT_NE(listed.find(lv2identity::kPluginURI), std::string::npos) << listed;
+    // No error about a folder that is no bundle, only the plug-in's URI.
+    EXPECT_EQ(listed, std::string(lv2identity::kPluginURI) + "\n");
 }
 
 TEST(LV2Bundle, SordValidateFindsNoErrorInTheTurtleAgainstTheLV2Schemas) {
