@@ -76,17 +76,21 @@ void ternaryStep(Op& op) noexcept {
 
 template <class F>
 void unaryBlock(Op& op, std::uint32_t frames) noexcept {
-    for (std::uint32_t f = 0; f < frames; ++f) op.out[0][f] = F{}(op.in[0][f * op.stride[0]]);
+    const BlockInput x = blockInput(op, 0);
+    SPFLOAT* const out = op.out[0];
+    for (std::uint32_t f = 0; f < frames; ++f) out[f] = F{}(x[f]);
 }
 template <class F>
 void binaryBlock(Op& op, std::uint32_t frames) noexcept {
-    for (std::uint32_t f = 0; f < frames; ++f)
-        op.out[0][f] = F{}(op.in[0][f * op.stride[0]], op.in[1][f * op.stride[1]]);
+    const BlockInput a = blockInput(op, 0), b = blockInput(op, 1);
+    SPFLOAT* const out = op.out[0];
+    for (std::uint32_t f = 0; f < frames; ++f) out[f] = F{}(a[f], b[f]);
 }
 template <class F>
 void ternaryBlock(Op& op, std::uint32_t frames) noexcept {
-    for (std::uint32_t f = 0; f < frames; ++f)
-        op.out[0][f] = F{}(op.in[0][f * op.stride[0]], op.in[1][f * op.stride[1]], op.in[2][f * op.stride[2]]);
+    const BlockInput a = blockInput(op, 0), b = blockInput(op, 1), c = blockInput(op, 2);
+    SPFLOAT* const out = op.out[0];
+    for (std::uint32_t f = 0; f < frames; ++f) out[f] = F{}(a[f], b[f], c[f]);
 }
 
 int swapWord(plumber_data& pd, Call&) {
