@@ -77,6 +77,22 @@ struct Operand {
     int input = -1;          // the frame input (register 14 + input) it reads, if any
 };
 
+// One use of a function of the "fe" map (the state of its call), with the user-data slot it
+// owns and the frame it bound at initialisation, if any.
+struct FunctionUse {
+    plumber_dyn_func func = nullptr;
+    void* userData = nullptr;
+    plumber_frame_func frame = nullptr;
+    void* frameContext = nullptr;
+};
+
+// Calls the function a "fe" call resolved at initialisation, in mode 2. Render thread.
+inline void callFunctionFrame(plumber_data& pd, Call& call) noexcept {
+    auto& use = *static_cast<FunctionUse*>(call.state);
+    if (use.frame != nullptr) use.frame(use.frameContext, &pd.sporth);
+    else use.func(&pd, &pd.sporth, &use.userData);
+}
+
 // A call of a function of the "fe" map in a compiled program: the stack it is handed, and
 // where the values it leaves go.
 struct FunctionSite {

@@ -98,7 +98,7 @@ void runCalls(plumber_data& pd, Program& program, std::size_t first) noexcept {
 }
 
 // Lays out `operands` on the plumber's stack as they are at frame `frame` of a block.
-void layOut(sporth_stack& stack, const std::vector<Operand>& operands, std::uint32_t frame) noexcept {
+inline void layOut(sporth_stack& stack, const std::vector<Operand>& operands, std::uint32_t frame) noexcept {
     stack.pos = 0;
     for (const Operand& operand : operands) {
         sporth_stack_val& v = stack.stack[stack.pos++];
@@ -111,10 +111,10 @@ void layOut(sporth_stack& stack, const std::vector<Operand>& operands, std::uint
 // Calls the function of a site at frame `frame` of a block and takes what it leaves to the
 // site's places; false, with the compiled form given up, when it leaves another count or a
 // string (its leftovers stay on the plumber's stack).
-bool callSite(plumber_data& pd, FunctionSite& site, std::uint32_t frame) noexcept {
+inline bool callSite(plumber_data& pd, FunctionSite& site, std::uint32_t frame) noexcept {
     sporth_stack& stack = pd.sporth;
     layOut(stack, site.before, frame);
-    callFunction(pd, *site.call);
+    callFunctionFrame(pd, *site.call);
     bool same = stack.pos == static_cast<int>(site.after.size());
     for (int k = 0; same && k < stack.pos; ++k) same = stack.stack[k].type == SPORTH_FLOAT;
     if (!same) {
@@ -655,6 +655,13 @@ int plumber_ftmap_add_function(plumber_data* pd, const char* name, plumber_dyn_f
     return PLUMBER_OK;
 }
 
+int plumber_bind_frame(plumber_data* pd, plumber_frame_func frame, void* context) {
+    if (pd == nullptr || frame == nullptr || pd->mode != PLUMBER_INIT) return PLUMBER_NOTOK;
+    pd->boundFrame = frame;
+    pd->boundFrameContext = context;
+    return PLUMBER_OK;
+}
+
 int plumber_parse_string(plumber_data* pd, const char* text) {
     if (pd == nullptr || text == nullptr) return PLUMBER_NOTOK;
     pd->lastError.clear();
@@ -720,7 +727,8 @@ void takeResults(plumber_data& pd, const Compiled& compiled, const SPFLOAT* cons
                 stride = 1;
             }
         }
-        for (std::uint32_t f = from; f < to; ++f) out[f] = value[f * stride];
+        if (stride == 0) std::fill(out + from, out + to, value[0]);
+        else std::copy(value + from, value + to, out + from);
     }
 }
 
@@ -763,7 +771,7 @@ int plumber_compute_frames(plumber_data* pd, std::uint32_t frames, const SPFLOAT
             for (int c = 0; c < inputCount; ++c) pd->p[14 + c] = inputs[c][start + f];
             if (f > at) {
                 layOut(pd->sporth, site.before, f);
-                callFunction(*pd, *site.call);
+                callFunctionFrame(*pd, *site.call);
             }
             runCalls(*pd, program, site.next);
             for (int c = 0; c < channels; ++c) outputs[c][start + f] = sporth_stack_pop_float(&pd->sporth);
