@@ -127,6 +127,53 @@ void moduleBlock(Op& op, std::uint32_t frames) noexcept {
     }
 }
 
+// The blocks of `op` and of its partner, two modules of the same word, frame by frame
+// together. Render thread.
+template <class Module, std::size_t In, std::size_t Out, class Step>
+void moduleBlockPair(Op& op, std::uint32_t frames) noexcept {
+    constexpr std::size_t kIn = In > 0 ? In : 1;
+    Op& other = *op.partner;
+    BlockModule<Module> heldFirst(op.state), heldSecond(other.state);
+    Module* const first = heldFirst.get();
+    Module* const second = heldSecond.get();
+    // As in `moduleBlock`, only the inputs of each frame are stored anew.
+    SPFLOAT a[kIn] = {}, b[kIn] = {};
+    const SPFLOAT* varyingFirst[kIn] = {};
+    const SPFLOAT* varyingSecond[kIn] = {};
+    std::size_t slotFirst[kIn] = {}, slotSecond[kIn] = {};
+    std::size_t countFirst = 0, countSecond = 0;
+    for (std::size_t k = 0; k < In; ++k) {
+        a[k] = op.in[k][0];
+        b[k] = other.in[k][0];
+        if (op.stride[k] != 0) {
+            varyingFirst[countFirst] = op.in[k];
+            slotFirst[countFirst++] = k;
+        }
+        if (other.stride[k] != 0) {
+            varyingSecond[countSecond] = other.in[k];
+            slotSecond[countSecond++] = k;
+        }
+    }
+    SPFLOAT* outFirst[Out];
+    SPFLOAT* outSecond[Out];
+    for (std::size_t i = 0; i < Out; ++i) {
+        outFirst[i] = op.out[i];
+        outSecond[i] = other.out[i];
+    }
+    sp_data* const sp = op.sp;
+    for (std::uint32_t f = 0; f < frames; ++f) {
+        for (std::size_t j = 0; j < countFirst; ++j) a[slotFirst[j]] = varyingFirst[j][f];
+        for (std::size_t j = 0; j < countSecond; ++j) b[slotSecond[j]] = varyingSecond[j][f];
+        SPFLOAT x[Out] = {}, y[Out] = {};
+        Step{}(sp, first, static_cast<const SPFLOAT*>(a), static_cast<SPFLOAT*>(x));
+        Step{}(sp, second, static_cast<const SPFLOAT*>(b), static_cast<SPFLOAT*>(y));
+        for (std::size_t i = 0; i < Out; ++i) {
+            outFirst[i][f] = x[i];
+            outSecond[i][f] = y[i];
+        }
+    }
+}
+
 // A word over the module `Module` with `In` number inputs and `Out` outputs. At
 // initialisation `init(sp, module, inputs)` readies a new module (inputs marked for
 // initialisation read there) and the word leaves zeros; each frame
@@ -149,6 +196,7 @@ inline int moduleWord(plumber_data& pd, Call& call, Init init, Step step) noexce
         if (init(pd.sp, module, a) != SP_OK) return failCall(pd, call, "the module does not initialise");
         call.compute = &moduleStep<Module, In, Out, Step>;
         call.computeBlock = &moduleBlock<Module, In, Out, Step>;
+        call.computePairBlock = &moduleBlockPair<Module, In, Out, Step>;
         for (std::size_t i = 0; i < Out; ++i) push(pd, 0.0f);
     }
     return PLUMBER_OK;

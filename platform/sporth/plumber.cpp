@@ -323,6 +323,7 @@ public:
         out_.results = stack_;
         for (std::uint32_t k = 0; k < out_.results.size(); ++k)
             if (out_.results[k].input >= 0) out_.resultInputs.emplace_back(k, static_cast<std::uint32_t>(out_.results[k].input));
+        pairSteps();
         // Each op keeps the address of its site: the site list no longer grows.
         for (Op& op : out_.ops)
             if (op.run == &functionStep) op.state = &out_.sites[reinterpret_cast<std::uintptr_t>(op.state)];
@@ -537,7 +538,9 @@ private:
 
     bool step(Call& call, OpFunction run, BlockFunction runBlock, const std::vector<Operand>& numbers, int outputs) {
         if (!run || numbers.size() > std::size(Op{}.in) || outputs > 2) return false;
-        return emit(bound(call, run, runBlock, numbers), outputs);
+        Op op = bound(call, run, runBlock, numbers);
+        if (runBlock == call.computeBlock) op.runPair = call.computePairBlock;
+        return emit(op, outputs);
     }
 
     bool emit(Op op, int outputs) {
@@ -577,6 +580,33 @@ private:
         out_.sites.push_back(std::move(site));
         out_.ops.push_back(op);
         return true;
+    }
+
+    // Partners each module step with the next step of the same word that reads nothing the
+    // steps from it up to that one write, within the run of steps no function breaks.
+    void pairSteps() {
+        std::vector<Op>& ops = out_.ops;
+        for (std::size_t i = 0; i < ops.size(); ++i) {
+            if (!ops[i].runPair || ops[i].runBlock == &partneredBlock) continue;
+            for (std::size_t j = i + 1; j < ops.size() && ops[j].run != &functionStep; ++j) {
+                if (ops[j].runPair != ops[i].runPair || ops[j].runBlock == &partneredBlock ||
+                    readsOutputs(ops[j], i, j))
+                    continue;
+                ops[i].partner = &ops[j];
+                ops[i].runBlock = ops[i].runPair;
+                ops[j].runBlock = &partneredBlock;
+                break;
+            }
+        }
+    }
+
+    // Whether `op` reads a value one of the steps [first, last) writes.
+    bool readsOutputs(const Op& op, std::size_t first, std::size_t last) const {
+        for (const SPFLOAT* input : op.in)
+            for (std::size_t m = first; input && m < last; ++m)
+                for (const SPFLOAT* output : out_.ops[m].out)
+                    if (output && input == output) return true;
+        return false;
     }
 
     static constexpr SPFLOAT kZero = 0.0f;
@@ -627,6 +657,8 @@ int initialise(plumber_data& pd) {
 } // namespace
 
 // ---- the plumber ----
+
+void platform::sporth::partneredBlock(Op&, std::uint32_t) noexcept {}
 
 plumber_data::plumber_data() = default;
 

@@ -299,6 +299,12 @@ TEST(SporthInterpreter, FramesRunAtOnceEqualFramesRunOneByOne) {
         "\"t\" \"0 0\" gen_vals 0 \"t\" tget 1 + 0 \"t\" tset 0 \"t\" tget 1000 / 0.3 sine",
         "1 (_grows fe) 2 +",
         "0.25 dmetro (_pass fe) 0.01 0.1 0.1 tenvx 330 0.5 0.2 blsquare *",
+        // Modules of one word that run together over a block, and ones that must not: one
+        // reading the other's output, directly or through a step between them.
+        "(14 p) 1000 0.5 moogladder (15 p) 300 0.9 moogladder (14 p) 5000 0.2 moogladder + +",
+        "(14 p) 1000 0.5 moogladder 2000 0.7 moogladder",
+        "(14 p) 1000 0.5 moogladder 0.5 * 2000 0.7 moogladder (15 p) 800 0.3 moogladder",
+        "3 0.5 sine 440 * 400 + 0.5 sine",
     };
     constexpr std::uint32_t kFrames = 300; // past several blocks, ending inside one
     std::vector<float> left(kFrames), right(kFrames);
