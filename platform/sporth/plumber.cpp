@@ -137,12 +137,37 @@ void functionStep(Op& op) noexcept {
 }
 
 // The same over a block, frame after frame. A function that leaves another count stops the
-// block there: the frame is noted for the block's runner, which finishes the block.
+// block there: the frame is noted for the block's runner, which finishes the block. What the
+// frames read is taken into locals first, so the call, which may touch anything for all the
+// compiler knows, makes nothing be read again.
 void functionBlock(Op& op, std::uint32_t frames) noexcept {
     auto& site = *static_cast<FunctionSite*>(op.state);
+    plumber_data& pd = *op.pd;
+    Call& call = *site.call;
+    sporth_stack& stack = pd.sporth;
+    const Operand* const before = site.before.data();
+    const int depthBefore = static_cast<int>(site.before.size());
+    SPFLOAT* const* const after = site.after.data();
+    const int depthAfter = static_cast<int>(site.after.size());
     for (std::uint32_t f = 0; f < frames; ++f) {
-        if (callSite(*op.pd, site, f)) continue;
-        Compiled& compiled = op.pd->program->compiled;
+        for (int k = 0; k < depthBefore; ++k) {
+            const Operand& operand = before[k];
+            sporth_stack_val& v = stack.stack[k];
+            v.fval = operand.value ? operand.value[f * operand.stride] : 0.0f;
+            v.sval = operand.text;
+            v.type = operand.text ? SPORTH_STRING : SPORTH_FLOAT;
+        }
+        stack.pos = depthBefore;
+        callFunctionFrame(pd, call);
+        bool same = stack.pos == depthAfter;
+        for (int k = 0; same && k < depthAfter; ++k) same = stack.stack[k].type == SPORTH_FLOAT;
+        if (same) {
+            for (int k = 0; k < depthAfter; ++k) after[k][f] = stack.stack[k].fval;
+            continue;
+        }
+        Compiled& compiled = pd.program->compiled;
+        compiled.count = 0;
+        compiled.usable = false;
         compiled.divergedInBlock = true;
         compiled.diverged = f;
         compiled.divergedStep = static_cast<std::size_t>(&op - compiled.ops.data());
