@@ -149,6 +149,9 @@ void functionBlock(Op& op, std::uint32_t frames) noexcept {
     const int depthBefore = static_cast<int>(site.before.size());
     SPFLOAT* const* const after = site.after.data();
     const int depthAfter = static_cast<int>(site.after.size());
+    auto& use = *static_cast<FunctionUse*>(call.state);
+    const plumber_frame_func frame = use.frame;
+    void* const context = use.frameContext;
     for (std::uint32_t f = 0; f < frames; ++f) {
         for (int k = 0; k < depthBefore; ++k) {
             const Operand& operand = before[k];
@@ -158,7 +161,8 @@ void functionBlock(Op& op, std::uint32_t frames) noexcept {
             v.type = operand.text ? SPORTH_STRING : SPORTH_FLOAT;
         }
         stack.pos = depthBefore;
-        callFunctionFrame(pd, call);
+        if (frame != nullptr) frame(context, &stack);
+        else use.func(&pd, &stack, &use.userData);
         bool same = stack.pos == depthAfter;
         for (int k = 0; same && k < depthAfter; ++k) same = stack.stack[k].type == SPORTH_FLOAT;
         if (same) {
