@@ -136,6 +136,17 @@ void functionStep(Op& op) noexcept {
     if (!callSite(*op.pd, site, 0)) runCalls(*op.pd, *op.pd->program, site.next);
 }
 
+// Gives up the compiled form at frame `frame` of a block, where the function of step `op` left
+// another count, for the block's runner to finish the block. Render thread.
+void noteDivergence(plumber_data& pd, Op& op, std::uint32_t frame) noexcept {
+    Compiled& compiled = pd.program->compiled;
+    compiled.count = 0;
+    compiled.usable = false;
+    compiled.divergedInBlock = true;
+    compiled.diverged = frame;
+    compiled.divergedStep = static_cast<std::size_t>(&op - compiled.ops.data());
+}
+
 // The same over a block, frame after frame. A function that leaves another count stops the
 // block there: the frame is noted for the block's runner, which finishes the block. What the
 // frames read is taken into locals first, so the call, which may touch anything for all the
@@ -152,6 +163,27 @@ void functionBlock(Op& op, std::uint32_t frames) noexcept {
     auto& use = *static_cast<FunctionUse*>(call.state);
     const plumber_frame_func frame = use.frame;
     void* const context = use.frameContext;
+    // The usual site, one number handed on and one left, with its frame bound.
+    if (frame != nullptr && depthBefore == 1 && depthAfter == 1 && before[0].text == nullptr && before[0].value) {
+        const SPFLOAT* const value = before[0].value;
+        const std::uint32_t stride = before[0].stride;
+        SPFLOAT* const result = after[0];
+        sporth_stack_val& v = stack.stack[0];
+        for (std::uint32_t f = 0; f < frames; ++f) {
+            v.fval = value[f * stride];
+            v.sval = nullptr;
+            v.type = SPORTH_FLOAT;
+            stack.pos = 1;
+            frame(context, &stack);
+            if (stack.pos == 1 && v.type == SPORTH_FLOAT) {
+                result[f] = v.fval;
+                continue;
+            }
+            noteDivergence(pd, op, f);
+            return;
+        }
+        return;
+    }
     for (std::uint32_t f = 0; f < frames; ++f) {
         for (int k = 0; k < depthBefore; ++k) {
             const Operand& operand = before[k];
@@ -169,12 +201,7 @@ void functionBlock(Op& op, std::uint32_t frames) noexcept {
             for (int k = 0; k < depthAfter; ++k) after[k][f] = stack.stack[k].fval;
             continue;
         }
-        Compiled& compiled = pd.program->compiled;
-        compiled.count = 0;
-        compiled.usable = false;
-        compiled.divergedInBlock = true;
-        compiled.diverged = f;
-        compiled.divergedStep = static_cast<std::size_t>(&op - compiled.ops.data());
+        noteDivergence(pd, op, f);
         return;
     }
 }
