@@ -119,6 +119,18 @@ void moduleBlock(Op& op, std::uint32_t frames) noexcept {
         }
         return;
     }
+    if (count == 1 && slot[0] == 0) {
+        // Only the first input (a signal or a trigger) changes: with its slot known the inputs
+        // stay in registers.
+        const SPFLOAT* const first = varying[0];
+        for (std::uint32_t f = 0; f < frames; ++f) {
+            a[0] = first[f];
+            SPFLOAT out[Out] = {};
+            Step{}(sp, module, static_cast<const SPFLOAT*>(a), static_cast<SPFLOAT*>(out));
+            for (std::size_t i = 0; i < Out; ++i) outputs[i][f] = out[i];
+        }
+        return;
+    }
     for (std::uint32_t f = 0; f < frames; ++f) {
         for (std::size_t j = 0; j < count; ++j) a[slot[j]] = varying[j][f];
         SPFLOAT out[Out] = {};
