@@ -80,7 +80,12 @@ template <class F, unsigned Varying, std::size_t... K>
 void elementLoop(const SPFLOAT* const* in, SPFLOAT* __restrict out, std::uint32_t frames,
                  std::index_sequence<K...>) noexcept {
     const SPFLOAT* __restrict at[] = {in[K]...};
-    for (std::uint32_t f = 0; f < frames; ++f) out[f] = F{}(at[K][((Varying >> K) & 1u) ? f : 0]...);
+    // Runs of eight frames, a count the compiler vectorises without a tail of its own.
+    constexpr std::uint32_t kRun = 8;
+    std::uint32_t f = 0;
+    for (; f + kRun <= frames; f += kRun)
+        for (std::uint32_t j = 0; j < kRun; ++j) out[f + j] = F{}(at[K][((Varying >> K) & 1u) ? f + j : 0]...);
+    for (; f < frames; ++f) out[f] = F{}(at[K][((Varying >> K) & 1u) ? f : 0]...);
 }
 
 template <class F, std::size_t N, unsigned... Masks>
