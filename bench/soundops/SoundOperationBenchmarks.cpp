@@ -89,39 +89,73 @@ void BM_GeneratorMetronome(benchmark::State& state) {
     runGenerator(state, kMetronome, {600, 4, -1, 2000, 1000}, false);
 }
 
-void BM_LoopMetronome(benchmark::State& state) {
+// The metronome program's modules, set as its text and slots set them.
+struct MetronomeModules {
     sp_data* sp = nullptr;
-    sp_create(&sp);
     sp_metro metro;
-    sp_metro_init(sp, &metro);
-    metro.freq = 10;
     sp_tenvx env;
-    sp_tenvx_init(sp, &env);
-    env.atk = 0.001f;
-    env.hold = 0.01f;
-    env.rel = 0.001f;
     sp_count count;
-    sp_count_init(sp, &count);
-    count.count = 4;
     sp_osc osc;
-    sp_osc_init(sp, &osc, &sineTable(), 0);
-    osc.amp = 0.4f;
+    MetronomeModules() {
+        sp_create(&sp);
+        sp_metro_init(sp, &metro);
+        metro.freq = 10;
+        sp_tenvx_init(sp, &env);
+        env.atk = 0.001f;
+        env.hold = 0.01f;
+        env.rel = 0.001f;
+        sp_count_init(sp, &count);
+        count.count = 4;
+        sp_osc_init(sp, &osc, &sineTable(), 0);
+        osc.amp = 0.4f;
+    }
+    ~MetronomeModules() { sp_destroy(&sp); }
+    MetronomeModules(const MetronomeModules&) = delete;
+    MetronomeModules& operator=(const MetronomeModules&) = delete;
+
+    // One frame after the clock, from its trigger `t`; the count goes to `stored`.
+    float frame(float t, float& stored) noexcept {
+        const float e = platform::soundpipe::tenvxStep(env, t);
+        const float c = platform::soundpipe::countStep(count, t);
+        stored = c;
+        osc.freq = c == 0 ? 2000.0f : 1000.0f;
+        return e * platform::soundpipe::oscStep(osc);
+    }
+};
+
+void BM_LoopMetronome(benchmark::State& state) {
+    MetronomeModules m;
+    Buffers buffers;
+    float stored = 0;
+    for (auto _ : state) {
+        for (std::uint32_t i = 0; i < kFrames; ++i)
+            buffers.left[i] = buffers.right[i] = m.frame(platform::soundpipe::metroStep(m.metro), stored);
+        benchmark::DoNotOptimize(buffers.left.data());
+        benchmark::DoNotOptimize(stored);
+    }
+    state.SetItemsProcessed(state.iterations() * kFrames);
+}
+
+// The same modules and, at each frame, the program's custom unit generator called directly on
+// a stack holding the trigger, as the program text does (the loop above leaves it out).
+void BM_LoopMetronomeWithUgen(benchmark::State& state) {
+    MetronomeModules m;
+    auto ugen = VLCustomUgen::create("pass", "f", {}, [](VLCustomUgen&, VLSporthStack&, std::any&) {});
+    sporth_stack stack;
+    ugen->stack.setStack(&stack);
     Buffers buffers;
     float stored = 0;
     for (auto _ : state) {
         for (std::uint32_t i = 0; i < kFrames; ++i) {
-            const float t = platform::soundpipe::metroStep(metro);
-            const float e = platform::soundpipe::tenvxStep(env, t);
-            const float c = platform::soundpipe::countStep(count, t);
-            stored = c;
-            osc.freq = c == 0 ? 2000.0f : 1000.0f;
-            buffers.left[i] = buffers.right[i] = e * platform::soundpipe::oscStep(osc);
+            stack.pos = 0;
+            sporth_stack_push_float(&stack, platform::soundpipe::metroStep(m.metro));
+            ugen->callComputeFunction();
+            buffers.left[i] = buffers.right[i] = m.frame(sporth_stack_pop_float(&stack), stored);
         }
         benchmark::DoNotOptimize(buffers.left.data());
         benchmark::DoNotOptimize(stored);
     }
     state.SetItemsProcessed(state.iterations() * kFrames);
-    sp_destroy(&sp);
 }
 
 void BM_GeneratorKick(benchmark::State& state) { runGenerator(state, kKick, {}, true); }
@@ -190,6 +224,7 @@ BENCHMARK(BM_GeneratorSine);
 BENCHMARK(BM_LoopSine);
 BENCHMARK(BM_GeneratorMetronome);
 BENCHMARK(BM_LoopMetronome);
+BENCHMARK(BM_LoopMetronomeWithUgen);
 BENCHMARK(BM_GeneratorKick);
 BENCHMARK(BM_LoopKick);
 BENCHMARK(BM_EffectMoogLadder);

@@ -74,19 +74,47 @@ void ternaryStep(Op& op) noexcept {
     *op.out[0] = F{}(*op.in[0], *op.in[1], *op.in[2]);
 }
 
+// The frames of a word over its inputs, bit k of `Varying` set for an input of each frame
+// (the others hold all block): with the strides known the loop runs on whole vectors.
+template <class F, unsigned Varying, std::size_t... K>
+void elementLoop(const SPFLOAT* const* in, SPFLOAT* __restrict out, std::uint32_t frames,
+                 std::index_sequence<K...>) noexcept {
+    const SPFLOAT* __restrict at[] = {in[K]...};
+    // Runs of eight frames, a count the compiler vectorises without a tail of its own.
+    constexpr std::uint32_t kRun = 8;
+    std::uint32_t f = 0;
+    for (; f + kRun <= frames; f += kRun)
+        for (std::uint32_t j = 0; j < kRun; ++j) out[f + j] = F{}(at[K][((Varying >> K) & 1u) ? f + j : 0]...);
+    for (; f < frames; ++f) out[f] = F{}(at[K][((Varying >> K) & 1u) ? f : 0]...);
+}
+
+template <class F, std::size_t N, unsigned... Masks>
+void elementBlockOf(Op& op, std::uint32_t frames, std::integer_sequence<unsigned, Masks...>) noexcept {
+    unsigned varying = 0;
+    for (std::size_t k = 0; k < N; ++k)
+        if (op.stride[k] != 0) varying |= 1u << k;
+    const SPFLOAT* in[N];
+    for (std::size_t k = 0; k < N; ++k) in[k] = op.in[k];
+    SPFLOAT* const out = op.out[0];
+    ((varying == Masks ? elementLoop<F, Masks>(in, out, frames, std::make_index_sequence<N>{}) : void()), ...);
+}
+
+template <class F, std::size_t N>
+void elementBlock(Op& op, std::uint32_t frames) noexcept {
+    elementBlockOf<F, N>(op, frames, std::make_integer_sequence<unsigned, 1u << N>{});
+}
+
 template <class F>
 void unaryBlock(Op& op, std::uint32_t frames) noexcept {
-    for (std::uint32_t f = 0; f < frames; ++f) op.out[0][f] = F{}(op.in[0][f * op.stride[0]]);
+    elementBlock<F, 1>(op, frames);
 }
 template <class F>
 void binaryBlock(Op& op, std::uint32_t frames) noexcept {
-    for (std::uint32_t f = 0; f < frames; ++f)
-        op.out[0][f] = F{}(op.in[0][f * op.stride[0]], op.in[1][f * op.stride[1]]);
+    elementBlock<F, 2>(op, frames);
 }
 template <class F>
 void ternaryBlock(Op& op, std::uint32_t frames) noexcept {
-    for (std::uint32_t f = 0; f < frames; ++f)
-        op.out[0][f] = F{}(op.in[0][f * op.stride[0]], op.in[1][f * op.stride[1]], op.in[2][f * op.stride[2]]);
+    elementBlock<F, 3>(op, frames);
 }
 
 int swapWord(plumber_data& pd, Call&) {
@@ -283,12 +311,6 @@ int genSine(plumber_data& pd, Call& call) {
     return PLUMBER_OK;
 }
 
-// One use of a function of the "fe" map, with the user-data slot it owns.
-struct FunctionUse {
-    plumber_dyn_func func = nullptr;
-    void* userData = nullptr;
-};
-
 void releaseFunctionUse(plumber_data& pd, Call& call) {
     auto* use = static_cast<FunctionUse*>(call.state);
     pd.mode = PLUMBER_DESTROY;
@@ -299,8 +321,8 @@ void releaseFunctionUse(plumber_data& pd, Call& call) {
 int functionCall(plumber_data& pd, Call& call) {
     const char* name = sporth_stack_pop_string(&pd.sporth);
     if (pd.mode == PLUMBER_COMPUTE) {
-        auto& use = stateOf<FunctionUse>(call);
-        return use.func(&pd, &pd.sporth, &use.userData);
+        callFunctionFrame(pd, call);
+        return PLUMBER_OK;
     }
     if (pd.mode != PLUMBER_INIT) return PLUMBER_OK;
     auto it = name != nullptr ? pd.functions.find(std::string_view(name)) : pd.functions.end();
@@ -310,7 +332,12 @@ int functionCall(plumber_data& pd, Call& call) {
     if (use == nullptr) return failCall(pd, call, "out of memory");
     call.state = use;
     call.release = &releaseFunctionUse;
-    if (use->func(&pd, &pd.sporth, &use->userData) != PLUMBER_OK)
+    pd.boundFrame = nullptr;
+    pd.boundFrameContext = nullptr;
+    const int status = use->func(&pd, &pd.sporth, &use->userData);
+    use->frame = std::exchange(pd.boundFrame, nullptr);
+    use->frameContext = std::exchange(pd.boundFrameContext, nullptr);
+    if (status != PLUMBER_OK)
         return failCall(pd, call, "the function \"" + std::string(name) + "\" refuses its arguments");
     return PLUMBER_OK;
 }
@@ -356,9 +383,5 @@ const WordForm* wordForm(std::string_view name) noexcept {
     return nullptr;
 }
 
-int callFunction(plumber_data& pd, Call& call) noexcept {
-    auto& use = stateOf<FunctionUse>(call);
-    return use.func(&pd, &pd.sporth, &use.userData);
-}
 
 } // namespace platform::sporth

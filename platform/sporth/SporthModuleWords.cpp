@@ -61,6 +61,17 @@
 
 // The words that drive the modules of the DSP layer.
 namespace platform::sporth {
+
+template <> inline constexpr bool kRunsOnCopy<sp_osc> = true;
+template <> inline constexpr bool kRunsOnCopy<sp_metro> = true;
+template <> inline constexpr bool kRunsOnCopy<sp_dmetro> = true;
+template <> inline constexpr bool kRunsOnCopy<sp_count> = true;
+template <> inline constexpr bool kRunsOnCopy<sp_line> = true;
+template <> inline constexpr bool kRunsOnCopy<sp_expon> = true;
+template <> inline constexpr bool kRunsOnCopy<sp_tenv> = true;
+template <> inline constexpr bool kRunsOnCopy<sp_tenvx> = true;
+template <> inline constexpr bool kRunsOnCopy<sp_moogladder> = true;
+
 namespace {
 
 using In = const SPFLOAT*;
@@ -129,11 +140,14 @@ void oscmorph4Step(Op& op) noexcept {
 }
 
 void oscBlock(Op& op, std::uint32_t frames) noexcept {
-    auto& m = *static_cast<sp_osc*>(op.state);
+    BlockModule<sp_osc> held(op.state);
+    auto& m = *held.get();
+    const BlockInput freq = blockInput(op, 0), amp = blockInput(op, 1);
+    SPFLOAT* const out = op.out[0];
     for (std::uint32_t f = 0; f < frames; ++f) {
-        m.freq = op.in[0][f * op.stride[0]];
-        m.amp = op.in[1][f * op.stride[1]];
-        op.out[0][f] = soundpipe::oscStep(m);
+        m.freq = freq[f];
+        m.amp = amp[f];
+        out[f] = soundpipe::oscStep(m);
     }
 }
 
@@ -331,12 +345,21 @@ inline void setStages(Module* m, In a) noexcept {
 // The same over a block, each input read where it lies (see "sine").
 template <class Module, float (*Step)(Module&, float) noexcept>
 void stagesBlock(Op& op, std::uint32_t frames) noexcept {
-    auto& m = *static_cast<Module*>(op.state);
-    for (std::uint32_t f = 0; f < frames; ++f) {
-        const SPFLOAT a[4] = {op.in[0][f * op.stride[0]], op.in[1][f * op.stride[1]], op.in[2][f * op.stride[2]],
-                              op.in[3][f * op.stride[3]]};
+    BlockModule<Module> held(op.state);
+    auto& m = *held.get();
+    const BlockInput trigger = blockInput(op, 0), first = blockInput(op, 1), second = blockInput(op, 2),
+                     third = blockInput(op, 3);
+    SPFLOAT* const out = op.out[0];
+    if (first.holds() && second.holds() && third.holds()) {
+        const SPFLOAT a[4] = {0.0f, first[0], second[0], third[0]};
         setStages(&m, a);
-        op.out[0][f] = Step(m, a[0]);
+        for (std::uint32_t f = 0; f < frames; ++f) out[f] = Step(m, trigger[f]);
+        return;
+    }
+    for (std::uint32_t f = 0; f < frames; ++f) {
+        const SPFLOAT a[4] = {trigger[f], first[f], second[f], third[f]};
+        setStages(&m, a);
+        out[f] = Step(m, a[0]);
     }
 }
 

@@ -50,6 +50,9 @@ struct Call {
     // word's computation, reading its inputs from and writing its outputs to fixed places.
     OpFunction compute = nullptr;
     BlockFunction computeBlock = nullptr;
+    // Runs the block of this step and of its partner (`Op::partner`, a step of the same word)
+    // frame by frame together, so the two modules' chains overlap as in one hand-written loop.
+    BlockFunction computePairBlock = nullptr;
 };
 
 // One step of a compiled program: its function with everything bound, its inputs read from
@@ -66,7 +69,14 @@ struct Op {
     std::uint8_t stride[6] = {}; // 1 for a value of each frame, 0 for one that holds all block
     int index = 0;               // a register
     bool uniform = false;        // a pure step of inputs that hold all block: run for one frame
+    BlockFunction runPair = nullptr; // see `Call::computePairBlock`
+    // A later step of the same word this one runs its block with (that step's own block then
+    // does nothing): it reads nothing the steps from this one up to it write.
+    Op* partner = nullptr;
 };
+
+// The block of a step a partner runs. Render thread.
+void partneredBlock(Op& op, std::uint32_t frames) noexcept;
 
 // A value on the stack of a compiled program: a number at a fixed place, or a string.
 struct Operand {
@@ -76,6 +86,22 @@ struct Operand {
     std::uint8_t stride = 0; // 1 when it differs from frame to frame of a block
     int input = -1;          // the frame input (register 14 + input) it reads, if any
 };
+
+// One use of a function of the "fe" map (the state of its call), with the user-data slot it
+// owns and the frame it bound at initialisation, if any.
+struct FunctionUse {
+    plumber_dyn_func func = nullptr;
+    void* userData = nullptr;
+    plumber_frame_func frame = nullptr;
+    void* frameContext = nullptr;
+};
+
+// Calls the function a "fe" call resolved at initialisation, in mode 2. Render thread.
+inline void callFunctionFrame(plumber_data& pd, Call& call) noexcept {
+    auto& use = *static_cast<FunctionUse*>(call.state);
+    if (use.frame != nullptr) use.frame(use.frameContext, &pd.sporth);
+    else use.func(&pd, &pd.sporth, &use.userData);
+}
 
 // A call of a function of the "fe" map in a compiled program: the stack it is handed, and
 // where the values it leaves go.

@@ -106,9 +106,6 @@ struct WordForm {
 // The form of basic word `name`, or null for a module word (whose step its call holds). Any thread.
 const WordForm* wordForm(std::string_view name) noexcept;
 
-// Calls the function a "fe" call resolved at initialisation, in the plumber's mode. Render thread.
-int callFunction(plumber_data& pd, Call& call) noexcept;
-
 // The functions of the basic words and of the module words, by name. Any thread.
 std::span<const std::pair<std::string_view, WordFunction>> basicWordFunctions() noexcept;
 std::span<const std::pair<std::string_view, WordFunction>> moduleWordFunctions() noexcept;

@@ -98,7 +98,7 @@ void runCalls(plumber_data& pd, Program& program, std::size_t first) noexcept {
 }
 
 // Lays out `operands` on the plumber's stack as they are at frame `frame` of a block.
-void layOut(sporth_stack& stack, const std::vector<Operand>& operands, std::uint32_t frame) noexcept {
+inline void layOut(sporth_stack& stack, const std::vector<Operand>& operands, std::uint32_t frame) noexcept {
     stack.pos = 0;
     for (const Operand& operand : operands) {
         sporth_stack_val& v = stack.stack[stack.pos++];
@@ -111,10 +111,10 @@ void layOut(sporth_stack& stack, const std::vector<Operand>& operands, std::uint
 // Calls the function of a site at frame `frame` of a block and takes what it leaves to the
 // site's places; false, with the compiled form given up, when it leaves another count or a
 // string (its leftovers stay on the plumber's stack).
-bool callSite(plumber_data& pd, FunctionSite& site, std::uint32_t frame) noexcept {
+inline bool callSite(plumber_data& pd, FunctionSite& site, std::uint32_t frame) noexcept {
     sporth_stack& stack = pd.sporth;
     layOut(stack, site.before, frame);
-    callFunction(pd, *site.call);
+    callFunctionFrame(pd, *site.call);
     bool same = stack.pos == static_cast<int>(site.after.size());
     for (int k = 0; same && k < stack.pos; ++k) same = stack.stack[k].type == SPORTH_FLOAT;
     if (!same) {
@@ -136,16 +136,72 @@ void functionStep(Op& op) noexcept {
     if (!callSite(*op.pd, site, 0)) runCalls(*op.pd, *op.pd->program, site.next);
 }
 
+// Gives up the compiled form at frame `frame` of a block, where the function of step `op` left
+// another count, for the block's runner to finish the block. Render thread.
+void noteDivergence(plumber_data& pd, Op& op, std::uint32_t frame) noexcept {
+    Compiled& compiled = pd.program->compiled;
+    compiled.count = 0;
+    compiled.usable = false;
+    compiled.divergedInBlock = true;
+    compiled.diverged = frame;
+    compiled.divergedStep = static_cast<std::size_t>(&op - compiled.ops.data());
+}
+
 // The same over a block, frame after frame. A function that leaves another count stops the
-// block there: the frame is noted for the block's runner, which finishes the block.
+// block there: the frame is noted for the block's runner, which finishes the block. What the
+// frames read is taken into locals first, so the call, which may touch anything for all the
+// compiler knows, makes nothing be read again.
 void functionBlock(Op& op, std::uint32_t frames) noexcept {
     auto& site = *static_cast<FunctionSite*>(op.state);
+    plumber_data& pd = *op.pd;
+    Call& call = *site.call;
+    sporth_stack& stack = pd.sporth;
+    const Operand* const before = site.before.data();
+    const int depthBefore = static_cast<int>(site.before.size());
+    SPFLOAT* const* const after = site.after.data();
+    const int depthAfter = static_cast<int>(site.after.size());
+    auto& use = *static_cast<FunctionUse*>(call.state);
+    const plumber_frame_func frame = use.frame;
+    void* const context = use.frameContext;
+    // The usual site, one number handed on and one left, with its frame bound.
+    if (frame != nullptr && depthBefore == 1 && depthAfter == 1 && before[0].text == nullptr && before[0].value) {
+        const SPFLOAT* const value = before[0].value;
+        const std::uint32_t stride = before[0].stride;
+        SPFLOAT* const result = after[0];
+        sporth_stack_val& v = stack.stack[0];
+        for (std::uint32_t f = 0; f < frames; ++f) {
+            v.fval = value[f * stride];
+            v.sval = nullptr;
+            v.type = SPORTH_FLOAT;
+            stack.pos = 1;
+            frame(context, &stack);
+            if (stack.pos == 1 && v.type == SPORTH_FLOAT) {
+                result[f] = v.fval;
+                continue;
+            }
+            noteDivergence(pd, op, f);
+            return;
+        }
+        return;
+    }
     for (std::uint32_t f = 0; f < frames; ++f) {
-        if (callSite(*op.pd, site, f)) continue;
-        Compiled& compiled = op.pd->program->compiled;
-        compiled.divergedInBlock = true;
-        compiled.diverged = f;
-        compiled.divergedStep = static_cast<std::size_t>(&op - compiled.ops.data());
+        for (int k = 0; k < depthBefore; ++k) {
+            const Operand& operand = before[k];
+            sporth_stack_val& v = stack.stack[k];
+            v.fval = operand.value ? operand.value[f * operand.stride] : 0.0f;
+            v.sval = operand.text;
+            v.type = operand.text ? SPORTH_STRING : SPORTH_FLOAT;
+        }
+        stack.pos = depthBefore;
+        if (frame != nullptr) frame(context, &stack);
+        else use.func(&pd, &stack, &use.userData);
+        bool same = stack.pos == depthAfter;
+        for (int k = 0; same && k < depthAfter; ++k) same = stack.stack[k].type == SPORTH_FLOAT;
+        if (same) {
+            for (int k = 0; k < depthAfter; ++k) after[k][f] = stack.stack[k].fval;
+            continue;
+        }
+        noteDivergence(pd, op, f);
         return;
     }
 }
@@ -323,6 +379,7 @@ public:
         out_.results = stack_;
         for (std::uint32_t k = 0; k < out_.results.size(); ++k)
             if (out_.results[k].input >= 0) out_.resultInputs.emplace_back(k, static_cast<std::uint32_t>(out_.results[k].input));
+        pairSteps();
         // Each op keeps the address of its site: the site list no longer grows.
         for (Op& op : out_.ops)
             if (op.run == &functionStep) op.state = &out_.sites[reinterpret_cast<std::uintptr_t>(op.state)];
@@ -537,7 +594,9 @@ private:
 
     bool step(Call& call, OpFunction run, BlockFunction runBlock, const std::vector<Operand>& numbers, int outputs) {
         if (!run || numbers.size() > std::size(Op{}.in) || outputs > 2) return false;
-        return emit(bound(call, run, runBlock, numbers), outputs);
+        Op op = bound(call, run, runBlock, numbers);
+        if (runBlock == call.computeBlock) op.runPair = call.computePairBlock;
+        return emit(op, outputs);
     }
 
     bool emit(Op op, int outputs) {
@@ -577,6 +636,33 @@ private:
         out_.sites.push_back(std::move(site));
         out_.ops.push_back(op);
         return true;
+    }
+
+    // Partners each module step with the next step of the same word that reads nothing the
+    // steps from it up to that one write, within the run of steps no function breaks.
+    void pairSteps() {
+        std::vector<Op>& ops = out_.ops;
+        for (std::size_t i = 0; i < ops.size(); ++i) {
+            if (!ops[i].runPair || ops[i].runBlock == &partneredBlock) continue;
+            for (std::size_t j = i + 1; j < ops.size() && ops[j].run != &functionStep; ++j) {
+                if (ops[j].runPair != ops[i].runPair || ops[j].runBlock == &partneredBlock ||
+                    readsOutputs(ops[j], i, j))
+                    continue;
+                ops[i].partner = &ops[j];
+                ops[i].runBlock = ops[i].runPair;
+                ops[j].runBlock = &partneredBlock;
+                break;
+            }
+        }
+    }
+
+    // Whether `op` reads a value one of the steps [first, last) writes.
+    bool readsOutputs(const Op& op, std::size_t first, std::size_t last) const {
+        for (const SPFLOAT* input : op.in)
+            for (std::size_t m = first; input && m < last; ++m)
+                for (const SPFLOAT* output : out_.ops[m].out)
+                    if (output && input == output) return true;
+        return false;
     }
 
     static constexpr SPFLOAT kZero = 0.0f;
@@ -628,6 +714,8 @@ int initialise(plumber_data& pd) {
 
 // ---- the plumber ----
 
+void platform::sporth::partneredBlock(Op&, std::uint32_t) noexcept {}
+
 plumber_data::plumber_data() = default;
 
 plumber_data::~plumber_data() { destroyProgram(*this); }
@@ -652,6 +740,13 @@ int plumber_init(plumber_data* pd) {
 int plumber_ftmap_add_function(plumber_data* pd, const char* name, plumber_dyn_func func, void* ud) {
     if (pd == nullptr || name == nullptr || func == nullptr) return PLUMBER_NOTOK;
     pd->functions.insert_or_assign(std::string(name), Function{func, ud});
+    return PLUMBER_OK;
+}
+
+int plumber_bind_frame(plumber_data* pd, plumber_frame_func frame, void* context) {
+    if (pd == nullptr || frame == nullptr || pd->mode != PLUMBER_INIT) return PLUMBER_NOTOK;
+    pd->boundFrame = frame;
+    pd->boundFrameContext = context;
     return PLUMBER_OK;
 }
 
@@ -720,7 +815,8 @@ void takeResults(plumber_data& pd, const Compiled& compiled, const SPFLOAT* cons
                 stride = 1;
             }
         }
-        for (std::uint32_t f = from; f < to; ++f) out[f] = value[f * stride];
+        if (stride == 0) std::fill(out + from, out + to, value[0]);
+        else std::copy(value + from, value + to, out + from);
     }
 }
 
@@ -763,7 +859,7 @@ int plumber_compute_frames(plumber_data* pd, std::uint32_t frames, const SPFLOAT
             for (int c = 0; c < inputCount; ++c) pd->p[14 + c] = inputs[c][start + f];
             if (f > at) {
                 layOut(pd->sporth, site.before, f);
-                callFunction(*pd, *site.call);
+                callFunctionFrame(*pd, *site.call);
             }
             runCalls(*pd, program, site.next);
             for (int c = 0; c < channels; ++c) outputs[c][start + f] = sporth_stack_pop_float(&pd->sporth);

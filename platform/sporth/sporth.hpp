@@ -52,6 +52,10 @@ struct plumber_data;
 // `mode`), the stack and the address of the user-data slot of that one use.
 using plumber_dyn_func = int (*)(plumber_data* pd, sporth_stack* stack, void** ud);
 
+// What mode 2 of one use of a function does, bound at its initialisation: called with the
+// context the function gave and the stack. Render thread.
+using plumber_frame_func = void (*)(void* context, sporth_stack* stack) noexcept;
+
 namespace platform::sporth {
 struct Program;
 struct Function {
@@ -77,6 +81,10 @@ struct plumber_data {
     // The message of the last failure ("" after a success).
     std::string lastError;
 
+    // The frame a function being initialised bound for its use (see `plumber_bind_frame`).
+    plumber_frame_func boundFrame = nullptr;
+    void* boundFrameContext = nullptr;
+
     std::unique_ptr<platform::sporth::Program> program;
     std::map<std::string, platform::sporth::Function, std::less<>> functions;
 };
@@ -89,6 +97,11 @@ int plumber_init(plumber_data* pd);
 
 // Adds (or replaces) the function `name` of the "fe" map with its user data. Control thread.
 int plumber_ftmap_add_function(plumber_data* pd, const char* name, plumber_dyn_func func, void* ud);
+
+// Called by a function of the "fe" map in its initialisation (mode 1): each frame of that use
+// then calls `frame(context, stack)` where it would call the function in mode 2, without
+// going through its user-data slot. Destruction still calls the function. Control thread.
+int plumber_bind_frame(plumber_data* pd, plumber_frame_func frame, void* context);
 
 // Parses `text` into the plumber's program (replacing the one before, which is destroyed).
 // Bad text (an unknown word, an open string, a number that is not finite, too few

@@ -19,6 +19,10 @@ std::shared_ptr<VLCustomUgen> VLCustomUgen::create(std::string name, std::string
 
 std::shared_ptr<VLCustomUgen> VLCustomUgen::duplicate() const { return create(name_, argTypes_, userData, computeFunction_); }
 
+void VLCustomUgen::computeFrame(void* ugen, sporth_stack*) noexcept {
+    static_cast<VLCustomUgen*>(ugen)->callComputeFunction();
+}
+
 int VLCustomUgen::bridge(plumber_data* pd, sporth_stack* stack, void** ud) {
     switch (pd->mode) {
     case PLUMBER_CREATE:
@@ -35,6 +39,8 @@ int VLCustomUgen::bridge(plumber_data* pd, sporth_stack* stack, void** ud) {
             return PLUMBER_NOTOK;
         }
         slot->ugen->callComputeFunction();
+        // Each frame calls the duplicate straight away.
+        plumber_bind_frame(pd, &computeFrame, slot->ugen.get());
         return PLUMBER_OK;
     }
     case PLUMBER_COMPUTE:

@@ -41,6 +41,9 @@ public:
     static int bridge(plumber_data* pd, sporth_stack* stack, void** ud);
 
 private:
+    // A frame of a use, bound at its initialisation: runs the duplicate `ugen`.
+    static void computeFrame(void* ugen, sporth_stack* stack) noexcept;
+
     VLCustomUgen(std::string name, std::string argTypes, std::any userData, ComputeFunction computeFunction)
         : userData(std::move(userData)), name_(std::move(name)), argTypes_(std::move(argTypes)),
           computeFunction_(std::move(computeFunction)) {}

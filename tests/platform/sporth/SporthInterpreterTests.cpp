@@ -243,6 +243,17 @@ int growsLater(plumber_data* pd, sporth_stack* stack, void** ud) {
     return PLUMBER_OK;
 }
 
+// The same through a frame bound at initialisation, as the framework's unit generators bind theirs.
+void growsLaterFrame(void* context, sporth_stack* stack) noexcept {
+    auto* calls = static_cast<int*>(context);
+    if (++*calls >= 3) sporth_stack_push_float(stack, 7.0f);
+}
+
+int growsLaterBound(plumber_data* pd, sporth_stack*, void** ud) {
+    if (pd->mode == PLUMBER_INIT) plumber_bind_frame(pd, &growsLaterFrame, *ud);
+    return PLUMBER_OK;
+}
+
 // Frames keep the order of the text: a register or table slot read before the word that
 // writes it in the same frame reads the previous frame's value (initialisation runs the
 // text once, so the first frame reads what it wrote), one read after it the new one; a
@@ -298,7 +309,14 @@ TEST(SporthInterpreter, FramesRunAtOnceEqualFramesRunOneByOne) {
         "(0 p) 1 + 0 pset (0 p) 0.001 * 0.5 sine (15 p) +",
         "\"t\" \"0 0\" gen_vals 0 \"t\" tget 1 + 0 \"t\" tset 0 \"t\" tget 1000 / 0.3 sine",
         "1 (_grows fe) 2 +",
+        "1 (_growsBound fe) 2 +",
         "0.25 dmetro (_pass fe) 0.01 0.1 0.1 tenvx 330 0.5 0.2 blsquare *",
+        // Modules of one word that run together over a block, and ones that must not: one
+        // reading the other's output, directly or through a step between them.
+        "(14 p) 1000 0.5 moogladder (15 p) 300 0.9 moogladder (14 p) 5000 0.2 moogladder + +",
+        "(14 p) 1000 0.5 moogladder 2000 0.7 moogladder",
+        "(14 p) 1000 0.5 moogladder 0.5 * 2000 0.7 moogladder (15 p) 800 0.3 moogladder",
+        "3 0.5 sine 440 * 400 + 0.5 sine",
     };
     constexpr std::uint32_t kFrames = 300; // past several blocks, ending inside one
     std::vector<float> left(kFrames), right(kFrames);
@@ -314,6 +332,7 @@ TEST(SporthInterpreter, FramesRunAtOnceEqualFramesRunOneByOne) {
         for (auto* m : {&once, &atOnce}) {
             plumber_ftmap_add_function(&m->pd, "pass", &leaveInPlace, nullptr);
             plumber_ftmap_add_function(&m->pd, "grows", &growsLater, m == &once ? &callsOnce : &callsAtOnce);
+            plumber_ftmap_add_function(&m->pd, "growsBound", &growsLaterBound, m == &once ? &callsOnce : &callsAtOnce);
             m->pd.p[0] = 600.0f;
             m->pd.p[1] = 4.0f;
             m->pd.p[3] = 2000.0f;
