@@ -3,7 +3,8 @@
 // small host with the same features (URID map and unmap, options with the block lengths and the
 // sample rate, bounded block length, a worker that does its work between runs) and the same
 // notes, 48 kHz. Every round each instrument renders one block, the one that goes first turning
-// every round; the time is the run() thread's CPU time (CLOCK_THREAD_CPUTIME_ID) inside run().
+// every round; the time is the run() thread's CPU time (CLOCK_THREAD_CPUTIME_ID) inside run(),
+// less what reading that clock costs.
 // samplv1 gets a 10 s sawtooth written for it, through its sample file property.
 //
 // BM_PeerInstruments/<notes>/<frames>: "<name>_ns_per_frame" and "ours_over_<name>".
@@ -33,6 +34,7 @@
 #define VELORA_HAVE_DSSI 1
 #endif
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -58,6 +60,22 @@ double threadSeconds() {
     timespec t{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
     return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
+
+// What reading the clock twice costs, taken off every timed call (on a virtual machine the
+// thread's clock can be a system call of a microsecond or more).
+double clockCost() {
+    static const double cost = [] {
+        constexpr int kReads = 2000;
+        double best = 1.0;
+        for (int round = 0; round < 5; ++round) {
+            const double start = threadSeconds();
+            for (int i = 0; i < kReads; ++i) benchmark::DoNotOptimize(threadSeconds());
+            best = std::min(best, (threadSeconds() - start) / (kReads + 1));
+        }
+        return best;
+    }();
+    return cost;
 }
 
 // URIDs for every instrument: one table, taken only while instruments are made.
@@ -203,7 +221,7 @@ public:
         }
         const double start = threadSeconds();
         lilv_instance_run(instance_, frames);
-        const double took = threadSeconds() - start;
+        const double took = threadSeconds() - start - clockCost();
         if (input_) lv2_atom_sequence_clear(input_);
         // The worker's turn, outside run(): requests made during run() are done and answered.
         doWork();
@@ -345,7 +363,7 @@ public:
     double run(std::uint32_t frames) override {
         const double start = threadSeconds();
         descriptor_->run_synth(handle_, frames, events_.data(), static_cast<unsigned long>(events_.size()));
-        const double took = threadSeconds() - start;
+        const double took = threadSeconds() - start - clockCost();
         events_.clear();
         return took;
     }
