@@ -27,6 +27,17 @@ inline int straightRun(const AdjustableDelayLine& line, std::int32_t i, int left
     return std::min({left, line.capacity - line.writeIndex, line.capacity - 1 - i});
 }
 
+// A line's slots and weights over one straight run.
+struct LineRun {
+    LineRun(AdjustableDelayLine& line, ReadPoint p) noexcept
+        : near(1.0f - p.frac), far(p.frac), feedback(line.feedback), read(line.buffer.get() + p.i),
+          write(line.buffer.get() + line.writeIndex) {}
+    float delayed(int k) const noexcept { return near * read[k] + far * read[k + 1]; }
+    const float near, far, feedback;
+    const float* const read;
+    float* const write;
+};
+
 // Moves both of the line's slots `frames` ahead after a straight run.
 inline void advance(AdjustableDelayLine& line, int frames, float last) noexcept {
     line.writeIndex += frames;
@@ -106,13 +117,7 @@ void StereoDelay::renderNormal(int frameCount, const float* const in[2], float* 
             ++done;
             continue;
         }
-        const float leftNear = 1.0f - l.frac, leftFar = l.frac;
-        const float rightNear = 1.0f - r.frac, rightFar = r.frac;
-        const float leftFeedback = left_.feedback, rightFeedback = right_.feedback;
-        const float* leftRead = left_.buffer.get() + l.i;
-        const float* rightRead = right_.buffer.get() + r.i;
-        float* leftWrite = left_.buffer.get() + left_.writeIndex;
-        float* rightWrite = right_.buffer.get() + right_.writeIndex;
+        const LineRun lr(left_, l), rr(right_, r);
         const float* x0 = in[0] + done;
         const float* x1 = in[1] + done;
         float* y0 = out[0] + done;
@@ -122,10 +127,10 @@ void StereoDelay::renderNormal(int frameCount, const float* const in[2], float* 
         for (int k = 0; k < run; ++k) {
             const float left = x0[k];
             const float right = x1[k];
-            a = leftNear * leftRead[k] + leftFar * leftRead[k + 1];
-            b = rightNear * rightRead[k] + rightFar * rightRead[k + 1];
-            leftWrite[k] = flushed(left + leftFeedback * a);
-            rightWrite[k] = flushed(right + rightFeedback * b);
+            a = lr.delayed(k);
+            b = rr.delayed(k);
+            lr.write[k] = flushed(left + lr.feedback * a);
+            rr.write[k] = flushed(right + rr.feedback * b);
             y0[k] = wet * a + mix * left;
             y1[k] = wet * b + mix * right;
         }
@@ -155,13 +160,7 @@ void StereoDelay::renderPingPong(int frameCount, const float* const in[2], float
             ++done;
             continue;
         }
-        const float leftNear = 1.0f - l.frac, leftFar = l.frac;
-        const float rightNear = 1.0f - r.frac, rightFar = r.frac;
-        const float leftOwn = left_.feedback, rightOwn = right_.feedback;
-        const float* leftRead = left_.buffer.get() + l.i;
-        const float* rightRead = right_.buffer.get() + r.i;
-        float* leftWrite = left_.buffer.get() + left_.writeIndex;
-        float* rightWrite = right_.buffer.get() + right_.writeIndex;
+        const LineRun lr(left_, l), rr(right_, r);
         const float* x0 = in[0] + done;
         const float* x1 = in[1] + done;
         float* y0 = out[0] + done;
@@ -172,10 +171,10 @@ void StereoDelay::renderPingPong(int frameCount, const float* const in[2], float
             const float left = x0[k];
             const float right = x1[k];
             const float entering = (left + right) * 0.5f + feedback * b;
-            a = leftNear * leftRead[k] + leftFar * leftRead[k + 1];
-            leftWrite[k] = flushed(entering + leftOwn * a);
-            b = rightNear * rightRead[k] + rightFar * rightRead[k + 1];
-            rightWrite[k] = flushed(a + rightOwn * b);
+            a = lr.delayed(k);
+            lr.write[k] = flushed(entering + lr.feedback * a);
+            b = rr.delayed(k);
+            rr.write[k] = flushed(a + rr.feedback * b);
             y0[k] = wet * a + mix * left;
             y1[k] = wet * b + mix * right;
         }
