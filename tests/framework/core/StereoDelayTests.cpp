@@ -1,8 +1,11 @@
 #include "framework/core/StereoDelay.hpp"
+#include "framework/core/AdjustableDelayLine.hpp"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 namespace {
@@ -89,6 +92,89 @@ TEST(StereoDelay, ClearDropsPendingEchoesAndAnUninitialisedEngineOutputsItsInput
     StereoDelay bare;
     bare.setDryWetMix(0.0f);
     EXPECT_EQ(echoes(click(bare, 0.25f, -0.5f, 3).right), (Echoes{{0, -0.5f}}));
+}
+
+// The engine's rules written out one sample at a time over two plain delay lines.
+struct ReferenceDelay {
+    VeloraCore::AdjustableDelayLine left, right;
+    float feedback = 0.0f, mix = 0.5f;
+    bool pingPong = false;
+
+    void set(double ms, float fb, float m, bool pp) {
+        left.setDelayMs(ms);
+        right.setDelayMs(ms);
+        feedback = fb;
+        mix = m;
+        pingPong = pp;
+        left.feedback = right.feedback = pp ? 0.0f : fb;
+    }
+    void frame(float x0, float x1, float& y0, float& y1) {
+        if (pingPong) {
+            const float a = left.push((x0 + x1) * 0.5f + feedback * right.lastOutput);
+            const float b = right.push(a);
+            y0 = (1.0f - mix) * a + mix * x0;
+            y1 = (1.0f - mix) * b + mix * x1;
+            return;
+        }
+        y0 = (1.0f - mix) * left.push(x0) + mix * x0;
+        y1 = (1.0f - mix) * right.push(x1) + mix * x1;
+    }
+};
+
+// Long renders past several wraps of the lines, in blocks of changing length with new
+// settings at each block (times with fractions, down to the one-sample floor and up to the
+// whole line, feedback up to 1, ping-pong switched on and off), rendered in place and not.
+TEST(StereoDelay, MatchesASampleBySampleReferenceOverWrapsAndSettingChanges) {
+    struct Case { const char* name; double rate; double longestMs; bool inPlace; };
+    const Case cases[] = {
+        {"48 kHz, 2 s lines", 48000.0, 2000.0, false},
+        {"1 kHz, 50 ms lines, in place", 1000.0, 50.0, true},
+        {"8 kHz, 3 ms lines", 8000.0, 3.0, false},
+    };
+    for (const Case& c : cases) {
+        StereoDelay delay;
+        delay.init(c.rate, c.longestMs);
+        ReferenceDelay reference;
+        reference.left.init(c.rate, c.longestMs);
+        reference.right.init(c.rate, c.longestMs);
+        std::uint32_t seed = 12345;
+        const auto next = [&seed] {
+            seed = seed * 1664525u + 1013904223u;
+            return static_cast<float>(seed >> 8) / 16777216.0f;
+        };
+        const int capacity = reference.left.capacity;
+        const int total = std::max(5 * capacity, 4000);
+        std::vector<float> x0(512), x1(512), y0(512), y1(512);
+        float worst = 0.0f;
+        int done = 0;
+        for (int block = 0; done < total; ++block) {
+            const int frames = 1 + static_cast<int>(next() * 300.0f);
+            const double ms = block % 7 == 0 ? 0.0 : block % 11 == 0 ? c.longestMs : next() * c.longestMs;
+            const float fb = block % 13 == 0 ? 1.0f : next() * 0.95f;
+            const float mix = next();
+            const bool pp = (block / 5) % 2 == 1;
+            delay.setDelayMs(ms);
+            delay.setFeedback(fb);
+            delay.setDryWetMix(mix);
+            delay.setPingPongMode(pp);
+            reference.set(ms, fb, mix, pp);
+            for (int n = 0; n < frames; ++n) {
+                x0[n] = block % 17 == 3 ? 0.0f : next() * 2.0f - 1.0f;
+                x1[n] = next() * 2.0f - 1.0f;
+            }
+            std::vector<float> r0(frames), r1(frames);
+            for (int n = 0; n < frames; ++n) reference.frame(x0[n], x1[n], r0[n], r1[n]);
+            const float* in[2] = {x0.data(), x1.data()};
+            float* out[2] = {c.inPlace ? x0.data() : y0.data(), c.inPlace ? x1.data() : y1.data()};
+            delay.render(frames, in, out);
+            for (int n = 0; n < frames; ++n) {
+                worst = std::max({worst, std::fabs(out[0][n] - r0[n]), std::fabs(out[1][n] - r1[n])});
+                ASSERT_TRUE(std::isfinite(out[0][n]) && std::isfinite(out[1][n])) << c.name;
+            }
+            done += frames;
+        }
+        EXPECT_LE(worst, 1e-6f) << c.name;
+    }
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "framework/Common/Nodes/Effects/Delay/StereoDelay/VLStereoDelayDSP.hpp"
 
+#include <algorithm>
 #include <cmath>
 
 void VLStereoDelayDSP::init(int channelCount, double sampleRate) noexcept {
@@ -19,8 +20,7 @@ float VLStereoDelayDSP::getParameter(AUParameterAddress address) noexcept {
     return VLEffectDSP::getParameter(address);
 }
 
-void VLStereoDelayDSP::applyChunk(std::int64_t t) noexcept {
-    stepRamps(t);
+void VLStereoDelayDSP::applyChunk() noexcept {
     const bool pingPongOn = pingPongRequested_.load(std::memory_order_relaxed);
     if (pingPongOn != delay_.pingPongMode()) delay_.setPingPongMode(pingPongOn);
     delay_.setDelayMs(static_cast<double>(value(time)) * 1000.0);
@@ -36,14 +36,20 @@ void VLStereoDelayDSP::process(std::uint32_t frameCount, std::uint32_t bufferOff
     const bool stereo = s.channels >= 2;
     const float* in[2] = {s.in->channel(0), s.in->channel(stereo ? 1 : 0)};
     float* out[2] = {s.out->channel(0), stereo ? s.out->channel(1) : nullptr};
-    renderChunks(
-        s, [&](std::int64_t t) { applyChunk(t); },
-        [&](std::uint32_t from, std::uint32_t to) {
-            const float* chunkIn[2] = {in[0] + from, in[1] + from};
-            // A single channel feeds both lines and keeps the left output.
-            float* chunkOut[2] = {out[0] + from, stereo ? out[1] + from : scratch_};
-            delay_.render(static_cast<int>(to - from), chunkIn, chunkOut);
-        });
+    // Values and a ping-pong request are taken where the ramps step; once they rest the rest
+    // of the stretch is one run.
+    glide(s, [&](std::uint32_t from, std::uint32_t to) {
+        if ((from & 7u) == 0) applyChunk();
+        // A single channel feeds both lines and keeps the left output; the right one goes to
+        // scratch, a piece at a time.
+        for (std::uint32_t f = from; f < to;) {
+            const std::uint32_t end = stereo ? to : std::min<std::uint32_t>(to, f + kScratchFrames);
+            const float* chunkIn[2] = {in[0] + f, in[1] + f};
+            float* chunkOut[2] = {out[0] + f, stereo ? out[1] + f : scratch_};
+            delay_.render(static_cast<int>(end - f), chunkIn, chunkOut);
+            f = end;
+        }
+    });
     passThrough(s, 2);
 }
 

@@ -26,9 +26,11 @@ struct VLStereoDelayParameters {
 // The stereo delay's kernel over the stereo delay engine, whose lines hold 2 s each.
 //
 // Notes: at every 8th frame of the buffer the ramps step and the engine takes the delay time,
-// the feedback and the mix, and any requested ping-pong mode (with the lines' feedback) and
-// clearing. The stereo rule of the effect frame applies. A stopped kernel passes its input
-// through; a clear requested meanwhile still happens.
+// the feedback and the mix, and any requested ping-pong mode (with the lines' feedback); once
+// every ramp rests, the rest of the buffer is one run and a ping-pong request waits for the next
+// buffer. A requested clearing happens at the start of a buffer. The stereo rule of the effect
+// frame applies. A stopped kernel passes its input through; a clear requested meanwhile still
+// happens.
 class VLStereoDelayDSP final : public VLEffectDSP<VLStereoDelayParameters, VLDSPBase> {
 public:
     static constexpr double kMaximumDelayMs = 2000.0;
@@ -51,12 +53,15 @@ public:
     void process(std::uint32_t frameCount, std::uint32_t bufferOffset) noexcept override;
 
 private:
-    void applyChunk(std::int64_t t) noexcept;
+    static constexpr std::uint32_t kScratchFrames = 64;
+
+    // Hands the ramps' values and any ping-pong request to the engine.
+    void applyChunk() noexcept;
 
     VeloraCore::StereoDelay delay_;
     std::atomic<bool> pingPongRequested_{false};
     std::atomic<bool> clearRequested_{false};
-    float scratch_[8] = {};
+    float scratch_[kScratchFrames] = {};
 };
 
 // A new stereo delay kernel, initialised for `channelCount` channels at `sampleRate`. Control thread.

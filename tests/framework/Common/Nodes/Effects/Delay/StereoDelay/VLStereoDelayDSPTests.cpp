@@ -3,9 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <limits>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -101,6 +106,60 @@ TEST(VLStereoDelayDSP, ClearAndStopActAtTheNextRender) {
     quiet.fillConstant(0.0f);
     testkit::renderCycle(*kernel, &quiet.input(), quiet.output(), 1024, 1280);
     for (std::uint32_t f = 0; f < 1024; ++f) ASSERT_EQ(quiet.outputChannel(0)[f], 0.0f) << "the echo was dropped";
+}
+
+// Renders the kernel at 4 kHz (lines of 8000 frames, wrapped more than once) in cycles of
+// `block` frames, with settings changed and gliding between cycles; both channels, frame by frame.
+std::vector<float> renderScenario(bool pingPongStart, std::uint32_t block) {
+    auto kernel = makeDelay(2, 4000.0);
+    kernel->setParameter(Row::rampDuration, 0.2f, false);
+    kernel->setParameter(Row::time, pingPongStart ? 0.0312f : 0.8f, true);
+    kernel->setParameter(Row::feedback, 0.5f, true);
+    kernel->setParameter(Row::dryWetMix, 0.4f, true);
+    kernel->setParameter(Row::pingPong, pingPongStart ? 1.0f : 0.0f, true);
+    constexpr std::uint32_t kTotal = 20000;
+    testkit::KernelBuffers buffers(2, kTotal);
+    buffers.fillSignal(0.8f, pingPongStart ? 7u : 3u);
+    for (std::uint32_t f = 6000; f < 9000; ++f) buffers.inputChannel(0)[f] = buffers.inputChannel(1)[f] = 0.0f;
+    for (std::uint32_t at = 0, cycle = 0; at < kTotal; at += block, ++cycle) {
+        if (cycle == 10) kernel->setParameter(Row::time, 0.3f, false);
+        if (cycle == 14) kernel->setParameter(Row::feedback, 0.85f, false);
+        if (cycle == 30) kernel->setParameter(Row::dryWetMix, 0.9f, false);
+        if (cycle == 40) kernel->setParameter(Row::pingPong, pingPongStart ? 0.0f : 1.0f, false);
+        if (cycle == 55) kernel->setParameter(Row::time, 1.7312f, false);
+        const std::uint32_t frames = std::min(block, kTotal - at);
+        buffers.window(at, frames);
+        testkit::renderCycle(*kernel, &buffers.input(), buffers.output(), frames, at);
+    }
+    std::vector<float> out;
+    for (std::uint32_t f = 0; f < kTotal; ++f) {
+        out.push_back(buffers.outputChannel(0)[f]);
+        out.push_back(buffers.outputChannel(1)[f]);
+    }
+    return out;
+}
+
+std::string fixturePath(const std::string& name) {
+    const char* source = std::getenv("VELORA_SOURCE_DIR");
+    return std::string(source ? source : ".") + "/tests/fixtures/stereodelay/" + name;
+}
+
+// Renders saved from the kernel's earlier, sample-by-sample engine: the echoes, feedback,
+// mix, glides and ping-pong switches stay within 1e-6 of them.
+TEST(VLStereoDelayDSP, RendersAsTheSampleBySampleEngineDid) {
+    struct Case { const char* file; bool pingPong; std::uint32_t block; };
+    const Case cases[] = {{"normal_256.f32", false, 256}, {"pingpong_37.f32", true, 37}};
+    for (const Case& c : cases) {
+        const std::vector<float> rendered = renderScenario(c.pingPong, c.block);
+        std::ifstream file(fixturePath(c.file), std::ios::binary);
+        ASSERT_TRUE(file) << c.file;
+        std::vector<float> saved(rendered.size());
+        file.read(reinterpret_cast<char*>(saved.data()), static_cast<std::streamsize>(saved.size() * sizeof(float)));
+        ASSERT_EQ(file.gcount(), static_cast<std::streamsize>(saved.size() * sizeof(float))) << c.file;
+        float worst = 0.0f;
+        for (std::size_t i = 0; i < saved.size(); ++i) worst = std::max(worst, std::fabs(rendered[i] - saved[i]));
+        EXPECT_LE(worst, 1e-6f) << c.file;
+    }
 }
 
 } // namespace
