@@ -103,8 +103,12 @@ TEST(LV2Bundle, TheTreeOfAFreshInstanceAndOfARestoredEmptyStateHoldsThePortDefau
         ASSERT_EQ(pairs.size(), kHostParameterCount);
         for (std::uint32_t i = 0; i < kHostParameterCount; ++i) {
             EXPECT_EQ(pairs[i]["identifier"].get<std::string>(), hostIdentifier(kHostParameterOrder[i])) << i;
-            EXPECT_EQ(pairs[i]["value"].get<float>(), instance.control(i))
-                << when << ": " << hostIdentifier(kHostParameterOrder[i]);
+            // An empty state puts both layers back on their parameter default, the pulse banks,
+            // where a fresh instance has turned them to samplers for its default sounds.
+            const BaseParameter parameter = kHostParameterOrder[i];
+            const bool oscMode = parameter == BaseParameter::layer1OscMode || parameter == BaseParameter::layer2OscMode;
+            const float expected = oscMode && std::string(when) != "fresh" ? defaultValue(parameter) : instance.control(i);
+            EXPECT_EQ(pairs[i]["value"].get<float>(), expected) << when << ": " << hostIdentifier(parameter);
         }
     }
 }
@@ -113,7 +117,7 @@ TEST(LV2Bundle, TheSoundSelectorsOfferEverySoundOfTheSoundTableAsAScalePointAndN
     LV2World world;
     const LilvPlugin* plugin = world.plugin();
     ASSERT_NE(plugin, nullptr);
-    const auto table = testkit::pixtornLV2Folder() / "assets" / "Kestro_Assets" / "Sounds" / "Kestro-SFZDB.tsv";
+    const auto table = testkit::pixtornLV2Folder() / lv2identity::kBundleName / "assets" / "Kestro_Assets" / "Sounds" / "Kestro-SFZDB.tsv";
     // The table's numbers and names, read here by line and tab.
     std::map<float, std::string> sounds;
     std::ifstream in(table);
