@@ -62,6 +62,8 @@ void ParentController::prepare(UIStoryboardSegue& segue, UIResponder*) {
             mod->pitchBendUpperSemitones = conductor_ ? conductor_->pitchBendUpperSemitones : 2.0f;
             mod->pitchBendLowerSemitones = conductor_ ? -conductor_->pitchBendLowerSemitones : -2.0f;
             mod->setPreferredContentSize(CGSize{380, 320});
+            // Centred on the screen without an arrow, in the body colour of the other settings.
+            mod->popoverPresentationController().backgroundColor = ParentController::settingsGrey();
         }
     }
     if (identifier == "SegueToEmail") {
