@@ -35,9 +35,19 @@ const char* kMetronome = "(0 p) bpm2rate metro (_triggerFunction fe) dup 0.001 0
 const char* kKick = "\"vl\" \"0 0 0 \" gen_vals \n \n(0 p)  0 \"vl\" tset\n \n0 \"vl\" tget 120 0.03 40 line  1 \"vl\" "
                     "tset\n \n0 \"vl\" tget 1 0.3 0 line  2 \"vl\" tset\n \n1 \"vl\" tget 2 \"vl\" tget sine  \n dup ";
 
+// A unit generator that leaves its trigger in place, at each frame and over a block, as the
+// metronome's callback does between clicks.
+std::shared_ptr<VLCustomUgen> passUgen() {
+    auto ugen = VLCustomUgen::create("pass", "f", {}, [](VLCustomUgen&, VLSporthStack&, std::any&) {});
+    ugen->setBlockComputeFunction(1, [](VLCustomUgen&, const VLCustomUgenBlock& block, std::any&) {
+        for (std::uint32_t f = 0; f < block.frames(); ++f) block.output(0, f) = block.input(0, f);
+    });
+    return ugen;
+}
+
 void runGenerator(benchmark::State& state, const char* text, std::vector<float> parameters, bool retrigger) {
     VLOperationGeneratorDSPKernel kernel;
-    kernel.addCustomUgen(VLCustomUgen::create("pass", "f", {}, [](VLCustomUgen&, VLSporthStack&, std::any&) {}));
+    kernel.addCustomUgen(passUgen());
     kernel.init(2, 44100);
     if (!kernel.setSporth(text).empty()) state.SkipWithError("the program does not compile");
     kernel.setParameters(parameters);
@@ -158,6 +168,35 @@ void BM_LoopMetronomeWithUgen(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kFrames);
 }
 
+// The same modules with a pass-through block function, as the unit generator's, called
+// through its function type once per 64 frames on the clock's triggers, as a loop over
+// blocks would call it.
+void BM_LoopMetronomeWithBlockUgen(benchmark::State& state) {
+    constexpr std::uint32_t kBlock = 64;
+    MetronomeModules m;
+    auto ugen = passUgen();
+    const VLCustomUgen::BlockComputeFunction pass = [](VLCustomUgen&, const VLCustomUgenBlock& block, std::any&) {
+        for (std::uint32_t f = 0; f < block.frames(); ++f) block.output(0, f) = block.input(0, f);
+    };
+    Buffers buffers;
+    float stored = 0;
+    float triggers[kBlock], passed[kBlock];
+    const float* inputs[] = {triggers};
+    const std::uint32_t strides[] = {1};
+    float* outputs[] = {passed};
+    for (auto _ : state) {
+        for (std::uint32_t start = 0; start < kFrames; start += kBlock) {
+            for (std::uint32_t f = 0; f < kBlock; ++f) triggers[f] = platform::soundpipe::metroStep(m.metro);
+            pass(*ugen, VLCustomUgenBlock(kBlock, inputs, strides, outputs), ugen->userData);
+            for (std::uint32_t f = 0; f < kBlock; ++f)
+                buffers.left[start + f] = buffers.right[start + f] = m.frame(passed[f], stored);
+        }
+        benchmark::DoNotOptimize(buffers.left.data());
+        benchmark::DoNotOptimize(stored);
+    }
+    state.SetItemsProcessed(state.iterations() * kFrames);
+}
+
 void BM_GeneratorKick(benchmark::State& state) { runGenerator(state, kKick, {}, true); }
 
 void BM_LoopKick(benchmark::State& state) {
@@ -225,6 +264,7 @@ BENCHMARK(BM_LoopSine);
 BENCHMARK(BM_GeneratorMetronome);
 BENCHMARK(BM_LoopMetronome);
 BENCHMARK(BM_LoopMetronomeWithUgen);
+BENCHMARK(BM_LoopMetronomeWithBlockUgen);
 BENCHMARK(BM_GeneratorKick);
 BENCHMARK(BM_LoopKick);
 BENCHMARK(BM_EffectMoogLadder);

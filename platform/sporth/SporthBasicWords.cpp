@@ -334,9 +334,15 @@ int functionCall(plumber_data& pd, Call& call) {
     call.release = &releaseFunctionUse;
     pd.boundFrame = nullptr;
     pd.boundFrameContext = nullptr;
+    pd.boundBlock = nullptr;
+    pd.boundBlockContext = nullptr;
     const int status = use->func(&pd, &pd.sporth, &use->userData);
     use->frame = std::exchange(pd.boundFrame, nullptr);
     use->frameContext = std::exchange(pd.boundFrameContext, nullptr);
+    use->block = std::exchange(pd.boundBlock, nullptr);
+    use->blockContext = std::exchange(pd.boundBlockContext, nullptr);
+    use->takes = std::exchange(pd.boundBlockTakes, 0);
+    use->leaves = std::exchange(pd.boundBlockLeaves, 0);
     if (status != PLUMBER_OK)
         return failCall(pd, call, "the function \"" + std::string(name) + "\" refuses its arguments");
     return PLUMBER_OK;

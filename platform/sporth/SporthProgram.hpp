@@ -94,6 +94,10 @@ struct FunctionUse {
     void* userData = nullptr;
     plumber_frame_func frame = nullptr;
     void* frameContext = nullptr;
+    plumber_block_func block = nullptr;
+    void* blockContext = nullptr;
+    int takes = 0;
+    int leaves = 0;
 };
 
 // Calls the function a "fe" call resolved at initialisation, in mode 2. Render thread.
@@ -110,6 +114,8 @@ struct FunctionSite {
     std::size_t next = 0; // the call after it
     std::vector<Operand> before;
     std::vector<SPFLOAT*> after;
+    // Whether a block calls the use's block entry: the stack around it is as it bound it.
+    bool blocks = false;
 };
 
 // The program compiled for the frame: the calls' stack positions are known when the text is

@@ -161,6 +161,22 @@ void functionBlock(Op& op, std::uint32_t frames) noexcept {
     SPFLOAT* const* const after = site.after.data();
     const int depthAfter = static_cast<int>(site.after.size());
     auto& use = *static_cast<FunctionUse*>(call.state);
+    if (site.blocks) {
+        // The use's own block: what lies below what it takes is handed on as it is.
+        const int below = depthBefore - use.takes;
+        const SPFLOAT* inputs[SPORTH_STACK_SIZE];
+        std::uint32_t strides[SPORTH_STACK_SIZE];
+        for (int k = 0; k < use.takes; ++k) {
+            inputs[k] = before[below + k].value;
+            strides[k] = before[below + k].stride;
+        }
+        use.block(use.blockContext, frames, inputs, strides, after + below);
+        for (int k = 0; k < below; ++k) {
+            const Operand& operand = before[k];
+            for (std::uint32_t f = 0; f < frames; ++f) after[k][f] = operand.value[f * operand.stride];
+        }
+        return;
+    }
     const plumber_frame_func frame = use.frame;
     void* const context = use.frameContext;
     // The usual site, one number handed on and one left, with its frame bound.
@@ -626,6 +642,7 @@ private:
             if (!at || !pushPlace(at)) return false;
             site.after.push_back(at);
         }
+        site.blocks = blockEntryFits(*static_cast<const FunctionUse*>(call.state), site);
         tableForwards_.clear();
         for (Operand& forward : registerForwards_) forward = Operand{};
         Op op;
@@ -635,6 +652,17 @@ private:
         op.state = reinterpret_cast<void*>(static_cast<std::uintptr_t>(out_.sites.size()));
         out_.sites.push_back(std::move(site));
         out_.ops.push_back(op);
+        return true;
+    }
+
+    // Whether the block entry `use` bound applies at `site`: numbers for all it takes, numbers
+    // below them (which it leaves as they are), and the count it leaves.
+    static bool blockEntryFits(const FunctionUse& use, const FunctionSite& site) {
+        const auto depth = static_cast<int>(site.before.size());
+        if (use.block == nullptr || use.takes > depth) return false;
+        if (static_cast<int>(site.after.size()) != depth - use.takes + use.leaves) return false;
+        for (const Operand& operand : site.before)
+            if (operand.text != nullptr || operand.value == nullptr) return false;
         return true;
     }
 
@@ -740,6 +768,17 @@ int plumber_init(plumber_data* pd) {
 int plumber_ftmap_add_function(plumber_data* pd, const char* name, plumber_dyn_func func, void* ud) {
     if (pd == nullptr || name == nullptr || func == nullptr) return PLUMBER_NOTOK;
     pd->functions.insert_or_assign(std::string(name), Function{func, ud});
+    return PLUMBER_OK;
+}
+
+int plumber_bind_block(plumber_data* pd, plumber_block_func block, void* context, int takes, int leaves) {
+    if (pd == nullptr || block == nullptr || pd->mode != PLUMBER_INIT || takes < 0 || leaves < 0 ||
+        takes > SPORTH_STACK_SIZE || leaves > SPORTH_STACK_SIZE)
+        return PLUMBER_NOTOK;
+    pd->boundBlock = block;
+    pd->boundBlockContext = context;
+    pd->boundBlockTakes = takes;
+    pd->boundBlockLeaves = leaves;
     return PLUMBER_OK;
 }
 

@@ -56,6 +56,13 @@ using plumber_dyn_func = int (*)(plumber_data* pd, sporth_stack* stack, void** u
 // context the function gave and the stack. Render thread.
 using plumber_frame_func = void (*)(void* context, sporth_stack* stack) noexcept;
 
+// What one use of a function does over `frames` frames at once, bound at its initialisation
+// (see `plumber_bind_block`): at frame f it is handed its numbers, number k (the deepest
+// first) at `inputs[k][f * strides[k]]`, and leaves its results, result i to `outputs[i][f]`,
+// exactly as its frame would have taken them off the stack and pushed them. Render thread.
+using plumber_block_func = void (*)(void* context, std::uint32_t frames, const SPFLOAT* const* inputs,
+                                    const std::uint32_t* strides, SPFLOAT* const* outputs) noexcept;
+
 namespace platform::sporth {
 struct Program;
 struct Function {
@@ -84,6 +91,11 @@ struct plumber_data {
     // The frame a function being initialised bound for its use (see `plumber_bind_frame`).
     plumber_frame_func boundFrame = nullptr;
     void* boundFrameContext = nullptr;
+    // The block a function being initialised bound for its use (see `plumber_bind_block`).
+    plumber_block_func boundBlock = nullptr;
+    void* boundBlockContext = nullptr;
+    int boundBlockTakes = 0;
+    int boundBlockLeaves = 0;
 
     std::unique_ptr<platform::sporth::Program> program;
     std::map<std::string, platform::sporth::Function, std::less<>> functions;
@@ -102,6 +114,15 @@ int plumber_ftmap_add_function(plumber_data* pd, const char* name, plumber_dyn_f
 // then calls `frame(context, stack)` where it would call the function in mode 2, without
 // going through its user-data slot. Destruction still calls the function. Control thread.
 int plumber_bind_frame(plumber_data* pd, plumber_frame_func frame, void* context);
+
+// Called by a function of the "fe" map in its initialisation (mode 1), besides binding its
+// frame: the use takes `takes` numbers off the top of the stack at each frame, leaves
+// `leaves` numbers in their place and touches nothing below, so a program running a block
+// step by step calls `block(context, ...)` once for the frames of the block instead of once
+// per frame. Where the use is handed a string, or the stack around it differs from that, the
+// frames still run one by one. PLUMBER_NOTOK outside initialisation or for counts outside the
+// stack. Control thread.
+int plumber_bind_block(plumber_data* pd, plumber_block_func block, void* context, int takes, int leaves);
 
 // Parses `text` into the plumber's program (replacing the one before, which is destroyed).
 // Bad text (an unknown word, an open string, a number that is not finite, too few

@@ -23,6 +23,15 @@ std::shared_ptr<VLMetronome> VLMetronome::create() {
                 if (const auto* clicks = std::any_cast<Clicks>(&userData)) (*clicks)->call();
             stack.pushFloat(trigger);
         });
+    node->callbackUgen_->setBlockComputeFunction(
+        1, [](VLCustomUgen&, const VLCustomUgenBlock& block, std::any& userData) {
+            const auto* clicks = std::any_cast<Clicks>(&userData);
+            for (std::uint32_t f = 0; f < block.frames(); ++f) {
+                const float trigger = block.input(0, f);
+                if (trigger != 0.0f && clicks) (*clicks)->call();
+                block.output(0, f) = trigger;
+            }
+        });
     construct(node, kProgram, {node->callbackUgen_});
     node->setParameters({node->tempo_, static_cast<double>(node->subdivision_), -1, node->frequency1_,
                          node->frequency2_});

@@ -17,10 +17,26 @@ std::shared_ptr<VLCustomUgen> VLCustomUgen::create(std::string name, std::string
         new VLCustomUgen(std::move(name), std::move(argTypes), std::move(userData), std::move(computeFunction)));
 }
 
-std::shared_ptr<VLCustomUgen> VLCustomUgen::duplicate() const { return create(name_, argTypes_, userData, computeFunction_); }
+std::shared_ptr<VLCustomUgen> VLCustomUgen::duplicate() const {
+    auto copy = create(name_, argTypes_, userData, computeFunction_);
+    copy->blockFunction_ = blockFunction_;
+    copy->blockResults_ = blockResults_;
+    return copy;
+}
+
+void VLCustomUgen::setBlockComputeFunction(int results, BlockComputeFunction blockFunction) {
+    blockFunction_ = std::move(blockFunction);
+    blockResults_ = results;
+}
 
 void VLCustomUgen::computeFrame(void* ugen, sporth_stack*) noexcept {
     static_cast<VLCustomUgen*>(ugen)->callComputeFunction();
+}
+
+void VLCustomUgen::computeBlock(void* ugen, std::uint32_t frames, const SPFLOAT* const* inputs,
+                                const std::uint32_t* strides, SPFLOAT* const* outputs) noexcept {
+    auto& self = *static_cast<VLCustomUgen*>(ugen);
+    self.blockFunction_(self, VLCustomUgenBlock(frames, inputs, strides, outputs), self.userData);
 }
 
 int VLCustomUgen::bridge(plumber_data* pd, sporth_stack* stack, void** ud) {
@@ -39,8 +55,12 @@ int VLCustomUgen::bridge(plumber_data* pd, sporth_stack* stack, void** ud) {
             return PLUMBER_NOTOK;
         }
         slot->ugen->callComputeFunction();
-        // Each frame calls the duplicate straight away.
+        // Each frame calls the duplicate straight away, and a block its block function.
         plumber_bind_frame(pd, &computeFrame, slot->ugen.get());
+        const std::string& types = slot->ugen->argTypes_;
+        if (slot->ugen->blockFunction_ && types.find_first_not_of('f') == std::string::npos)
+            plumber_bind_block(pd, &computeBlock, slot->ugen.get(), static_cast<int>(types.size()),
+                               slot->ugen->blockResults_);
         return PLUMBER_OK;
     }
     case PLUMBER_COMPUTE:

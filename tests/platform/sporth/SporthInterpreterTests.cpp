@@ -1,4 +1,8 @@
 #include "platform/foundation/RenderThread.hpp"
+#include "platform/soundpipe/sp_count.hpp"
+#include "platform/soundpipe/sp_metro.hpp"
+#include "platform/soundpipe/sp_osc.hpp"
+#include "platform/soundpipe/sp_tenvx.hpp"
 #include "platform/sporth/SporthWords.hpp"
 #include "platform/sporth/sporth.hpp"
 #include "tests/support/AllocationCounter.hpp"
@@ -362,6 +366,158 @@ TEST(SporthInterpreter, FramesRunAtOnceEqualFramesRunOneByOne) {
     Machine plain;
     ASSERT_TRUE(plain.compile("440 0.5 sine dup"));
     EXPECT_TRUE(plumber_computes_blocks(&plain.pd));
+}
+
+// A function of one number that leaves the number as it is ("pass") or its half and quarter
+// ("split"), through its frame and through a block entry it binds, counting the calls of each.
+// "misbound" binds a block entry that claims one result too many, which never fits.
+struct BlockCounts {
+    int frames = 0;
+    int blocks = 0;
+};
+
+template <int Leaves>
+void splitValues(float x, float* out) noexcept {
+    if constexpr (Leaves == 1) out[0] = x;
+    else {
+        out[0] = x * 0.5f;
+        out[1] = x * 0.25f;
+    }
+}
+
+template <int Leaves>
+void splitFrame(void* context, sporth_stack* stack) noexcept {
+    ++static_cast<BlockCounts*>(context)->frames;
+    float out[2];
+    splitValues<Leaves>(sporth_stack_pop_float(stack), out);
+    for (int i = 0; i < Leaves; ++i) sporth_stack_push_float(stack, out[i]);
+}
+
+template <int Leaves>
+void splitBlock(void* context, std::uint32_t frames, const SPFLOAT* const* inputs, const std::uint32_t* strides,
+                SPFLOAT* const* outputs) noexcept {
+    ++static_cast<BlockCounts*>(context)->blocks;
+    for (std::uint32_t f = 0; f < frames; ++f) {
+        float out[2];
+        splitValues<Leaves>(inputs[0][f * strides[0]], out);
+        for (int i = 0; i < Leaves; ++i) outputs[i][f] = out[i];
+    }
+}
+
+template <int Leaves, int Claimed>
+int splitFunction(plumber_data* pd, sporth_stack* stack, void** ud) {
+    if (pd->mode != PLUMBER_INIT) return PLUMBER_OK;
+    if (sporth_check_args(stack, "f") != PLUMBER_OK) return PLUMBER_NOTOK;
+    float out[2];
+    splitValues<Leaves>(sporth_stack_pop_float(stack), out);
+    for (int i = 0; i < Leaves; ++i) sporth_stack_push_float(stack, out[i]);
+    plumber_bind_frame(pd, &splitFrame<Leaves>, *ud);
+    plumber_bind_block(pd, &splitBlock<Leaves>, *ud, 1, Claimed);
+    return PLUMBER_OK;
+}
+
+const char* kMetronomeText = "(0 p) bpm2rate metro (_pass fe) dup 0.001 0.01 0.001 tenvx swap (1 p) 0 count dup 2 pset "
+                             "0 eq (4 p) (3 p) branch 0.4 sine * dup";
+
+// The metronome program's modules called directly, frame by frame, as its text wires them.
+std::vector<float> directMetronome(std::uint32_t frames) {
+    sp_data* sp = nullptr;
+    sp_create(&sp);
+    sp_ftbl table;
+    table.size = 4096;
+    table.storage.resize(table.size);
+    for (std::size_t i = 0; i < table.size; ++i)
+        table.storage[i] = static_cast<float>(std::sin(2.0 * M_PI * static_cast<double>(i) / 4096.0));
+    table.tbl = table.storage.data();
+    sp_metro metro;
+    sp_metro_init(sp, &metro);
+    metro.freq = 10; // 600 beats a minute
+    sp_tenvx env;
+    sp_tenvx_init(sp, &env);
+    env.atk = 0.001f;
+    env.hold = 0.01f;
+    env.rel = 0.001f;
+    sp_count count;
+    sp_count_init(sp, &count);
+    count.count = 4;
+    sp_osc osc;
+    sp_osc_init(sp, &osc, &table, 0);
+    osc.amp = 0.4f;
+    std::vector<float> out(frames);
+    for (std::uint32_t f = 0; f < frames; ++f) {
+        const float t = platform::soundpipe::metroStep(metro);
+        const float e = platform::soundpipe::tenvxStep(env, t);
+        const float c = platform::soundpipe::countStep(count, t);
+        osc.freq = c == 0 ? 2000.0f : 1000.0f;
+        out[f] = e * platform::soundpipe::oscStep(osc);
+    }
+    sp_destroy(&sp);
+    return out;
+}
+
+// A function's block entry runs once per block in place of its frames and gives, frame for
+// frame, what its frames give; where the entry does not fit the stack around the use, the
+// frames run. The metronome program so run equals its modules called directly.
+TEST(SporthInterpreter, AFunctionsBlockEntryRunsOncePerBlockAndGivesWhatItsFramesGive) {
+    struct Case {
+        const char* text;
+        bool blocks; // whether the block entry fits
+    } cases[] = {
+        {kMetronomeText, true},
+        {"3 0.5 sine 440 0.5 sine (_split fe) +", true}, // a value below is handed on
+        {"1 0.25 (_split fe) +", true},                  // numbers that hold all block
+        {"3 0.5 sine 440 0.5 sine (_misbound fe) +", false},
+    };
+    constexpr std::uint32_t kFrames = 1000; // past many blocks, ending inside one
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        BlockCounts countsOnce, countsAtOnce;
+        Machine once, atOnce;
+        for (auto* m : {&once, &atOnce}) {
+            void* counts = m == &once ? &countsOnce : &countsAtOnce;
+            plumber_ftmap_add_function(&m->pd, "pass", &splitFunction<1, 1>, counts);
+            plumber_ftmap_add_function(&m->pd, "split", &splitFunction<2, 2>, counts);
+            plumber_ftmap_add_function(&m->pd, "misbound", &splitFunction<2, 3>, counts);
+            m->pd.p[0] = 600.0f;
+            m->pd.p[1] = 4.0f;
+            m->pd.p[3] = 2000.0f;
+            m->pd.p[4] = 1000.0f;
+            ASSERT_TRUE(m->compile(c.text)) << m->pd.lastError;
+        }
+        // The top two values of each frame.
+        std::vector<float> expected[2] = {std::vector<float>(kFrames), std::vector<float>(kFrames)};
+        for (std::uint32_t f = 0; f < kFrames; ++f) {
+            plumber_compute(&once.pd, PLUMBER_COMPUTE);
+            for (auto& channel : expected) channel[f] = sporth_stack_pop_float(&once.pd.sporth);
+        }
+        ASSERT_TRUE(plumber_computes_blocks(&atOnce.pd));
+        std::vector<float> got[2] = {std::vector<float>(kFrames), std::vector<float>(kFrames)};
+        float* outputs[] = {got[0].data(), got[1].data()};
+        ASSERT_EQ(plumber_compute_frames(&atOnce.pd, 100, nullptr, 0, outputs, 2), PLUMBER_OK);
+        float* rest[] = {got[0].data() + 100, got[1].data() + 100};
+        ASSERT_EQ(plumber_compute_frames(&atOnce.pd, kFrames - 100, nullptr, 0, rest, 2), PLUMBER_OK);
+        for (int ch = 0; ch < 2; ++ch)
+            for (std::uint32_t f = 0; f < kFrames; ++f) ASSERT_EQ(got[ch][f], expected[ch][f]) << ch << " frame " << f;
+        EXPECT_EQ(countsOnce.frames, static_cast<int>(kFrames));
+        if (c.blocks) {
+            EXPECT_EQ(countsAtOnce.frames, 0);
+            EXPECT_EQ(countsAtOnce.blocks, 2 + 15) << "blocks of 64 frames: 100 in two, 900 in fifteen";
+        } else {
+            EXPECT_EQ(countsAtOnce.frames, static_cast<int>(kFrames));
+            EXPECT_EQ(countsAtOnce.blocks, 0);
+        }
+        EXPECT_EQ(atOnce.pd.p[2], once.pd.p[2]);
+        EXPECT_EQ(atOnce.pd.sporth.error, once.pd.sporth.error);
+        if (c.text == kMetronomeText) {
+            const auto direct = directMetronome(kFrames);
+            float peak = 0.0f;
+            for (std::uint32_t f = 0; f < kFrames; ++f) {
+                ASSERT_EQ(got[0][f], direct[f]) << "frame " << f;
+                peak = std::max(peak, std::fabs(direct[f]));
+            }
+            EXPECT_GT(peak, 0.3f) << "the modules click";
+        }
+    }
 }
 
 int addNothing(plumber_data*, void*) { return PLUMBER_OK; }

@@ -121,6 +121,45 @@ TEST(VLOperationGenerator, ReachesItsCustomUnitGeneratorsAsTriggerFunctionAndReg
     EXPECT_GE(calls, 16);
 }
 
+// A unit generator with a block function is called once per block of a program that runs
+// its frames a block at a time, and its compute function then runs only at initialisation;
+// one whose arguments include a string keeps its compute function at every frame.
+TEST(VLOperationGenerator, AUnitGeneratorsBlockFunctionStandsInForItsFramesWhereItsArgumentsAreNumbers) {
+    struct Case {
+        const char* argTypes;
+        const char* text;
+        bool blocks;
+    } cases[] = {
+        {"f", "0.25 (_triggerFunction fe) dup", true},
+        {"sf", "_label 0.25 (_triggerFunction fe) dup", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        int frames = 0, blocks = 0;
+        auto ugen = VLCustomUgen::create("anything", c.argTypes, {}, [&frames](VLCustomUgen&, VLSporthStack& stack, std::any&) {
+            ++frames;
+            stack.pushFloat(stack.popFloat() * 2.0f);
+        });
+        ugen->setBlockComputeFunction(1, [&blocks](VLCustomUgen&, const VLCustomUgenBlock& block, std::any&) {
+            ++blocks;
+            for (std::uint32_t f = 0; f < block.frames(); ++f) block.output(0, f) = block.input(0, f) * 2.0f;
+        });
+        auto node = VLOperationGenerator::create(c.text, {ugen});
+        node->start();
+        GeneratorRender render(node);
+        frames = 0; // initialisation ran it
+        const auto left = render.cycle(256);
+        for (float v : left) ASSERT_EQ(v, 0.5f);
+        if (c.blocks) {
+            EXPECT_EQ(frames, 0) << "the compute function runs at initialisation only";
+            EXPECT_GE(blocks, 4);
+        } else {
+            EXPECT_GE(frames, 256);
+            EXPECT_EQ(blocks, 0);
+        }
+    }
+}
+
 TEST(VLOperationGenerator, WithoutAUnitDoesNothing) {
     auto node = VLOperationGenerator::createEmpty();
     EXPECT_FALSE(node->internalAU());
