@@ -14,13 +14,21 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <thread>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace platform {
 
@@ -211,6 +219,74 @@ std::pair<AudioUnitParameterUnit, std::optional<std::string>> parameterUnit(cons
     return {AudioUnitParameterUnit::Generic, std::nullopt};
 }
 
+// ---- trying a plug-in aside ----
+
+// How long a trial may take before its plug-in counts as hung: far beyond any plug-in's start.
+constexpr auto kTrialBound = std::chrono::seconds(30);
+// The exit status of a trial whose plug-in could not be instantiated (no crash: hosting it
+// fails on its own, with its own message).
+constexpr int kTrialNotInstantiated = 3;
+
+// What the trials found, by plug-in URI, for the life of the process: empty for a plug-in
+// that came through, else why it is refused.
+struct TrialVerdicts {
+    std::mutex mutex;
+    std::map<std::string, std::string> byURI;
+};
+
+TrialVerdicts& trialVerdicts() {
+    static auto* verdicts = new TrialVerdicts(); // lives for the process
+    return *verdicts;
+}
+
+// What a trial found: whether it came to a verdict (a child was made and reaped), and why the
+// plug-in is refused (empty when it came through).
+struct Trial {
+    bool decided = false;
+    std::string refusal;
+};
+
+// Runs `attempt` in a child process. The plug-in is refused when the child dies from a
+// signal, ends the process itself or outlives the bound (it is then killed); it comes through
+// when `attempt` returned, whatever it returned. The child takes crash signals to their
+// default action and leaves no core. Any thread but the render thread; waits for the child.
+Trial tryInChild(const std::function<bool()>& attempt) {
+    const pid_t child = ::fork();
+    if (child < 0) return {};
+    if (child == 0) {
+        for (int signal : {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT, SIGTRAP, SIGSYS}) std::signal(signal, SIG_DFL);
+        sigset_t all;
+        sigemptyset(&all);
+        ::sigprocmask(SIG_SETMASK, &all, nullptr);
+        const rlimit noCore{0, 0};
+        ::setrlimit(RLIMIT_CORE, &noCore);
+        ::_exit(attempt() ? 0 : kTrialNotInstantiated);
+    }
+    const auto deadline = std::chrono::steady_clock::now() + kTrialBound;
+    int status = 0;
+    for (;;) {
+        const pid_t reaped = ::waitpid(child, &status, WNOHANG);
+        if (reaped == child) break;
+        if (reaped < 0 && errno != EINTR) return {}; // reaped by someone else: no verdict
+        if (std::chrono::steady_clock::now() >= deadline) {
+            ::kill(child, SIGKILL);
+            while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+            }
+            return {true, "it did not finish starting within " + std::to_string(kTrialBound.count()) + " s"};
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    if (WIFSIGNALED(status)) {
+        const int signal = WTERMSIG(status);
+        const char* name = ::strsignal(signal);
+        return {true, "it crashed when started (signal " + std::to_string(signal) +
+                          (name ? std::string(", ") + name : "") + ")"};
+    }
+    if (WIFEXITED(status) && WEXITSTATUS(status) != 0 && WEXITSTATUS(status) != kTrialNotInstantiated)
+        return {true, "it ended the process when started (status " + std::to_string(WEXITSTATUS(status)) + ")"};
+    return {true, ""};
+}
+
 } // namespace
 
 // The instances of one allocation and everything their ports point at.
@@ -290,7 +366,45 @@ std::expected<std::shared_ptr<AUAudioUnit>, Error> LV2AudioUnit::make(const Audi
     }
     std::shared_ptr<LV2AudioUnit> unit(new LV2AudioUnit(description, std::move(world), plugin));
     if (auto built = unit->build(); !built) return std::unexpected(built.error());
+    if (const std::string refusal = unit->trialVerdict(); !refusal.empty()) {
+        os_log_message(hostLog(), OSLogType::error, "Cannot host " + plugin.name + ": " + refusal);
+        return std::unexpected(Error::withStatus(AUStatus::failedInitialization, plugin.name + ": " + refusal));
+    }
     return unit;
+}
+
+std::string LV2AudioUnit::trialVerdict() {
+    auto& verdicts = trialVerdicts();
+    {
+        std::lock_guard lock(verdicts.mutex);
+        if (auto it = verdicts.byURI.find(plugin_.uri); it != verdicts.byURI.end()) return it->second;
+    }
+    // The child instantiates and activates the instances as an allocation would, runs each
+    // one block on silence, and deactivates and frees them.
+    const Trial trial = tryInChild([this] {
+        auto set = makeInstances();
+        if (!set) return false;
+        const std::uint32_t frames = std::min<std::uint32_t>(64, set->maxFrames);
+        for (std::size_t i = 0; i < set->handles.size(); ++i) {
+            for (const auto& port : plugin_.ports) {
+                if (port.kind == LV2PortInfo::Kind::audioInput)
+                    lilv_instance_connect_port(set->handles[i], port.index, set->silence.data());
+                else if (port.kind == LV2PortInfo::Kind::audioOutput)
+                    lilv_instance_connect_port(set->handles[i], port.index, set->discard.data());
+                else if (port.kind == LV2PortInfo::Kind::atomOutput)
+                    set->atom(i, port.index)->size = kAtomBufferBytes - sizeof(LV2_Atom);
+            }
+            lilv_instance_run(set->handles[i], frames);
+        }
+        set.reset();
+        return true;
+    });
+    // A trial without a verdict (no child could be made) is made again next time.
+    if (trial.decided) {
+        std::lock_guard lock(verdicts.mutex);
+        verdicts.byURI[plugin_.uri] = trial.refusal;
+    }
+    return trial.refusal;
 }
 
 LV2AudioUnit::LV2AudioUnit(const AudioComponentDescription& description, std::shared_ptr<LV2World> world,

@@ -32,6 +32,12 @@ namespace platform {
 // restored through `restoreState` is restored again into every later instance. A plug-in
 // that requires a feature not offered here is refused (and not listed).
 //
+// Before a plug-in is first hosted in the process it is tried in a child process: its
+// instances are made, activated, run one block on silence and freed there. A plug-in whose
+// trial crashes, ends the process or does not finish within a generous bound is refused with
+// a logged line naming it, so it never runs in the host's own process; the verdict holds for
+// the life of the process.
+//
 // Render: instances are made and activated aside at allocation, on `resetProcessingState()`
 // and on `restoreState`, and published by a pointer swap; the render call only connects
 // ports, writes events, runs the instances and hands them their workers' responses: it
@@ -84,6 +90,9 @@ private:
     LV2AudioUnit(const AudioComponentDescription& description, std::shared_ptr<LV2World> world,
                  const LV2PluginInfo& plugin);
     std::expected<void, Error> build();
+    // Why the plug-in is refused after its trial in a child process (made on the first call
+    // for its URI, then remembered), or empty. Control thread, never the render thread.
+    std::string trialVerdict();
     // A parameter tree of the control inputs at `sampleRate`. Control thread.
     void buildParameterTree(double sampleRate);
     std::unique_ptr<Instances> makeInstances();

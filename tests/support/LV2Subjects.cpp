@@ -15,6 +15,12 @@ std::string debianLV2Directory() {
     return "/usr/lib/lv2";
 }
 
+std::string crashingLV2Directory() {
+    const char* binary = std::getenv("VELORA_BINARY_DIR");
+    const std::filesystem::path root = binary && *binary ? std::filesystem::path(binary) : std::filesystem::current_path();
+    return (root / "tests" / "lv2-fixtures").string();
+}
+
 AVAudioUnitComponentManager& installedComponents() {
     static std::once_flag once;
     std::call_once(once, [] { setenv("LV2_PATH", debianLV2Directory().c_str(), 1); });

@@ -264,4 +264,83 @@ TEST(LV2AudioUnit, APluginThatCannotBeInstantiatedIsRefusedAtAllocationWithALogL
     EXPECT_NE((*unit)->render(&flags, &stamp, 64, 0, &out, AURenderPullInputBlock{}), noErr) << "no resources, no render";
 }
 
+// --- Plug-ins that crash their host: the bundle built beside the tests ---
+
+// A scan of the crashing bundle beside Debian's plug-ins, with each instantiation of a
+// crashing plug-in recorded in a file of the test's own.
+class CrashingPlugins {
+public:
+    CrashingPlugins() : record_(fs::temp_directory_path() / ("lv2-crashing-" + std::to_string(::getpid()))) {
+        testkit::installedComponents(); // the shared scan is made before LV2_PATH changes
+        fs::remove(record_);
+        setenv("VELORA_CRASHING_INSTANCES", record_.c_str(), 1);
+        const std::string saved = std::getenv("LV2_PATH") ? std::getenv("LV2_PATH") : "";
+        setenv("LV2_PATH", (testkit::crashingLV2Directory() + ":" + testkit::debianLV2Directory()).c_str(), 1);
+        world = platform::LV2World::scan();
+        setenv("LV2_PATH", saved.c_str(), 1);
+    }
+    ~CrashingPlugins() {
+        unsetenv("VELORA_CRASHING_INSTANCES");
+        fs::remove(record_);
+    }
+
+    std::expected<std::shared_ptr<AUAudioUnit>, Error> make(const char* uri) const {
+        const auto* plugin = world->plugin(uri);
+        EXPECT_NE(plugin, nullptr) << uri << " (is the fixture bundle in " << testkit::crashingLV2Directory() << "?)";
+        if (!plugin) return std::unexpected(Error::withStatus(-1, "not scanned"));
+        return platform::LV2AudioUnit::make(AVAudioUnitComponentManager::descriptionForPlugin(*plugin), world, *plugin);
+    }
+
+    // The instantiations recorded, as the plug-ins' kinds (0 activation, 1 instantiation, 2 run, 3 steady).
+    std::vector<int> instantiations() const {
+        std::vector<int> kinds;
+        std::ifstream in(record_);
+        for (int kind; in >> kind;) kinds.push_back(kind);
+        return kinds;
+    }
+
+    std::shared_ptr<platform::LV2World> world;
+
+private:
+    fs::path record_;
+};
+
+TEST(LV2AudioUnit, APluginThatCrashesWhenStartedIsRefusedWithALogLineNamingItAndNeverRunsInTheHost) {
+    CrashingPlugins crashing;
+    struct Case {
+        const char* uri;
+        const char* line;
+    } cases[] = {
+        {testkit::kCrashOnActivationURI, "Cannot host Crash On Activation: it crashed when started (signal 11"},
+        {testkit::kCrashOnInstantiationURI, "Cannot host Crash On Instantiation: it crashed when started (signal 6"},
+        {testkit::kCrashOnRunURI, "Cannot host Crash On Run: it crashed when started (signal 11"},
+    };
+    for (int round = 0; round < 2; ++round)
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.uri) + (round ? ", again" : ""));
+            platform::CapturedLog log;
+            const auto unit = crashing.make(c.uri);
+            ASSERT_FALSE(unit.has_value());
+            EXPECT_NE(unit.error().description().find("crashed when started"), std::string::npos)
+                << unit.error().description();
+            EXPECT_TRUE(testkit::waitForLogLine(log, c.line));
+        }
+    // Each was tried once, in a child (the one crashing in its run makes an instance per
+    // channel before it runs): the second round used the verdict.
+    auto tried = crashing.instantiations();
+    std::sort(tried.begin(), tried.end());
+    EXPECT_EQ(tried, (std::vector<int>{0, 1, 2, 2}));
+
+    // A plug-in of the same bundle that behaves is hosted and heard.
+    const auto steady = crashing.make(testkit::kSteadyURI);
+    ASSERT_TRUE(steady.has_value()) << steady.error().description();
+    testkit::UnitRenderer renderer(**steady, 2, [](std::uint32_t channel, std::int64_t frame) {
+        return (channel == 0 ? 0.25f : -0.5f) * std::sin(0.01f * static_cast<float>(frame));
+    });
+    EXPECT_EQ(renderer.render(256), noErr);
+    for (std::uint32_t c = 0; c < 2; ++c)
+        for (std::int64_t f = 0; f < 256; ++f)
+            ASSERT_EQ(renderer.output(c)[f], (c == 0 ? 0.25f : -0.5f) * std::sin(0.01f * static_cast<float>(f))) << f;
+}
+
 } // namespace

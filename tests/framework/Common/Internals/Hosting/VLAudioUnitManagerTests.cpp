@@ -175,6 +175,43 @@ TEST_F(VLAudioUnitManagerTest, AWaitOnTheMainLoopForAnInstalledEffectEndsWhenThe
     }
 }
 
+// The installed plug-ins listed with the bundle of plug-ins that crash their host, while it lives.
+struct CrashingPluginsListed {
+    CrashingPluginsListed() {
+        setenv("LV2_PATH", (testkit::crashingLV2Directory() + ":" + testkit::debianLV2Directory()).c_str(), 1);
+        testkit::installedComponents().rescan();
+    }
+    ~CrashingPluginsListed() {
+        setenv("LV2_PATH", testkit::debianLV2Directory().c_str(), 1);
+        testkit::installedComponents().rescan();
+    }
+};
+
+// A plug-in that crashes when it is activated, inserted into a running chain: the host lives
+// on, the refusal names the plug-in, and the chain keeps its units and its sound.
+TEST_F(VLAudioUnitManagerTest, APluginThatCrashesWhenStartedIsRefusedNamingItAndTheChainStaysAsItWas) {
+    CrashingPluginsListed listed;
+    requestEffects();
+    ASSERT_TRUE(std::any_of(delegate->effects.begin(), delegate->effects.end(),
+                            [](const AVAudioUnitComponent& c) { return c.name == "Crash On Activation"; }))
+        << "the fixture bundle in " << testkit::crashingLV2Directory() << " is listed";
+    insertAndWait("Simple Amplifier", 0);
+    ASSERT_EQ(manager->effectsChain()[0]->auAudioUnit()->setParameter(0, kAudioUnitScope_Global, 0, -20.0f, 0), noErr);
+    wire();
+    const float before = render(512)->floatChannelData()[0][511];
+    const auto chain = manager->effectsChain();
+
+    platform::CapturedLog log;
+    manager->insertAudioUnit("Crash On Activation", 1);
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return logged(log, "Unable to create audioUnit"); }, kHungTestSeconds));
+    EXPECT_TRUE(logged(log, "Cannot host Crash On Activation: it crashed when started"));
+    EXPECT_EQ(manager->effectsChain(), chain);
+    EXPECT_EQ(manager->effectsCount(), 1);
+    const float after = render(512)->floatChannelData()[0][511];
+    EXPECT_NEAR(after, before, 1e-6f);
+    EXPECT_NEAR(after, 0.1f, 1e-4f) << "the constant input lowered by 20 dB";
+}
+
 TEST_F(VLAudioUnitManagerTest, AReplacedOrRemovedUnitIsDetachedFromTheEngine) {
     requestEffects();
     manager->insertAudioUnit("VLBooster", 0);
