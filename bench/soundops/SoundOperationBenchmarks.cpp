@@ -37,17 +37,20 @@ const char* kKick = "\"vl\" \"0 0 0 \" gen_vals \n \n(0 p)  0 \"vl\" tset\n \n0 
 
 // A unit generator that leaves its trigger in place, at each frame and over a block, as the
 // metronome's callback does between clicks.
-std::shared_ptr<VLCustomUgen> passUgen() {
+// Without `withBlock` it has only its compute function, called at every frame.
+std::shared_ptr<VLCustomUgen> passUgen(bool withBlock = true) {
     auto ugen = VLCustomUgen::create("pass", "f", {}, [](VLCustomUgen&, VLSporthStack&, std::any&) {});
-    ugen->setBlockComputeFunction(1, [](VLCustomUgen&, const VLCustomUgenBlock& block, std::any&) {
-        for (std::uint32_t f = 0; f < block.frames(); ++f) block.output(0, f) = block.input(0, f);
-    });
+    if (withBlock)
+        ugen->setBlockComputeFunction(1, [](VLCustomUgen&, const VLCustomUgenBlock& block, std::any&) {
+            for (std::uint32_t f = 0; f < block.frames(); ++f) block.output(0, f) = block.input(0, f);
+        });
     return ugen;
 }
 
-void runGenerator(benchmark::State& state, const char* text, std::vector<float> parameters, bool retrigger) {
+void runGenerator(benchmark::State& state, const char* text, std::vector<float> parameters, bool retrigger,
+                  bool blockUgen = true) {
     VLOperationGeneratorDSPKernel kernel;
-    kernel.addCustomUgen(passUgen());
+    kernel.addCustomUgen(passUgen(blockUgen));
     kernel.init(2, 44100);
     if (!kernel.setSporth(text).empty()) state.SkipWithError("the program does not compile");
     kernel.setParameters(parameters);
@@ -97,6 +100,11 @@ void BM_LoopSine(benchmark::State& state) {
 void BM_GeneratorMetronome(benchmark::State& state) {
     // The unit generator leaves the trigger in place, as the metronome's callback does.
     runGenerator(state, kMetronome, {600, 4, -1, 2000, 1000}, false);
+}
+
+// The same program with a unit generator that has no block function.
+void BM_GeneratorMetronomeFrameUgen(benchmark::State& state) {
+    runGenerator(state, kMetronome, {600, 4, -1, 2000, 1000}, false, false);
 }
 
 // The metronome program's modules, set as its text and slots set them.
@@ -262,6 +270,7 @@ void BM_LoopMoogLadder(benchmark::State& state) {
 BENCHMARK(BM_GeneratorSine);
 BENCHMARK(BM_LoopSine);
 BENCHMARK(BM_GeneratorMetronome);
+BENCHMARK(BM_GeneratorMetronomeFrameUgen);
 BENCHMARK(BM_LoopMetronome);
 BENCHMARK(BM_LoopMetronomeWithUgen);
 BENCHMARK(BM_LoopMetronomeWithBlockUgen);
