@@ -59,7 +59,6 @@ struct Swept {
     std::function<void(VLNode&)> excite;
     // The peak allowed at a grid point.
     std::function<double(const Values&)> bound;
-    std::string knownFailure = {};  // a fault another change mends; the case still runs
 };
 
 inline std::shared_ptr<VLTable> sineTable() {
@@ -216,11 +215,6 @@ public:
                      << ": " << o.nonFinite << " non-finite samples, peak " << o.peak << " (bound " << o.bound << ")\n";
         }
         VLSettings::setEnableLogging(true);
-        if (!s.knownFailure.empty()) {
-            if (failed > 0)
-                GTEST_SKIP() << s.name << ", a known failure (" << s.knownFailure << "):\n" << failures.str();
-            return;
-        }
         EXPECT_EQ(failed, 0) << s.name << " at " << grid.size() << " grid points:\n" << failures.str();
     }
 };
