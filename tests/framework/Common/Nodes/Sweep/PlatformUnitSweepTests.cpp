@@ -1,5 +1,5 @@
-// The sweep of the nodes over the platform's own units (their settings are their setters' ranges)
-// and of the convolution over a measured impulse response.
+// The sweep of the effect and instrument nodes over the platform's own units (their settings
+// are their setters' ranges) and of the convolution over a known impulse response.
 
 #include "framework/Common/Nodes/Effects/Delay/Delay/VLDelay.hpp"
 #include "framework/Common/Nodes/Effects/Distortion/Decimator/VLDecimator.hpp"
@@ -19,6 +19,7 @@
 #include "framework/Common/Nodes/Filters/LowPassFilter/VLLowPassFilter.hpp"
 #include "framework/Common/Nodes/Filters/LowShelfFilter/VLLowShelfFilter.hpp"
 #include "framework/Common/Nodes/Mixing/3DPanner/VL3DPanner.hpp"
+#include "framework/Common/Nodes/Playback/Sampler/VLAppleSampler.hpp"
 #include "platform/avfaudio/SoundFile.hpp"
 
 #include "SweepHarness.hpp"
@@ -70,6 +71,7 @@ std::vector<Knob> dynamicsKnobs(double attackLow, double attackHigh, std::vector
 struct Response {
     fs::path folder;
     fs::path file;
+    fs::path tone; // a second of a 440 Hz sine of peak 0.5, "tone.wav", for the sampler
     double gainAt440 = 0.0;
 
     Response() {
@@ -93,10 +95,18 @@ struct Response {
         d.encoding = platform::SoundFile::Encoding::float32;
         d.sampleRate = kRate;
         d.channelCount = 1;
-        auto written = platform::SoundFile::create(file, d);
+        write(file, d, h);
+        tone = folder / "tone.wav";
+        std::vector<float> sine(44100);
+        for (std::size_t i = 0; i < sine.size(); ++i)
+            sine[i] = 0.5f * static_cast<float>(std::sin(2.0 * std::numbers::pi * 440.0 * static_cast<double>(i) / kRate));
+        write(tone, d, sine);
+    }
+    static void write(const fs::path& to, const platform::SoundFile::Description& d, const std::vector<float>& samples) {
+        auto written = platform::SoundFile::create(to, d);
         EXPECT_TRUE(written);
         if (written) {
-            EXPECT_TRUE((*written)->writeInterleaved(h.data(), static_cast<std::int64_t>(h.size())));
+            EXPECT_TRUE((*written)->writeInterleaved(samples.data(), static_cast<std::int64_t>(samples.size())));
             EXPECT_TRUE((*written)->close());
         }
     }
@@ -233,6 +243,22 @@ std::vector<Swept> sweptWrappers() {
           knob<VLLowShelfFilter>("gain", -40, 40, &VLLowShelfFilter::setGain, &VLLowShelfFilter::gain),
           mixKnob<VLLowShelfFilter>()}},
     };
+    // The platform sampler plays the tone (peak 0.5) at note 60, velocity 127: no more than the
+    // tone's peak, times its master gain above 0 dB. A pan to either side keeps the near side.
+    nodes.push_back(
+        {"AppleSampler", Kind::generator,
+         [](const std::shared_ptr<VLOutput>&) -> std::shared_ptr<VLNode> {
+             auto sampler = std::make_shared<VLAppleSampler>();
+             const std::string path = response().tone.string();
+             EXPECT_TRUE(sampler->loadWav(path.substr(0, path.size() - 4)).has_value());
+             return sampler;
+         },
+         [](VLNode& n) { (void)dynamic_cast<VLAppleSampler&>(n).play(60, 127, 0); },
+         timesDecibels({"amplitude"}, 0.5 * 1.01),
+         {knob<VLAppleSampler>("tuning", -24, 24, &VLAppleSampler::setTuning, &VLAppleSampler::tuning),
+          knob<VLAppleSampler>("amplitude", -90, 12, &VLAppleSampler::setAmplitude, &VLAppleSampler::amplitude),
+          knob<VLAppleSampler>("volume", 0, 1, &VLAppleSampler::setVolume, &VLAppleSampler::volume),
+          knob<VLAppleSampler>("pan", -1, 1, &VLAppleSampler::setPan, &VLAppleSampler::pan)}});
     // The convolution has no settings but its partition length: the smallest, its default, a
     // long one, and one that is not a power of two (the input passes through).
     for (long long partition : {4LL, 2048LL, 8192LL, 1000LL}) {
