@@ -64,6 +64,20 @@ std::vector<Knob> dynamicsKnobs(double attackLow, double attackHigh, std::vector
     return own;
 }
 
+// A filter over a platform unit: its cut-off, its second setting (a resonance or a shelf's
+// gain, in decibels, which bounds it) and its mix.
+template <class Node>
+Swept platformFilter(std::string name, double cutoffLow, double cutoffHigh, const char* second, double low, double high,
+                     void (Node::*set)(double), double (Node::*get)() const) {
+    return {std::move(name),
+            Kind::filter,
+            wrapper<Node>(),
+            [](VLNode&) {},
+            timesDecibels({second}),
+            {knob<Node>("cutoffFrequency", cutoffLow, cutoffHigh, &Node::setCutoffFrequency, &Node::cutoffFrequency),
+             knob<Node>(second, low, high, set, get), mixKnob<Node>()}};
+}
+
 // The impulse response the convolution sweeps with: a unit click and a decaying noise tail of
 // 0.2 s, written as a WAV file at 44.1 kHz. Once the tail has filled (the sweep measures from
 // 0.28 s on), the unity sine comes out as the kernel's output gain, 0.05, times the
@@ -222,26 +236,14 @@ std::vector<Swept> sweptWrappers() {
           knob<VL3DPanner>("y", -100, 100, &VL3DPanner::setY, &VL3DPanner::y),
           knob<VL3DPanner>("z", -100, 100, &VL3DPanner::setZ, &VL3DPanner::z)}},
         // Filters: the resonance or shelf gain (decibels) raises the level by as much.
-        {"LowPassFilter", Kind::filter, wrapper<VLLowPassFilter>(), none, timesDecibels({"resonance"}),
-         {knob<VLLowPassFilter>("cutoffFrequency", 10, 22050, &VLLowPassFilter::setCutoffFrequency,
-                                &VLLowPassFilter::cutoffFrequency),
-          knob<VLLowPassFilter>("resonance", -20, 40, &VLLowPassFilter::setResonance, &VLLowPassFilter::resonance),
-          mixKnob<VLLowPassFilter>()}},
-        {"HighPassFilter", Kind::filter, wrapper<VLHighPassFilter>(), none, timesDecibels({"resonance"}),
-         {knob<VLHighPassFilter>("cutoffFrequency", 0, 22050, &VLHighPassFilter::setCutoffFrequency,
-                                 &VLHighPassFilter::cutoffFrequency),
-          knob<VLHighPassFilter>("resonance", -20, 40, &VLHighPassFilter::setResonance, &VLHighPassFilter::resonance),
-          mixKnob<VLHighPassFilter>()}},
-        {"HighShelfFilter", Kind::filter, wrapper<VLHighShelfFilter>(), none, timesDecibels({"gain"}),
-         {knob<VLHighShelfFilter>("cutoffFrequency", 10000, 22050, &VLHighShelfFilter::setCutoffFrequency,
-                                  &VLHighShelfFilter::cutoffFrequency),
-          knob<VLHighShelfFilter>("gain", -40, 40, &VLHighShelfFilter::setGain, &VLHighShelfFilter::gain),
-          mixKnob<VLHighShelfFilter>()}},
-        {"LowShelfFilter", Kind::filter, wrapper<VLLowShelfFilter>(), none, timesDecibels({"gain"}),
-         {knob<VLLowShelfFilter>("cutoffFrequency", 10, 200, &VLLowShelfFilter::setCutoffFrequency,
-                                 &VLLowShelfFilter::cutoffFrequency),
-          knob<VLLowShelfFilter>("gain", -40, 40, &VLLowShelfFilter::setGain, &VLLowShelfFilter::gain),
-          mixKnob<VLLowShelfFilter>()}},
+        platformFilter<VLLowPassFilter>("LowPassFilter", 10, 22050, "resonance", -20, 40, &VLLowPassFilter::setResonance,
+                                        &VLLowPassFilter::resonance),
+        platformFilter<VLHighPassFilter>("HighPassFilter", 0, 22050, "resonance", -20, 40,
+                                         &VLHighPassFilter::setResonance, &VLHighPassFilter::resonance),
+        platformFilter<VLHighShelfFilter>("HighShelfFilter", 10000, 22050, "gain", -40, 40, &VLHighShelfFilter::setGain,
+                                          &VLHighShelfFilter::gain),
+        platformFilter<VLLowShelfFilter>("LowShelfFilter", 10, 200, "gain", -40, 40, &VLLowShelfFilter::setGain,
+                                         &VLLowShelfFilter::gain),
     };
     // The platform sampler plays the tone (peak 0.5) at note 60, velocity 127: no more than the
     // tone's peak, times its master gain above 0 dB. A pan to either side keeps the near side.
