@@ -58,7 +58,8 @@ inline float step(const float* table, double age) noexcept {
 // The peaks of the band-limited pulse. The steps ring, and a high or low part shorter than a
 // step sums the ringing of its two edges: a pulse of about one sample peaks 35 % above its
 // level, and a train with only its fundamental left up to 44 %. So that `amp` stays the
-// peak, the output is divided by the peak the train of the present part lengths reaches:
+// peak, the output is divided by the peak the train of the present part lengths reaches,
+// its onset out of silence included:
 // for each length of the high and of the low part, from 0 to a step's length (a longer part
 // lets its edges settle apart) in quarters of a sample, the largest magnitude of the
 // continuous train over a period, found every eighth of a sample. Each point of the table
@@ -87,12 +88,31 @@ double trainPeak(const StepTable& table, double high, double low) {
     return peak;
 }
 
+// The largest magnitude of the same train's onset, out of silence by a step of 1 at time 0:
+// it differs from the train only while that step is younger than a step's length.
+double onsetPeak(const StepTable& table, double high, double low) {
+    const double period = high + low;
+    if (high <= 0.0 || low <= 0.0) return 1.0;
+    const auto settled = [&](double age) { return age >= sp_blsquare::kStepLength ? 1.0 : step(table.data(), age); };
+    double peak = 0.0;
+    for (double t = 0.0; t < sp_blsquare::kStepLength; t += 0.125) {
+        double y = settled(t);
+        for (double rise = 0.0; rise + high <= t; rise += period) {
+            y -= 2.0 * settled(t - rise - high);
+            if (rise + period <= t) y += 2.0 * settled(t - rise - period);
+        }
+        peak = std::max(peak, std::fabs(y));
+    }
+    return peak;
+}
+
 PeakTable makePeakTable() {
     const StepTable& steps = stepTable();
     std::vector<double> grid(kPeakCells * kPeakCells);
     for (int h = 0; h < kPeakCells; ++h)
         for (int l = 0; l < kPeakCells; ++l)
-            grid[h * kPeakCells + l] = std::max(1.0, trainPeak(steps, h * kPeakCellLength, l * kPeakCellLength));
+            grid[h * kPeakCells + l] = std::max({1.0, trainPeak(steps, h * kPeakCellLength, l * kPeakCellLength),
+                                                 onsetPeak(steps, h * kPeakCellLength, l * kPeakCellLength)});
     PeakTable table{};
     for (int h = 0; h < kPeakCells; ++h)
         for (int l = 0; l < kPeakCells; ++l) {
@@ -136,12 +156,13 @@ inline void dropOldestEdge(sp_blsquare& p) noexcept {
     --p.edgeCount;
 }
 
-// An edge at fraction `at` of the current sample, to +1 when `toHigh`.
-inline void addEdge(sp_blsquare& p, double at, bool toHigh) noexcept {
+// An edge at fraction `at` of the current sample, to +1 when `toHigh` (by `height`: 2 from
+// the other level, 1 from silence).
+inline void addEdge(sp_blsquare& p, double at, bool toHigh, float height = 2.0f) noexcept {
     if (p.edgeCount == sp_blsquare::kMaximumEdges) dropOldestEdge(p);
     const int slot = ringIndex(p.first + p.edgeCount);
     p.edgeTime[slot] = p.time + at;
-    p.edgeJump[slot] = toHigh ? 2.0f : -2.0f;
+    p.edgeJump[slot] = toHigh ? height : -height;
     ++p.edgeCount;
     p.high = toHigh;
 }
@@ -181,10 +202,13 @@ int sp_blsquare_compute(sp_data* /*sp*/, sp_blsquare* p, const SPFLOAT* /*in*/, 
     }
 
     double phase = p->phase;
+    // The first sample leaves silence by an edge of its own, band-limited as every later edge
+    // is: a train that began at its full level would add that jump, unfiltered, to the
+    // ringing of its first edges (near the Nyquist frequency some 30 % over the peak).
     if (!p->primed) {
         p->primed = true;
-        p->high = phase < width;
-        p->level = p->high ? 1.0f : -1.0f;
+        p->level = 0.0f;
+        addEdge(*p, 0.0, phase < width, 1.0f);
     }
     // A width that moved across the phase switches the level at the start of the sample.
     if ((phase < width) != p->high) addEdge(*p, 0.0, phase < width);

@@ -46,7 +46,7 @@ struct sp_blsquare {
     double peakIncrement = -1.0;  // the increment and width `gain` is for
     double peakWidth = -1.0;
     float gain = 1.0f;            // 1 / the peak of the present train
-    bool primed = false;          // the level is that of the first width (from the first sample)
+    bool primed = false;          // the first edge, out of silence, is placed
 };
 
 // Creates a pulse oscillator into *p; SP_OK on success. Control thread.
@@ -56,7 +56,8 @@ int sp_blsquare_create(sp_blsquare** p);
 int sp_blsquare_destroy(sp_blsquare** p);
 
 // Starts at phase 0, 440 Hz, amplitude 1, width 0.5, at the record's rate; the first sample
-// starts at the level of the width it finds (high unless the width is 0), without an edge.
+// places an edge from silence to the level of the width it finds (high unless the width is
+// 0), which the output follows `kStepLength / 2` samples late as it does every edge.
 // Control thread.
 int sp_blsquare_init(sp_data* sp, sp_blsquare* p);
 

@@ -13,6 +13,8 @@ constexpr float kGlottalReflection = 0.75f;
 constexpr float kLipReflection = -0.85f;
 constexpr float kOutputGain = 24.0f;
 constexpr float kSilence = 1e-20f;
+constexpr float kBreath = 0.25f;             // the breath noise's gain with no tenseness
+constexpr float kFullVoiceHighest = 1000.0f; // Hz: the pulse's flow is full up to here
 
 float coefficient(float a, float b) noexcept { return a + b > 0.0f ? (a - b) / (a + b) : 0.0f; }
 
@@ -92,9 +94,15 @@ int sp_vocwrapper_compute(sp_data* sp, sp_vocwrapper* p, const SPFLOAT*, SPFLOAT
         p->phase -= std::floor(p->phase);
         flow = glottalFlow(p->phase, 0.4f + 0.4f * (1.0f - tenseness));
     }
+    // The breath falls linearly with tenseness from a quarter of the noise at 0: the lips
+    // radiate its hiss with their rising gain, and all breath must stay below full scale.
     p->noise = 0.7f * p->noise + 0.3f * platform::soundpipe::uniformNoise(*sp);
-    const float breath = p->noise * (0.2f + 0.8f * flow) * (1.0f - std::sqrt(tenseness)) * 0.5f;
-    const float source = std::pow(tenseness, 0.25f) * flow + breath;
+    const float breath = p->noise * (0.2f + 0.8f * flow) * (1.0f - tenseness) * kBreath;
+    // The pulse's slopes steepen with its frequency, and the lips radiate their slope: above
+    // the highest sung pitches the pulse's flow falls as 1 / frequency, so that the voice
+    // keeps the level it has there instead of rising to some 5 times full scale near 16 kHz.
+    const float voicing = p->freq > kFullVoiceHighest ? kFullVoiceHighest / p->freq : 1.0f;
+    const float source = std::pow(tenseness, 0.25f) * flow * voicing + breath;
 
     // Scattering at the junctions of the tract.
     p->junctionRight[0] = p->left[0] * kGlottalReflection + source;

@@ -52,9 +52,10 @@ TEST(SpBlsquare, WidthSetsTheDutyCycleAndAmplitudeThePeak) {
         }
         EXPECT_NEAR(high / 10000.0, c.width, 0.011);
         // The band-limited edges ring around each jump, and the ringing peaks at the amplitude;
-        // a constant (width 0 or 1) keeps the level the shortest pulses have.
+        // a constant (width 0 or 1) keeps the level the shortest pulses have, whose onset out
+        // of silence rings the most.
         EXPECT_LE(peak, c.amp);
-        EXPECT_GE(peak, (c.width == 0.0f || c.width == 1.0f ? 0.9 : 0.95) * c.amp);
+        EXPECT_GE(peak, (c.width == 0.0f || c.width == 1.0f ? 0.88 : 0.95) * c.amp);
     }
 }
 
@@ -62,17 +63,17 @@ TEST(SpBlsquare, NoSampleExceedsTheAmplitudeAtAnyFrequencyOrWidth) {
     // The edges' ringing is largest for parts of a sample or two and for trains with little
     // more than their fundamental; a square of a few hundred hertz keeps most of its level.
     for (int rate : {22050, 44100, 96000})
-        for (float freq : {30.0f, 440.0f, 1000.0f, 2500.0f, 5000.0f, 7350.0f, 9000.0f, 12000.0f, 15000.0f, 20000.0f})
+        for (float freq : {30.0f, 440.0f, 1000.0f, 2500.0f, 5000.0f, 6650.0f, 7350.0f, 9000.0f, 12000.0f, 15000.0f,
+                           19150.0f, 20000.0f})
             for (float width : {0.0f, 0.004f, 0.01f, 0.02f, 0.05f, 0.1f, 0.2f, 1.0f / 3.0f, 0.5f, 0.665f, 0.9f,
                                 0.98f, 0.995f, 1.0f})
                 for (float amp : {1.0f, 0.3f}) {
-                    // From the second cycle: a pulse thinner than a sample starts the module at
-                    // its level and falls at once, a step the table does not hold.
+                    // From the first sample: the onset out of silence rings with the first
+                    // edges (near the Nyquist frequency a start at full level would add its
+                    // whole jump to their ringing).
                     const auto out = renderPulse(rate, freq, width, amp, 8192);
                     double peak = 0.0;
-                    const auto from = static_cast<std::size_t>(rate / freq) + 64;
-                    for (std::size_t i = from; i < out.size(); ++i)
-                        peak = std::max(peak, static_cast<double>(std::fabs(out[i])));
+                    for (float x : out) peak = std::max(peak, static_cast<double>(std::fabs(x)));
                     ASSERT_LE(peak, amp) << freq << " Hz, width " << width << " at " << rate;
                 }
     const auto square = renderPulse(44100, 440.0f, 0.5f, 1.0f, 44100);

@@ -1,7 +1,9 @@
 #pragma once
 
 // The sweep's harness: every node of a table rendered at the edges, the middle and the default
-// of each parameter's declared range (the others at their defaults). No sample may be
+// of each parameter's declared range (the others at their defaults): the parameters of its
+// unit's tree, or, for a node over a platform unit, the settings its setters clamp to. No
+// sample may be
 // non-finite, and the peak stays within the node's stated bound: an effect or filter hears a
 // 440 Hz sine of peak 1 and may give at most 4 (times its own gain where it has one); a
 // generator may give its amplitude times its stated factor.
@@ -50,6 +52,21 @@ enum class Kind { generator, effect, filter };
 
 using Values = std::map<std::string, double>;  // every parameter's value at a grid point
 
+// A setting of a node without a parameter tree: its range and its setter and getter.
+struct Knob {
+    std::string name;
+    double low, high;
+    std::function<void(VLNode&, double)> set;
+    std::function<double(const VLNode&)> get;
+};
+
+// A knob of `Node` over `setter` and `getter`.
+template <class Node>
+Knob knob(std::string name, double low, double high, void (Node::*setter)(double), double (Node::*getter)() const) {
+    return {std::move(name), low, high, [setter](VLNode& n, double v) { (dynamic_cast<Node&>(n).*setter)(v); },
+            [getter](const VLNode& n) { return (dynamic_cast<const Node&>(n).*getter)(); }};
+}
+
 // One node of the sweep.
 struct Swept {
     std::string name;
@@ -59,7 +76,9 @@ struct Swept {
     std::function<void(VLNode&)> excite;
     // The peak allowed at a grid point.
     std::function<double(const Values&)> bound;
-    std::string knownFailure = {};  // a fault another change mends; the case still runs
+    // The settings swept where the node has no parameter tree (none: the tree's parameters).
+    std::vector<Knob> knobs = {};
+    bool hasSettings = true; // false: a node without settings, rendered at its defaults only
 };
 
 inline std::shared_ptr<VLTable> sineTable() {
@@ -98,6 +117,15 @@ inline std::function<double(const Values&)> timesGains(std::vector<std::string> 
         double bound = base;
         for (const auto& g : gains)
             if (auto it = v.find(g); it != v.end()) bound *= std::max(1.0, std::fabs(it->second));
+        return bound;
+    };
+}
+// An effect's 4 times each gain setting in decibels (above 0 dB) as a factor.
+inline std::function<double(const Values&)> timesDecibels(std::vector<std::string> gains, double base = 4.0) {
+    return [gains = std::move(gains), base](const Values& v) {
+        double bound = base;
+        for (const auto& g : gains)
+            if (auto it = v.find(g); it != v.end()) bound *= std::pow(10.0, std::max(0.0, it->second) / 20.0);
         return bound;
     };
 }
@@ -153,7 +181,7 @@ protected:
         auto node = s.make(s.kind == Kind::generator ? nullptr : source);
         Outcome out;
         auto tree = treeOf(*node);
-        if (!tree) {
+        if (!tree && s.knobs.empty() && s.hasSettings) {
             ADD_FAILURE() << s.name << " has no parameter tree";
             return out;
         }
@@ -161,9 +189,13 @@ protected:
         EXPECT_TRUE(engine->start());
         // Set on the running unit, the value ramps in over the first blocks (the kernels'
         // ramps take up to 10000 frames); the peak is measured once it is in force.
-        if (!identifier.empty())
-            for (const auto& p : tree->allParameters())
-                if (p->identifier() == identifier) p->setValue(static_cast<AUValue>(value));
+        if (!identifier.empty()) {
+            for (const auto& k : s.knobs)
+                if (k.name == identifier) k.set(*node, value);
+            if (s.knobs.empty() && tree)
+                for (const auto& p : tree->allParameters())
+                    if (p->identifier() == identifier) p->setValue(static_cast<AUValue>(value));
+        }
         auto buffer = AVAudioPCMBuffer::create(engine->manualRenderingFormat(), 4096);
         for (int block = 0; block < 6; ++block) {
             if (block == 3) s.excite(*node); // a note or start takes the values in force
@@ -177,8 +209,10 @@ protected:
                         out.peak = std::max(out.peak, double(std::fabs(v)));
                 }
         }
-        // The values in force, as the unit reports them.
-        for (const auto& p : tree->allParameters()) out.values[p->identifier()] = p->value();
+        // The values in force, as the unit (or the node) reports them.
+        for (const auto& k : s.knobs) out.values[k.name] = k.get(*node);
+        if (s.knobs.empty() && tree)
+            for (const auto& p : tree->allParameters()) out.values[p->identifier()] = p->value();
         out.bound = s.bound(out.values);
         engine->stop();
         engine->disableManualRenderingMode();
@@ -194,7 +228,9 @@ public:
         VLSettings::setEnableLogging(false);
         // The grid: every writable parameter at its minimum, middle and maximum; the defaults once.
         std::vector<std::pair<std::string, double>> grid = {{"", 0.0}};
-        {
+        for (const auto& k : s.knobs)
+            for (double v : {k.low, 0.5 * (k.low + k.high), k.high}) grid.emplace_back(k.name, v);
+        if (s.knobs.empty() && s.hasSettings) {
             VLManager::setEngine(std::make_shared<AVAudioEngine>());
             auto probe = s.make(nullptr);
             auto tree = treeOf(*probe);
@@ -216,11 +252,6 @@ public:
                      << ": " << o.nonFinite << " non-finite samples, peak " << o.peak << " (bound " << o.bound << ")\n";
         }
         VLSettings::setEnableLogging(true);
-        if (!s.knownFailure.empty()) {
-            if (failed > 0)
-                GTEST_SKIP() << s.name << ", a known failure (" << s.knownFailure << "):\n" << failures.str();
-            return;
-        }
         EXPECT_EQ(failed, 0) << s.name << " at " << grid.size() << " grid points:\n" << failures.str();
     }
 };

@@ -62,8 +62,9 @@ class VLMandolinDSPKernel : public VLDSPKernel {
 public:
     static constexpr int kCourseCount = 4;
     static constexpr float kMinimumBodySize = 1.0f / 64.0f;
-    // The lowest note the courses' strings are long enough for (below E2, note 40).
-    static constexpr double kLowestFrequency = 40.0;
+    // The lowest frequency each course is made for; its strings still sound the notes below it
+    // in tune (from note 40, 82.4 Hz, up).
+    static constexpr double kLowestFrequency = 100.0;
     enum Address : AUParameterAddress { detuneAddress = 0, bodySizeAddress = 1 };
 
     // Control thread.

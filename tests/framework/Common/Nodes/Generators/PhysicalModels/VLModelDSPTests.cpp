@@ -101,9 +101,25 @@ TEST(VLVocalTractDSP, StaysFiniteAndBoundedOverItsDeclaredRangesAndBelowFullScal
     EXPECT_EQ(soundmeasure::nonFiniteCount(neutral), 0u);
     EXPECT_LE(soundmeasure::peak(neutral), 1.0);
     EXPECT_GT(pmtest::rms(neutral, 4410, neutral.size()), 0.01) << "the defaults are heard";
+    // Each parameter alone away from the defaults stays below full scale: all breath, and
+    // glottal frequencies up to the top of the range, whose steep pulses the lips radiate
+    // loudest.
+    struct Alone { float hertz, position, diameter, tenseness, nasality; };
+    const Alone alone[] = {{160.0f, 0.5f, 1.0f, 0.0f, 0.0f}, {160.0f, 0.5f, 1.0f, 1.0f, 0.0f},
+                           {1000.0f, 0.5f, 1.0f, 0.6f, 0.0f}, {2000.0f, 0.5f, 1.0f, 0.6f, 0.0f},
+                           {5000.0f, 0.5f, 1.0f, 0.6f, 0.0f}, {11025.0f, 0.5f, 1.0f, 0.6f, 0.0f},
+                           {16537.0f, 0.5f, 1.0f, 0.6f, 0.0f}, {22050.0f, 0.5f, 1.0f, 0.0f, 0.0f},
+                           {160.0f, 0.0f, 1.0f, 0.6f, 0.0f}, {160.0f, 0.5f, 0.0f, 0.6f, 0.0f},
+                           {160.0f, 0.5f, 1.0f, 0.6f, 1.0f}};
+    for (const Alone& a : alone) {
+        const auto out = voice(a.hertz, a.position, a.diameter, a.tenseness, a.nasality, 44100);
+        EXPECT_LE(soundmeasure::peak(out), 1.0) << a.hertz << " Hz, position " << a.position << ", diameter "
+                                                << a.diameter << ", tenseness " << a.tenseness << ", nasality "
+                                                << a.nasality;
+    }
     // Each parameter at its edges and middle, with the tongue closing down in finer steps,
     // where a constriction throws most of every wave back.
-    for (float hertz : {0.0f, 80.0f, 160.0f, 1000.0f, 22050.0f})
+    for (float hertz : {0.0f, 80.0f, 160.0f, 1000.0f, 5000.0f, 11025.0f, 22050.0f})
         for (float position : {0.0f, 0.5f, 1.0f})
             for (float diameter : {0.0f, 0.1f, 0.2f, 0.3f, 0.4f, 0.7f, 1.0f})
                 for (float tenseness : {0.0f, 0.6f, 1.0f})

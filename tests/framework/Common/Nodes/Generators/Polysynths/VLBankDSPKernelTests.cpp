@@ -356,8 +356,8 @@ TEST(VLBankDSPKernel, EveryMemberPassesTheKernelKit) {
 
 TEST(VLBankDSPKernel, AFixedPassageRendersTheSameBitsAsBefore) {
     const polytest::PinnedPassage cases[] = {
-        {"pulse-width bank", &polytest::renderChecksum<VLPWMOscillatorBankAudioUnit>, 13931498462476769003ull,
-         443390214832696111ull},
+        {"pulse-width bank", &polytest::renderChecksum<VLPWMOscillatorBankAudioUnit>, 10503576941408635035ull,
+         9443956404087664159ull},
         {"morphing bank", &polytest::renderChecksum<VLMorphingOscillatorBankAudioUnit>, 4302923632365668139ull,
          12269326168974522955ull},
         {"phase-distortion bank", &polytest::renderChecksum<VLPhaseDistortionOscillatorBankAudioUnit>, 9998651853981041471ull,

@@ -278,8 +278,8 @@ TEST(VLFilterSynthDSPKernel, EveryMemberPassesTheKernelKit) {
 
 TEST(VLFilterSynthDSPKernel, AFixedPassageRendersTheSameBitsAsBefore) {
     const polytest::PinnedPassage cases[] = {
-        {"pulse-width filter synth", &polytest::renderChecksum<VLPWMOscillatorFilterSynthAudioUnit>, 13019632894728364235ull,
-         6378907244776443523ull},
+        {"pulse-width filter synth", &polytest::renderChecksum<VLPWMOscillatorFilterSynthAudioUnit>, 6824710261977199403ull,
+         11024382915787858563ull},
         {"morphing filter synth", &polytest::renderChecksum<VLMorphingOscillatorFilterSynthAudioUnit>, 2328321697768609131ull,
          3363169418953412059ull},
         {"phase-distortion filter synth", &polytest::renderChecksum<VLPhaseDistortionOscillatorFilterSynthAudioUnit>, 11972747428338807331ull,
