@@ -1,5 +1,6 @@
 #include "support/ScreenTexts.hpp"
 
+#include "platform/uikit/NSStringDrawing.hpp"
 #include "platform/uikit/UIButton.hpp"
 #include "platform/uikit/UIImageView.hpp"
 #include "platform/uikit/UILabel.hpp"
@@ -19,6 +20,7 @@ struct Seen {
     const UIView* view;
     CGRect frame;   // in the window
     CGRect visible; // the frame cut by the window and by every ancestor that clips
+    CGRect clip;    // what the window and those ancestors leave in sight
     double alpha;
     std::size_t lastDescendant; // index of the last view drawn inside this one
 };
@@ -28,7 +30,7 @@ void collect(const UIView& view, const CGRect& clip, double alpha, std::vector<S
     const CGRect frame = view.frameInWindow();
     const double a = alpha * view.alpha();
     const std::size_t index = out.size();
-    out.push_back({&view, frame, frame.intersection(clip), a, 0});
+    out.push_back({&view, frame, frame.intersection(clip), clip, a, 0});
     const CGRect inner = view.clipsToBounds() ? out[index].visible : clip;
     for (const auto& sub : view.subviews()) collect(*sub, inner, a, out);
     out[index].lastDescendant = out.size() - 1;
@@ -93,15 +95,17 @@ bool covered(const std::vector<Seen>& seen, std::size_t index) {
 }
 
 // Where a title's ink lies across its box: the columns holding pixels nearer the title's
-// colour than the ground's. Empty when nothing of the title shows.
+// colour than the ground's (and, for a bright title, well away from the ground). Empty when
+// nothing of the title shows. A dimmed title (a disabled button's) is measured by its own ink.
 std::optional<std::pair<int, int>> inkColumns(const UIImage& picture, const PixelBox& box, const UIColor::RGBA& ink,
                                               const UIColor::RGBA& ground) {
     std::optional<std::pair<int, int>> columns;
     if (distance(ink, ground) < 0.1) return columns;
+    const double away = std::min(0.25, distance(ink, ground) / 2);
     for (int x = box.x0; x < box.x1; ++x)
         for (int y = box.y0; y < box.y1; ++y) {
             const UIColor::RGBA p = picture.pixel(x, y);
-            if (distance(p, ground) > 0.25 && distance(p, ink) < distance(p, ground)) {
+            if (distance(p, ground) > away && distance(p, ink) < distance(p, ground)) {
                 if (!columns) columns = std::pair{x, x};
                 columns->second = x;
                 break;
@@ -158,11 +162,21 @@ std::vector<std::string> textFaults(UIWindow& window, const UIImage& picture) {
     std::vector<std::string> faults;
     for (std::size_t i = 0; i < seen.size(); ++i) {
         const auto* label = dynamic_cast<const UILabel*>(seen[i].view);
-        if (!label || label->text().empty() || seen[i].visible.isEmpty() || covered(seen, i)) continue;
+        if (!label || label->text().empty()) continue;
+        // A label squeezed to nothing by its neighbours shows none of its text.
+        if (seen[i].frame.width() < 1 || seen[i].frame.height() < 1) {
+            if (seen[i].clip.contains(CGPoint{seen[i].frame.midX(), seen[i].frame.midY()}))
+                faults.push_back(describe(label->text(), seen[i].frame) + ": the text has no room");
+            continue;
+        }
+        if (seen[i].visible.isEmpty() || covered(seen, i)) continue;
         // A label the window's edge cuts is a fault of placement (placementFaults), not of its text.
         if (!window.bounds().insetBy(-0.5, -0.5).contains(seen[i].frame)) continue;
         const std::string what = describe(label->text(), seen[i].frame);
         if (!label->textFits()) faults.push_back(what + ": the text does not fit its box");
+        if (const int missing = NSStringDrawing::missingGlyphCount(label->text(), NSTextAttributes{label->fittedFont()});
+            missing > 0)
+            faults.push_back(what + ": " + std::to_string(missing) + " character(s) no face of the font set draws");
         const PixelBox box = pixels(picture, label->convert(label->textRect(), nullptr).intersection(seen[i].visible));
         if (box.empty()) continue;
         const UIColor::RGBA ground = dominantColour(picture, box);

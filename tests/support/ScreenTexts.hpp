@@ -17,11 +17,12 @@ constexpr double kReadableContrast = 4.5;
 double contrastRatio(const UIColor::RGBA& a, const UIColor::RGBA& b);
 
 // Every fault of the texts a person sees in `window` drawn as `picture` (its snapshot): a
-// label whose text does not fit its box, a button title not standing where its alignment
-// puts it (measured on the picture's pixels), a display's text (a label that is no button
-// title) whose colour stands out from the colour around it by less than kReadableContrast.
-// Labels that are hidden, clipped away, cut by the window's edge or under a view drawn later
-// that hides or dims them are not checked.
+// label whose text does not fit its box (or is squeezed to no box at all), a label holding a
+// character no face of the font set draws (it shows as a missing-glyph box), a button title
+// not standing where its alignment puts it (measured on the picture's pixels), a display's
+// text (a label that is no button title) whose colour stands out from the colour around it
+// by less than kReadableContrast. Labels that are hidden, clipped away, cut by the window's
+// edge or under a view drawn later that hides or dims them are not checked.
 // Each fault reads "<text>" at (x y w h): what is wrong. Main thread.
 std::vector<std::string> textFaults(UIWindow& window, const UIImage& picture);
 
