@@ -21,19 +21,28 @@ struct Seen {
     CGRect frame;   // in the window
     CGRect visible; // the frame cut by the window and by every ancestor that clips
     CGRect clip;    // what the window and those ancestors leave in sight
+    CGRect shown;   // the frame cut by the ancestors that clip (not by the window)
     double alpha;
     std::size_t lastDescendant; // index of the last view drawn inside this one
 };
 
-void collect(const UIView& view, const CGRect& clip, double alpha, std::vector<Seen>& out) {
+// Everything an unclipped view may reach.
+const CGRect kUnclipped(-1e9, -1e9, 2e9, 2e9);
+
+void collect(const UIView& view, const CGRect& clip, const CGRect& ancestors, double alpha, std::vector<Seen>& out) {
     if (view.isHidden() || view.alpha() <= 0.01) return;
     const CGRect frame = view.frameInWindow();
     const double a = alpha * view.alpha();
     const std::size_t index = out.size();
-    out.push_back({&view, frame, frame.intersection(clip), clip, a, 0});
+    out.push_back({&view, frame, frame.intersection(clip), clip, frame.intersection(ancestors), a, 0});
     const CGRect inner = view.clipsToBounds() ? out[index].visible : clip;
-    for (const auto& sub : view.subviews()) collect(*sub, inner, a, out);
+    const CGRect innerAncestors = view.clipsToBounds() ? out[index].shown : ancestors;
+    for (const auto& sub : view.subviews()) collect(*sub, inner, innerAncestors, a, out);
     out[index].lastDescendant = out.size() - 1;
+}
+
+void collect(const UIView& root, const CGRect& window, std::vector<Seen>& out) {
+    collect(root, window, kUnclipped, 1, out);
 }
 
 std::string describe(const std::string& text, const CGRect& r) {
@@ -158,7 +167,7 @@ double contrastRatio(const UIColor::RGBA& a, const UIColor::RGBA& b) {
 std::vector<std::string> textFaults(UIWindow& window, const UIImage& picture) {
     window.layoutIfNeeded();
     std::vector<Seen> seen;
-    collect(window, window.bounds(), 1, seen);
+    collect(window, window.bounds(), seen);
     std::vector<std::string> faults;
     for (std::size_t i = 0; i < seen.size(); ++i) {
         const auto* label = dynamic_cast<const UILabel*>(seen[i].view);
@@ -195,23 +204,43 @@ std::vector<std::string> textFaults(UIWindow& window, const UIImage& picture) {
     return faults;
 }
 
-std::vector<std::string> placementFaults(UIWindow& window, const UIView& root) {
+namespace {
+
+std::string name(const Seen& s) {
+    if (const auto* label = dynamic_cast<const UILabel*>(s.view)) return describe(label->text(), s.frame);
+    if (const auto* button = dynamic_cast<const UIButton*>(s.view))
+        return describe("button " + button->currentTitle().value_or(""), s.frame);
+    return describe(dynamic_cast<const UIImageView*>(s.view) ? "image" : "view", s.frame);
+}
+
+// A view that shows (not hidden, nor under a view drawn later) and reaches past the window's
+// edge where no clipping ancestor (a scroll view, a box) cuts it off.
+bool reachesOutside(const UIWindow& window, const std::vector<Seen>& seen, std::size_t i) {
+    const Seen& s = seen[i];
+    if (s.frame.isEmpty() || s.shown.isNull() || s.shown.isEmpty() || covered(seen, i)) return false;
+    return !window.bounds().insetBy(-0.5, -0.5).contains(s.shown);
+}
+
+} // namespace
+
+std::vector<std::string> outsideFaults(UIWindow& window, const UIView& root) {
     window.layoutIfNeeded();
     std::vector<Seen> seen;
-    collect(root, window.bounds(), 1, seen);
+    collect(root, window.bounds(), seen);
     std::vector<std::string> faults;
-    const CGRect inside = window.bounds().insetBy(-0.5, -0.5);
-    const auto name = [](const Seen& s) {
-        if (const auto* label = dynamic_cast<const UILabel*>(s.view)) return describe(label->text(), s.frame);
-        if (const auto* button = dynamic_cast<const UIButton*>(s.view))
-            return describe("button " + button->currentTitle().value_or(""), s.frame);
-        return describe(dynamic_cast<const UIImageView*>(s.view) ? "image" : "view", s.frame);
-    };
+    for (std::size_t i = 0; i < seen.size(); ++i)
+        if (reachesOutside(window, seen, i)) faults.push_back(name(seen[i]) + ": reaches outside the window");
+    return faults;
+}
+
+std::vector<std::string> placementFaults(UIWindow& window, const UIView& root) {
+    std::vector<std::string> faults = outsideFaults(window, root);
+    std::vector<Seen> seen;
+    collect(root, window.bounds(), seen);
     std::vector<std::size_t> elements;
     for (std::size_t i = 0; i < seen.size(); ++i) {
         const auto& s = seen[i];
         if (s.frame.isEmpty() || covered(seen, i)) continue;
-        if (!inside.contains(s.frame)) faults.push_back(name(s) + ": reaches outside the window");
         const bool element = dynamic_cast<const UIButton*>(s.view) ||
                              (dynamic_cast<const UILabel*>(s.view) && !static_cast<const UILabel*>(s.view)->text().empty()) ||
                              dynamic_cast<const UIImageView*>(s.view);

@@ -26,9 +26,14 @@ double contrastRatio(const UIColor::RGBA& a, const UIColor::RGBA& b);
 // Each fault reads "<text>" at (x y w h): what is wrong. Main thread.
 std::vector<std::string> textFaults(UIWindow& window, const UIImage& picture);
 
-// The views below `root` that reach outside the window, and the labels, buttons and image
-// views below it that overlap one another (neither containing the other), each described
-// in a line; views hidden, or hidden under a view drawn later, are left out.
+// The views below `root` that reach past the window's edge, each described in a line; views
+// hidden, hidden under a view drawn later, or whose part past the edge a clipping ancestor
+// (a scroll view scrolled along) cuts off, are left out.
+std::vector<std::string> outsideFaults(UIWindow& window, const UIView& root);
+
+// The outside faults, and the labels, buttons and image views below `root` that overlap one
+// another (neither containing the other), each described in a line; views hidden, or hidden
+// under a view drawn later, are left out.
 std::vector<std::string> placementFaults(UIWindow& window, const UIView& root);
 
 // The faults joined one a line, for a test's message.

@@ -74,6 +74,12 @@ public:
         window->layoutIfNeeded();
         expectTextsWhole(*window->snapshot(), profile, name);
     }
+    // A screen that covers the panel area follows its size: none of its controls lies past the
+    // window's edge.
+    void expectInsideTheWindow(const Profile& profile, const std::string& name) {
+        const auto faults = testkit::outsideFaults(*window, *window);
+        EXPECT_TRUE(faults.empty()) << name << "-" << profile.name << testkit::faultList(faults);
+    }
 };
 
 } // namespace
@@ -189,7 +195,7 @@ TEST_P(PanelLayouts, TheEffectsPanelInBothProfiles) {
 }
 
 // Every panel of the panel area, in each state that changes what its texts say, in both
-// deliverables at both sizes.
+// deliverables at both sizes; the two screens that cover it keep their controls in sight.
 TEST_P(PanelLayouts, EveryPanelInEachOfItsStatesShowsItsTextsWholeAndReadable) {
     for (const Profile& profile : kProfiles) {
         UIDeviceIdiomScope idiom(profile.idiom);
@@ -219,6 +225,7 @@ TEST_P(PanelLayouts, EveryPanelInEachOfItsStatesShowsItsTextsWholeAndReadable) {
                 p.selectedLFO = which;
             });
             expectTextsWhole(profile, "lfo-" + std::to_string(which + 1));
+            expectInsideTheWindow(profile, "lfo-" + std::to_string(which + 1));
             lfo->viewWillDisappear(false);
         }
         for (const int pack : {0, 1}) {
@@ -227,6 +234,7 @@ TEST_P(PanelLayouts, EveryPanelInEachOfItsStatesShowsItsTextsWholeAndReadable) {
                 p.selectedSFZ = p.allSFZs[pack == 0 ? 1 : 0];
             });
             expectTextsWhole(profile, "sound-pack-" + std::to_string(pack));
+            expectInsideTheWindow(profile, "sound-pack-" + std::to_string(pack));
         }
         auto fx = place<FXController>(profile);
         expectTextsWhole(profile, "fx");
