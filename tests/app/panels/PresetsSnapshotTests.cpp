@@ -16,14 +16,19 @@ std::string matches(const std::shared_ptr<const UIImage>& image, const std::stri
     return testkit::compareSnapshot(image, folder, name, 0.01);
 }
 
-// The window against its reference, and every text it shows whole, readable and, on a
-// button, where its alignment puts it.
+// Every text the window shows whole, readable and, on a button, where its alignment puts it;
+// every element inside the window and none over another. Empty when so.
+std::string seenWhole(UIWindow& window, const std::shared_ptr<const UIImage>& picture, const std::string& name) {
+    auto faults = testkit::textFaults(window, *picture);
+    for (auto& f : testkit::placementFaults(window, *window.subviews().back())) faults.push_back(f);
+    return faults.empty() ? "" : name + testkit::faultList(faults);
+}
+
+// The window against its reference, and seen whole.
 std::string matches(UIWindow& window, const std::string& name) {
     window.layoutIfNeeded();
     const auto picture = window.snapshot();
-    auto faults = testkit::textFaults(window, *picture);
-    for (auto& f : testkit::placementFaults(window, *window.subviews().back())) faults.push_back(f);
-    return matches(picture, name) + (faults.empty() ? "" : name + testkit::faultList(faults));
+    return matches(picture, name) + seenWhole(window, picture, name);
 }
 
 struct Profile {
@@ -51,6 +56,22 @@ TEST_F(PresetsScreen, TheScreenMatchesItsReferencesInBothProfiles) {
         screen->toggleReorderMode();
         settle();
         EXPECT_EQ(matches(*window, std::string("editing-") + p.name), "") << p.name;
+        screen.reset();
+        window.reset();
+    }
+}
+
+TEST_F(PresetsScreen, WhileADescriptionIsEditedItsButtonsTakeTheToolbarsPlaceWhole) {
+    for (const Profile& p : kProfiles) {
+        UIDeviceIdiomScope idiom(p.idiom);
+        show(p.size);
+        load("A1");
+        showNamed("Bank A");
+        screen->textViewDidBeginEditing(*screen->presetDescriptionField.lock());
+        settle();
+        EXPECT_FALSE(screen->doneEditingButton.lock()->isHidden()) << p.name;
+        window->layoutIfNeeded();
+        EXPECT_EQ(seenWhole(*window, window->snapshot(), std::string("describing-") + p.name), "");
         screen.reset();
         window.reset();
     }
