@@ -56,21 +56,11 @@ TEST_F(PresetsScreen, TheScreenMatchesItsReferencesInBothProfiles) {
         screen->toggleReorderMode();
         settle();
         EXPECT_EQ(matches(*window, std::string("editing-") + p.name), "") << p.name;
-        screen.reset();
-        window.reset();
-    }
-}
-
-TEST_F(PresetsScreen, WhileADescriptionIsEditedItsButtonsTakeTheToolbarsPlaceWhole) {
-    for (const Profile& p : kProfiles) {
-        UIDeviceIdiomScope idiom(p.idiom);
-        show(p.size);
-        load("A1");
-        showNamed("Bank A");
+        screen->toggleReorderMode();
+        // Editing the description puts its two buttons in the toolbar's place.
         screen->textViewDidBeginEditing(*screen->presetDescriptionField.lock());
         settle();
         EXPECT_FALSE(screen->doneEditingButton.lock()->isHidden()) << p.name;
-        window->layoutIfNeeded();
         EXPECT_EQ(seenWhole(*window, window->snapshot(), std::string("describing-") + p.name), "");
         screen.reset();
         window.reset();
