@@ -5,6 +5,8 @@
 namespace {
 
 constexpr CGFloat kCornerRadius = 4;
+// The selection blue, deep enough that the white name on it reads at 5:1.
+const UIColor kSelectionBlue(0.3607, 0.4482, 0.5269);
 
 } // namespace
 
@@ -12,7 +14,7 @@ void PickerCell::awakeFromNib() {
     UICollectionViewCell::awakeFromNib();
     const Look l = look();
     auto background = UIView::create(CGRect());
-    background->setBackgroundColor(UIColor(0.4746, 0.5897, 0.6933));
+    background->setBackgroundColor(kSelectionBlue);
     background->layer().setBorderWidth(l.borderWidth);
     background->layer().setBorderColor(l.borderColor);
     background->layer().setCornerRadius(kCornerRadius);

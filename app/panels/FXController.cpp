@@ -25,6 +25,11 @@ namespace pv = panel_views;
 namespace {
 
 constexpr double kFoxTickSeconds = 0.0625;
+// The boxes' headings: tall enough for the phone's larger heading font.
+constexpr CGFloat kTitleHeight = 20;
+// The destination buttons' text size on every device: smaller, the empty destination's dashes
+// thin to faint hairlines.
+constexpr CGFloat kDestinationFontSize = 13;
 
 std::string upperName(BaseParameter parameter) { return LFOController::upperCased(displayName(parameter)); }
 
@@ -77,7 +82,7 @@ void FXController::loadView() {
     // The boxes sit in a content view whose top edge follows `topConstraint`.
     auto content = pv::addContentView(*root, CGRect(0, 16, 1024, 384));
     auto lfo = pv::addBox(*content, CGRect(16, 0, 500, 180));
-    pv::addTitle(*lfo, CGRect(12, 6, 100, 16), "LFO 2");
+    pv::addTitle(*lfo, CGRect(12, 6, 140, kTitleHeight), "LFO 2");
     lfo2Toggle = pv::addToggle(*lfo, CGRect(430, 6, 56, 24));
     lfo2RateKnob = pv::addKnob(*lfo, CGRect(16, 40, 60, 60), "Rate");
     lfo2AmountKnob = pv::addKnob(*lfo, CGRect(100, 40, 60, 60), "Amount");
@@ -97,7 +102,7 @@ void FXController::loadView() {
         auto button = UIView::fromArchive<ParameterTextButton>(NSCoder{{"frame", CGRect(x - 10, 120, 150, 30)}});
         button->setBackgroundColor(UIColor(0.08, 0.08, 0.09));
         button->setTitleColor(UIColor(0.4, 0.9, 0.75), UIControlStateNormal);
-        button->titleLabel()->setFont(pv::lcdFont(11));
+        button->titleLabel()->setFont(pv::lcdFont(kDestinationFontSize));
         button->titleLabel()->setAdjustsFontSizeToFitWidth(true);
         button->addTarget(UIControlEventTouchUpInside, [weak, tap](UIControl&, const UIEvent*) {
             if (auto self = weak.lock()) ((*self).*tap)();
@@ -110,14 +115,14 @@ void FXController::loadView() {
     pv::addCaption(*lfo, CGRect(84, 141, 80, 14), "Snapback");
 
     auto delay = pv::addBox(*content, CGRect(528, 0, 480, 180));
-    pv::addTitle(*delay, CGRect(12, 6, 100, 16), "DELAY");
+    pv::addTitle(*delay, CGRect(12, 6, 140, kTitleHeight), "DELAY");
     delayToggle = pv::addToggle(*delay, CGRect(410, 6, 56, 24));
     delayTimeKnob = pv::addKnob(*delay, CGRect(40, 50, 64, 64), "Time");
     delayFeedbackKnob = pv::addKnob(*delay, CGRect(190, 50, 64, 64), "Feedback");
     delayMixKnob = pv::addKnob(*delay, CGRect(340, 50, 64, 64), "Mix");
 
     auto tune = pv::addBox(*content, CGRect(16, 190, 240, 180));
-    pv::addTitle(*tune, CGRect(12, 6, 140, 16), "QUICK TUNE");
+    pv::addTitle(*tune, CGRect(12, 6, 140, kTitleHeight), "QUICK TUNE");
     globalTuningKnob = pv::addKnob(*tune, CGRect(20, 50, 64, 64), "Tune");
     for (auto [outlet, x] : {std::pair{&walkImage, 130.0}, std::pair{&runImage, 130.0}, std::pair{&stopImage, 130.0}}) {
         auto fox = UIView::create<UIImageView>(CGRect(x, 60, 80, 60));
@@ -127,7 +132,7 @@ void FXController::loadView() {
     }
 
     auto phaser = pv::addBox(*content, CGRect(268, 190, 740, 180));
-    pv::addTitle(*phaser, CGRect(12, 6, 100, 16), "PHASER");
+    pv::addTitle(*phaser, CGRect(12, 6, 140, kTitleHeight), "PHASER");
     phaserToggle = pv::addToggle(*phaser, CGRect(670, 6, 56, 24));
     phaserSpeedKnob = pv::addKnob(*phaser, CGRect(100, 50, 64, 64), "Speed");
     phaserFeedbackKnob = pv::addKnob(*phaser, CGRect(320, 50, 64, 64), "Feedback");
@@ -168,6 +173,7 @@ void FXController::viewDidAppear(bool animated) {
         if (view()->frame().width() <= UIConstants::tallPhoneWidth) pv::setLabelFontSizes(view(), 7, 13);
         auto stepper = lfoModeStepper.lock();
         stepper->setFont(stepper->font().withSize(12));
+        keepDestinationFonts();
     }
     startAnimationTimer();
 }
@@ -175,11 +181,20 @@ void FXController::viewDidAppear(bool animated) {
 void FXController::viewDidLayoutSubviews() {
     UIViewController::viewDidLayoutSubviews();
     if (!conductor || conductor->deliverable != Deliverable::plugIn) return;
-    if (pv::isPhone()) pv::setLabelFontSizes(view(), 9, 15);
+    if (pv::isPhone()) {
+        pv::setLabelFontSizes(view(), 9, 15);
+        keepDestinationFonts();
+    }
     const bool compact = view()->frame().width() <= UIConstants::tallPhoneWidth;
     topDivider1.lock()->setHidden(compact);
     topDivider2.lock()->setHidden(compact);
     pv::setConstraintConstant(*topConstraint, compact ? 12 : 16);
+}
+
+void FXController::keepDestinationFonts() {
+    for (const auto& outlet : {lfo2Dest1Button, lfo2Dest2Button})
+        if (auto button = outlet.lock())
+            button->titleLabel()->setFont(button->titleLabel()->font().withSize(kDestinationFontSize));
 }
 
 void FXController::viewWillDisappear(bool animated) {

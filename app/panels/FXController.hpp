@@ -64,6 +64,8 @@ public:
     void stepLFOMode(double to);
     // One tick of the fox animation.
     void updateFoxAnimation();
+    // Gives the destination buttons back their own text size after a pass that sized every label.
+    void keepDestinationFonts();
 
     // Actions.
     void lfo2Dest1Tapped();

@@ -52,7 +52,7 @@ void LFOController::loadView() {
     std::weak_ptr<LFOController> weak = std::static_pointer_cast<LFOController>(shared_from_this());
     pv::addButton(*header, CGRect(890, 5, 110, 30), "DONE", [weak](UIButton&) {
         if (auto self = weak.lock()) self->donePressed();
-    });
+    })->setAutoresizingMask(UIViewAutoresizingFlexibleLeftMargin); // it keeps to the header's right edge
     auto table = UIView::create<UITableView>(CGRect(8, 48, 200, 160));
     container->addSubview(table);
     LFOsTableView = table;

@@ -58,9 +58,12 @@ void PCMController::loadView() {
     });
     header->addSubview(packs);
     segmentSoundPackPicker = packs;
-    pv::addButton(*header, CGRect(700, 7, 90, 30), "SEARCH", act(&PCMController::searchPressed));
+    // The header's buttons keep to its right edge, the search field between them narrows.
+    auto searchButton = pv::addButton(*header, CGRect(700, 7, 90, 30), "SEARCH", act(&PCMController::searchPressed));
     diceButton = pv::addButton(*header, CGRect(800, 7, 60, 30), "DICE", act(&PCMController::randomTapped));
-    pv::addButton(*header, CGRect(880, 7, 110, 30), "DONE", act(&PCMController::donePressed));
+    auto doneButton = pv::addButton(*header, CGRect(880, 7, 110, 30), "DONE", act(&PCMController::donePressed));
+    for (const auto& button : {searchButton, diceButton.lock(), doneButton})
+        button->setAutoresizingMask(UIViewAutoresizingFlexibleLeftMargin);
 
     auto grid = UIView::create<UICollectionView>(CGRect(8, 52, 992, 324));
     grid->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);
@@ -73,12 +76,15 @@ void PCMController::loadView() {
 
     auto search = UIView::create(CGRect(240, 4, 450, 36));
     search->setHidden(true);
+    search->setAutoresizingMask(UIViewAutoresizingFlexibleWidth);
     header->addSubview(search);
     searchContainer = search;
     auto barHolder = UIView::create(CGRect(0, 0, 360, 36));
+    barHolder->setAutoresizingMask(UIViewAutoresizingFlexibleWidth);
     search->addSubview(barHolder);
     searchBarContainer = barHolder;
-    pv::addButton(*search, CGRect(366, 3, 80, 30), "DONE", act(&PCMController::doneSearchingTapped));
+    pv::addButton(*search, CGRect(366, 3, 80, 30), "DONE", act(&PCMController::doneSearchingTapped))
+        ->setAutoresizingMask(UIViewAutoresizingFlexibleLeftMargin);
 }
 
 void PCMController::viewDidLoad() {

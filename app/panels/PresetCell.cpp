@@ -67,6 +67,9 @@ void PresetCell::initWithStyle(CellStyle style, const std::string& reuseIdentifi
     const auto& content = contentView();
     auto label = UIView::create<UILabel>(CGRect(12, 0, 200, 32));
     label->setFont(UIFont::systemFont(15));
+    // A selected row gives room to its button strip: the name shrinks.
+    label->setAdjustsFontSizeToFitWidth(true);
+    label->setMinimumScaleFactor(0.75);
     content->addSubview(label);
     presetNameLabel = label;
     auto strip = UIView::create(CGRect(0, 0, cellButtonWidth, 32));

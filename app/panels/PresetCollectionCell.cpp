@@ -33,6 +33,9 @@ void PresetCollectionCell::initWithStyle(CellStyle style, const std::string& reu
     const auto& content = contentView();
     auto label = UIView::create<UILabel>(CGRect(10, 0, 200, 32));
     label->setFont(UIFont::systemFont(14));
+    // A selected bank row gives room to its buttons (and in editing mode to its grips): the name shrinks.
+    label->setAdjustsFontSizeToFitWidth(true);
+    label->setMinimumScaleFactor(0.75);
     content->addSubview(label);
     nameLabel = label;
     auto buttons = UIView::create(CGRect());

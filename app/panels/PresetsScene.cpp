@@ -13,6 +13,10 @@
 #include "platform/uikit/UIImage.hpp"
 #include "platform/uikit/UIStoryboard.hpp"
 
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
 namespace {
 
 // The presets panel is laid out for the pad's 1024 by 440 points of the root screen's
@@ -53,11 +57,16 @@ std::shared_ptr<NSLayoutConstraint> margin(const std::shared_ptr<UIView>& holder
     return constraint;
 }
 
-// The presets panel's root view: its content spans the width less the two margins.
+// The presets panel's root view: its content spans the width less the two margins, and its
+// columns and toolbar share out the content's size: the banks and description columns keep
+// their widths on a pad and the description column narrows on a phone so that a selected
+// row keeps room for its name beside its buttons, and the toolbar stays along the bottom edge.
 class PresetsPanelView : public UIView {
 public:
     std::weak_ptr<UIView> content;
     std::weak_ptr<NSLayoutConstraint> left, right;
+    std::weak_ptr<UIView> background, banks, presets, side, sideTitle, description, done, cancel;
+    std::vector<std::weak_ptr<UIView>> foxes, toolbar;
 
     void layoutSubviews() override {
         auto c = content.lock();
@@ -65,9 +74,43 @@ public:
         const CGFloat l = left.lock() ? left.lock()->constant() : 4;
         const CGFloat r = right.lock() ? right.lock()->constant() : 4;
         c->setFrame(CGRect(l - 4, 0, std::max<CGFloat>(0, bounds().width() - (l - 4) - (r - 4)), bounds().height()));
+        layoutContent(c->bounds().size);
+    }
+
+private:
+    static void setFrameOf(const std::weak_ptr<UIView>& view, CGRect frame) {
+        if (auto v = view.lock()) v->setFrame(frame);
+    }
+
+    void layoutContent(CGSize size) {
+        const CGFloat w = size.width, columnHeight = std::max<CGFloat>(0, size.height - 68);
+        // A selected bank row in editing mode holds its delete control, grip and two buttons
+        // beside its name; a selected preset row its 172-point strip.
+        const CGFloat banksWidth = std::clamp<CGFloat>(std::round(w * 0.246), 240, 250);
+        const CGFloat sideWidth = std::clamp<CGFloat>(w - 32 - banksWidth - 500, 150, 242);
+        const CGFloat presetsWidth = std::max<CGFloat>(0, w - 32 - banksWidth - sideWidth);
+        setFrameOf(background, CGRect(0, 0, w, size.height));
+        setFrameOf(banks, CGRect(8, 8, banksWidth, columnHeight));
+        setFrameOf(presets, CGRect(16 + banksWidth, 8, presetsWidth, columnHeight));
+        setFrameOf(side, CGRect(w - 8 - sideWidth, 8, sideWidth, columnHeight));
+
+        // The description above its two editing buttons, the fox below them.
+        const CGFloat descriptionHeight = std::max<CGFloat>(60, columnHeight - 182);
+        const CGFloat buttonsY = 22 + descriptionHeight + 6, half = (sideWidth - 10) / 2;
+        setFrameOf(sideTitle, CGRect(0, 0, sideWidth, 20));
+        setFrameOf(description, CGRect(0, 22, sideWidth, descriptionHeight));
+        setFrameOf(done, CGRect(0, buttonsY, half, 30));
+        setFrameOf(cancel, CGRect(sideWidth - half, buttonsY, half, 30));
+        const CGFloat foxY = buttonsY + 52;
+        const CGFloat fox = std::clamp<CGFloat>(columnHeight - foxY, 0, 80);
+        for (const auto& f : foxes) setFrameOf(f, CGRect((sideWidth - fox) / 2, foxY, fox, fox));
+
+        const CGFloat count = static_cast<CGFloat>(toolbar.size());
+        const CGFloat buttonWidth = std::min<CGFloat>(118, std::floor((w - 16 - 8 * (count - 1)) / count));
+        for (std::size_t i = 0; i < toolbar.size(); ++i)
+            setFrameOf(toolbar[i], CGRect(8 + static_cast<CGFloat>(i) * (buttonWidth + 8), size.height - 48, buttonWidth, 36));
     }
 };
-
 
 UICollectionView::CellFactory pickerCells() {
     return [] {
@@ -95,44 +138,60 @@ void buildPresets(PresetsController& screen) {
     screen.mainLeftConstraint = left;
     screen.mainRightConstraint = right;
 
-    screen.backgroundImage = image(content, content->bounds());
+    auto backdrop = image(content, content->bounds());
+    screen.backgroundImage = backdrop;
+    root->background = backdrop;
     auto banks = add<UITableView>(content, CGRect(8, 8, 250, 372));
     banks->setBackgroundColor(kTableBackground);
-    banks->setAutoresizingMask(UIViewAutoresizingFlexibleHeight);
     banks->registerClass<PresetCollectionCell>("PresetCollectionCell");
     screen.banksTableView = banks;
+    root->banks = banks;
     auto presets = add<UITableView>(content, CGRect(266, 8, 500, 372));
     presets->setBackgroundColor(kTableBackground);
-    presets->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);
     presets->registerClass<PresetCell>("PresetCell");
     screen.presetsTableView = presets;
+    root->presets = presets;
 
     auto side = add<UIView>(content, CGRect(774, 8, 242, 372));
-    side->setAutoresizingMask(UIViewAutoresizingFlexibleLeftMargin | UIViewAutoresizingFlexibleHeight);
-    label(side, CGRect(0, 0, 242, 20), "DESCRIPTION", 11);
+    root->side = side;
+    root->sideTitle = label(side, CGRect(0, 0, 242, 20), "DESCRIPTION", 11);
     auto description = add<UITextView>(side, CGRect(0, 22, 242, 190));
     description->setBackgroundColor(UIColor(0.07, 0.08, 0.09, 1));
     description->setTextColor(kText);
     description->setFont(UIFont::systemFont(12));
     screen.presetDescriptionField = description;
+    root->description = description;
     auto done = place<PresetUIButton>(side, CGRect(0, 218, 116, 30), "DONE");
     auto cancel = place<PresetUIButton>(side, CGRect(126, 218, 116, 30), "CANCEL");
     done->setHidden(true);
     cancel->setHidden(true);
     screen.doneEditingButton = done;
     screen.cancelEditingButton = cancel;
-    screen.stopImage = image(side, CGRect(81, 270, 80, 80), "foxStop_0");
-    screen.walkImage = image(side, CGRect(81, 270, 80, 80));
-    screen.runImage = image(side, CGRect(81, 270, 80, 80));
+    root->done = done;
+    root->cancel = cancel;
+    auto stop = image(side, CGRect(81, 270, 80, 80), "foxStop_0");
+    auto walk = image(side, CGRect(81, 270, 80, 80));
+    auto run = image(side, CGRect(81, 270, 80, 80));
+    screen.stopImage = stop;
+    screen.walkImage = walk;
+    screen.runImage = run;
+    root->foxes = {stop, walk, run};
 
     // The toolbar along the bottom.
     const CGFloat y = 392, w = 118, h = 36;
-    screen.importButton = place<SynthUIButton>(content, CGRect(8, y, w, h), "Import");
-    screen.newPresetButton = place<PresetUIButton>(content, CGRect(8 + (w + 8), y, w, h), "New Preset");
-    screen.newBankButton = place<PresetUIButton>(content, CGRect(8 + 2 * (w + 8), y, w, h), "New Bank");
-    screen.reorderButton = place<SynthUIButton>(content, CGRect(8 + 3 * (w + 8), y, w, h), "Reorder");
-    screen.categoryButton = place<PresetUIButton>(content, CGRect(8 + 4 * (w + 8), y, w, h), "Categories");
-    screen.searchButton = place<PresetUIButton>(content, CGRect(8 + 5 * (w + 8), y, w, h), "Search");
+    auto importButton = place<SynthUIButton>(content, CGRect(8, y, w, h), "Import");
+    auto newPreset = place<PresetUIButton>(content, CGRect(8 + (w + 8), y, w, h), "New Preset");
+    auto newBank = place<PresetUIButton>(content, CGRect(8 + 2 * (w + 8), y, w, h), "New Bank");
+    auto reorder = place<SynthUIButton>(content, CGRect(8 + 3 * (w + 8), y, w, h), "Reorder");
+    auto categories = place<PresetUIButton>(content, CGRect(8 + 4 * (w + 8), y, w, h), "Categories");
+    auto search = place<PresetUIButton>(content, CGRect(8 + 5 * (w + 8), y, w, h), "Search");
+    screen.importButton = importButton;
+    screen.newPresetButton = newPreset;
+    screen.newBankButton = newBank;
+    screen.reorderButton = reorder;
+    screen.categoryButton = categories;
+    screen.searchButton = search;
+    root->toolbar = {importButton, newPreset, newBank, reorder, categories, search};
 }
 
 void buildCategories(CategoryController& browser) {

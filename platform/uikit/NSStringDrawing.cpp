@@ -16,6 +16,11 @@ CGRect NSStringDrawing::boundingRect(const std::string& text, CGSize size, const
     return CGRect(0, 0, s.width, s.height);
 }
 
+int NSStringDrawing::missingGlyphCount(const std::string& text, const NSTextAttributes& attributes) {
+    auto layout = platform::makeTextLayout(text, attributes, 0);
+    return platform::unknownGlyphCount(layout.get());
+}
+
 bool NSStringDrawing::draw(const std::string& text, const CGRect& rect, const NSTextAttributes& attributes) {
     CGContext* context = UIGraphicsGetCurrentContext();
     if (!context) return false;

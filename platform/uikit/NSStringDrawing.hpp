@@ -16,6 +16,10 @@ public:
     // `size.width` (line-fragment layout; the height is not bounded by `size.height`).
     static CGRect boundingRect(const std::string& text, CGSize size, const NSTextAttributes& attributes);
 
+    // How many characters of the text no installed face draws in the attributes' font (nor
+    // any face the font set falls back on): each would show as a missing-glyph box.
+    static int missingGlyphCount(const std::string& text, const NSTextAttributes& attributes);
+
     // Draws the text broken into `rect`'s width from its top, clipped to it, into the
     // current context; false when there is none.
     static bool draw(const std::string& text, const CGRect& rect, const NSTextAttributes& attributes);

@@ -116,6 +116,8 @@ PangoLayoutPtr makeTextLayout(const NSAttributedString& text, CGFloat width) {
     return layout;
 }
 
+int unknownGlyphCount(PangoLayout* layout) { return layout ? pango_layout_get_unknown_glyphs_count(layout) : 0; }
+
 CGSize textLayoutSize(PangoLayout* layout) {
     int w = 0, h = 0;
     pango_layout_get_size(layout, &w, &h);

@@ -27,6 +27,10 @@ PangoLayoutPtr makeTextLayout(const NSAttributedString& text, CGFloat width);
 // The logical size of a layout in device units.
 CGSize textLayoutSize(PangoLayout* layout);
 
+// How many characters of a layout no face of the font set can draw: each shows as a
+// missing-glyph box.
+int unknownGlyphCount(PangoLayout* layout);
+
 // Where an unbroken layout (one made without a width, or clipped) starts in a box
 // `width` wide so that it stands as its alignment says: centred text wider than the box
 // overhangs both sides alike. 0 for a layout that breaks at a width of its own.

@@ -1,5 +1,6 @@
 #include "support/ScreenTexts.hpp"
 
+#include "platform/uikit/NSStringDrawing.hpp"
 #include "platform/uikit/UIButton.hpp"
 #include "platform/uikit/UIImageView.hpp"
 #include "platform/uikit/UILabel.hpp"
@@ -19,19 +20,29 @@ struct Seen {
     const UIView* view;
     CGRect frame;   // in the window
     CGRect visible; // the frame cut by the window and by every ancestor that clips
+    CGRect clip;    // what the window and those ancestors leave in sight
+    CGRect shown;   // the frame cut by the ancestors that clip (not by the window)
     double alpha;
     std::size_t lastDescendant; // index of the last view drawn inside this one
 };
 
-void collect(const UIView& view, const CGRect& clip, double alpha, std::vector<Seen>& out) {
+// Everything an unclipped view may reach.
+const CGRect kUnclipped(-1e9, -1e9, 2e9, 2e9);
+
+void collect(const UIView& view, const CGRect& clip, const CGRect& ancestors, double alpha, std::vector<Seen>& out) {
     if (view.isHidden() || view.alpha() <= 0.01) return;
     const CGRect frame = view.frameInWindow();
     const double a = alpha * view.alpha();
     const std::size_t index = out.size();
-    out.push_back({&view, frame, frame.intersection(clip), a, 0});
+    out.push_back({&view, frame, frame.intersection(clip), clip, frame.intersection(ancestors), a, 0});
     const CGRect inner = view.clipsToBounds() ? out[index].visible : clip;
-    for (const auto& sub : view.subviews()) collect(*sub, inner, a, out);
+    const CGRect innerAncestors = view.clipsToBounds() ? out[index].shown : ancestors;
+    for (const auto& sub : view.subviews()) collect(*sub, inner, innerAncestors, a, out);
     out[index].lastDescendant = out.size() - 1;
+}
+
+void collect(const UIView& root, const CGRect& window, std::vector<Seen>& out) {
+    collect(root, window, kUnclipped, 1, out);
 }
 
 std::string describe(const std::string& text, const CGRect& r) {
@@ -93,15 +104,17 @@ bool covered(const std::vector<Seen>& seen, std::size_t index) {
 }
 
 // Where a title's ink lies across its box: the columns holding pixels nearer the title's
-// colour than the ground's. Empty when nothing of the title shows.
+// colour than the ground's (and, for a bright title, well away from the ground). Empty when
+// nothing of the title shows. A dimmed title (a disabled button's) is measured by its own ink.
 std::optional<std::pair<int, int>> inkColumns(const UIImage& picture, const PixelBox& box, const UIColor::RGBA& ink,
                                               const UIColor::RGBA& ground) {
     std::optional<std::pair<int, int>> columns;
     if (distance(ink, ground) < 0.1) return columns;
+    const double away = std::min(0.25, distance(ink, ground) / 2);
     for (int x = box.x0; x < box.x1; ++x)
         for (int y = box.y0; y < box.y1; ++y) {
             const UIColor::RGBA p = picture.pixel(x, y);
-            if (distance(p, ground) > 0.25 && distance(p, ink) < distance(p, ground)) {
+            if (distance(p, ground) > away && distance(p, ink) < distance(p, ground)) {
                 if (!columns) columns = std::pair{x, x};
                 columns->second = x;
                 break;
@@ -154,15 +167,25 @@ double contrastRatio(const UIColor::RGBA& a, const UIColor::RGBA& b) {
 std::vector<std::string> textFaults(UIWindow& window, const UIImage& picture) {
     window.layoutIfNeeded();
     std::vector<Seen> seen;
-    collect(window, window.bounds(), 1, seen);
+    collect(window, window.bounds(), seen);
     std::vector<std::string> faults;
     for (std::size_t i = 0; i < seen.size(); ++i) {
         const auto* label = dynamic_cast<const UILabel*>(seen[i].view);
-        if (!label || label->text().empty() || seen[i].visible.isEmpty() || covered(seen, i)) continue;
+        if (!label || label->text().empty()) continue;
+        // A label squeezed to nothing by its neighbours shows none of its text.
+        if (seen[i].frame.width() < 1 || seen[i].frame.height() < 1) {
+            if (seen[i].clip.contains(CGPoint{seen[i].frame.midX(), seen[i].frame.midY()}))
+                faults.push_back(describe(label->text(), seen[i].frame) + ": the text has no room");
+            continue;
+        }
+        if (seen[i].visible.isEmpty() || covered(seen, i)) continue;
         // A label the window's edge cuts is a fault of placement (placementFaults), not of its text.
         if (!window.bounds().insetBy(-0.5, -0.5).contains(seen[i].frame)) continue;
         const std::string what = describe(label->text(), seen[i].frame);
         if (!label->textFits()) faults.push_back(what + ": the text does not fit its box");
+        if (const int missing = NSStringDrawing::missingGlyphCount(label->text(), NSTextAttributes{label->fittedFont()});
+            missing > 0)
+            faults.push_back(what + ": " + std::to_string(missing) + " character(s) no face of the font set draws");
         const PixelBox box = pixels(picture, label->convert(label->textRect(), nullptr).intersection(seen[i].visible));
         if (box.empty()) continue;
         const UIColor::RGBA ground = dominantColour(picture, box);
@@ -181,23 +204,43 @@ std::vector<std::string> textFaults(UIWindow& window, const UIImage& picture) {
     return faults;
 }
 
-std::vector<std::string> placementFaults(UIWindow& window, const UIView& root) {
+namespace {
+
+std::string name(const Seen& s) {
+    if (const auto* label = dynamic_cast<const UILabel*>(s.view)) return describe(label->text(), s.frame);
+    if (const auto* button = dynamic_cast<const UIButton*>(s.view))
+        return describe("button " + button->currentTitle().value_or(""), s.frame);
+    return describe(dynamic_cast<const UIImageView*>(s.view) ? "image" : "view", s.frame);
+}
+
+// A view that shows (not hidden, nor under a view drawn later) and reaches past the window's
+// edge where no clipping ancestor (a scroll view, a box) cuts it off.
+bool reachesOutside(const UIWindow& window, const std::vector<Seen>& seen, std::size_t i) {
+    const Seen& s = seen[i];
+    if (s.frame.isEmpty() || s.shown.isNull() || s.shown.isEmpty() || covered(seen, i)) return false;
+    return !window.bounds().insetBy(-0.5, -0.5).contains(s.shown);
+}
+
+} // namespace
+
+std::vector<std::string> outsideFaults(UIWindow& window, const UIView& root) {
     window.layoutIfNeeded();
     std::vector<Seen> seen;
-    collect(root, window.bounds(), 1, seen);
+    collect(root, window.bounds(), seen);
     std::vector<std::string> faults;
-    const CGRect inside = window.bounds().insetBy(-0.5, -0.5);
-    const auto name = [](const Seen& s) {
-        if (const auto* label = dynamic_cast<const UILabel*>(s.view)) return describe(label->text(), s.frame);
-        if (const auto* button = dynamic_cast<const UIButton*>(s.view))
-            return describe("button " + button->currentTitle().value_or(""), s.frame);
-        return describe(dynamic_cast<const UIImageView*>(s.view) ? "image" : "view", s.frame);
-    };
+    for (std::size_t i = 0; i < seen.size(); ++i)
+        if (reachesOutside(window, seen, i)) faults.push_back(name(seen[i]) + ": reaches outside the window");
+    return faults;
+}
+
+std::vector<std::string> placementFaults(UIWindow& window, const UIView& root) {
+    std::vector<std::string> faults = outsideFaults(window, root);
+    std::vector<Seen> seen;
+    collect(root, window.bounds(), seen);
     std::vector<std::size_t> elements;
     for (std::size_t i = 0; i < seen.size(); ++i) {
         const auto& s = seen[i];
         if (s.frame.isEmpty() || covered(seen, i)) continue;
-        if (!inside.contains(s.frame)) faults.push_back(name(s) + ": reaches outside the window");
         const bool element = dynamic_cast<const UIButton*>(s.view) ||
                              (dynamic_cast<const UILabel*>(s.view) && !static_cast<const UILabel*>(s.view)->text().empty()) ||
                              dynamic_cast<const UIImageView*>(s.view);

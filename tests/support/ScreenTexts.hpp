@@ -17,17 +17,23 @@ constexpr double kReadableContrast = 4.5;
 double contrastRatio(const UIColor::RGBA& a, const UIColor::RGBA& b);
 
 // Every fault of the texts a person sees in `window` drawn as `picture` (its snapshot): a
-// label whose text does not fit its box, a button title not standing where its alignment
-// puts it (measured on the picture's pixels), a display's text (a label that is no button
-// title) whose colour stands out from the colour around it by less than kReadableContrast.
-// Labels that are hidden, clipped away, cut by the window's edge or under a view drawn later
-// that hides or dims them are not checked.
+// label whose text does not fit its box (or is squeezed to no box at all), a label holding a
+// character no face of the font set draws (it shows as a missing-glyph box), a button title
+// not standing where its alignment puts it (measured on the picture's pixels), a display's
+// text (a label that is no button title) whose colour stands out from the colour around it
+// by less than kReadableContrast. Labels that are hidden, clipped away, cut by the window's
+// edge or under a view drawn later that hides or dims them are not checked.
 // Each fault reads "<text>" at (x y w h): what is wrong. Main thread.
 std::vector<std::string> textFaults(UIWindow& window, const UIImage& picture);
 
-// The views below `root` that reach outside the window, and the labels, buttons and image
-// views below it that overlap one another (neither containing the other), each described
-// in a line; views hidden, or hidden under a view drawn later, are left out.
+// The views below `root` that reach past the window's edge, each described in a line; views
+// hidden, hidden under a view drawn later, or whose part past the edge a clipping ancestor
+// (a scroll view scrolled along) cuts off, are left out.
+std::vector<std::string> outsideFaults(UIWindow& window, const UIView& root);
+
+// The outside faults, and the labels, buttons and image views below `root` that overlap one
+// another (neither containing the other), each described in a line; views hidden, or hidden
+// under a view drawn later, are left out.
 std::vector<std::string> placementFaults(UIWindow& window, const UIView& root);
 
 // The faults joined one a line, for a test's message.

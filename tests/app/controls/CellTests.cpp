@@ -3,12 +3,11 @@
 
 #include "ControlsTestSupport.hpp"
 #include "platform/uikit/UIDevice.hpp"
+#include "support/ScreenTexts.hpp"
 
 #include <gtest/gtest.h>
 
 namespace {
-
-const UIColor kSelectionBlue(0.4746, 0.5897, 0.6933);
 
 template <class Cell>
 std::shared_ptr<Cell> archivedCell(const std::shared_ptr<UILabel>& label, CGRect frame = CGRect(0, 0, 120, 40)) {
@@ -43,7 +42,11 @@ TEST(PickerCell, TheLabelIsWhiteOnlyWhileSelectedAndTheBackgroundIsLit) {
             cell = archivedCell<PCMPickerCell>(label);
         const auto& background = cell->selectedBackgroundView();
         ASSERT_TRUE(background) << c.name;
-        EXPECT_EQ(background->backgroundColor(), kSelectionBlue) << c.name;
+        ASSERT_TRUE(background->backgroundColor()) << c.name;
+        const UIColor::RGBA blue = background->backgroundColor()->clamped();
+        EXPECT_GT(blue.blue, blue.red) << c.name << ": a blue";
+        EXPECT_GE(testkit::contrastRatio(blue, UIColor(1, 1, 1).clamped()), testkit::kReadableContrast)
+            << c.name << ": the white name reads on it";
         EXPECT_EQ(background->layer().borderWidth(), c.borderWidth) << c.name;
         EXPECT_EQ(background->layer().borderColor(), c.borderColor) << c.name;
         EXPECT_EQ(background->layer().cornerRadius(), 4) << c.name;

@@ -12,6 +12,7 @@
 #include "app/panels/SeqController.hpp"
 
 #include "framework/UserInterface/VLNodeOutputPlot.hpp"
+#include "support/ScreenTexts.hpp"
 #include "support/SnapshotComparison.hpp"
 
 #include <cmath>
@@ -54,10 +55,30 @@ public:
         drain(0.3);
         return controller;
     }
+    // Compares the window with its reference, and checks the texts it shows.
     void expectSnapshot(const Profile& profile, const std::string& name) {
         drain(0.05);
-        const std::string failure = testkit::compareSnapshot(window->snapshot(), fixtures(), name + "-" + profile.name);
+        const auto picture = window->snapshot();
+        const std::string failure = testkit::compareSnapshot(picture, fixtures(), name + "-" + profile.name);
         EXPECT_TRUE(failure.empty()) << failure;
+        expectTextsWhole(*picture, profile, name);
+    }
+    // Every text the window shows fits its box, reads against its ground and, on a button,
+    // stands where its alignment puts it.
+    void expectTextsWhole(const UIImage& picture, const Profile& profile, const std::string& name) {
+        const auto faults = testkit::textFaults(*window, picture);
+        EXPECT_TRUE(faults.empty()) << name << "-" << profile.name << testkit::faultList(faults);
+    }
+    void expectTextsWhole(const Profile& profile, const std::string& name) {
+        drain(0.05);
+        window->layoutIfNeeded();
+        expectTextsWhole(*window->snapshot(), profile, name);
+    }
+    // A screen that covers the panel area follows its size: none of its controls lies past the
+    // window's edge.
+    void expectInsideTheWindow(const Profile& profile, const std::string& name) {
+        const auto faults = testkit::outsideFaults(*window, *window);
+        EXPECT_TRUE(faults.empty()) << name << "-" << profile.name << testkit::faultList(faults);
     }
 };
 
@@ -169,6 +190,54 @@ TEST_P(PanelLayouts, TheEffectsPanelInBothProfiles) {
         UIDeviceIdiomScope idiom(profile.idiom);
         auto fx = place<FXController>(profile);
         expectSnapshot(profile, std::string("fx-") + (GetParam() == Deliverable::plugIn ? "plugin" : "standalone"));
+        fx->viewWillDisappear(false);
+    }
+}
+
+// Every panel of the panel area, in each state that changes what its texts say, in both
+// deliverables at both sizes; the two screens that cover it keep their controls in sight.
+TEST_P(PanelLayouts, EveryPanelInEachOfItsStatesShowsItsTextsWholeAndReadable) {
+    for (const Profile& profile : kProfiles) {
+        UIDeviceIdiomScope idiom(profile.idiom);
+        for (const bool plotFilled : {true, false}) {
+            setThroughTree(P::lfo2Enable, plotFilled ? 1 : 0);
+            auto main = place<MainController>(profile);
+            if (!plotFilled) main->audioPlotToggled();
+            expectTextsWhole(profile, plotFilled ? "main" : "main-outlined");
+            if (!plotFilled) main->audioPlotToggled();
+            main->viewWillDisappear(false);
+        }
+        for (const int mode : {0, 1}) {
+            setThroughTree(P::layer1OscMode, static_cast<float>(mode));
+            setThroughTree(P::layer2OscMode, static_cast<float>(1 - mode));
+            setThroughTree(P::adsrLinkEnable, static_cast<float>(mode));
+            auto more = place<MoreController>(profile, [](MoreController& p) { p.didShowTips = true; });
+            expectTextsWhole(profile, "layers-" + std::to_string(mode));
+            more->viewWillDisappear(false);
+        }
+        auto seq = place<SeqController>(profile, [](SeqController& p) { p.didShowTips = true; });
+        post(NotificationName::sequencerBeatOn, uid(), {{"beatPosition", std::int64_t{3}}});
+        expectTextsWhole(profile, "sequencer");
+        seq->viewWillDisappear(false);
+        for (const int which : {0, 1}) {
+            auto lfo = place<LFOController>(profile, [&](LFOController& p) {
+                p.conductor = conductor;
+                p.selectedLFO = which;
+            });
+            expectTextsWhole(profile, "lfo-" + std::to_string(which + 1));
+            expectInsideTheWindow(profile, "lfo-" + std::to_string(which + 1));
+            lfo->viewWillDisappear(false);
+        }
+        for (const int pack : {0, 1}) {
+            place<PCMController>(profile, [&](PCMController& p) {
+                p.allSFZs = sounds_fixture::sounds();
+                p.selectedSFZ = p.allSFZs[pack == 0 ? 1 : 0];
+            });
+            expectTextsWhole(profile, "sound-pack-" + std::to_string(pack));
+            expectInsideTheWindow(profile, "sound-pack-" + std::to_string(pack));
+        }
+        auto fx = place<FXController>(profile);
+        expectTextsWhole(profile, "fx");
         fx->viewWillDisappear(false);
     }
 }

@@ -1,6 +1,7 @@
 #include "PresetsFixture.hpp"
 
 #include "app/PopUpControllers/PresetSavePopOver.hpp"
+#include "support/ScreenTexts.hpp"
 #include "support/SnapshotComparison.hpp"
 
 #include <filesystem>
@@ -13,6 +14,21 @@ std::string matches(const std::shared_ptr<const UIImage>& image, const std::stri
     (void)kFontsPinned;
     const auto folder = std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "fixtures" / "PresetsController";
     return testkit::compareSnapshot(image, folder, name, 0.01);
+}
+
+// Every text the window shows whole, readable and, on a button, where its alignment puts it;
+// every element inside the window and none over another. Empty when so.
+std::string seenWhole(UIWindow& window, const std::shared_ptr<const UIImage>& picture, const std::string& name) {
+    auto faults = testkit::textFaults(window, *picture);
+    for (auto& f : testkit::placementFaults(window, *window.subviews().back())) faults.push_back(f);
+    return faults.empty() ? "" : name + testkit::faultList(faults);
+}
+
+// The window against its reference, and seen whole.
+std::string matches(UIWindow& window, const std::string& name) {
+    window.layoutIfNeeded();
+    const auto picture = window.snapshot();
+    return matches(picture, name) + seenWhole(window, picture, name);
 }
 
 struct Profile {
@@ -31,15 +47,21 @@ TEST_F(PresetsScreen, TheScreenMatchesItsReferencesInBothProfiles) {
         show(p.size);
         load("B1");
         showNamed("All");
-        EXPECT_EQ(matches(window->snapshot(), std::string("all-") + p.name), "") << p.name;
+        EXPECT_EQ(matches(*window, std::string("all-") + p.name), "") << p.name;
         showNamed("Bank B");
-        EXPECT_EQ(matches(window->snapshot(), std::string("bank-strip-") + p.name), "") << p.name;
+        EXPECT_EQ(matches(*window, std::string("bank-strip-") + p.name), "") << p.name;
         showNamed("Favorites");
-        EXPECT_EQ(matches(window->snapshot(), std::string("favorites-") + p.name), "") << p.name;
+        EXPECT_EQ(matches(*window, std::string("favorites-") + p.name), "") << p.name;
         showNamed("Bank A");
         screen->toggleReorderMode();
         settle();
-        EXPECT_EQ(matches(window->snapshot(), std::string("editing-") + p.name), "") << p.name;
+        EXPECT_EQ(matches(*window, std::string("editing-") + p.name), "") << p.name;
+        screen->toggleReorderMode();
+        // Editing the description puts its two buttons in the toolbar's place.
+        screen->textViewDidBeginEditing(*screen->presetDescriptionField.lock());
+        settle();
+        EXPECT_FALSE(screen->doneEditingButton.lock()->isHidden()) << p.name;
+        EXPECT_EQ(seenWhole(*window, window->snapshot(), std::string("describing-") + p.name), "");
         screen.reset();
         window.reset();
     }
@@ -61,6 +83,6 @@ TEST_F(PresetsScreen, TheSavePopOversThreeIconsMatchTheirReferences) {
         pop->shouldMakeNewCopy = c.copy;
         pop->shouldShowWarning = c.warning;
         pop->updateCopyIcon();
-        EXPECT_EQ(matches(window->snapshot(), c.name), "") << c.name;
+        EXPECT_EQ(matches(*window, c.name), "") << c.name;
     }
 }
