@@ -2,6 +2,7 @@
 // engine owner weakly, every value set through the parameter tree.
 
 #include "app/Audio/Conductor.hpp"
+#include "app/Audio/FreshParameterValue.hpp"
 
 #include "app/Audio/LocalNotificationCenter.hpp"
 #include "app/Audio/NotificationNames.hpp"
@@ -41,8 +42,8 @@ void Conductor::loadDefaultSounds() {
         if (const auto sound = sounds->firstSFZ(206)) loadLayer1Sound(*sound);
     if (const auto sounds = loadSoundDatabase())
         if (const auto sound = sounds->firstSFZ(74)) loadLayer2Sound(*sound);
-    setHostValue(BaseParameter::layer1OscMode, 1.0f);
-    setHostValue(BaseParameter::layer2OscMode, 1.0f);
+    setHostValue(BaseParameter::layer1OscMode, freshParameterValue(BaseParameter::layer1OscMode));
+    setHostValue(BaseParameter::layer2OscMode, freshParameterValue(BaseParameter::layer2OscMode));
 }
 
 void Conductor::loadLayer1Sound(const SFZDefinition& sound) { scheduleLayerSound(1, sound); }
@@ -109,7 +110,8 @@ void Conductor::applyPresetParameters(const InstrumentPreset& preset) {
     for (const auto& parameter : allParameters_) {
         if (!parameter) continue;
         const std::string identifier = parameter->identifier();
-        float value = defaultValue(parameter->baseParameter);
+        // A value the preset does not give is the one a new instrument holds.
+        float value = freshParameterValue(parameter->baseParameter);
         for (const auto& pair : preset.parameterValues)
             if (pair && pair->identifier == identifier) {
                 value = pair->value;

@@ -296,6 +296,13 @@ void Conductor::receivedMIDIController(std::uint8_t controller, std::uint8_t val
     if (controller == 1) {
         // The plug-in ignores a wheel moved to 0; the standalone program applies it.
         if (value == 0 && deliverable == Deliverable::plugIn) return;
+        // In a host's render cycle the wheel acts at its own frame, as a port change does; its
+        // notification still goes to the main queue.
+        if (platform::isRenderThread()) {
+            applyModWheel(value);
+            relay_->post(kModWheel, NotificationRelay::Payload::modwheel, value);
+            return;
+        }
         relay_->perform({NotificationRelay::Work::modWheel, kModWheel, NotificationRelay::Payload::modwheel, value, 0});
     } else if (controller == 64) {
         setSustainPedal(value > 63);
@@ -306,7 +313,10 @@ void Conductor::receivedMIDIPitchWheel(std::uint16_t pitchWheelValue, std::uint8
                                        std::optional<MIDIUniqueID>, std::uint64_t) {
     if (!passesChannelFilter(channel, "a pitch wheel")) return;
     const float position = static_cast<float>(std::min<std::uint16_t>(pitchWheelValue, 16383)) / 16384.0f;
-    relay_->perform({NotificationRelay::Work::pitchBend, kPitchBend, NotificationRelay::Payload::pitchBend, 0, position});
+    // In a host's render cycle the bend acts at the wheel's own frame, as a port change does.
+    if (platform::isRenderThread()) applyPitchBend(position);
+    else
+        relay_->perform({NotificationRelay::Work::pitchBend, kPitchBend, NotificationRelay::Payload::pitchBend, 0, position});
     relay_->post(kPitchBend, NotificationRelay::Payload::pitchBend, 0, position);
 }
 

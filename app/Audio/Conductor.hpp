@@ -139,9 +139,10 @@ public:
     void playKeyboardNote(std::uint8_t noteNumber, std::uint8_t velocity, std::uint8_t channel, std::uint64_t offset);
     // The common note-on. Any thread.
     void startNote(std::uint8_t noteNumber, std::uint8_t velocity, std::uint8_t channel, std::uint64_t offset);
-    // Position 0...1 (0.5 at rest) to semitones on the sound source. Not the render thread.
+    // Position 0...1 (0.5 at rest) to semitones on the sound source. Any thread; on the render
+    // thread it does what a host's port change does there.
     void applyPitchBend(float position);
-    // The wheel's value. Not the render thread.
+    // The wheel's value. Any thread, as `applyPitchBend`.
     void applyModWheel(std::uint8_t value);
     // Both samplers' sustain pedal. Any thread.
     void setSustainPedal(bool down);

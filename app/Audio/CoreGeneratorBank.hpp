@@ -28,8 +28,8 @@
 // Note operations may be called from any thread: they enter the note path, whose one consumer
 // applies them in arrival order (the held notes and the banks' voice lists have that one
 // owner). Fields the parameter application writes are atomics or are set on the control
-// thread; the pitch offsets reach the samplers on the calling thread, which is never the render
-// thread.
+// thread; the pitch offsets reach the samplers on the calling thread, which in a host is its
+// render thread for a port change or a pitch wheel (a parameter write, no allocation).
 class CoreGeneratorBank : public VLMIDIInstrument, private NoteEventTarget {
 public:
     static constexpr int kVoicesPerBank = 12;
@@ -91,7 +91,7 @@ public:
 
     // Recomputes the pitch of both layers, or of layer 1 or 2 alone: samplers at once, banks
     // through the note path (with a replay of held notes on layers in oscillator mode). Any
-    // thread but the render thread.
+    // thread.
     void applyPitchOffsets();
     void applyPitchOffsets(int layer);
     // Every sampler's pitch decay. Control thread.

@@ -28,8 +28,8 @@ bool loadLayerSound(DvxInstrument& instrument, int layer, std::int64_t soundNumb
     auto& sampler = layer == 1 ? instrument.core->sampler1 : instrument.core->sampler2;
     const auto result = loadSFZAndFixBackslash(*sampler, sound->url);
     if (result.loaded.empty()) {
-        VLLog(std::string("Error: no sample of sound ") + std::to_string(soundNumber) + " loaded; layer " +
-              std::to_string(layer) + " keeps its sound");
+        VLLog(std::string("Error: no sample of sound ") + std::to_string(soundNumber) + " (" +
+              sound->url.filename().string() + ") loaded; layer " + std::to_string(layer) + " keeps its sound");
         return false;
     }
     (layer == 1 ? instrument.core->layer1SFZ : instrument.core->layer2SFZ) = *sound;

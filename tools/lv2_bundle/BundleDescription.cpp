@@ -2,6 +2,7 @@
 
 #include "app/Audio/Conductor.hpp"
 #include "app/Audio/DvxInstrument.hpp"
+#include "app/Audio/FreshParameterValue.hpp"
 #include "app/Audio/HostParameterOrder.hpp"
 #include "app/presets/InstrumentParameter.hpp"
 #include "extension/LV2/LV2Identity.hpp"
@@ -47,13 +48,6 @@ std::string uriRef(std::string_view uri) { return "<" + std::string(uri) + ">"; 
 
 std::string number(float value) { return platform::describeFloat(value); }
 
-// The value a fresh instance holds: construction turns both layers to samplers for the
-// default sounds, every other parameter keeps its default.
-float freshValue(BaseParameter parameter) {
-    if (parameter == BaseParameter::layer1OscMode || parameter == BaseParameter::layer2OscMode) return 1.0f;
-    return defaultValue(parameter);
-}
-
 } // namespace
 
 std::expected<std::vector<ControlPort>, std::string> controlPorts(const std::vector<Sound>& sounds) {
@@ -64,7 +58,7 @@ std::expected<std::vector<ControlPort>, std::string> controlPorts(const std::vec
         // index into the destination list however the tree describes them.
         const InstrumentParameter treeParameter(parameter, defaultValue(parameter));
         ControlPort port{parameter, treeParameter.identifier(), treeParameter.param->displayName(),
-                         treeParameter.param->minValue(), treeParameter.param->maxValue(), freshValue(parameter),
+                         treeParameter.param->minValue(), treeParameter.param->maxValue(), freshParameterValue(parameter),
                          isSound(parameter), {}};
         if (isLFODestination(parameter)) {
             port.minimum = 0.0f;
@@ -84,14 +78,14 @@ std::expected<std::vector<ControlPort>, std::string> controlPorts(const std::vec
 }
 
 float presetPortValue(const InstrumentPreset& preset, const ControlPort& port) {
-    float value = defaultValue(port.parameter);
+    float value = freshParameterValue(port.parameter);
     for (const auto& pair : preset.parameterValues) {
         if (pair && pair->identifier == port.symbol) {
             if (std::isfinite(pair->value)) value = pair->value;
             break;
         }
     }
-    return Conductor::clampedParameterValue(port.parameter, value).value_or(defaultValue(port.parameter));
+    return Conductor::clampedParameterValue(port.parameter, value).value_or(freshParameterValue(port.parameter));
 }
 
 std::string turtleString(std::string_view text) {

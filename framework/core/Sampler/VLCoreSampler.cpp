@@ -160,8 +160,22 @@ bool VLCoreSampler::loadSampleData(const VLSampleDataDescriptor& desc) {
     return true;
 }
 
+void VLCoreSampler::beginSampleLoad() {
+    Data& d = *data_;
+    collectRetiredSampleSets();
+    d.setAside = std::move(d.staging);
+    d.staging = std::make_unique<SamplerSampleSet>();
+}
+
+void VLCoreSampler::abandonSampleLoad() {
+    Data& d = *data_;
+    if (!d.setAside) return;
+    d.staging = std::move(d.setAside);
+}
+
 void VLCoreSampler::unloadAllSamples() {
     Data& d = *data_;
+    d.setAside.reset();
     d.staging = std::make_unique<SamplerSampleSet>();
     d.keyMapValid.store(false);
     publishSet(std::make_unique<SamplerSampleSet>());
@@ -169,6 +183,7 @@ void VLCoreSampler::unloadAllSamples() {
 
 void VLCoreSampler::publish(bool simple) {
     Data& d = *data_;
+    d.setAside.reset();
     auto set = std::make_unique<SamplerSampleSet>();
     set->sampleList = d.staging->sampleList;
     if (simple) {

@@ -84,6 +84,11 @@ public:
     bool loadSampleData(const VLSampleDataDescriptor& descriptor);
     // Empties the set being loaded and silences the sampler. Control thread.
     void unloadAllSamples();
+    // Starts a new set being loaded beside the samples in force, which keep sounding until a key map
+    // publishes the new set; `abandonSampleLoad` drops the new set and stages the earlier samples again.
+    // Control thread.
+    void beginSampleLoad();
+    void abandonSampleLoad();
     // Rebuilds the key map by nearest root frequency and publishes it with the loaded samples. Control thread.
     void buildSimpleKeyMap();
     // Rebuilds the key map from the note ranges and publishes it with the loaded samples. Control thread.

@@ -28,6 +28,8 @@ struct VLCoreSampler::Data {
 
     // Control side: the samples being loaded, and the note table for key maps.
     std::unique_ptr<VeloraCore::SamplerSampleSet> staging = std::make_unique<VeloraCore::SamplerSampleSet>();
+    // The staged samples a load in progress set aside; they come back when the load is abandoned.
+    std::unique_ptr<VeloraCore::SamplerSampleSet> setAside;
     std::array<float, kNoteCount> controlNoteFrequencies{};
     std::atomic<bool> keyMapValid{false};
     float controlEnvelopeRate = 44100.0f;

@@ -89,24 +89,23 @@ TEST_P(PresetLoading, SilencesAtOnceAppliesAtATenthOfASecondAndRestoresTheVolume
     EXPECT_NEAR(conductor->instrument->masterAttenuator->volume(), 1.2 * 0.8, 1e-6);
 }
 
-TEST_P(PresetLoading, APresetWithoutValuesResetsEveryHostParameterToItsDefault) {
+TEST_P(PresetLoading, APresetWithoutValuesResetsEveryHostParameterToWhatAFreshOwnerHolds) {
     for (const auto& p : conductor->allParameters())
         // The LFO settings stay: their handlers move their destinations as well.
         if (isNormalized(p->baseParameter) && hostIdentifier(p->baseParameter).find("lfo") == std::string::npos)
             p->param->setValue(0.37f);
     conductor->loadPreset(presetWith("Empty", {}));
     clock->advance(0.31);
-    // The host reads values back from the engine, so a fresh owner's values are the defaults;
-    // but a fresh owner has turned both layers to samplers for its default sounds.
+    // The host reads values back from the engine, so a fresh owner's values are the defaults,
+    // but for the layer modes: a fresh owner has turned both layers to samplers for its default
+    // sounds, and a preset that gives no mode keeps them there.
     const auto fresh = Conductor::create(GetParam());
     for (const auto& p : conductor->allParameters()) {
         if (!isInHostTree(p->baseParameter)) continue;
-        const bool oscMode = p->baseParameter == BaseParameter::layer1OscMode ||
-                             p->baseParameter == BaseParameter::layer2OscMode;
-        EXPECT_EQ(p->param->value(),
-                  oscMode ? defaultValue(p->baseParameter) : fresh->parameter(p->baseParameter)->param->value())
-            << hostIdentifier(p->baseParameter);
+        EXPECT_EQ(p->param->value(), fresh->parameter(p->baseParameter)->param->value()) << hostIdentifier(p->baseParameter);
     }
+    EXPECT_FALSE(conductor->instrument->core->layer1OscMode.load());
+    EXPECT_FALSE(conductor->instrument->core->layer2OscMode.load());
 }
 
 TEST_P(PresetLoading, TheSavedStatePlaceholderNeverBecomesTheCurrentPreset) {

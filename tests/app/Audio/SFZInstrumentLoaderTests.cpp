@@ -149,32 +149,51 @@ TEST_F(SFZInstrumentLoader, CRLFLineEndsLoadAsLFLineEnds) {
     EXPECT_TRUE(at(90)->isLooping);
 }
 
-TEST_F(SFZInstrumentLoader, AnUnreadableFileLeavesNoSamplesAndRestartedVoices) {
-    struct Unreadable { const char* name; std::function<std::filesystem::path(SFZInstrumentLoader&)> make; };
-    const Unreadable cases[] = {
-        {"missing", [](SFZInstrumentLoader& t) { return t.dir / "nothing.sfz"; }},
-        {"not UTF-8", [](SFZInstrumentLoader& t) { return t.writeText("latin1.sfz", "sample=caf\xE9.wav\n"); }},
+TEST_F(SFZInstrumentLoader, AFileThatCannotBeReadOrLoadsNoSampleIsLoggedAndKeepsTheSamplesInForce) {
+    struct Refused {
+        const char* name;
+        std::function<std::filesystem::path(SFZInstrumentLoader&)> make;
+        bool read;
+        const char* why;
+    };
+    const Refused cases[] = {
+        {"missing", [](SFZInstrumentLoader& t) { return t.dir / "nothing.sfz"; }, false, "no such file"},
+        {"not UTF-8", [](SFZInstrumentLoader& t) { return t.writeText("latin1.sfz", "sample=caf\xE9.wav\n"); }, false,
+         "text encoding"},
         {"a folder", [](SFZInstrumentLoader& t) {
              std::filesystem::create_directories(t.dir / "folder.sfz");
              return t.dir / "folder.sfz";
-         }},
+         }, false, "couldn't be opened"},
+        {"its only sample is missing",
+         [](SFZInstrumentLoader& t) { return t.writeText("hollow.sfz", "key=60 sample=gone.wav\n"); }, true,
+         "names no sample that loads"},
+        {"it names no sample", [](SFZInstrumentLoader& t) { return t.writeText("bare.sfz", "// nothing\nkey=60\n"); },
+         true, "names no sample that loads"},
     };
-    for (const Unreadable& c : cases) {
+    writeWav("a.wav", 0.5f);
+    loadSFZAndFixBackslash(*sampler, writeText("good.sfz", "sample=a.wav\n"));
+    ASSERT_NE(at(60), nullptr);
+    for (const Refused& c : cases) {
         SCOPED_TRACE(c.name);
-        writeWav("a.wav");
-        loadSFZAndFixBackslash(*sampler, writeText("good.sfz", "sample=a.wav\n"));
-        ASSERT_NE(at(60), nullptr);
+        const std::filesystem::path file = c.make(*this);
         platform::CapturedLog log;
-        const VLSFZLoadResult result = loadSFZAndFixBackslash(*sampler, c.make(*this));
-        EXPECT_FALSE(result.fileRead);
+        const VLSFZLoadResult result = loadSFZAndFixBackslash(*sampler, file);
+        EXPECT_EQ(result.fileRead, c.read);
         EXPECT_FALSE(result.succeeded());
-        EXPECT_EQ(at(60), nullptr) << "the earlier samples were unloaded";
-        EXPECT_TRUE(core().isKeyMapValid()) << "an empty key map is built";
+        EXPECT_NEAR(levelOf(at(60)), 0.5f, 1e-4f) << "the earlier samples stay in force";
+        EXPECT_TRUE(core().isKeyMapValid());
         EXPECT_FALSE(core().stoppingAllVoices);
         bool logged = false;
-        for (const auto& e : log.entries()) logged |= e.message.find("loadSFZAndFixBackslash(url:)") != std::string::npos;
-        EXPECT_TRUE(logged) << "the failure is logged under the loader's name";
+        for (const auto& e : log.entries())
+            logged |= e.message.find("loadSFZAndFixBackslash(url:)") != std::string::npos &&
+                      e.message.find(file.filename().string()) != std::string::npos &&
+                      e.message.find(c.why) != std::string::npos;
+        EXPECT_TRUE(logged) << "one line under the loader's name names the file and says why";
     }
+    // A later good load still takes over.
+    writeWav("b.wav", 0.25f);
+    EXPECT_TRUE(loadSFZAndFixBackslash(*sampler, writeText("other.sfz", "sample=b.wav\n")).succeeded());
+    EXPECT_NEAR(levelOf(at(60)), 0.25f, 1e-4f);
 }
 
 TEST_F(SFZInstrumentLoader, ABrokenSampleIsLoggedAtErrorLevelAndSkipped) {

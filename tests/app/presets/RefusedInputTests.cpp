@@ -2,12 +2,16 @@
 // the file and says why, and what the program keeps stays as it was.
 
 #include "BundleFixture.hpp"
+#include "app/Audio/SFZInstrumentLoader.hpp"
 #include "app/presets/BankFiles.hpp"
 #include "app/presets/PresetsManager.hpp"
 #include "app/presets/SFZCollectionFromDB.hpp"
 #include "app/presets/SettingsStore.hpp"
+#include "framework/Common/Internals/VLManager.hpp"
 #include "framework/Common/Internals/VLTuningTable.hpp"
 #include "framework/Common/MIDI/MIDIFile/VLMIDIFile.hpp"
+#include "framework/Common/Nodes/Playback/Sampler/VLSampler.hpp"
+#include "platform/avfaudio/AVAudioEngine.hpp"
 #include "platform/foundation/FilePersistence.hpp"
 #include "support/PrivateHome.hpp"
 
@@ -60,6 +64,11 @@ TEST_F(RefusedInputTest, EachKindOfRefusedFileLogsOneLineNamingTheFileAndWhyAndC
     const fs::path savedBank = write(container / "PresetBanks" / "Broken.pixtorn.bank.json", "[1, 2]");
     const fs::path midi = write(outside / "song.mid", "RIFF, not a MIDI file at all");
     const fs::path scala = write(outside / "bad.scl", "! bad.scl\nA scale\n2\n3/0\n2/1\n");
+    const fs::path sfz = write(outside / "Hollow.sfz", "<region> sample=nothing here.wav\n");
+    const fs::path latinSFZ = write(outside / "Latin.sfz", "sample=caf\xE9.wav\n");
+    const fs::path database = writeInBundle("Sounds/Accent.tsv", "id\tname\n1\tcaf\xE9\n");
+    VLManager::setEngine(std::make_shared<AVAudioEngine>());
+    const auto sampler = VLSampler::create();
     const Case cases[] = {
         {"bank import", badBank, [&] { (void)manager->importBank(badBank); }, "not JSON"},
         {"saved bank", savedBank, [&] { (void)loadSavedBanks(); }, "not an object"},
@@ -75,6 +84,12 @@ TEST_F(RefusedInputTest, EachKindOfRefusedFileLogsOneLineNamingTheFileAndWhyAndC
         {"sound database", bundle / "Sounds" / "Missing.tsv",
          [&] { (void)SFZCollectionFromDB::create(kAssetsBundleIdentifier, "Sounds/Sampler Instruments", "Sounds/Missing.tsv"); },
          "no such file"},
+        {"sound database text", database,
+         [&] { (void)SFZCollectionFromDB::create(kAssetsBundleIdentifier, "Sounds/Sampler Instruments", "Sounds/Accent.tsv"); },
+         "not 7-bit ASCII"},
+        {"SFZ naming no sample that loads", sfz, [&] { (void)loadSFZAndFixBackslash(*sampler, sfz); },
+         "names no sample that loads"},
+        {"SFZ text", latinSFZ, [&] { (void)loadSFZAndFixBackslash(*sampler, latinSFZ); }, "text encoding"},
     };
     for (const Case& c : cases) {
         testing::internal::CaptureStdout();

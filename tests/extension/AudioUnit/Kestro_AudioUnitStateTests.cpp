@@ -107,15 +107,21 @@ TEST_F(KestroState, ARestoreLoadsTheSavedPresetThenHalfASecondLaterTheSavedValue
               state->at("appStatePreset").dictionary()->at("parameterValues"));
 }
 
-TEST_F(KestroState, RestoringTheEmptyDictionaryResetsEveryParameterToItsDefault) {
+TEST_F(KestroState, RestoringTheEmptyDictionaryResetsEveryParameterToWhatANewUnitHolds) {
     set(BaseParameter::cutoff, 0.2f);
+    set(BaseParameter::layer1OscMode, 0.0f);
     host->restore(PropertyListDictionary{});
     host->advance(0.6);
-    // Each value is what the parameter reads back once set to its default (stepped ones snap).
+    // Each value is what the parameter reads back once set to its default (stepped ones snap),
+    // but for the layer modes, which stay on the samplers that play the default sounds.
     const auto restored = allValues();
     for (const auto& p : conductor().allParameters()) p->param->setValue(defaultValue(p->baseParameter));
+    conductor().parameter(BaseParameter::layer1OscMode)->param->setValue(1.0f);
+    conductor().parameter(BaseParameter::layer2OscMode)->param->setValue(1.0f);
     EXPECT_EQ(allValues(), restored);
     EXPECT_NE(value(BaseParameter::cutoff), 0.2f);
+    EXPECT_TRUE(conductor().instrument->core->layer1OscMode == false && conductor().instrument->core->layer2OscMode == false)
+        << "both layers play their samplers";
     ASSERT_TRUE(conductor().currentPreset.has_value());
     EXPECT_EQ(conductor().currentPreset->name, "PresetFromDictionary");
 }

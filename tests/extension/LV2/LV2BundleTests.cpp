@@ -103,12 +103,9 @@ TEST(LV2Bundle, TheTreeOfAFreshInstanceAndOfARestoredEmptyStateHoldsThePortDefau
         ASSERT_EQ(pairs.size(), kHostParameterCount);
         for (std::uint32_t i = 0; i < kHostParameterCount; ++i) {
             EXPECT_EQ(pairs[i]["identifier"].get<std::string>(), hostIdentifier(kHostParameterOrder[i])) << i;
-            // An empty state puts both layers back on their parameter default, the pulse banks,
-            // where a fresh instance has turned them to samplers for its default sounds.
-            const BaseParameter parameter = kHostParameterOrder[i];
-            const bool oscMode = parameter == BaseParameter::layer1OscMode || parameter == BaseParameter::layer2OscMode;
-            const float expected = oscMode && std::string(when) != "fresh" ? defaultValue(parameter) : instance.control(i);
-            EXPECT_EQ(pairs[i]["value"].get<float>(), expected) << when << ": " << hostIdentifier(parameter);
+            // The layer modes included: a fresh instance and an empty state both play the
+            // default sounds on the samplers, as the description declares.
+            EXPECT_EQ(pairs[i]["value"].get<float>(), instance.control(i)) << when << ": " << hostIdentifier(kHostParameterOrder[i]);
         }
     }
 }

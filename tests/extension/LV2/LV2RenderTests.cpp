@@ -5,6 +5,7 @@
 #include "Envelope.hpp"
 #include "StdoutToFile.hpp"
 #include "support/AllocationCounter.hpp"
+#include "support/SoundMeasures.hpp"
 #include "support/LV2PluginHost.hpp"
 #include "support/Waiting.hpp"
 
@@ -94,6 +95,8 @@ TEST(LV2Render, RunAllocatesNothingWithNotesPortChangesAndPositions) {
         instance.queuePosition(0, {beat, std::nullopt, std::nullopt, 4.0, 120.0, b < 150 ? 1.0 : 0.0});
         for (std::uint32_t e = 0; e < 16; ++e)
             instance.queueMIDI(e * 16, {static_cast<std::uint8_t>(e % 2 ? 0x80 : 0x90), static_cast<std::uint8_t>(48 + e), 90});
+        instance.queueMIDI(100, {0xE0, 0, static_cast<std::uint8_t>(b % 128)});
+        instance.queueMIDI(200, {0xB0, 1, static_cast<std::uint8_t>(1 + b % 127)});
         setPort(instance, BaseParameter::cutoff, 0.2f + 0.002f * b);
         instance.run(kBlock);
         beat += kBlock / kRate * 2.0;
@@ -243,28 +246,81 @@ TEST(LV2Render, EventsOfAnUnknownTypeAreLoggedByTheControlThreadWithControlChara
         << output.text();
 }
 
-TEST(LV2Render, EachNoteOfABlockStartsAtItsOwnFrame) {
+// The end limiter looks ahead by its attack time (1 ms): every sound leaves the plug-in that
+// many frames after it starts, at any rate. A note sounds from its own frame of the host's block
+// plus that look-ahead, wherever it falls in the block.
+TEST(LV2Render, EachNoteOfABlockStartsAtItsOwnFramePlusTheEndLimitersLookAhead) {
     LV2World world;
     constexpr std::uint32_t kHostBlock = 512;
-    // The first frame of a block that sounds in a fresh instance given one note at `frame`, or
-    // the block's length when none does.
-    const auto onset = [&](std::uint32_t frame) {
+    for (const double rate : {44100.0, 48000.0, 96000.0}) {
+        const auto lookAhead = static_cast<std::uint32_t>(std::lround(0.001 * rate));
+        for (const std::uint32_t frame : {0u, 100u, 400u}) {
+            LV2Instance instance(world, rate);
+            instance.run(kHostBlock);
+            ASSERT_EQ(peak(instance.left(kHostBlock)), 0.0f) << "silence before the note";
+            instance.queueMIDI(frame, {0x90, 60, 100});
+            std::vector<float> left;
+            for (int block = 0; block < 2; ++block) {
+                instance.run(kHostBlock);
+                const auto out = instance.left(kHostBlock);
+                left.insert(left.end(), out.begin(), out.end());
+            }
+            // The first frame that is not silent; the sound itself may open on one zero sample.
+            const auto sounded = static_cast<std::uint32_t>(
+                std::find_if(left.begin(), left.end(), [](float s) { return s != 0.0f; }) - left.begin());
+            EXPECT_GE(sounded + 1, frame + lookAhead) << "a note at frame " << frame << " at " << rate << " Hz";
+            EXPECT_LE(sounded, frame + lookAhead + 1) << "a note at frame " << frame << " at " << rate << " Hz";
+        }
+    }
+}
+
+// A pitch wheel and a modulation wheel act at their own frame of the block: a held note played
+// with the wheel moved at frame 300 of a block matches the same note played without it up to that
+// frame plus the look-ahead, and no further. The wheel up bends the note by the upper range (2
+// semitones); the modulation wheel's default target is the layer mix.
+TEST(LV2Render, ThePitchWheelAndTheModulationWheelActAtTheirOwnFrame) {
+    LV2World world;
+    constexpr std::uint32_t kHostBlock = 512;
+    constexpr std::uint32_t kWheelBlock = 4, kWheelFrame = 300, kBlocks = 16;
+    const std::uint32_t lookAhead = static_cast<std::uint32_t>(std::lround(0.001 * kRate));
+    const auto played = [&](std::vector<std::uint8_t> wheel) {
         LV2Instance instance(world);
-        instance.run(kHostBlock);
-        EXPECT_EQ(peak(instance.left(kHostBlock)), 0.0f) << "silence before the note";
-        instance.queueMIDI(frame, {0x90, 60, 100});
-        instance.run(kHostBlock);
-        const auto out = instance.left(kHostBlock);
-        const auto found = std::find_if(out.begin(), out.end(), [](float s) { return s != 0.0f; });
-        return static_cast<std::uint32_t>(found - out.begin());
+        std::vector<float> left;
+        for (std::uint32_t block = 0; block < kBlocks; ++block) {
+            if (block == 0) instance.queueMIDI(0, {0x90, 60, 100});
+            if (block == kWheelBlock) instance.queueMIDI(kWheelFrame, wheel);
+            instance.run(kHostBlock);
+            const auto out = instance.left(kHostBlock);
+            left.insert(left.end(), out.begin(), out.end());
+        }
+        return left;
     };
-    // The sound's own start (its attack) is the same for every note; where the note falls in
-    // the block moves it by as many frames.
-    const std::uint32_t atStart = onset(0);
-    ASSERT_LT(atStart, 100u);
-    for (const std::uint32_t frame : {100u, 400u}) {
-        const std::uint32_t sounded = onset(frame);
-        EXPECT_GE(sounded + 1, atStart + frame) << "a note at frame " << frame;
-        EXPECT_LE(sounded, atStart + frame + 1) << "a note at frame " << frame;
+    // The plain note gets the pitch wheel at its centre at that frame, which changes nothing but
+    // ends a run of frames there as any event does.
+    const std::vector<float> plain = played({0xE0, 0x00, 0x40});
+    const std::uint32_t wheelAt = kWheelBlock * kHostBlock + kWheelFrame + lookAhead;
+    const std::size_t after = (kWheelBlock + 2) * kHostBlock;
+    const std::size_t span = (kBlocks - kWheelBlock - 2) * kHostBlock;
+    ASSERT_GT(testkit::rms(plain.data() + after, span), 1e-3) << "the note still sounds";
+    const double plainPitch = testkit::spectralPeakFrequency(plain.data() + after, span, kRate);
+
+    struct Case {
+        const char* name;
+        std::vector<std::uint8_t> wheel;
+        double pitchRatio; // of the sound after the wheel to the plain note's, 0: not measured
+    };
+    const Case cases[] = {{"pitch wheel up", {0xE0, 0x7F, 0x7F}, std::pow(2.0, 2.0 * (16383.0 / 8192.0 - 1.0) / 12.0)},
+                          {"modulation wheel up", {0xB0, 1, 127}, 0.0}};
+    for (const Case& c : cases) {
+        const std::vector<float> moved = played(c.wheel);
+        const auto differs = static_cast<std::uint32_t>(
+            std::mismatch(plain.begin(), plain.end(), moved.begin()).first - plain.begin());
+        EXPECT_GE(differs + 1, wheelAt) << c.name;
+        EXPECT_LE(differs, wheelAt + 1) << c.name;
+        if (c.pitchRatio > 0) {
+            EXPECT_NEAR(testkit::spectralPeakFrequency(moved.data() + after, span, kRate) / plainPitch, c.pitchRatio,
+                        0.005)
+                << c.name;
+        }
     }
 }

@@ -17,6 +17,7 @@
 #include <bit>
 #include <cmath>
 #include <random>
+#include <sstream>
 
 namespace {
 
@@ -190,12 +191,12 @@ TEST(LV2State, StateTheHostHandsOverIsRefusedWithALoggedErrorAndChangesNothing) 
         {"too large", fullState("{\"a\":\"" + std::string(5u << 20, 'x') + "\"}"), "larger"},
         {"not an object", fullState("[1,2,3]"), "not a JSON object"},
         {"not text", fullState("{}", LV2_ATOM__Int), "not text"},
-        {"mistyped entry", fullState("{\"appStatePreset\":\"loud\"}"), "refused"},
-        {"mistyped pairs", fullState("{\"appStatePreset\":{\"parameterValues\":7}}"), "refused"},
-        {"out of range", fullState(withPair(hostIdentifier(BaseParameter::cutoff), "1.5")), "refused"},
+        {"mistyped entry", fullState("{\"appStatePreset\":\"loud\"}"), "\"appStatePreset\" is not a dictionary"},
+        {"mistyped pairs", fullState("{\"appStatePreset\":{\"parameterValues\":7}}"), "\"parameterValues\" is not a list"},
+        {"out of range", fullState(withPair(hostIdentifier(BaseParameter::cutoff), "1.5")), "out of its range"},
         // JSON holds no infinity: a number past the largest double is no JSON number.
         {"not finite", fullState(withPair(hostIdentifier(BaseParameter::cutoff), "1e999")), "not JSON"},
-        {"fractional sound", fullState(withPair(hostIdentifier(BaseParameter::layer1Sound), "3.5")), "refused"},
+        {"fractional sound", fullState(withPair(hostIdentifier(BaseParameter::layer1Sound), "3.5")), "not a whole number"},
         {"nothing known", {{"urn:other#thing", {LV2_ATOM__String, "x", 0}}}, "neither"},
         {"unknown preset", {{lv2identity::kPresetNameURI, {LV2_ATOM__String, std::string("No\x01Such", 7) + '\0', 0}}},
          "no preset is named No\\x01Such"},
@@ -205,7 +206,12 @@ TEST(LV2State, StateTheHostHandsOverIsRefusedWithALoggedErrorAndChangesNothing) 
         testing::internal::CaptureStdout();
         const int status = instance.restore(test.state);
         const std::string log = testing::internal::GetCapturedStdout();
-        EXPECT_NE(log.find(test.logged), std::string::npos) << test.name << ": " << log.substr(0, 400);
+        // One line says that a saved state was refused and why.
+        std::istringstream lines(log);
+        bool said = false;
+        for (std::string line; std::getline(lines, line);)
+            said = said || (line.find("refused a saved state") != std::string::npos && line.find(test.logged) != std::string::npos);
+        EXPECT_TRUE(said) << test.name << ": " << log.substr(0, 400);
         // Control characters never reach the log as they are.
         EXPECT_EQ(log.find('\x01'), std::string::npos) << test.name;
         (void)status;

@@ -113,20 +113,27 @@ VLSFZLoadResult VLSFZReader::load(VLSampler& sampler, const std::filesystem::pat
                                   const std::function<void(const std::string& reason)>& logFailure,
                                   const LineReader& readLine) {
     VLSFZLoadResult result;
-    sampler.stopAllVoices();
-    sampler.unloadAllSamples();
     std::string text;
     std::string error;
+    // The file and its samples are read beside the samples in force, which keep sounding.
     if (!readText(url, text, error)) {
-        logFailure(error);
-    } else {
-        result.fileRead = true;
-        State state;
-        for (const std::string_view raw : lines(text)) {
-            const std::string_view line = trim(raw);
-            if (!isSkipped(line)) readLine(line, state, result);
-        }
+        logFailure(error + " The sound in force stays.");
+        return result;
     }
+    result.fileRead = true;
+    sampler.beginSampleLoad();
+    State state;
+    for (const std::string_view raw : lines(text)) {
+        const std::string_view line = trim(raw);
+        if (!isSkipped(line)) readLine(line, state, result);
+    }
+    if (result.loaded.empty()) {
+        sampler.abandonSampleLoad();
+        logFailure("The file \"" + url.filename().string() + "\" names no sample that loads. The sound in force stays.");
+        return result;
+    }
+    // Only now the voices stop and the new samples take over.
+    sampler.stopAllVoices();
     sampler.buildKeyMap();
     sampler.restartVoices();
     return result;

@@ -50,9 +50,10 @@ public:
 
     using LineReader = std::function<void(std::string_view line, State& state, VLSFZLoadResult& result)>;
 
-    // One load into `sampler`: stops its voices and unloads its samples, reads the file and hands each trimmed
-    // line that is not skipped to `readLine` with the state of the load, then rebuilds the key map and restarts
-    // the voices, on every path. A file that cannot be read goes to `logFailure` with the reason.
+    // One load into `sampler`: reads the file and hands each trimmed line that is not skipped to `readLine` with
+    // the state of the load, the samples loading beside those in force; then stops the voices, rebuilds the key
+    // map with the new samples and restarts the voices. A file that cannot be read, or none of whose samples
+    // loads, goes to `logFailure` with the reason and leaves the sampler's samples and voices as they were.
     static VLSFZLoadResult load(VLSampler& sampler, const std::filesystem::path& url,
                                 const std::function<void(const std::string& reason)>& logFailure,
                                 const LineReader& readLine);

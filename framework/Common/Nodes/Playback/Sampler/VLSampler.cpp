@@ -142,6 +142,10 @@ bool VLSampler::loadCompressedSampleFile(const VLSampleFileDescriptor& d) {
     return doVLSamplerLoadCompressedFile(kernel(), d);
 }
 void VLSampler::unloadAllSamples() { doVLSamplerUnloadAllSamples(kernel()); }
+
+void VLSampler::beginSampleLoad() { doVLSamplerBeginSampleLoad(kernel()); }
+
+void VLSampler::abandonSampleLoad() { doVLSamplerAbandonSampleLoad(kernel()); }
 void VLSampler::setNoteFrequency(std::uint8_t noteNumber, double frequency) {
     doVLSamplerSetNoteFrequency(kernel(), noteNumber, static_cast<float>(frequency));
 }

@@ -173,6 +173,10 @@ public:
     bool loadRawSampleData(const VLSampleDataDescriptor& descriptor);
     bool loadCompressedSampleFile(const VLSampleFileDescriptor& descriptor);
     void unloadAllSamples();
+    // Loads go to a new set beside the samples in force until a key map is built; abandoning the load
+    // keeps the samples in force as they were.
+    void beginSampleLoad();
+    void abandonSampleLoad();
     void setNoteFrequency(std::uint8_t noteNumber, double frequency);
     void buildSimpleKeyMap();
     void buildKeyMap();

@@ -36,6 +36,14 @@ void doVLSamplerUnloadAllSamples(VLDSPBase* kernel) {
     if (VLCoreSampler* core = coreOf(kernel)) core->unloadAllSamples();
 }
 
+void doVLSamplerBeginSampleLoad(VLDSPBase* kernel) {
+    if (VLCoreSampler* core = coreOf(kernel)) core->beginSampleLoad();
+}
+
+void doVLSamplerAbandonSampleLoad(VLDSPBase* kernel) {
+    if (VLCoreSampler* core = coreOf(kernel)) core->abandonSampleLoad();
+}
+
 void doVLSamplerSetNoteFrequency(VLDSPBase* kernel, std::int32_t noteNumber, float noteFrequency) {
     if (VLCoreSampler* core = coreOf(kernel)) core->setNoteFrequency(noteNumber, noteFrequency);
 }

@@ -15,6 +15,8 @@ bool doVLSamplerLoadData(VLDSPBase* kernel, const VLSampleDataDescriptor& descri
 // Decodes a WavPack file and loads it; false when the file cannot be decoded or the core refuses it.
 bool doVLSamplerLoadCompressedFile(VLDSPBase* kernel, const VLSampleFileDescriptor& descriptor);
 void doVLSamplerUnloadAllSamples(VLDSPBase* kernel);
+void doVLSamplerBeginSampleLoad(VLDSPBase* kernel);
+void doVLSamplerAbandonSampleLoad(VLDSPBase* kernel);
 void doVLSamplerSetNoteFrequency(VLDSPBase* kernel, std::int32_t noteNumber, float noteFrequency);
 void doVLSamplerBuildSimpleKeyMap(VLDSPBase* kernel);
 void doVLSamplerBuildKeyMap(VLDSPBase* kernel);

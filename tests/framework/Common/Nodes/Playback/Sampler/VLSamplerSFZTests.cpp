@@ -77,11 +77,15 @@ TEST_F(VLSamplerSFZ, ValuesAreEightBitUnsignedAndBackslashesStay) {
     }
 }
 
-TEST_F(VLSamplerSFZ, AnUnreadableFileIsLoggedAndTheVoicesRestart) {
+TEST_F(VLSamplerSFZ, AnUnreadableFileIsLoggedAndLeavesTheSamplesAndVoicesAsTheyWere) {
+    writeWav("a.wav");
+    ASSERT_TRUE(sampler->loadSFZ(writeText("i.sfz", "<region> sample=a.wav\n")).succeeded());
+    ASSERT_NE(at(60), nullptr);
     platform::CapturedLog log;
     const VLSFZLoadResult result = sampler->loadSFZ(dir / "missing.sfz");
     EXPECT_FALSE(result.fileRead);
     EXPECT_TRUE(loggedLine(log, "Could not load SFZ: "));
+    EXPECT_NE(at(60), nullptr);
     EXPECT_TRUE(core().isKeyMapValid());
     EXPECT_FALSE(core().stoppingAllVoices);
 }
