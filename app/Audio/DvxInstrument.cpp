@@ -45,6 +45,7 @@ DvxInstrument::DvxInstrument() : uid(VLNewUUIDString()) {
     finalDCBlock = VLDCBlock::create();
     connectNodes();
     setInitialValues();
+    bindWetEffects();
     ampTracker->start();
 }
 
@@ -108,6 +109,16 @@ void DvxInstrument::setInitialValues() {
     filterBooster->setGain(2);
     masterAmplifier->setGain(1);
     filter->setRampDuration(0.01);
+}
+
+void DvxInstrument::bindWetEffects() {
+    distortionMixer->setWetEffect(distortion->effect());
+    phaserMixer->setWetEffect(phaser->effect());
+    // A delay switched on again starts with empty lines, as its switch cut its echoes.
+    std::weak_ptr<VLStereoDelay> echoes = delay->effect();
+    delayMixer->setWetEffect(delay->effect(), [echoes] {
+        if (const auto lines = echoes.lock()) lines->clear();
+    });
 }
 
 void DvxInstrument::playNote(std::uint8_t note, std::uint8_t velocity, std::uint8_t channel, std::uint64_t offset) {

@@ -105,6 +105,8 @@ public:
     void connectNodes();
     // The nodes' starting values. Control thread (construction).
     void setInitialValues();
+    // Hands each dry/wet stage the effect on its wet side, which it bypasses while all dry.
+    void bindWetEffects();
 
     // Plays the note on both layers (each checks its own key range and mode) and holds it,
     // replacing an earlier entry of the same note. Any thread.

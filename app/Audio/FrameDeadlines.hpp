@@ -16,6 +16,8 @@ public:
         for (Slot& slot : slots_) {
             if (slot.used) continue;
             slot = {now_ + delayFrames, action, true, nextOrder_++};
+            ++used_;
+            if (slot.dueFrame < soonest_) soonest_ = slot.dueFrame;
             return true;
         }
         return false;
@@ -25,14 +27,28 @@ public:
     // (ties in the order they were scheduled).
     template <class Fire>
     void fireDue(Fire&& fire) {
+        // Nothing is due before the soonest deadline, so a cycle without one scans no slot.
+        if (used_ == 0 || soonest_ > now_) return;
         for (;;) {
             Slot* next = nullptr;
-            for (Slot& slot : slots_)
-                if (slot.used && slot.dueFrame <= now_ && (!next || slot.dueFrame < next->dueFrame ||
-                                                           (slot.dueFrame == next->dueFrame && slot.order < next->order)))
+            std::uint64_t later = kNever;
+            for (Slot& slot : slots_) {
+                if (!slot.used) continue;
+                if (slot.dueFrame > now_) {
+                    if (slot.dueFrame < later) later = slot.dueFrame;
+                } else if (!next || slot.dueFrame < next->dueFrame ||
+                           (slot.dueFrame == next->dueFrame && slot.order < next->order)) {
                     next = &slot;
-            if (!next) return;
+                }
+            }
+            if (!next) {
+                soonest_ = later;
+                return;
+            }
             next->used = false;
+            --used_;
+            // What the action schedules lowers the soonest deadline again.
+            soonest_ = 0;
             fire(next->action);
         }
     }
@@ -47,6 +63,8 @@ public:
     }
     void clear() noexcept {
         for (Slot& slot : slots_) slot.used = false;
+        used_ = 0;
+        soonest_ = kNever;
     }
 
 private:
@@ -56,7 +74,11 @@ private:
         bool used = false;
         std::uint64_t order = 0;
     };
+    static constexpr std::uint64_t kNever = ~std::uint64_t{0};
+
     std::array<Slot, Capacity> slots_{};
+    std::size_t used_ = 0;
+    std::uint64_t soonest_ = kNever;
     std::uint64_t now_ = 0;
     std::uint64_t nextOrder_ = 0;
 };

@@ -6,11 +6,15 @@
 // the source without notes (engine and idle voices), and the same with every stage switched on.
 // "WithoutBanks" variants take the 48 stopped oscillators and their envelopes out of the graph
 // (their mixers disconnected from the layers), so the idle banks' cost is their difference.
+// "FullNodeRendering" variants build the instrument with the nodes' shortcuts off (every stage
+// and voice computed the long way), so the shortcuts' gain is the ratio to them in one run;
+// "1Note" variants hold one note on both layers.
 
 #include "app/Audio/Conductor.hpp"
 
 #include "framework/Common/Internals/VLManager.hpp"
 #include "framework/Common/Internals/VLSettings.hpp"
+#include "framework/core/VLNodeFullRendering.hpp"
 #include "platform/avfaudio/AVAudioEngine.hpp"
 #include "platform/avfaudio/AVAudioPCMBuffer.hpp"
 #include "platform/foundation/RunLoop.hpp"
@@ -28,16 +32,18 @@ constexpr AVAudioFrameCount kCycle = 256;
 
 enum class Output { wholeInstrument, sourceOnly };
 enum class Banks { inGraph, outOfGraph };
+enum class Rendering { withShortcuts, full };
 
 struct Rig {
     std::shared_ptr<AVAudioEngine> engine;
     std::shared_ptr<Conductor> conductor;
     std::shared_ptr<DvxInstrument> instrument;
     std::shared_ptr<AVAudioPCMBuffer> buffer;
-    bool notes = false;
+    int notes = 0;
     std::uint64_t cycles = 0;
 
-    Rig(Output output, bool withNotes, bool everyStageOn, Banks banks = Banks::inGraph) : notes(withNotes) {
+    Rig(Output output, int noteCount, bool everyStageOn, Banks banks, Rendering rendering) : notes(noteCount) {
+        VLNodeFullRendering::setOn(rendering == Rendering::full);
         if (!std::getenv("VELORA_RESOURCE_DIR")) {
             // Run from the build folder: the generated bundle sits in its assets folder.
             setenv("VELORA_RESOURCE_DIR", (std::filesystem::current_path() / "assets").c_str(), 0);
@@ -68,6 +74,7 @@ struct Rig {
         instrument.reset();
         conductor.reset();
         engine->stop();
+        VLNodeFullRendering::setOn(false);
     }
     void switchEveryStageOn() {
         auto& i = *instrument;
@@ -79,10 +86,9 @@ struct Rig {
         i.delayMixer->setBalance(0.5);
         i.filter->setCutoffFrequency(3000);
     }
-    // 16 notes on both layers, struck again every two seconds so every voice keeps sounding.
+    // The notes on both layers, struck again every two seconds so every voice keeps sounding.
     void strike() {
-        if (!notes) return;
-        for (std::uint8_t n = 0; n < 16; ++n) instrument->playNote(static_cast<std::uint8_t>(40 + 2 * n), 100, 0, 0);
+        for (int n = 0; n < notes; ++n) instrument->playNote(static_cast<std::uint8_t>(40 + 2 * n), 100, 0, 0);
     }
     void cycle() {
         if (++cycles % 375 == 0) strike();
@@ -90,8 +96,9 @@ struct Rig {
     }
 };
 
-void run(benchmark::State& state, Output output, bool notes, bool everyStageOn, Banks banks = Banks::inGraph) {
-    Rig rig(output, notes, everyStageOn, banks);
+void run(benchmark::State& state, Output output, int notes, bool everyStageOn, Banks banks = Banks::inGraph,
+         Rendering rendering = Rendering::withShortcuts) {
+    Rig rig(output, notes, everyStageOn, banks, rendering);
     const auto& core = *rig.instrument->core;
     if (core.layer1OscMode || core.layer2OscMode || !core.layer1SFZ || !core.layer2SFZ)
         return state.SkipWithError("the default sounds did not load on both layers");
@@ -106,17 +113,25 @@ void run(benchmark::State& state, Output output, bool notes, bool everyStageOn, 
                                                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
-void BM_WholeInstrument16NotesBothLayers(benchmark::State& s) { run(s, Output::wholeInstrument, true, false); }
-void BM_WholeInstrument16NotesEveryStageOn(benchmark::State& s) { run(s, Output::wholeInstrument, true, true); }
-void BM_WholeInstrumentNoNotes(benchmark::State& s) { run(s, Output::wholeInstrument, false, false); }
-void BM_WholeInstrumentNoNotesEveryStageOn(benchmark::State& s) { run(s, Output::wholeInstrument, false, true); }
-void BM_SourceOnly16NotesBothLayers(benchmark::State& s) { run(s, Output::sourceOnly, true, false); }
-void BM_SourceOnlyNoNotes(benchmark::State& s) { run(s, Output::sourceOnly, false, false); }
+void BM_WholeInstrument16NotesBothLayers(benchmark::State& s) { run(s, Output::wholeInstrument, 16, false); }
+void BM_WholeInstrument16NotesEveryStageOn(benchmark::State& s) { run(s, Output::wholeInstrument, 16, true); }
+void BM_WholeInstrumentNoNotes(benchmark::State& s) { run(s, Output::wholeInstrument, 0, false); }
+void BM_WholeInstrumentNoNotesEveryStageOn(benchmark::State& s) { run(s, Output::wholeInstrument, 0, true); }
+void BM_SourceOnly16NotesBothLayers(benchmark::State& s) { run(s, Output::sourceOnly, 16, false); }
+void BM_SourceOnlyNoNotes(benchmark::State& s) { run(s, Output::sourceOnly, 0, false); }
 void BM_WholeInstrumentNoNotesWithoutBanks(benchmark::State& s) {
-    run(s, Output::wholeInstrument, false, false, Banks::outOfGraph);
+    run(s, Output::wholeInstrument, 0, false, Banks::outOfGraph);
 }
-void BM_SourceOnlyNoNotesWithoutBanks(benchmark::State& s) {
-    run(s, Output::sourceOnly, false, false, Banks::outOfGraph);
+void BM_SourceOnlyNoNotesWithoutBanks(benchmark::State& s) { run(s, Output::sourceOnly, 0, false, Banks::outOfGraph); }
+void BM_WholeInstrument1Note(benchmark::State& s) { run(s, Output::wholeInstrument, 1, false); }
+void BM_WholeInstrument1NoteFullNodeRendering(benchmark::State& s) {
+    run(s, Output::wholeInstrument, 1, false, Banks::inGraph, Rendering::full);
+}
+void BM_WholeInstrumentNoNotesFullNodeRendering(benchmark::State& s) {
+    run(s, Output::wholeInstrument, 0, false, Banks::inGraph, Rendering::full);
+}
+void BM_SourceOnlyNoNotesFullNodeRendering(benchmark::State& s) {
+    run(s, Output::sourceOnly, 0, false, Banks::inGraph, Rendering::full);
 }
 
 BENCHMARK(BM_WholeInstrument16NotesBothLayers)->Unit(benchmark::kMicrosecond);
@@ -127,5 +142,9 @@ BENCHMARK(BM_SourceOnly16NotesBothLayers)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SourceOnlyNoNotes)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_WholeInstrumentNoNotesWithoutBanks)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SourceOnlyNoNotesWithoutBanks)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_WholeInstrument1Note)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_WholeInstrument1NoteFullNodeRendering)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_WholeInstrumentNoNotesFullNodeRendering)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SourceOnlyNoNotesFullNodeRendering)->Unit(benchmark::kMicrosecond);
 
 } // namespace

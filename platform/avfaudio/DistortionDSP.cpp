@@ -1,5 +1,7 @@
 #include "platform/avfaudio/DistortionDSP.hpp"
 
+#include "platform/avfaudio/NodeFullRendering.hpp"
+
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -50,6 +52,47 @@ void DistortionDSP::process(std::span<float> v, const float* const* input, float
     const float levels = std::exp2(23.0f - 23.0f * v[rounding] * 0.01f); // quantisation steps per unit
     const double ringStep1 = v[ringModFreq1] / sampleRate_, ringStep2 = v[ringModFreq2] / sampleRate_;
     const std::uint32_t size = mask_ + 1;
+
+    if (finalWet == 0.0f && !NodeFullRendering::isOn()) {
+        // At no final mix the output is the input, and only what a later mix would hear moves
+        // on as the full loop below moves it: the clocks, each echo line, and the sample the
+        // hold took last.
+        std::int64_t lastSample = -1;
+        for (std::uint32_t f = 0; f < frames; ++f) {
+            holdPhase_ += holdStep;
+            if (holdPhase_ >= 1.0) {
+                holdPhase_ -= 1.0;
+                lastSample = f;
+            }
+            ringPhase1_ += ringStep1;
+            ringPhase2_ += ringStep2;
+            ringPhase1_ -= std::floor(ringPhase1_);
+            ringPhase2_ -= std::floor(ringPhase2_);
+        }
+        for (int ch = 0; ch < channels_; ++ch) {
+            const float* const x = input[ch];
+            float* line = echoes_.data() + std::size_t{static_cast<std::uint32_t>(ch)} * size;
+            float heldInput = 0.0f;
+            for (std::uint32_t f = 0; f < frames; ++f) {
+                const std::uint32_t w = write_ + f;
+                const float older = line[(w - whole - 1) & mask_];
+                const float newer = line[(w - whole) & mask_];
+                const float echo = newer + (older - newer) * fraction;
+                float stored = x[f] + echoGain * echo;
+                if (std::fabs(stored) < 1.0e-20f) stored = 0.0f;
+                line[w & mask_] = stored;
+                if (static_cast<std::int64_t>(f) == lastSample)
+                    heldInput = delayWet > 0.0f ? (1.0f - delayWet) * x[f] + delayWet * echo : x[f];
+            }
+            if (lastSample >= 0) {
+                Channel& state = state_[static_cast<std::size_t>(ch)];
+                state.held = rounds ? std::nearbyint(heldInput * levels) / levels : heldInput;
+            }
+            if (output[ch] != x) std::copy(x, x + frames, output[ch]);
+        }
+        write_ += frames;
+        return;
+    }
 
     for (std::uint32_t f = 0; f < frames; ++f) {
         holdPhase_ += holdStep;

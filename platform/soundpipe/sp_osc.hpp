@@ -38,6 +38,19 @@ inline float oscStep(sp_osc& p) noexcept {
     return x;
 }
 
+// Moves `p` on by `steps` samples without reading its table: the phase and increment it
+// holds afterwards are those of `steps` calls of `oscStep` at its current frequency (the
+// phase is an integer fraction of a cycle, so one product equals the sum of the steps).
+// Render thread.
+inline void oscSkip(sp_osc& p, std::uint32_t steps) noexcept {
+    if (p.ft == nullptr || steps == 0) return;
+    if (p.freq != p.lastFreq) {
+        p.increment = phaseIncrement(p.freq, p.inverseRate);
+        p.lastFreq = p.freq;
+    }
+    p.phase += p.increment * steps;
+}
+
 } // namespace platform::soundpipe
 
 // Creates an oscillator into *p; SP_OK on success. Control thread.

@@ -84,6 +84,8 @@ int VLCoreSampler::init(double rate) {
     for (SamplerVoice& v : d.voices) {
         v.init(rate);
     }
+    d.restartVoiceLFOGiven = false;
+    d.voicesMayStart = true;
     return 0;
 }
 

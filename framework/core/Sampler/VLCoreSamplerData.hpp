@@ -47,4 +47,10 @@ struct VLCoreSampler::Data {
     VeloraCore::SustainPedalLogic pedalLogic;
     std::array<float, kNoteCount> noteFrequencies{};
     std::array<float, kChunkFrames> scratch{};
+    // Voices holding a note after the last chunk, and whether a note operation since then may
+    // have started one: with neither, the chunk's voice loop is skipped.
+    unsigned soundingVoices = 0;
+    bool voicesMayStart = true;
+    // The voice LFO choice every voice holds.
+    bool restartVoiceLFOGiven = false;
 };

@@ -4,6 +4,7 @@
 #include "framework/core/Sampler/VLCoreSampler.hpp"
 
 #include "framework/core/Sampler/VLCoreSamplerData.hpp"
+#include "framework/core/VLNodeFullRendering.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -62,6 +63,7 @@ void VLCoreSampler::releaseAllVoicesNow() noexcept {
 void VLCoreSampler::play(unsigned noteNumber, unsigned velocity, bool anotherKeyWasDown,
                          double perNoteAdjustment) noexcept {
     Data& d = *data_;
+    d.voicesMayStart = true;
     const SamplerSampleSet& set = d.sampleSets.current();
     if (noteNumber >= kNoteCount || stoppingAllVoices || !set.isKeyMapValid || set.sampleList.empty()) {
         return;
@@ -117,6 +119,7 @@ void VLCoreSampler::play(unsigned noteNumber, unsigned velocity, bool anotherKey
 
 void VLCoreSampler::stop(unsigned noteNumber, bool immediate) noexcept {
     Data& d = *data_;
+    d.voicesMayStart = true; // a monophonic release may go back to a held note
     if (noteNumber >= kNoteCount) {
         return;
     }
@@ -197,9 +200,18 @@ void VLCoreSampler::renderChunk(unsigned frames, float* left, float* right) noex
     const auto n = static_cast<int>(frames);
     const unsigned limit = voiceLimit();
     const bool keepsRunOutVoice = isMonophonic && isLegato;
+    // Every voice takes the core's choice before the chunk, idle or not, so a voice that
+    // starts later starts with it.
+    if (restartVoiceLFO != d.restartVoiceLFOGiven) {
+        for (SamplerVoice& v : d.voices) v.restartVoiceLFO = restartVoiceLFO;
+        d.restartVoiceLFOGiven = restartVoiceLFO;
+    }
+    // With no voice sounding and none started since the last chunk, no voice has anything to do.
+    if (d.soundingVoices == 0 && !d.voicesMayStart && !VLNodeFullRendering::isOn()) return;
+    d.voicesMayStart = false;
+    unsigned sounding = 0;
     for (unsigned i = 0; i < limit; ++i) {
         SamplerVoice& v = d.voices[i];
-        v.restartVoiceLFO = restartVoiceLFO;
         if (v.noteNumber < 0) {
             continue;
         }
@@ -219,5 +231,11 @@ void VLCoreSampler::renderChunk(unsigned frames, float* left, float* right) noex
             // In monophonic legato the voice stays allocated, silent, so legato notes can go on with it.
             v.stop();
         }
+        if (v.noteNumber >= 0) ++sounding;
     }
+    // Voices past the limit are not rendered; one still holding a note keeps the count up, so
+    // the loop runs as it did before the limit fell.
+    for (unsigned i = limit; i < kMaxVoices; ++i)
+        if (d.voices[i].noteNumber >= 0) ++sounding;
+    d.soundingVoices = sounding;
 }

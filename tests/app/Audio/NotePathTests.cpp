@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -25,6 +26,37 @@ TEST(FrameDeadlines, FireOnceTheirFrameIsReachedEarliestFirst) {
     EXPECT_EQ(fired, (std::vector<int>{2, 3, 1}));
     for (int i = 0; i < 4; ++i) EXPECT_TRUE(deadlines.schedule(1, i));
     EXPECT_FALSE(deadlines.schedule(1, 9)) << "every slot taken";
+}
+
+TEST(FrameDeadlines, AnEarlierDeadlineAddedAfterAQuietStepOrByAnActionStillFiresOnTime) {
+    FrameDeadlines<int, 8> deadlines;
+    std::vector<int> fired;
+    std::function<void(int)> fire = [&](int v) {
+        fired.push_back(v);
+        if (v == 2) deadlines.schedule(0, 20); // due at once: fires in the same step
+        if (v == 20) deadlines.schedule(3, 30);
+    };
+    deadlines.schedule(100, 1);
+    deadlines.fireDue(fire); // nothing due: the soonest deadline is frame 100
+    deadlines.schedule(5, 2);
+    deadlines.advance(5);
+    deadlines.fireDue(fire);
+    EXPECT_EQ(fired, (std::vector<int>{2, 20}));
+    deadlines.advance(2);
+    deadlines.fireDue(fire);
+    EXPECT_EQ(fired.size(), 2u);
+    deadlines.advance(1);
+    deadlines.fireDue(fire);
+    EXPECT_EQ(fired, (std::vector<int>{2, 20, 30}));
+    deadlines.clear();
+    deadlines.advance(200);
+    deadlines.fireDue(fire);
+    EXPECT_EQ(fired.size(), 3u) << "cleared, frame 100's action is gone";
+    deadlines.schedule(1, 4);
+    deadlines.advance(1);
+    deadlines.fireDue(fire);
+    EXPECT_EQ(fired.back(), 4);
+    EXPECT_EQ(deadlines.pendingCount(), 0u);
 }
 
 // A target recording what the path applied, and on which cycle.

@@ -1,6 +1,7 @@
 #include "platform/avfaudio/DistortionDSP.hpp"
 
 #include "platform/avfaudio/EffectRendering.hpp"
+#include "platform/avfaudio/NodeFullRendering.hpp"
 #include "platform/soundpipe/Spectrum.hpp"
 #include "support/BuiltInEffectKernel.hpp"
 
@@ -138,6 +139,70 @@ TEST(DistortionDSP, PolynomialAndRingModulatorFollowTheirFormulas) {
         const double t = static_cast<double>(i) / kRate;
         const double ring = 0.75 * std::sin(2 * M_PI * 100 * t) + 0.25 * std::sin(2 * M_PI * 300 * t);
         ASSERT_NEAR(r[i], std::tanh(x[i] * ring), 1e-4) << i;
+    }
+}
+
+TEST(DistortionDSP, AtNoFinalMixEveryStageMovesOnAsTheFullLoopMovesIt) {
+    // Rendered at no final mix with the shortcut and the long way, then both at full mix: the
+    // echo lines, the hold and the ring clocks carry on identically, so the mixed blocks match.
+    struct Case {
+        const char* name;
+        float delayMix, decimation, rounding, decimationMix, ringModMix;
+    };
+    const Case cases[] = {
+        {"hold at every frame", 0, 0, 80, 50, 0},
+        {"slow hold with rounding", 0, 70, 80, 100, 0},
+        {"slow hold, exact samples", 0, 37, 0, 100, 0},
+        {"echo line heard later", 60, 20, 50, 50, 0},
+        {"ring clocks", 0, 0, 0, 0, 100},
+        {"every stage", 40, 55, 30, 70, 50},
+    };
+    std::vector<float> left(700), right(700);
+    for (std::size_t i = 0; i < left.size(); ++i) {
+        left[i] = 0.8f * static_cast<float>(std::sin(0.031 * static_cast<double>(i)));
+        right[i] = 0.5f * static_cast<float>(std::sin(0.047 * static_cast<double>(i) + 1.0));
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto v = neutral();
+        v[DistortionDSP::delayMix] = c.delayMix;
+        v[DistortionDSP::delayTime] = 3;
+        v[DistortionDSP::decimation] = c.decimation;
+        v[DistortionDSP::rounding] = c.rounding;
+        v[DistortionDSP::decimationMix] = c.decimationMix;
+        v[DistortionDSP::ringModMix] = c.ringModMix;
+        v[DistortionDSP::ringModFreq1] = 330;
+        std::vector<float> takes[2];
+        for (const bool full : {false, true}) {
+            platform::NodeFullRendering::setOn(full);
+            DistortionDSP dsp;
+            dsp.prepare(2, kRate, 700);
+            std::vector<float> outL(700), outR(700);
+            // Blocks of uneven length at no mix and at full mix by turns, so the hold and the
+            // lines change hands at many points of their patterns.
+            const std::uint32_t lengths[] = {7, 300, 93, 41, 129, 1, 64};
+            for (int block = 0; block < 30; ++block) {
+                const float mix = block % 3 == 2 ? 100.0f : 0.0f;
+                const std::uint32_t frames = lengths[block % 7];
+                v[DistortionDSP::finalMix] = mix;
+                const float* in[] = {left.data(), right.data()};
+                float* out[] = {outL.data(), outR.data()};
+                dsp.process(v, in, out, frames);
+                for (std::uint32_t f = 0; f < frames; ++f) {
+                    if (mix == 0.0f) {
+                        ASSERT_EQ(outL[f], left[f]) << "no final mix passes the input";
+                        ASSERT_EQ(outR[f], right[f]);
+                    }
+                    takes[full].push_back(outL[f]);
+                    takes[full].push_back(outR[f]);
+                }
+            }
+        }
+        platform::NodeFullRendering::setOn(false);
+        ASSERT_EQ(takes[0].size(), takes[1].size());
+        std::size_t differing = 0;
+        for (std::size_t i = 0; i < takes[0].size(); ++i) differing += takes[0][i] == takes[1][i] ? 0 : 1;
+        EXPECT_EQ(differing, 0u);
     }
 }
 

@@ -16,7 +16,9 @@ using VLAutoPannerParameters = VLTremoloParameters;
 // Notes: the stereo rule of the effect frame applies (one channel feeds both panner inputs and
 // takes the left output; channels past the second are copied through). Ramps step every 8
 // frames, also while stopped; a stopped kernel, or one without a table, passes its input
-// through; oscillator and panner keep their state across stop and start.
+// through; oscillator and panner keep their state across stop and start. At depth 0 the
+// panner sits at the centre (both channels at the equal-power gain, about -3 dB) and the
+// oscillator moves on without being read.
 class VLAutoPannerDSP final : public VLTableEffectDSP<VLAutoPannerParameters> {
     using Frame = VLTableEffectDSP<VLAutoPannerParameters>;
 

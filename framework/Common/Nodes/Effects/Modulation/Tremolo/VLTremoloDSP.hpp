@@ -21,7 +21,8 @@ struct VLTremoloParameters {
 // two gains of a frame come from consecutive steps; one channel runs it at half the frequency.
 //
 // Notes: ramps step every 8 frames, also while stopped; a stopped kernel, or one without a
-// table, passes its input through; the oscillator keeps its phase across stop and start.
+// table, passes its input through; the oscillator keeps its phase across stop and start. At
+// depth 0 the input passes and the oscillator moves on without being read.
 class VLTremoloDSP final : public VLTableEffectDSP<VLTremoloParameters> {
 public:
     // Render thread.
