@@ -212,53 +212,6 @@ TEST(PrimaraPixtornProgram, LinkSwitchedOnWithTheOptionStaysOnAtTheNextStart) {
     }
 }
 
-TEST(PrimaraPixtornJack, NotesFromJackMidiseqBecomeSoundThatJackCaptureRecordsAndSIGINTEndsItWithStatus0) {
-    if (const auto why = toolMissing({"jackd", "jack_capture", "jack_midiseq"}); !why.empty()) {
-        if (std::getenv("VELORA_REQUIRE_JACK")) FAIL() << "VELORA_REQUIRE_JACK is set but " << why;
-        GTEST_SKIP() << why;
-    }
-    ProgramFolder folder;
-    ASSERT_FALSE(folder.path.empty());
-    // A server of the test's own: the only program on it is this test's.
-    OwnJackServer server("pxmidi" + std::to_string(::getpid()), 48000, folder.path + "/jackd.log");
-    ASSERT_TRUE(server.up()) << "the JACK server did not start";
-    auto environment = headlessHome(folder);
-    environment["JACK_DEFAULT_SERVER"] = server.name();
-    environment["VELORA_AUDIO_DEVICE"] = "";
-    ProgramProcess program(ProgramProcess::builtProgram(), {}, environment, folder.path);
-    ASSERT_TRUE(program.started());
-    ASSERT_TRUE(testkit::waitUntil([&] { return startLineIn(program); })) << program.output() << program.errors();
-    EXPECT_NE(startLine(program).find("audio to jack"), std::string::npos) << startLine(program);
-
-    // Our audio ports, as the server lists them.
-    std::string client;
-    ASSERT_TRUE(testkit::waitUntil([&] {
-        const std::string ports = testkit::commandOutput("jack_lsp 2>/dev/null | grep -E '^Primara_Pixtorn[^:]*:'");
-        client = ports.substr(0, ports.find(':'));
-        return !ports.empty();
-    })) << "the program's JACK client has no ports";
-
-    // A sequencer client started after the program: the set-up change opens it.
-    const std::string sequencerName = "pxseq" + std::to_string(::getpid());
-    testkit::ProcessPeer sequencer({"jack_midiseq", sequencerName, "24000", "0", "60", "20000"});
-    ASSERT_TRUE(sequencer.started());
-    ASSERT_TRUE(testkit::waitUntil([&] {
-        return testkit::commandOutput("jack_lsp -c " + sequencerName + ":out 2>/dev/null").find("\n ") !=
-               std::string::npos;
-    })) << "the program did not connect to " << sequencerName << ":out";
-
-    // Sound comes once the note reaches the instrument; each take lasts one second.
-    std::string lastTake;
-    const bool heard = heardThroughJack(client, folder.path, lastTake);
-    EXPECT_TRUE(heard) << lastTake;
-
-    program.signal(SIGINT);
-    const auto status = program.waitForExit(kBoundSeconds);
-    ASSERT_TRUE(status) << "still running after SIGINT";
-    EXPECT_EQ(*status, 0);
-    EXPECT_EQ(program.errors(), "");
-}
-
 // What the tests of sound on JACK servers of their own need that is missing; empty when
 // nothing is.
 std::string rateTestToolsMissing() { return toolMissing({"jackd", "jack_capture", "jack_midiseq", "aubiopitch"}); }
@@ -314,12 +267,8 @@ void playOnOwnJackServer(int rate, const ProgramFolder& folder, double loopSecon
     ASSERT_TRUE(testkit::waitUntil([&] { return startLineIn(program); })) << program.output() << program.errors();
     EXPECT_NE(startLine(program).find("audio to jack"), std::string::npos) << startLine(program);
     EXPECT_NE(startLine(program).find(" at " + std::to_string(rate) + " Hz"), std::string::npos) << startLine(program);
-    std::string client;
-    ASSERT_TRUE(testkit::waitUntil([&] {
-        const std::string ports = testkit::commandOutput("jack_lsp 2>/dev/null | grep -E '^Primara_Pixtorn[^:]*:'");
-        client = ports.substr(0, ports.find(':'));
-        return !ports.empty();
-    })) << "the program's JACK client has no ports";
+    const std::string client = programJackClient();
+    ASSERT_FALSE(client.empty()) << "the program's JACK client has no ports";
 
     const auto frames = [rate](double seconds) { return std::to_string(std::lround(seconds * rate)); };
     const std::string sequencerName = "pxnotes" + std::to_string(::getpid());
@@ -364,6 +313,22 @@ bool takeUntilMeasured(const std::string& client, const std::string& take, doubl
         if (measured(take)) return true;
         failure += "; xruns in take " + std::to_string(takes) + ": " + std::to_string(xruns.count());
         return false;
+    });
+}
+
+// Sound comes once the notes of a sequencer started after the program (the set-up change
+// opens it) reach the instrument: note 60, held for most of each half second; each take
+// lasts one second.
+TEST(PrimaraPixtornJack, NotesFromJackMidiseqBecomeSoundThatJackCaptureRecordsAndSIGINTEndsItWithStatus0) {
+    if (const auto why = toolMissing({"jackd", "jack_capture", "jack_midiseq"}); !why.empty()) {
+        if (std::getenv("VELORA_REQUIRE_JACK")) FAIL() << "VELORA_REQUIRE_JACK is set but " << why;
+        GTEST_SKIP() << why;
+    }
+    ProgramFolder folder;
+    ASSERT_FALSE(folder.path.empty());
+    playOnOwnJackServer(48000, folder, 0.5, {{0.0, 60, 0.42}}, [&](const std::string& client) {
+        std::string lastTake;
+        EXPECT_TRUE(heardThroughJack(client, folder.path, lastTake)) << lastTake;
     });
 }
 

@@ -137,7 +137,7 @@ TEST(PrimaraPixtornX11StandaloneJack, OneDesignSizeWindowWhoseEffectsButtonAndKe
         return program.output().find("Primara_Pixtorn: audio to ") != std::string::npos && !programWindows().empty();
     })) << program.output() << program.errors();
     EXPECT_EQ(program.output().find("No display"), std::string::npos);
-    EXPECT_NE(program.output().find("audio to jack"), std::string::npos) << program.output();
+    EXPECT_NE(program.output().find("audio to jack"), std::string::npos) << program.output() << program.errors();
     EXPECT_EQ(program.errors().find("not found"), std::string::npos) << program.errors();
 
     // One window, of the design size.
@@ -167,12 +167,8 @@ TEST(PrimaraPixtornX11StandaloneJack, OneDesignSizeWindowWhoseEffectsButtonAndKe
         << "the window's bar differs from the headless one";
 
     // A key held down sounds; jack_capture records the program's ports.
-    std::string client;
-    ASSERT_TRUE(testkit::waitUntil([&] {
-        const std::string ports = testkit::commandOutput("jack_lsp 2>/dev/null | grep -E '^Primara_Pixtorn[^:]*:'");
-        client = ports.substr(0, ports.find(':'));
-        return !ports.empty();
-    }));
+    const std::string client = programJackClient();
+    ASSERT_FALSE(client.empty()) << "the program's JACK client has no ports";
     // Each take presses the key anew: a held note of a decaying sound fades before a slow take.
     std::string lastTake;
     bool pressed = false;

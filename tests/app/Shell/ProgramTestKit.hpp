@@ -5,6 +5,7 @@
 
 #include "platform/avfaudio/AVAudioFile.hpp"
 #include "platform/avfaudio/AVAudioPCMBuffer.hpp"
+#include "support/CommandOutput.hpp"
 #include "support/Waiting.hpp"
 
 #include <cstdlib>
@@ -74,6 +75,18 @@ inline std::optional<double> meanSquare(const std::filesystem::path& file) {
             ++count;
         }
     return count ? sum / double(count) : 0.0;
+}
+
+// The JACK client of the program on the server of JACK_DEFAULT_SERVER, once it has ports
+// (waited for up to the hung-test bound); "" when none came.
+inline std::string programJackClient() {
+    std::string client;
+    testkit::waitUntil([&] {
+        const std::string ports = testkit::commandOutput("jack_lsp 2>/dev/null | grep -E '^Primara_Pixtorn[^:]*:'");
+        client = ports.substr(0, ports.find(':'));
+        return !ports.empty();
+    });
+    return client;
 }
 
 // Records one-second takes of the JACK client's ports with jack_capture into `folder` until one
