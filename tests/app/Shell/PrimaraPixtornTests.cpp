@@ -265,7 +265,7 @@ void playOnOwnJackServer(int rate, const ProgramFolder& folder, double loopSecon
     ProgramProcess program(ProgramProcess::builtProgram(), {}, environment, folder.path);
     ASSERT_TRUE(program.started());
     ASSERT_TRUE(testkit::waitUntil([&] { return startLineIn(program); })) << program.output() << program.errors();
-    EXPECT_NE(startLine(program).find("audio to jack"), std::string::npos) << startLine(program);
+    EXPECT_NE(startLine(program).find("audio to jack"), std::string::npos) << startLine(program) << program.errors();
     EXPECT_NE(startLine(program).find(" at " + std::to_string(rate) + " Hz"), std::string::npos) << startLine(program);
     const std::string client = programJackClient();
     ASSERT_FALSE(client.empty()) << "the program's JACK client has no ports";
@@ -477,6 +477,47 @@ std::optional<double> median(std::vector<double> values) {
     return values[values.size() / 2];
 }
 
+// One tempo-synced time of the program: the preset values that set it, the notes that show it,
+// how a take is measured and the time expected.
+struct TimedCase {
+    // The test's name, and what the time is for a failure message.
+    const char* test;
+    const char* name;
+    std::vector<std::pair<BaseParameter, float>> values;
+    double loopSeconds;
+    LoopedNote note;
+    double takeSeconds;
+    // The time found in a take, in seconds; none while the take holds too little of it.
+    std::function<std::optional<double>(const std::vector<float>&, double rate)> measure;
+    double expected;
+    double tolerance;
+};
+
+std::ostream& operator<<(std::ostream& out, const TimedCase& c) { return out << c.name; }
+
+std::vector<TimedCase> timedCases() {
+    using P = BaseParameter;
+    const auto swing = [](double period) {
+        return [period](const std::vector<float>& x, double rate) { return swingPeriod(x, rate, period); };
+    };
+    return {
+        // A 40 ms note every two seconds, its one echo on each side without feedback.
+        {"TheDelaysEcho", "the delay's echo",
+         {{P::delayEnable, 1.0f}, {P::delayTime, 0.5f}, {P::delayFeedback, 0.0f}, {P::delayMix, 0.5f}},
+         2.0, {0.0, 69, 0.04}, 6.0,
+         [](const std::vector<float>& x, double rate) { return median(echoDelays(x, rate, 0.7)); },
+         0.5, 0.001},
+        {"TheTremolosSwing", "the tremolo's swing", {{P::tremoloDepth, 0.5f}, {P::tremoloRate, 0.75f}}, 6.0, {0.0, 69, 5.9}, 4.0,
+         swing(0.125), 0.125, 0.125 * 0.02},
+        {"LFO1sSwingOnTheVolume", "LFO 1's swing on the volume",
+         {{P::lfo1Enable, 1.0f}, {P::lfo1Rate, 0.5f}, {P::lfo1Amount, 0.6f}, {P::lfo1Waveform, 0.0f},
+          {P::lfo1Dest1Param, 24.0f}, {P::lfo1Dest1BaseValue, 0.5f}},
+         8.0, {0.0, 69, 7.9}, 6.0, swing(0.5), 0.5, 0.5 * 0.06},
+    };
+}
+
+class PrimaraPixtornTimedJack : public ::testing::TestWithParam<TimedCase> {};
+
 // The program started as ./run starts it, on JACK servers of 44100 and 48000 Hz, with a preset
 // of a tempo-synced effect or LFO restored: at 120 beats a minute the delay's echo of a short
 // note comes a quarter note (half a second) after it, and the loudness swings of the tremolo
@@ -489,7 +530,7 @@ std::optional<double> median(std::vector<double> values) {
 // well inside what rendering at 44100 Hz on a 48000 Hz server (or the other way) does: 8.8%.
 // LFO 1 steps with the program's clock, not with the samples, so its swing is only as even
 // as that clock's ticks and its tolerance is wider.
-TEST(PrimaraPixtornJack, TheDelaysEchoTheTremoloAndAnLFOKeepTheirTimeOnAServerOfEachRate) {
+TEST_P(PrimaraPixtornTimedJack, KeepsItsTimeOnAServerOfEachRate) {
     if (const auto why = rateTestToolsMissing(); !why.empty()) {
         if (std::getenv("VELORA_REQUIRE_JACK")) FAIL() << "VELORA_REQUIRE_JACK is set but " << why;
         GTEST_SKIP() << why;
@@ -499,59 +540,34 @@ TEST(PrimaraPixtornJack, TheDelaysEchoTheTremoloAndAnLFOKeepTheirTimeOnAServerOf
     const std::vector<std::pair<P, float>> steadyTone{
         {P::layer1OscMode, 1.0f}, {P::layer2OscMode, 1.0f}, {P::layer1Waveform, 0.0f}, {P::layer2Waveform, 0.0f},
         {P::release, 0.0f},       {P::release2, 0.0f},      {P::mainVolume, 0.5f}};
-    const auto swing = [](double period) {
-        return [period](const std::vector<float>& x, double rate) { return swingPeriod(x, rate, period); };
-    };
-    const struct Case {
-        const char* name;
-        std::vector<std::pair<P, float>> values;
-        double loopSeconds;
-        LoopedNote note;
-        double takeSeconds;
-        // The time found in a take, in seconds; none while the take holds too little of it.
-        std::function<std::optional<double>(const std::vector<float>&, double rate)> measure;
-        double expected;
-        double tolerance;
-    } cases[] = {
-        // A 40 ms note every two seconds, its one echo on each side without feedback.
-        {"the delay's echo",
-         {{P::delayEnable, 1.0f}, {P::delayTime, 0.5f}, {P::delayFeedback, 0.0f}, {P::delayMix, 0.5f}},
-         2.0, {0.0, 69, 0.04}, 6.0,
-         [](const std::vector<float>& x, double rate) { return median(echoDelays(x, rate, 0.7)); },
-         0.5, 0.001},
-        {"the tremolo's swing", {{P::tremoloDepth, 0.5f}, {P::tremoloRate, 0.75f}}, 6.0, {0.0, 69, 5.9}, 4.0,
-         swing(0.125), 0.125, 0.125 * 0.02},
-        {"LFO 1's swing on the volume",
-         {{P::lfo1Enable, 1.0f}, {P::lfo1Rate, 0.5f}, {P::lfo1Amount, 0.6f}, {P::lfo1Waveform, 0.0f},
-          {P::lfo1Dest1Param, 24.0f}, {P::lfo1Dest1BaseValue, 0.5f}},
-         8.0, {0.0, 69, 7.9}, 6.0, swing(0.5), 0.5, 0.5 * 0.06},
-    };
-    for (const auto& c : cases) {
-        for (const int rate : {44100, 48000}) {
-            SCOPED_TRACE(std::string(c.name) + " at " + std::to_string(rate) + " Hz");
-            ProgramFolder folder;
-            ASSERT_FALSE(folder.path.empty());
-            auto values = steadyTone;
-            values.insert(values.end(), c.values.begin(), c.values.end());
-            restoreAtStart(folder, values);
-            playOnOwnJackServer(rate, folder, c.loopSeconds, {c.note}, [&](const std::string& client) {
-                std::string seen;
-                const bool shown = takeUntilMeasured(client, folder.path + "/take.wav", c.takeSeconds,
-                                                     [&](const std::string& take) {
-                    const auto recording = readRecording(take);
-                    if (!recording || recording->rate != rate) {
-                        seen += " (a take not of " + std::to_string(rate) + " Hz)";
-                        return false;
-                    }
-                    const auto time = c.measure(monoSum(*recording), recording->rate);
-                    seen += time ? " " + std::to_string(*time) + " s" : " (too little to measure)";
-                    return time && std::abs(*time - c.expected) <= c.tolerance;
-                }, seen);
-                EXPECT_TRUE(shown) << "expected " << c.expected << " s within " << c.tolerance << " s; the takes showed"
-                                   << seen;
-            });
-        }
+    const TimedCase& c = GetParam();
+    for (const int rate : {44100, 48000}) {
+        SCOPED_TRACE(std::string(c.name) + " at " + std::to_string(rate) + " Hz");
+        ProgramFolder folder;
+        ASSERT_FALSE(folder.path.empty());
+        auto values = steadyTone;
+        values.insert(values.end(), c.values.begin(), c.values.end());
+        restoreAtStart(folder, values);
+        playOnOwnJackServer(rate, folder, c.loopSeconds, {c.note}, [&](const std::string& client) {
+            std::string seen;
+            const bool shown = takeUntilMeasured(client, folder.path + "/take.wav", c.takeSeconds,
+                                                 [&](const std::string& take) {
+                const auto recording = readRecording(take);
+                if (!recording || recording->rate != rate) {
+                    seen += " (a take not of " + std::to_string(rate) + " Hz)";
+                    return false;
+                }
+                const auto time = c.measure(monoSum(*recording), recording->rate);
+                seen += time ? " " + std::to_string(*time) + " s" : " (too little to measure)";
+                return time && std::abs(*time - c.expected) <= c.tolerance;
+            }, seen);
+            EXPECT_TRUE(shown) << "expected " << c.expected << " s within " << c.tolerance << " s; the takes showed"
+                               << seen;
+        });
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(DelayTremoloAndLFO, PrimaraPixtornTimedJack, ::testing::ValuesIn(timedCases()),
+                         [](const ::testing::TestParamInfo<TimedCase>& info) { return std::string(info.param.test); });
 
 } // namespace
