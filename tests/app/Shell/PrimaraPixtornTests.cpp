@@ -4,6 +4,9 @@
 #include "ProgramProcess.hpp"
 #include "ProgramTestKit.hpp"
 
+#include "app/Audio/BaseParameter.hpp"
+#include "app/presets/PresetBank.hpp"
+
 #include "support/CommandOutput.hpp"
 #include "support/JackXrunWatch.hpp"
 #include "support/PrivateNetwork.hpp"
@@ -20,6 +23,7 @@
 #include <filesystem>
 #include <fcntl.h>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <spawn.h>
 #include <sstream>
@@ -208,109 +212,9 @@ TEST(PrimaraPixtornProgram, LinkSwitchedOnWithTheOptionStaysOnAtTheNextStart) {
     }
 }
 
-bool jackServerUp() { return std::system("jack_lsp >/dev/null 2>&1") == 0; }
-
-TEST(PrimaraPixtornJack, NotesFromJackMidiseqBecomeSoundThatJackCaptureRecordsAndSIGINTEndsItWithStatus0) {
-    const bool captureTool = std::system("command -v jack_capture >/dev/null 2>&1") == 0;
-    if (!jackServerUp() || !captureTool) {
-        if (std::getenv("VELORA_REQUIRE_JACK")) FAIL() << "VELORA_REQUIRE_JACK is set but no JACK server or jack_capture";
-        GTEST_SKIP() << "no JACK server reachable (or jack_capture missing)";
-    }
-    ProgramFolder folder;
-    auto environment = headlessHome(folder);
-    environment["VELORA_AUDIO_DEVICE"] = "";
-    ProgramProcess program(ProgramProcess::builtProgram(), {}, environment, folder.path);
-    ASSERT_TRUE(program.started());
-    ASSERT_TRUE(testkit::waitUntil([&] { return startLineIn(program); })) << program.output() << program.errors();
-    EXPECT_NE(startLine(program).find("audio to jack"), std::string::npos) << startLine(program);
-
-    // Our audio ports, as the server lists them.
-    std::string client;
-    ASSERT_TRUE(testkit::waitUntil([&] {
-        const std::string ports = testkit::commandOutput("jack_lsp 2>/dev/null | grep -E '^Primara_Pixtorn[^:]*:'");
-        client = ports.substr(0, ports.find(':'));
-        return !ports.empty();
-    })) << "the program's JACK client has no ports";
-
-    // A sequencer client started after the program: the set-up change opens it.
-    const std::string sequencerName = "pxseq" + std::to_string(::getpid());
-    testkit::ProcessPeer sequencer({"jack_midiseq", sequencerName, "24000", "0", "60", "20000"});
-    ASSERT_TRUE(sequencer.started());
-    ASSERT_TRUE(testkit::waitUntil([&] {
-        return testkit::commandOutput("jack_lsp -c " + sequencerName + ":out 2>/dev/null").find("\n ") !=
-               std::string::npos;
-    })) << "the program did not connect to " << sequencerName << ":out";
-
-    // Sound comes once the note reaches the instrument; each take lasts one second.
-    std::string lastTake;
-    const bool heard = heardThroughJack(client, folder.path, lastTake);
-    EXPECT_TRUE(heard) << lastTake;
-
-    program.signal(SIGINT);
-    const auto status = program.waitForExit(kBoundSeconds);
-    ASSERT_TRUE(status) << "still running after SIGINT";
-    EXPECT_EQ(*status, 0);
-    EXPECT_EQ(program.errors(), "");
-}
-
-// A JACK server of the test's own with the dummy driver at `rate`, under a name nobody else
-// uses; the test's tools reach it while it is `current()`. Stopped by its id when it goes.
-class OwnJackServer {
-public:
-    OwnJackServer(const std::string& name, int rate, const std::string& log) : name_(name) {
-        if (const char* source = std::getenv("VELORA_SOURCE_DIR"))
-            (void)std::system((std::string(source) + "/scripts/lib/jack-registry-clean >/dev/null 2>&1").c_str());
-        std::vector<std::string> words{"jackd", "-n", name, "--no-realtime", "-t", "5000", "-d", "dummy",
-                                       "-r", std::to_string(rate), "-p", "256"};
-        std::vector<char*> argv;
-        for (auto& word : words) argv.push_back(word.data());
-        argv.push_back(nullptr);
-        ::setenv("JACK_NO_AUDIO_RESERVATION", "1", 1);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
-        if (posix_spawnp(&pid_, "jackd", &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
-        posix_spawn_file_actions_destroy(&actions);
-        if (const char* previous = std::getenv("JACK_DEFAULT_SERVER")) previous_ = previous;
-        ::setenv("JACK_DEFAULT_SERVER", name_.c_str(), 1);
-    }
-    ~OwnJackServer() {
-        if (previous_) ::setenv("JACK_DEFAULT_SERVER", previous_->c_str(), 1);
-        else ::unsetenv("JACK_DEFAULT_SERVER");
-        if (pid_ <= 0) return;
-        ::kill(pid_, SIGTERM);
-        // A server whose shutdown waits for a client that never answers is killed, and the
-        // shared-memory files of its name go with it.
-        const bool ended = testkit::waitUntil([&] { return ::waitpid(pid_, nullptr, WNOHANG) == pid_; },
-                                              std::chrono::seconds(10));
-        if (!ended) {
-            ::kill(pid_, SIGKILL);
-            ::waitpid(pid_, nullptr, 0);
-            std::error_code ec;
-            for (const auto& entry : std::filesystem::directory_iterator("/dev/shm", ec)) {
-                const std::string file = entry.path().filename().string();
-                if (file.find("_" + name_ + "_") != std::string::npos) std::filesystem::remove(entry.path(), ec);
-            }
-        }
-    }
-    OwnJackServer(const OwnJackServer&) = delete;
-    OwnJackServer& operator=(const OwnJackServer&) = delete;
-
-    // True once the server answers its clients.
-    bool up() const {
-        return pid_ > 0 && testkit::waitUntil([&] {
-                   return ::waitpid(pid_, nullptr, WNOHANG) == 0 && std::system("jack_lsp >/dev/null 2>&1") == 0;
-               });
-    }
-    const std::string& name() const { return name_; }
-
-private:
-    std::string name_;
-    pid_t pid_ = -1;
-    std::optional<std::string> previous_;
-};
+// What the tests of sound on JACK servers of their own need that is missing; empty when
+// nothing is.
+std::string rateTestToolsMissing() { return toolMissing({"jackd", "jack_capture", "jack_midiseq", "aubiopitch"}); }
 
 // The pitch YIN (aubiopitch, another implementation than the program's) hears in the frames of
 // `take` that lie within five semitones of `expected` (the notes are an octave apart): their
@@ -335,18 +239,105 @@ HeardPitch pitchNear(const std::string& take, double expected) {
 
 double centsBetween(double hertz, double expected) { return 1200 * std::log2(hertz / expected); }
 
+// A note that a jack_midiseq client plays round and round: where it starts in the loop, its
+// number and how long it is held, in seconds.
+struct LoopedNote {
+    double start;
+    int note;
+    double length;
+};
+
 // The program started as ./run starts it (the build tree's layout, no folder or device named
-// by a variable) on a JACK server of each rate: the notes 57, 69 and 81 that a JACK MIDI client
-// plays sound at 220, 440 and 880 Hz, and its start line names the server's rate.
+// by a variable), with `folder`'s home, on a JACK server of the test's own at `rate`, fed the
+// `notes` of a loop of `loopSeconds` by a jack_midiseq client: its start line names the
+// server's rate, `play` runs with the program's client once the client is connected to the
+// program, and SIGINT ends it with status 0 and nothing on its standard error.
+void playOnOwnJackServer(int rate, const ProgramFolder& folder, double loopSeconds, const std::vector<LoopedNote>& notes,
+                         const std::function<void(const std::string& client)>& play) {
+    OwnJackServer server("pxrate" + std::to_string(::getpid()) + "-" + std::to_string(rate), rate,
+                         folder.path + "/jackd.log");
+    ASSERT_TRUE(server.up()) << "the JACK server at " << rate << " Hz did not start";
+
+    auto environment = headlessHome(folder);
+    environment["JACK_DEFAULT_SERVER"] = server.name();
+    environment["VELORA_AUDIO_DEVICE"] = "";
+    environment["VELORA_RESOURCE_DIR"] = "";
+    ProgramProcess program(ProgramProcess::builtProgram(), {}, environment, folder.path);
+    ASSERT_TRUE(program.started());
+    ASSERT_TRUE(testkit::waitUntil([&] { return startLineIn(program); })) << program.output() << program.errors();
+    EXPECT_NE(startLine(program).find("audio to jack"), std::string::npos) << startLine(program) << program.errors();
+    EXPECT_NE(startLine(program).find(" at " + std::to_string(rate) + " Hz"), std::string::npos) << startLine(program);
+    const std::string client = programJackClient();
+    ASSERT_FALSE(client.empty()) << "the program's JACK client has no ports";
+
+    const auto frames = [rate](double seconds) { return std::to_string(std::lround(seconds * rate)); };
+    const std::string sequencerName = "pxnotes" + std::to_string(::getpid());
+    std::vector<std::string> sequence{"jack_midiseq", sequencerName, frames(loopSeconds)};
+    for (const auto& note : notes)
+        for (const auto& word : {frames(note.start), std::to_string(note.note), frames(note.length)})
+            sequence.push_back(word);
+    testkit::ProcessPeer sequencer(sequence);
+    ASSERT_TRUE(sequencer.started());
+    ASSERT_TRUE(testkit::waitUntil([&] {
+        return testkit::commandOutput("jack_lsp -c " + sequencerName + ":out 2>/dev/null").find("\n ") !=
+               std::string::npos;
+    })) << "the program did not connect to " << sequencerName << ":out";
+
+    play(client);
+
+    program.signal(SIGINT);
+    const auto status = program.waitForExit(kBoundSeconds);
+    ASSERT_TRUE(status) << "still running after SIGINT";
+    EXPECT_EQ(*status, 0);
+    EXPECT_EQ(program.errors(), "") << program.output();
+}
+
+// Takes of `seconds` of the client's ports into `take` until `measured` accepts one (true), or
+// the hung-test bound passes (false, with what went wrong in `failure`). A take the notes had
+// not reached yet is taken again, and so is one whose every stretch a loaded machine broke:
+// the server's late cycles drop frames of the program or of the recorder.
+bool takeUntilMeasured(const std::string& client, const std::string& take, double seconds,
+                       const std::function<bool(const std::string& take)>& measured, std::string& failure) {
+    testkit::JackXrunWatch xruns;
+    int takes = 0;
+    return testkit::waitUntil([&] {
+        std::filesystem::remove(take);
+        xruns.reset();
+        ++takes;
+        const std::string command = "jack_capture --daemon -c 2 -d " + std::to_string(seconds) + " --port '" + client +
+                                    ":*' '" + take + "' >'" + take + ".log' 2>&1";
+        if (std::system(command.c_str()) != 0) {
+            failure = "jack_capture failed";
+            return false;
+        }
+        if (measured(take)) return true;
+        failure += "; xruns in take " + std::to_string(takes) + ": " + std::to_string(xruns.count());
+        return false;
+    });
+}
+
+// Sound comes once the notes of a sequencer started after the program (the set-up change
+// opens it) reach the instrument: note 60, held for most of each half second; each take
+// lasts one second.
+TEST(PrimaraPixtornJack, NotesFromJackMidiseqBecomeSoundThatJackCaptureRecordsAndSIGINTEndsItWithStatus0) {
+    if (const auto why = toolMissing({"jackd", "jack_capture", "jack_midiseq"}); !why.empty()) {
+        if (std::getenv("VELORA_REQUIRE_JACK")) FAIL() << "VELORA_REQUIRE_JACK is set but " << why;
+        GTEST_SKIP() << why;
+    }
+    ProgramFolder folder;
+    ASSERT_FALSE(folder.path.empty());
+    playOnOwnJackServer(48000, folder, 0.5, {{0.0, 60, 0.42}}, [&](const std::string& client) {
+        std::string lastTake;
+        EXPECT_TRUE(heardThroughJack(client, folder.path, lastTake)) << lastTake;
+    });
+}
+
+// The program started as ./run starts it on a JACK server of each rate: the notes 57, 69 and
+// 81 that a JACK MIDI client plays sound at 220, 440 and 880 Hz.
 TEST(PrimaraPixtornJack, NotesFromAJackMidiClientSoundAtTheirPitchOnAServerOfEachRate) {
-    const bool tools = std::system("command -v jack_capture >/dev/null 2>&1") == 0 &&
-                       std::system("command -v jack_midiseq >/dev/null 2>&1") == 0 &&
-                       std::system("command -v aubiopitch >/dev/null 2>&1") == 0 &&
-                       std::system("command -v jackd >/dev/null 2>&1") == 0;
-    if (!tools) {
-        if (std::getenv("VELORA_REQUIRE_JACK")) FAIL() << "VELORA_REQUIRE_JACK is set but jackd, jack_capture, "
-                                                          "jack_midiseq or aubiopitch is missing";
-        GTEST_SKIP() << "jackd, jack_capture, jack_midiseq or aubiopitch is missing";
+    if (const auto why = rateTestToolsMissing(); !why.empty()) {
+        if (std::getenv("VELORA_REQUIRE_JACK")) FAIL() << "VELORA_REQUIRE_JACK is set but " << why;
+        GTEST_SKIP() << why;
     }
     const struct {
         int note;
@@ -356,77 +347,227 @@ TEST(PrimaraPixtornJack, NotesFromAJackMidiClientSoundAtTheirPitchOnAServerOfEac
         SCOPED_TRACE(std::to_string(rate) + " Hz");
         ProgramFolder folder;
         ASSERT_FALSE(folder.path.empty());
-        OwnJackServer server("pxrate" + std::to_string(::getpid()) + "-" + std::to_string(rate), rate,
-                             folder.path + "/jackd.log");
-        ASSERT_TRUE(server.up()) << "the JACK server at " << rate << " Hz did not start";
-
-        auto environment = headlessHome(folder);
-        environment["JACK_DEFAULT_SERVER"] = server.name();
-        environment["VELORA_AUDIO_DEVICE"] = "";
-        environment["VELORA_RESOURCE_DIR"] = "";
-        ProgramProcess program(ProgramProcess::builtProgram(), {}, environment, folder.path);
-        ASSERT_TRUE(program.started());
-        ASSERT_TRUE(testkit::waitUntil([&] { return startLineIn(program); })) << program.output() << program.errors();
-        EXPECT_NE(startLine(program).find("audio to jack"), std::string::npos) << startLine(program);
-        EXPECT_NE(startLine(program).find(" at " + std::to_string(rate) + " Hz"), std::string::npos)
-            << startLine(program);
-        std::string client;
-        ASSERT_TRUE(testkit::waitUntil([&] {
-            const std::string ports = testkit::commandOutput("jack_lsp 2>/dev/null | grep -E '^Primara_Pixtorn[^:]*:'");
-            client = ports.substr(0, ports.find(':'));
-            return !ports.empty();
-        })) << "the program's JACK client has no ports";
-
         // One note a second, each held 0.7 s, round and round: every take of 3.5 s holds each.
-        const std::string sequencerName = "pxnotes" + std::to_string(::getpid());
-        std::vector<std::string> sequence{"jack_midiseq", sequencerName, std::to_string(3 * rate)};
-        for (int i = 0; i < 3; ++i)
-            for (const auto& word : {std::to_string(i * rate), std::to_string(notes[i].note),
-                                     std::to_string(rate * 7 / 10)})
-                sequence.push_back(word);
-        testkit::ProcessPeer sequencer(sequence);
-        ASSERT_TRUE(sequencer.started());
-        ASSERT_TRUE(testkit::waitUntil([&] {
-            return testkit::commandOutput("jack_lsp -c " + sequencerName + ":out 2>/dev/null").find("\n ") !=
-                   std::string::npos;
-        })) << "the program did not connect to " << sequencerName << ":out";
-
-        testkit::JackXrunWatch xruns;
-        const std::string take = folder.path + "/take.wav";
-        std::vector<HeardPitch> heard(3);
-        std::string failure;
-        bool clean = false;
-        for (int attempt = 0; attempt < testkit::kJackTakes && !clean; ++attempt) {
-            std::filesystem::remove(take);
-            xruns.reset();
-            const std::string command = "jack_capture --daemon -c 2 -d 3.5 --port '" + client + ":*' '" + take +
-                                        "' >'" + folder.path + "/take.log' 2>&1";
-            if (std::system(command.c_str()) != 0) {
-                failure = "jack_capture failed";
-                continue;
+        std::vector<LoopedNote> loop;
+        for (int i = 0; i < 3; ++i) loop.push_back({double(i), notes[i].note, 0.7});
+        playOnOwnJackServer(rate, folder, 3.0, loop, [&](const std::string& client) {
+            std::vector<HeardPitch> heard(3);
+            std::string failure;
+            // Cycles the server dropped leave gaps, not another pitch: the median of the frames
+            // heard stands.
+            const bool clean = takeUntilMeasured(client, folder.path + "/take.wav", 3.5, [&](const std::string& take) {
+                for (int i = 0; i < 3; ++i) heard[i] = pitchNear(take, notes[i].hertz);
+                failure = "frames near each note: " + std::to_string(heard[0].frames) + ", " +
+                          std::to_string(heard[1].frames) + ", " + std::to_string(heard[2].frames);
+                return std::all_of(heard.begin(), heard.end(), [](const HeardPitch& h) { return h.frames >= 20; });
+            }, failure);
+            ASSERT_TRUE(clean) << failure;
+            for (int i = 0; i < 3; ++i) {
+                SCOPED_TRACE("note " + std::to_string(notes[i].note));
+                EXPECT_NEAR(centsBetween(heard[i].hertz, notes[i].hertz), 0.0, 3.0)
+                    << heard[i].hertz << " Hz over " << heard[i].frames << " frames";
             }
-            for (int i = 0; i < 3; ++i) heard[i] = pitchNear(take, notes[i].hertz);
-            // A take that began before the notes reached the instrument is taken again. Cycles
-            // the server dropped on a loaded machine leave gaps, not another pitch: the median
-            // of the frames heard stands.
-            clean = std::all_of(heard.begin(), heard.end(), [](const HeardPitch& h) { return h.frames >= 20; });
-            failure = "frames near each note: " + std::to_string(heard[0].frames) + ", " +
-                      std::to_string(heard[1].frames) + ", " + std::to_string(heard[2].frames) + "; xruns " +
-                      std::to_string(xruns.count());
-        }
-        ASSERT_TRUE(clean) << failure << "\n" << program.output() << program.errors();
-        for (int i = 0; i < 3; ++i) {
-            SCOPED_TRACE("note " + std::to_string(notes[i].note));
-            EXPECT_NEAR(centsBetween(heard[i].hertz, notes[i].hertz), 0.0, 3.0)
-                << heard[i].hertz << " Hz over " << heard[i].frames << " frames";
-        }
-
-        program.signal(SIGINT);
-        const auto status = program.waitForExit(kBoundSeconds);
-        ASSERT_TRUE(status) << "still running after SIGINT";
-        EXPECT_EQ(*status, 0);
-        EXPECT_EQ(program.errors(), "");
+        });
     }
 }
+
+// The two channels of a take added up.
+std::vector<float> monoSum(const Recording& recording) {
+    std::vector<float> sum(recording.channels.empty() ? 0 : recording.channels[0].size(), 0.0f);
+    for (const auto& channel : recording.channels)
+        for (std::size_t i = 0; i < sum.size() && i < channel.size(); ++i) sum[i] += channel[i];
+    return sum;
+}
+
+// The lag, between `shortest` and `longest` samples, at which `x` is most like its `length`
+// samples from `onset` (their cross-correlation over the energy under the lag); 0 where nothing
+// is alike.
+std::size_t mostAlikeLag(const std::vector<float>& x, std::size_t onset, std::size_t length, std::size_t shortest,
+                         std::size_t longest) {
+    if (onset + longest + length > x.size()) return 0;
+    double noteEnergy = 0, windowEnergy = 0;
+    for (std::size_t i = 0; i < length; ++i) {
+        noteEnergy += double(x[onset + i]) * x[onset + i];
+        windowEnergy += double(x[onset + shortest + i]) * x[onset + shortest + i];
+    }
+    double best = 0.5;
+    std::size_t bestLag = 0;
+    for (std::size_t lag = shortest; lag < longest; ++lag) {
+        double product = 0;
+        for (std::size_t i = 0; i < length; ++i) product += double(x[onset + i]) * x[onset + lag + i];
+        const double alike = product / std::sqrt(noteEnergy * std::max(windowEnergy, 1e-12));
+        if (alike > best) best = alike, bestLag = lag;
+        windowEnergy += double(x[onset + lag + length]) * x[onset + lag + length] - double(x[onset + lag]) * x[onset + lag];
+    }
+    return bestLag;
+}
+
+// The delay of the echo of each short note in `x` that follows at least `quietBefore` seconds
+// of near silence: the lag between 0.1 s and 0.75 s at which the recording is most like the
+// note's first 60 ms.
+std::vector<double> echoDelays(const std::vector<float>& x, double rate, double quietBefore) {
+    const auto block = static_cast<std::size_t>(rate / 1000);
+    std::vector<float> peak(x.size() / block, 0.0f);
+    for (std::size_t b = 0; b < peak.size(); ++b)
+        for (std::size_t i = b * block; i < (b + 1) * block; ++i) peak[b] = std::max(peak[b], std::abs(x[i]));
+    const float loudest = peak.empty() ? 0.0f : *std::max_element(peak.begin(), peak.end());
+    const float quiet = loudest / 100;
+    const auto quietBlocks = static_cast<std::size_t>(quietBefore * 1000);
+    const auto samples = [rate](double seconds) { return static_cast<std::size_t>(std::lround(seconds * rate)); };
+    std::vector<double> delays;
+    for (std::size_t b = quietBlocks; b < peak.size(); ++b) {
+        if (!(peak[b] > quiet) ||
+            !std::all_of(peak.begin() + long(b - quietBlocks), peak.begin() + long(b), [&](float p) { return p <= quiet; }))
+            continue;
+        if (const std::size_t lag = mostAlikeLag(x, b * block - samples(0.005), samples(0.06), samples(0.1), samples(0.75)))
+            delays.push_back(double(lag) / rate);
+    }
+    return delays;
+}
+
+// The period of the loudness swing of `x`, about `period` long, as the median length of its
+// cycles: the RMS over 1 ms blocks, averaged over an eighth of `period` around each block,
+// crosses its average over the whole `period` around it upwards once a cycle (the times
+// interpolated between blocks). Cycles that a late cycle of the server or the silence between
+// two notes broke are a few among many; none when fewer than eight cycles show.
+std::optional<double> swingPeriod(const std::vector<float>& x, double rate, double period) {
+    const auto block = static_cast<std::size_t>(rate / 1000);
+    std::vector<double> sums(x.size() / block + 1, 0.0);
+    for (std::size_t b = 0; b + 1 < sums.size(); ++b) {
+        double energy = 0;
+        for (std::size_t i = b * block; i < (b + 1) * block; ++i) energy += double(x[i]) * x[i];
+        sums[b + 1] = sums[b] + std::sqrt(energy / double(block));
+    }
+    const auto cycle = static_cast<std::size_t>(period * 1000);
+    const auto around = [&](std::size_t b, std::size_t width) {
+        return (sums[b + width / 2 + 1] - sums[b - width / 2]) / double(2 * (width / 2) + 1);
+    };
+    std::vector<double> crossings;
+    double before = 0;
+    for (std::size_t b = cycle / 2; b + cycle / 2 + 1 < sums.size(); ++b) {
+        const double now = around(b, cycle / 8) - around(b, cycle);
+        if (b > cycle / 2 && before < 0 && now >= 0) crossings.push_back(double(b - 1) + before / (before - now));
+        before = now;
+    }
+    std::vector<double> lengths;
+    for (std::size_t i = 1; i < crossings.size(); ++i) lengths.push_back((crossings[i] - crossings[i - 1]) / 1000.0);
+    if (lengths.size() < 8) return std::nullopt;
+    std::nth_element(lengths.begin(), lengths.begin() + long(lengths.size() / 2), lengths.end());
+    return lengths[lengths.size() / 2];
+}
+
+// A user bank holding one preset of these values (every other parameter at its default), with
+// the settings of a later run that restores it at the start.
+void restoreAtStart(const ProgramFolder& folder, const std::vector<std::pair<BaseParameter, float>>& values) {
+    InstrumentPreset preset("Timing");
+    for (const auto& [parameter, value] : values)
+        preset.parameterValues.push_back(std::make_shared<const ParameterValuePair>(hostIdentifier(parameter), value));
+    const PresetBank bank(std::nullopt, "Timing Bank", {preset}, 1, true);
+    const std::filesystem::path container = folder.path + "/data/group.pixtorn";
+    std::filesystem::create_directories(container / "PresetBanks");
+    std::ofstream(container / "PresetBanks/Timing Bank.pixtorn.bank.json") << bank.jsonText();
+    std::ofstream(container / "settings.json")
+        << R"({"firstRun": false, "launches": 1, "currentPresetUID": ")" << preset.uid << R"("})";
+}
+
+// The median of `values`; none when there are none.
+std::optional<double> median(std::vector<double> values) {
+    if (values.empty()) return std::nullopt;
+    std::nth_element(values.begin(), values.begin() + long(values.size() / 2), values.end());
+    return values[values.size() / 2];
+}
+
+// One tempo-synced time of the program: the preset values that set it, the notes that show it,
+// how a take is measured and the time expected.
+struct TimedCase {
+    // The test's name, and what the time is for a failure message.
+    const char* test;
+    const char* name;
+    std::vector<std::pair<BaseParameter, float>> values;
+    double loopSeconds;
+    LoopedNote note;
+    double takeSeconds;
+    // The time found in a take, in seconds; none while the take holds too little of it.
+    std::function<std::optional<double>(const std::vector<float>&, double rate)> measure;
+    double expected;
+    double tolerance;
+};
+
+std::ostream& operator<<(std::ostream& out, const TimedCase& c) { return out << c.name; }
+
+std::vector<TimedCase> timedCases() {
+    using P = BaseParameter;
+    const auto swing = [](double period) {
+        return [period](const std::vector<float>& x, double rate) { return swingPeriod(x, rate, period); };
+    };
+    return {
+        // A 40 ms note every two seconds, its one echo on each side without feedback.
+        {"TheDelaysEcho", "the delay's echo",
+         {{P::delayEnable, 1.0f}, {P::delayTime, 0.5f}, {P::delayFeedback, 0.0f}, {P::delayMix, 0.5f}},
+         2.0, {0.0, 69, 0.04}, 6.0,
+         [](const std::vector<float>& x, double rate) { return median(echoDelays(x, rate, 0.7)); },
+         0.5, 0.001},
+        {"TheTremolosSwing", "the tremolo's swing", {{P::tremoloDepth, 0.5f}, {P::tremoloRate, 0.75f}}, 6.0, {0.0, 69, 5.9}, 4.0,
+         swing(0.125), 0.125, 0.125 * 0.02},
+        {"LFO1sSwingOnTheVolume", "LFO 1's swing on the volume",
+         {{P::lfo1Enable, 1.0f}, {P::lfo1Rate, 0.5f}, {P::lfo1Amount, 0.6f}, {P::lfo1Waveform, 0.0f},
+          {P::lfo1Dest1Param, 24.0f}, {P::lfo1Dest1BaseValue, 0.5f}},
+         8.0, {0.0, 69, 7.9}, 6.0, swing(0.5), 0.5, 0.5 * 0.06},
+    };
+}
+
+class PrimaraPixtornTimedJack : public ::testing::TestWithParam<TimedCase> {};
+
+// The program started as ./run starts it, on JACK servers of 44100 and 48000 Hz, with a preset
+// of a tempo-synced effect or LFO restored: at 120 beats a minute the delay's echo of a short
+// note comes a quarter note (half a second) after it, and the loudness swings of the tremolo
+// and of LFO 1 on the volume last a sixteenth and a half note, measured in the recording by
+// cross-correlation and by the median cycle of its loudness.
+//
+// On a loaded machine the server's late cycles cost the program or the recorder frames, so a
+// take may show a stretch shorter than it was played: the takes go on until one shows the time
+// within the tolerance, and a program whose time is wrong never shows it. The tolerances lie
+// well inside what rendering at 44100 Hz on a 48000 Hz server (or the other way) does: 8.8%.
+// LFO 1 steps with the program's clock, not with the samples, so its swing is only as even
+// as that clock's ticks and its tolerance is wider.
+TEST_P(PrimaraPixtornTimedJack, KeepsItsTimeOnAServerOfEachRate) {
+    if (const auto why = rateTestToolsMissing(); !why.empty()) {
+        if (std::getenv("VELORA_REQUIRE_JACK")) FAIL() << "VELORA_REQUIRE_JACK is set but " << why;
+        GTEST_SKIP() << why;
+    }
+    using P = BaseParameter;
+    // Sine oscillators that end at once, so that only the effect shapes the sound.
+    const std::vector<std::pair<P, float>> steadyTone{
+        {P::layer1OscMode, 1.0f}, {P::layer2OscMode, 1.0f}, {P::layer1Waveform, 0.0f}, {P::layer2Waveform, 0.0f},
+        {P::release, 0.0f},       {P::release2, 0.0f},      {P::mainVolume, 0.5f}};
+    const TimedCase& c = GetParam();
+    for (const int rate : {44100, 48000}) {
+        SCOPED_TRACE(std::string(c.name) + " at " + std::to_string(rate) + " Hz");
+        ProgramFolder folder;
+        ASSERT_FALSE(folder.path.empty());
+        auto values = steadyTone;
+        values.insert(values.end(), c.values.begin(), c.values.end());
+        restoreAtStart(folder, values);
+        playOnOwnJackServer(rate, folder, c.loopSeconds, {c.note}, [&](const std::string& client) {
+            std::string seen;
+            const bool shown = takeUntilMeasured(client, folder.path + "/take.wav", c.takeSeconds,
+                                                 [&](const std::string& take) {
+                const auto recording = readRecording(take);
+                if (!recording || recording->rate != rate) {
+                    seen += " (a take not of " + std::to_string(rate) + " Hz)";
+                    return false;
+                }
+                const auto time = c.measure(monoSum(*recording), recording->rate);
+                seen += time ? " " + std::to_string(*time) + " s" : " (too little to measure)";
+                return time && std::abs(*time - c.expected) <= c.tolerance;
+            }, seen);
+            EXPECT_TRUE(shown) << "expected " << c.expected << " s within " << c.tolerance << " s; the takes showed"
+                               << seen;
+        });
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(DelayTremoloAndLFO, PrimaraPixtornTimedJack, ::testing::ValuesIn(timedCases()),
+                         [](const ::testing::TestParamInfo<TimedCase>& info) { return std::string(info.param.test); });
 
 } // namespace

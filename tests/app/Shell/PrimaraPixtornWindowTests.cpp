@@ -47,7 +47,8 @@ struct HeadlessLayout {
     // The display in the middle of the bar shows the restored preset's name, which depends on
     // what the program's and this process's folders hold; the bar is compared around it.
     CGRect display;
-    std::shared_ptr<const UIImage> chosenBar;
+    // The scene before the tap and after it.
+    std::shared_ptr<const UIImage> firstBar, chosenBar;
 };
 
 HeadlessLayout layOutHeadlessly() {
@@ -75,6 +76,10 @@ HeadlessLayout layOutHeadlessly() {
     for (const auto& button : screen->topNavButtons) layout.bar = layout.bar.unionWith(button->frameInWindow());
     layout.bar = layout.bar.integral();
     if (auto display = screen->displayLabel.lock()) layout.display = display->frameInWindow().integral();
+    // The preset arrows the program shows once its restored preset has loaded.
+    screen->setArrowImages("left-arrow", "right-arrow");
+    window->displayIfNeeded();
+    layout.firstBar = window->snapshot();
     UITestInjector inject{window};
     inject.tap({layout.effectsButton.midX(), layout.effectsButton.midY()});
     RunLoop::main().runPending();
@@ -94,13 +99,14 @@ TEST(PrimaraPixtornX11StandaloneJack, OneDesignSizeWindowWhoseEffectsButtonAndKe
         if (std::getenv("VELORA_REQUIRE_X11")) FAIL() << why;
         GTEST_SKIP() << why;
     }
-    if (const auto why = testkit::jackUnavailableReason("jack_capture"); !why.empty()) {
+    if (const auto why = toolMissing({"jackd", "jack_capture"}); !why.empty()) {
         if (testkit::jackRequired()) FAIL() << why;
         GTEST_SKIP() << why;
     }
     // One X11 test at a time per display.
     const testkit::X11DisplayLock display;
-    ASSERT_TRUE(programWindows().empty()) << "another program window is open already";
+    // The window of a test that ended just before may still be going.
+    ASSERT_TRUE(testkit::waitUntil([] { return programWindows().empty(); })) << "another program window is open";
 
     testkit::pinTestFonts();
     ::setenv("VELORA_AUDIO_DEVICE", "null", 1);
@@ -112,7 +118,12 @@ TEST(PrimaraPixtornX11StandaloneJack, OneDesignSizeWindowWhoseEffectsButtonAndKe
 
     ProgramFolder folder;
     ASSERT_FALSE(folder.path.empty());
+    // A JACK server of the test's own: the only program on it is this test's, whatever other
+    // tests play meanwhile.
+    OwnJackServer server("pxwindow" + std::to_string(::getpid()), 48000, folder.path + "/jackd.log");
+    ASSERT_TRUE(server.up()) << "the JACK server did not start";
     auto environment = folder.home();
+    environment["JACK_DEFAULT_SERVER"] = server.name();
     environment["VELORA_AUDIO_DEVICE"] = "";
     // As ./run starts it: the program finds its pictures and sounds itself.
     environment["VELORA_RESOURCE_DIR"] = "";
@@ -126,7 +137,7 @@ TEST(PrimaraPixtornX11StandaloneJack, OneDesignSizeWindowWhoseEffectsButtonAndKe
         return program.output().find("Primara_Pixtorn: audio to ") != std::string::npos && !programWindows().empty();
     })) << program.output() << program.errors();
     EXPECT_EQ(program.output().find("No display"), std::string::npos);
-    EXPECT_NE(program.output().find("audio to jack"), std::string::npos) << program.output();
+    EXPECT_NE(program.output().find("audio to jack"), std::string::npos) << program.output() << program.errors();
     EXPECT_EQ(program.errors().find("not found"), std::string::npos) << program.errors();
 
     // One window, of the design size.
@@ -145,19 +156,19 @@ TEST(PrimaraPixtornX11StandaloneJack, OneDesignSizeWindowWhoseEffectsButtonAndKe
         return "mousemove --window " + std::to_string(window) + " " + std::to_string(static_cast<int>(p.x)) + " " +
                std::to_string(static_cast<int>(p.y));
     };
-    // The effects button, clicked: the window's navigation bar shows what the scene laid out
-    // here shows after the same tap.
+    // The window drawn as the scene laid out here is before the tap, its restored preset loaded:
+    // its loop runs and takes the click. Then the effects button, clicked: the window's navigation bar shows what the
+    // scene laid out here shows after the same tap.
+    ASSERT_EQ(testkit::compareServerPixels(peer, window, *layout.firstBar, layout.bar, layout.display, "program-first-bar"),
+              "")
+        << "the window never showed the scene's bar";
     ASSERT_TRUE(testkit::runXdotool(at({layout.effectsButton.midX(), layout.effectsButton.midY()}) + " click 1"));
     EXPECT_EQ(testkit::compareServerPixels(peer, window, *layout.chosenBar, layout.bar, layout.display, "program-bar"), "")
         << "the window's bar differs from the headless one";
 
     // A key held down sounds; jack_capture records the program's ports.
-    std::string client;
-    ASSERT_TRUE(testkit::waitUntil([&] {
-        const std::string ports = testkit::commandOutput("jack_lsp 2>/dev/null | grep -E '^Primara_Pixtorn[^:]*:'");
-        client = ports.substr(0, ports.find(':'));
-        return !ports.empty();
-    }));
+    const std::string client = programJackClient();
+    ASSERT_FALSE(client.empty()) << "the program's JACK client has no ports";
     // Each take presses the key anew: a held note of a decaying sound fades before a slow take.
     std::string lastTake;
     bool pressed = false;

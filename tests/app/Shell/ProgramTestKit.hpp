@@ -5,16 +5,27 @@
 
 #include "platform/avfaudio/AVAudioFile.hpp"
 #include "platform/avfaudio/AVAudioPCMBuffer.hpp"
+#include "support/CommandOutput.hpp"
 #include "support/Waiting.hpp"
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <optional>
 #include <sstream>
 #include <string>
+#include <vector>
+
+#include <csignal>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
 
 // A folder of the test's own with a private home for the program's files.
 struct ProgramFolder {
@@ -33,20 +44,49 @@ struct ProgramFolder {
     std::string path;
 };
 
-// The mean square of a recording's samples over every channel; none when it cannot be read.
-inline std::optional<double> meanSquare(const std::filesystem::path& file) {
+// A recording's samples, one vector per channel, and its rate; none when it cannot be read.
+struct Recording {
+    double rate = 0;
+    std::vector<std::vector<float>> channels;
+};
+inline std::optional<Recording> readRecording(const std::filesystem::path& file) {
     auto recording = AVAudioFile::forReading(file);
     if (!recording) return std::nullopt;
     const auto frames = static_cast<AVAudioFrameCount>((*recording)->length());
     if (frames == 0) return std::nullopt;
     auto buffer = AVAudioPCMBuffer::create((*recording)->processingFormat(), frames);
     if (!(*recording)->readIntoBuffer(*buffer)) return std::nullopt;
+    Recording read;
+    read.rate = (*recording)->fileFormat().sampleRate();
+    for (std::uint32_t c = 0; c < buffer->format().channelCount(); ++c)
+        read.channels.emplace_back(buffer->floatChannelData()[c], buffer->floatChannelData()[c] + buffer->frameLength());
+    return read;
+}
+
+// The mean square of a recording's samples over every channel; none when it cannot be read.
+inline std::optional<double> meanSquare(const std::filesystem::path& file) {
+    const auto recording = readRecording(file);
+    if (!recording) return std::nullopt;
     double sum = 0;
     std::size_t count = 0;
-    for (std::uint32_t c = 0; c < buffer->format().channelCount(); ++c)
-        for (std::uint32_t f = 0; f < buffer->frameLength(); ++f, ++count)
-            sum += double(buffer->floatChannelData()[c][f]) * buffer->floatChannelData()[c][f];
+    for (const auto& channel : recording->channels)
+        for (const float sample : channel) {
+            sum += double(sample) * sample;
+            ++count;
+        }
     return count ? sum / double(count) : 0.0;
+}
+
+// The JACK client of the program on the server of JACK_DEFAULT_SERVER, once it has ports
+// (waited for up to the hung-test bound); "" when none came.
+inline std::string programJackClient() {
+    std::string client;
+    testkit::waitUntil([&] {
+        const std::string ports = testkit::commandOutput("jack_lsp 2>/dev/null | grep -E '^Primara_Pixtorn[^:]*:'");
+        client = ports.substr(0, ports.find(':'));
+        return !ports.empty();
+    });
+    return client;
 }
 
 // Records one-second takes of the JACK client's ports with jack_capture into `folder` until one
@@ -74,3 +114,71 @@ inline bool heardThroughJack(const std::string& client, const std::string& folde
         return level > 1e-6;
     });
 }
+
+// The first of `tools` that is not installed, as "<tool> is missing"; empty when all are.
+inline std::string toolMissing(std::initializer_list<const char*> tools) {
+    for (const char* tool : tools)
+        if (std::system(("command -v " + std::string(tool) + " >/dev/null 2>&1").c_str()) != 0)
+            return std::string(tool) + " is missing";
+    return {};
+}
+
+// A JACK server of the test's own with the dummy driver at `rate`, under a name nobody else
+// uses, so that no other test's program or tools are on it; the test's tools and JACK clients
+// reach it while it exists (it sets JACK_DEFAULT_SERVER). Stopped by its id when it goes.
+class OwnJackServer {
+public:
+    OwnJackServer(const std::string& name, int rate, const std::string& log) : name_(name) {
+        if (const char* source = std::getenv("VELORA_SOURCE_DIR"))
+            (void)std::system((std::string(source) + "/scripts/lib/jack-registry-clean >/dev/null 2>&1").c_str());
+        std::vector<std::string> words{"jackd", "-n", name, "--no-realtime", "-t", "5000", "-d", "dummy",
+                                       "-r", std::to_string(rate), "-p", "256"};
+        std::vector<char*> argv;
+        for (auto& word : words) argv.push_back(word.data());
+        argv.push_back(nullptr);
+        ::setenv("JACK_NO_AUDIO_RESERVATION", "1", 1);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+        if (posix_spawnp(&pid_, "jackd", &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
+        posix_spawn_file_actions_destroy(&actions);
+        if (const char* previous = std::getenv("JACK_DEFAULT_SERVER")) previous_ = previous;
+        ::setenv("JACK_DEFAULT_SERVER", name_.c_str(), 1);
+    }
+    ~OwnJackServer() {
+        if (previous_) ::setenv("JACK_DEFAULT_SERVER", previous_->c_str(), 1);
+        else ::unsetenv("JACK_DEFAULT_SERVER");
+        if (pid_ <= 0) return;
+        ::kill(pid_, SIGTERM);
+        // A server whose shutdown waits for a client that never answers is killed, and the
+        // shared-memory files of its name go with it.
+        const bool ended = testkit::waitUntil([&] { return ::waitpid(pid_, nullptr, WNOHANG) == pid_; },
+                                              std::chrono::seconds(10));
+        if (!ended) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+            std::error_code ec;
+            for (const auto& entry : std::filesystem::directory_iterator("/dev/shm", ec)) {
+                const std::string file = entry.path().filename().string();
+                if (file.find("_" + name_ + "_") != std::string::npos) std::filesystem::remove(entry.path(), ec);
+            }
+        }
+    }
+    OwnJackServer(const OwnJackServer&) = delete;
+    OwnJackServer& operator=(const OwnJackServer&) = delete;
+
+    // True once the server answers its clients.
+    bool up() const {
+        return pid_ > 0 && testkit::waitUntil([&] {
+                   return ::waitpid(pid_, nullptr, WNOHANG) == 0 && std::system("jack_lsp >/dev/null 2>&1") == 0;
+               });
+    }
+    const std::string& name() const { return name_; }
+
+private:
+    std::string name_;
+    pid_t pid_ = -1;
+    std::optional<std::string> previous_;
+};
