@@ -16,6 +16,7 @@
 #include "framework/Common/MIDI/VLBluetoothMIDIButton.hpp"
 #include "platform/uikit/UIButton.hpp"
 #include "platform/uikit/UIFont.hpp"
+#include "platform/uikit/UIImage.hpp"
 #include "platform/uikit/UILabel.hpp"
 #include "platform/uikit/UIStoryboard.hpp"
 
@@ -92,6 +93,9 @@ void buildParentScene(ParentController& screen) {
     // The dice: a die's face showing five.
     auto dice = place<UIButton>(root, CGRect(770, kBarY, 36, kBarHeight), "\u2684");
     dice->titleLabel()->setFont(UIFont::systemFont(26));
+    // The arrows show from the first frame, before any preset has loaded.
+    left->setImage(UIImage::named("left-arrow"), UIControlStateNormal);
+    right->setImage(UIImage::named("right-arrow"), UIControlStateNormal);
     screen.leftButton = left;
     screen.rightButton = right;
     screen.diceButton = dice;
@@ -117,7 +121,12 @@ void buildParentScene(ParentController& screen) {
     screen.bluetoothButton = place<VLBluetoothMIDIButton>(row, CGRect(82, kRowY, 44, kBarHeight), "BT");
     screen.midiLearnButton = place<NavButton>(row, CGRect(130, kRowY, 70, kBarHeight), "LEARN");
     screen.midiPanicButton = place<PresetUIButton>(row, CGRect(204, kRowY, 70, kBarHeight), "PANIC");
-    screen.recordButton = place<RecordButton>(row, CGRect(278, kRowY, 44, kBarHeight));
+    auto record = place<RecordButton>(row, CGRect(278, kRowY, 44, kBarHeight));
+    screen.recordButton = record;
+    // Its dot, drawn in the button's tint, which selecting and deselecting it change.
+    if (auto dot = UIImage::named("record"))
+        record->setImage(dot->withRenderingMode(UIImage::RenderingMode::alwaysTemplate), UIControlStateNormal);
+    record->setSelected(false);
     screen.holdToggle = place<SynthUIButton>(row, CGRect(326, kRowY, 60, kBarHeight), "HOLD");
     auto link = place<UIButton>(row, CGRect(390, kRowY, 60, kBarHeight), "LINK");
     screen.linkButton = link;

@@ -2,6 +2,7 @@
 
 #include "app/PopUpControllers/MailingListService.hpp"
 #include "app/controls/PresetUIButton.hpp"
+#include "app/controls/RecordButton.hpp"
 #include "app/controls/SynthUIButton.hpp"
 #include "app/controls/TempoLabel.hpp"
 #include "platform/uikit/UIButton.hpp"
@@ -154,5 +155,35 @@ TEST_F(RootScreenSnapshots, ThePhonesThreeKeyboardHeightsMatchTheirReferences) {
     for (const char* height : {"phone-keyboard-hidden", "phone-keyboard-full"}) {
         tap(screen->hideKeyboardButton.lock());
         expectSnapshot(height);
+    }
+}
+
+TEST_F(RootScreenSnapshots, TheRecordButtonShowsItsDotInTheTintOfItsState) {
+    UIDeviceIdiomScope pad(UIUserInterfaceIdiom::pad);
+    open();
+    const auto record = screen->recordButton.lock();
+    ASSERT_TRUE(record);
+    const CGPoint centre = centreOf(std::static_pointer_cast<UIView>(record));
+    const auto dotColour = [&] {
+        window->layoutIfNeeded();
+        return window->snapshot()->pixel(static_cast<int>(centre.x), static_cast<int>(centre.y));
+    };
+    const UIColor::RGBA off = dotColour();
+    EXPECT_NEAR(off.red, 102 / 255.0, 0.03) << "the dot in the dark tint while the button is off";
+    EXPECT_NEAR(off.green, 53 / 255.0, 0.03);
+    EXPECT_NEAR(off.blue, 42 / 255.0, 0.03);
+    record->setValue(1);
+    record->setSelected(true);
+    const UIColor::RGBA on = dotColour();
+    EXPECT_NEAR(on.red, 172 / 255.0, 0.03) << "the dot in the warm tint while it records";
+    EXPECT_NEAR(on.green, 98 / 255.0, 0.03);
+}
+
+TEST_F(RootScreenSnapshots, ThePresetArrowsShowBeforeAnyPresetHasLoaded) {
+    UIDeviceIdiomScope pad(UIUserInterfaceIdiom::pad);
+    open(Deliverable::plugIn, false);
+    for (const auto& arrow : {screen->leftButton.lock(), screen->rightButton.lock()}) {
+        ASSERT_TRUE(arrow);
+        EXPECT_TRUE(arrow->image(UIControlStateNormal)) << "an arrow without its picture is a blank button";
     }
 }
