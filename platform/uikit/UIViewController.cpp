@@ -24,6 +24,38 @@ public:
     }
 };
 
+// Where a pop-over of `size` stands by `anchor` within `all`. Without an arrow it stands
+// centred on its source. With arrows it takes the first permitted side that has room for it,
+// in the order below the source (arrow up), above it (arrow down), left of it (arrow right)
+// and right of it (arrow left), centred along that side; with room on none, the first
+// permitted side. Either way as near as the window allows.
+CGRect popoverFrame(const CGRect& anchor, CGSize size, unsigned arrows, const CGRect& all) {
+    const CGFloat m = kPopoverMargin;
+    const auto placed = [&](CGFloat x, CGFloat y) {
+        return CGRect(std::clamp(x, m, all.maxX() - m - size.width), std::clamp(y, m, all.maxY() - m - size.height),
+                      size.width, size.height);
+    };
+    const CGFloat centredX = anchor.midX() - size.width / 2, centredY = anchor.midY() - size.height / 2;
+    if ((arrows & UIPopoverArrowDirectionAny) == 0) return placed(centredX, centredY);
+    const struct {
+        unsigned arrow;
+        CGFloat x, y;
+        bool room;
+    } sides[] = {
+        {UIPopoverArrowDirectionUp, centredX, anchor.maxY() + m, anchor.maxY() + 2 * m + size.height <= all.maxY()},
+        {UIPopoverArrowDirectionDown, centredX, anchor.minY() - m - size.height,
+         anchor.minY() - 2 * m - size.height >= all.minY()},
+        {UIPopoverArrowDirectionRight, anchor.minX() - m - size.width, centredY,
+         anchor.minX() - 2 * m - size.width >= all.minX()},
+        {UIPopoverArrowDirectionLeft, anchor.maxX() + m, centredY, anchor.maxX() + 2 * m + size.width <= all.maxX()},
+    };
+    for (const auto& side : sides)
+        if ((arrows & side.arrow) && side.room) return placed(side.x, side.y);
+    for (const auto& side : sides)
+        if (arrows & side.arrow) return placed(side.x, side.y);
+    return placed(centredX, centredY);
+}
+
 void runOnMainQueue(UIViewController::Completion completion) {
     if (completion) DispatchQueue::main()->async(std::move(completion));
 }
@@ -136,16 +168,7 @@ void UIViewController::show(std::shared_ptr<UIViewController> controller, bool a
         if (size.width <= 0 || size.height <= 0) size = kDefaultPopoverSize;
         size.width = std::min(size.width, all.width() - 2 * kPopoverMargin);
         size.height = std::min(size.height, all.height() - 2 * kPopoverMargin);
-        // Without an arrow the pop-over stands centred on its source; with one, below the
-        // source when it fits, else above it; either as near as the window allows.
-        CGFloat y = anchor.midY() - size.height / 2;
-        if (pop.permittedArrowDirections != 0) {
-            y = anchor.maxY() + kPopoverMargin;
-            if (y + size.height > all.maxY() - kPopoverMargin) y = anchor.minY() - kPopoverMargin - size.height;
-        }
-        y = std::clamp(y, kPopoverMargin, all.maxY() - kPopoverMargin - size.height);
-        const CGFloat x = std::clamp(anchor.midX() - size.width / 2, kPopoverMargin, all.maxX() - kPopoverMargin - size.width);
-        content->setFrame(CGRect(x, y, size.width, size.height));
+        content->setFrame(popoverFrame(anchor, size, pop.permittedArrowDirections, all));
         // A pop-over's body is opaque unless its presenter chose a colour of its own.
         if (pop.backgroundColor) content->setBackgroundColor(pop.backgroundColor);
         else if (!content->backgroundColor() || content->backgroundColor()->clamped().alpha < 1)
