@@ -24,11 +24,10 @@ public:
     }
 };
 
-// Where a pop-over of `size` stands by `anchor` within `all`. Without an arrow it stands
-// centred on its source. With arrows it takes the first permitted side that has room for it,
-// in the order below the source (arrow up), above it (arrow down), left of it (arrow right)
-// and right of it (arrow left), centred along that side; with room on none, the first
-// permitted side. Either way as near as the window allows.
+// Where a pop-over of `size` stands by `anchor` within `all`, as near as the window allows.
+// Without an arrow it stands centred on its source. With an arrow up or down permitted it
+// stands centred below the source when there is room, else above it. With only arrows left or
+// right it stands centred beside the source: left of it when there is room, else right of it.
 CGRect popoverFrame(const CGRect& anchor, CGSize size, unsigned arrows, const CGRect& all) {
     const CGFloat m = kPopoverMargin;
     const auto placed = [&](CGFloat x, CGFloat y) {
@@ -37,23 +36,12 @@ CGRect popoverFrame(const CGRect& anchor, CGSize size, unsigned arrows, const CG
     };
     const CGFloat centredX = anchor.midX() - size.width / 2, centredY = anchor.midY() - size.height / 2;
     if ((arrows & UIPopoverArrowDirectionAny) == 0) return placed(centredX, centredY);
-    const struct {
-        unsigned arrow;
-        CGFloat x, y;
-        bool room;
-    } sides[] = {
-        {UIPopoverArrowDirectionUp, centredX, anchor.maxY() + m, anchor.maxY() + 2 * m + size.height <= all.maxY()},
-        {UIPopoverArrowDirectionDown, centredX, anchor.minY() - m - size.height,
-         anchor.minY() - 2 * m - size.height >= all.minY()},
-        {UIPopoverArrowDirectionRight, anchor.minX() - m - size.width, centredY,
-         anchor.minX() - 2 * m - size.width >= all.minX()},
-        {UIPopoverArrowDirectionLeft, anchor.maxX() + m, centredY, anchor.maxX() + 2 * m + size.width <= all.maxX()},
-    };
-    for (const auto& side : sides)
-        if ((arrows & side.arrow) && side.room) return placed(side.x, side.y);
-    for (const auto& side : sides)
-        if (arrows & side.arrow) return placed(side.x, side.y);
-    return placed(centredX, centredY);
+    if (arrows & (UIPopoverArrowDirectionUp | UIPopoverArrowDirectionDown)) {
+        const CGFloat below = anchor.maxY() + m;
+        return placed(centredX, below + size.height <= all.maxY() - m ? below : anchor.minY() - m - size.height);
+    }
+    const CGFloat left = anchor.minX() - m - size.width;
+    return placed(left >= all.minX() + m ? left : anchor.maxX() + m, centredY);
 }
 
 void runOnMainQueue(UIViewController::Completion completion) {

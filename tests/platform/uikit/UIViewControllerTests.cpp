@@ -129,7 +129,7 @@ TEST(UIViewController, APopOverSitsNextToItsSourceAndATapOutsideDismissesIt) {
     EXPECT_EQ(pop->view()->window(), nullptr);
 }
 
-TEST(UIViewController, APopOverTakesThePermittedSideWithRoomForIt) {
+TEST(UIViewController, APopOverStandsOnThePermittedSideThatHasRoomForIt) {
     // The stage's window is 1024 by 768; the source is a button near the bottom right.
     struct Case {
         const char* name;
@@ -145,8 +145,8 @@ TEST(UIViewController, APopOverTakesThePermittedSideWithRoomForIt) {
          CGRect(492, 318, 300, 400)},
         {"right of it when the left has no room", UIPopoverArrowDirectionLeft | UIPopoverArrowDirectionRight,
          CGRect(100, 300, 70, 36), CGRect(178, 118, 300, 400)},
-        {"the first permitted side, pushed into the window, when none has room", UIPopoverArrowDirectionUp,
-         CGRect(800, 500, 70, 36), CGRect(685, 360, 300, 400)},
+        {"above, pushed into the window, when neither below nor above has room", UIPopoverArrowDirectionAny,
+         CGRect(800, 350, 70, 36), CGRect(685, 8, 300, 400)},
     };
     for (const Case& c : cases) {
         Stage stage;
