@@ -43,6 +43,10 @@ void ParentController::prepare(UIStoryboardSegue& segue, UIResponder*) {
                 keys->velocitySetting = keyboard->velocitySetting();
             }
             setPopover(*keys, CGSize{410, 466}, configureKeyboardButton.lock());
+            // Too tall for the room above or below its button: it stands beside it, clear of
+            // the top bar.
+            keys->popoverPresentationController().permittedArrowDirections =
+                UIPopoverArrowDirectionLeft | UIPopoverArrowDirectionRight;
         }
     }
     if (identifier == "SegueToSettingsPopOver") {

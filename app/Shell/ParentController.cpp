@@ -13,6 +13,7 @@
 #include "app/controls/SynthUIButton.hpp"
 #include "app/controls/TopNavButton.hpp"
 #include "app/controls/ToggleSwitchOrbel.hpp"
+#include "app/controls/TouchPoint.hpp"
 #include "app/controls/VLVerticalPad.hpp"
 #include "app/Audio/LocalNotificationCenter.hpp"
 #include "app/panels/FXController.hpp"
@@ -198,6 +199,9 @@ void ParentController::viewDidLoad() {
         }
     }
     setupCallbacks();
+    // The markers were placed for the pads' heights as built.
+    if (auto pad = pitchPad.lock()) pitchPadHeight_ = pad->bounds().size.height;
+    if (auto pad = modWheelPad.lock()) modPadHeight_ = pad->bounds().size.height;
     if (auto pad = modWheelPad.lock()) pad->resetToPosition(0.5, 0);
     for (ChildView panel : {ChildView::presetsView, ChildView::moreView, ChildView::seqView, ChildView::aboutView,
                             ChildView::fxView, ChildView::mainView})
@@ -313,8 +317,25 @@ void ParentController::panelDisappears() {
     panel->viewDidDisappear(false);
 }
 
+void ParentController::viewWillLayoutSubviews() {
+    UIViewController::viewWillLayoutSubviews();
+    if (layOutScene_) layOutScene_(view()->bounds().size);
+}
+
 void ParentController::viewDidLayoutSubviews() {
     UIViewController::viewDidLayoutSubviews();
+    // A pad the layout resized shows its marker at the pad's value again, 6 points low as a
+    // touch leaves it.
+    const auto keepMarker = [](const std::shared_ptr<VLVerticalPad>& pad, CGFloat& lastHeight, double value) {
+        if (!pad || !pad->touchPointView()) return;
+        const CGSize size = pad->bounds().size;
+        if (size.height != lastHeight)
+            pad->touchPointView()->setCenter({size.width / 2, (1 - value) * size.height + 6});
+        lastHeight = size.height;
+    };
+    // The pitch pad rests in its middle.
+    if (auto pad = pitchPad.lock()) keepMarker(pad, pitchPadHeight_, 0.5);
+    if (auto pad = modWheelPad.lock()) keepMarker(pad, modPadHeight_, pad->verticalValue());
     if (isPhone()) {
         for (const auto& button : topNavButtons)
             if (const auto& title = button->titleLabel()) title->setFont(title->font().withSize(11));

@@ -169,6 +169,7 @@ public:
     void viewWillAppear(bool animated) override;
     void viewDidAppear(bool animated) override;
     void viewWillDisappear(bool animated) override;
+    void viewWillLayoutSubviews() override;
     void viewDidLayoutSubviews() override;
     bool prefersStatusBarHidden() const { return true; }
     bool prefersHomeIndicatorAutoHidden() const { return true; }
@@ -305,6 +306,8 @@ private:
 
     std::vector<std::shared_ptr<MIDIKnob>> midiKnobs_;
     std::weak_ptr<SynthKeyboard> keyboardView_;
+    // Lays the scene out for the root view's size (the scene sets it; ParentScene.cpp).
+    std::function<void(CGSize)> layOutScene_;
     // The view layer passes no appearances on to child controllers: the screen hands its own
     // to the panel it shows, and a panel swapped while the screen shows appears or disappears
     // with the swap. A panel gets one appearance between two disappearances.
@@ -366,6 +369,9 @@ private:
     // The keyboard animations running and the label mode the first of them found.
     int keyboardAnimations_ = 0;
     int rememberedLabelMode_ = 0;
+    // The pads' heights at the last layout: a pad resized keeps its marker at its value.
+    CGFloat pitchPadHeight_ = 0;
+    CGFloat modPadHeight_ = 0;
 
     std::shared_ptr<MainController> mainControllerCache;
     std::shared_ptr<MoreController> moreControllerCache;

@@ -16,18 +16,50 @@
 #include "framework/Common/MIDI/VLBluetoothMIDIButton.hpp"
 #include "platform/uikit/UIButton.hpp"
 #include "platform/uikit/UIFont.hpp"
+#include "platform/uikit/UIImage.hpp"
 #include "platform/uikit/UILabel.hpp"
 #include "platform/uikit/UIStoryboard.hpp"
 
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
 namespace {
 
-// The layout is drawn for the pad's 1024 by 768 points; the window scales it.
+// The layout is drawn for the pad's 1024 by 768 points, which the pad's screen scales. In a
+// window of another size (a phone's 812 by 375) the bars and the control row keep their heights
+// and spread over the window's width, and the panel area and the keyboard area share the height
+// left between the bars as they share it at the design size.
+constexpr CGSize kDesignSize{1024, 768};
 constexpr CGFloat kBarY = 8;
 constexpr CGFloat kBarHeight = 36;
 constexpr CGRect kPanelArea(0, 52, 1024, 440);
 constexpr CGFloat kRowY = 8;
 constexpr CGFloat kRowHeight = 52;
 constexpr CGFloat kKeyboardHeight = 224;
+
+// The panel area's height in a root view `height` points high.
+CGFloat panelAreaHeight(CGFloat height) {
+    const CGFloat shared = std::max<CGFloat>(0, height - kPanelArea.minY() - kRowHeight);
+    return std::round(shared * kPanelArea.height() / (kPanelArea.height() + kKeyboardHeight));
+}
+
+// A view of a bar with its frame at the design size.
+struct Placed {
+    std::weak_ptr<UIView> view;
+    CGRect designFrame;
+};
+
+// The views of the two bars, spread over `width` as over the design width.
+void spread(const std::vector<Placed>& views, CGFloat width) {
+    const CGFloat scale = width / kDesignSize.width;
+    for (const auto& placed : views)
+        if (auto view = placed.view.lock())
+            view->setFrame(CGRect(std::round(placed.designFrame.minX() * scale), placed.designFrame.minY(),
+                                  std::round(placed.designFrame.maxX() * scale) -
+                                      std::round(placed.designFrame.minX() * scale),
+                                  placed.designFrame.height()));
+}
 
 const UIColor kBackground(0.09, 0.09, 0.1, 1);
 const UIColor kTextColor(0.85, 0.85, 0.85, 1);
@@ -92,6 +124,9 @@ void buildParentScene(ParentController& screen) {
     // The dice: a die's face showing five.
     auto dice = place<UIButton>(root, CGRect(770, kBarY, 36, kBarHeight), "\u2684");
     dice->titleLabel()->setFont(UIFont::systemFont(26));
+    // The arrows show from the first frame, before any preset has loaded.
+    left->setImage(UIImage::named("left-arrow"), UIControlStateNormal);
+    right->setImage(UIImage::named("right-arrow"), UIControlStateNormal);
     screen.leftButton = left;
     screen.rightButton = right;
     screen.diceButton = dice;
@@ -117,7 +152,12 @@ void buildParentScene(ParentController& screen) {
     screen.bluetoothButton = place<VLBluetoothMIDIButton>(row, CGRect(82, kRowY, 44, kBarHeight), "BT");
     screen.midiLearnButton = place<NavButton>(row, CGRect(130, kRowY, 70, kBarHeight), "LEARN");
     screen.midiPanicButton = place<PresetUIButton>(row, CGRect(204, kRowY, 70, kBarHeight), "PANIC");
-    screen.recordButton = place<RecordButton>(row, CGRect(278, kRowY, 44, kBarHeight));
+    auto record = place<RecordButton>(row, CGRect(278, kRowY, 44, kBarHeight));
+    screen.recordButton = record;
+    // Its dot, drawn in the button's tint, which selecting and deselecting it change.
+    if (auto dot = UIImage::named("record"))
+        record->setImage(dot->withRenderingMode(UIImage::RenderingMode::alwaysTemplate), UIControlStateNormal);
+    record->setSelected(false);
     screen.holdToggle = place<SynthUIButton>(row, CGRect(326, kRowY, 60, kBarHeight), "HOLD");
     auto link = place<UIButton>(row, CGRect(390, kRowY, 60, kBarHeight), "LINK");
     screen.linkButton = link;
@@ -152,11 +192,16 @@ void buildParentScene(ParentController& screen) {
     screen.hideKeyboardButton = height;
     height->addTarget(self, &ParentController::showKeyboardTapped, UIControlEventTouchUpInside);
 
-    // The keyboard area, below the control row.
-    auto keyboardArea = UIView::create<KeyboardContainer>(CGRect(0, 768 - kKeyboardHeight, 1024, kKeyboardHeight));
+    // The keyboard area, below the control row: the container's backdrop (which the plug-in
+    // hides), the pads and the keyboard.
+    auto keyboardArea = UIView::create(CGRect(0, 768 - kKeyboardHeight, 1024, kKeyboardHeight));
     keyboardArea->setBackgroundColor(kBackground);
     root->addSubview(keyboardArea);
-    screen.keyboardContainerView = keyboardArea;
+    auto backdrop = UIView::create<KeyboardContainer>(keyboardArea->bounds());
+    backdrop->setBackgroundColor(kBackground);
+    backdrop->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);
+    keyboardArea->addSubview(backdrop);
+    screen.keyboardContainerView = backdrop;
     auto top = row->topAnchor().constraint(container->bottomAnchor());
     row->setTranslatesAutoresizingMaskIntoConstraints(false);
     keyboardArea->setTranslatesAutoresizingMaskIntoConstraints(false);
@@ -171,8 +216,10 @@ void buildParentScene(ParentController& screen) {
 
     screen.pitchLabel = label(keyboardArea, CGRect(8, 4, 50, 16), "PITCH", 11);
     screen.modLabel = label(keyboardArea, CGRect(66, 4, 50, 16), "MOD", 11);
-    for (auto pad : {place<VLVerticalPad>(keyboardArea, CGRect(8, 22, 50, 196)),
-                     place<VLVerticalPad>(keyboardArea, CGRect(66, 22, 50, 196))}) {
+    // The pads leave room above and below them for their markers, which stand 23 points over
+    // a pad's top at the highest value and 35 points below its bottom at the lowest.
+    for (auto pad : {place<VLVerticalPad>(keyboardArea, CGRect(8, 26, 50, 160)),
+                     place<VLVerticalPad>(keyboardArea, CGRect(66, 26, 50, 160))}) {
         pad->setBackgroundColor(UIColor::white(0.12));
         pad->setAutoresizingMask(UIViewAutoresizingFlexibleHeight);
     }
@@ -183,6 +230,23 @@ void buildParentScene(ParentController& screen) {
     keyboard->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);
     keyboardArea->addSubview(keyboard);
     screen.keyboardView_ = keyboard;
+
+    // The bars' views as drawn at the design size, and the window's own layout of them.
+    std::vector<Placed> bars;
+    for (const auto& parent : {root, std::static_pointer_cast<UIView>(row)})
+        for (const auto& view : parent->subviews())
+            if (view != container && view != row && view != keyboardArea) bars.push_back({view, view->frame()});
+    if (auto display = screen.displayLabel.lock())
+        display->setAutoresizingMask(UIViewAutoresizingFlexibleWidth);
+    std::weak_ptr<UIView> weakContainer = container, weakRow = row;
+    screen.layOutScene_ = [bars, weakContainer, weakRow](CGSize size) {
+        if (size.width <= 0 || size.height <= 0) return;
+        spread(bars, size.width);
+        const CGFloat panels = panelAreaHeight(size.height);
+        if (auto area = weakContainer.lock()) area->setFrame(CGRect(0, kPanelArea.minY(), size.width, panels));
+        // The row's top follows the panel area by its constraint while that is active.
+        if (auto r = weakRow.lock()) r->setFrame(CGRect(0, kPanelArea.minY() + panels, size.width, kRowHeight));
+    };
 }
 
 namespace {

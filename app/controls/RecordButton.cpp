@@ -24,4 +24,6 @@ void RecordButton::setSelected(bool selected) {
         if (icon) icon->layer().removeAllAnimations();
         setTintColor(UIColor(102 / 255.0, 53 / 255.0, 42 / 255.0, 1));
     }
+    // The icon is drawn in the tint.
+    if (icon) icon->setNeedsDisplay();
 }

@@ -5,9 +5,23 @@
 #include "framework/UserInterface/VLKitArchive.hpp"
 #include "framework/UserInterface/VLKitDrawing.hpp"
 #include "platform/uikit/NSStringFormat.hpp"
+#include "platform/uikit/CALayer.hpp"
 #include "platform/uikit/UIBezierPath.hpp"
 
 #include <algorithm>
+
+namespace {
+
+// A layer whose content is drawn by a painter the owner sets.
+class PaintedLayer : public CALayer {
+public:
+    std::function<void(CGContext&)> painter;
+    void drawInContext(CGContext& context) override {
+        if (painter) painter(context);
+    }
+};
+
+} // namespace
 
 std::shared_ptr<VLSlider> VLSlider::create(const std::string& property, double value, ClosedRange<double> range,
                                            double taper, const std::string& format, const UIColor& color,
@@ -130,6 +144,7 @@ void VLSlider::drawFlatSlider(double v, double, const std::string& name, const s
     context->setStrokeColor(indicatorOutline);
     indicator.stroke();
 
+    if (bubbleLayer_ && !(showsValueBubble_ && isDragging())) bubbleLayer_->setHidden(true);
     if (!showsValueBubble_) {
         NSTextAttributes valueAttributes = caption;
         valueAttributes.font = valueFont();
@@ -147,5 +162,19 @@ void VLSlider::drawFlatSlider(double v, double, const std::string& name, const s
     const CGFloat vb = valueBubbleBorderWidth_;
     vlkit::ValueBubble bubble(valueText, bubbleText, ix, bounds().size.width, vb);
     bubble.box.origin.y = b - bubble.text.height - 10;
-    bubble.draw(*context, valueText, bubbleText, color_, indicatorOutline, vb, CGRect(0, 0, w, h));
+    // The bubble stands above the track, outside the slider's bounds, which clip the slider's
+    // own drawing: it is drawn in a layer of its own over the slider, with its text whole.
+    if (!bubbleLayer_) {
+        bubbleLayer_ = CALayer::create<PaintedLayer>();
+        layer().addSublayer(bubbleLayer_);
+    }
+    const CGRect frame = bubble.box.insetBy(-vb, -vb);
+    bubble.box.origin = CGPoint{vb, vb};
+    static_cast<PaintedLayer&>(*bubbleLayer_).painter = [bubble, valueText, bubbleText, fill = color_,
+                                                         outline = indicatorOutline, vb](CGContext& c) {
+        bubble.draw(c, valueText, bubbleText, fill, outline, vb, bubble.box);
+    };
+    bubbleLayer_->setFrame(frame);
+    bubbleLayer_->setHidden(false);
+    bubbleLayer_->setNeedsDisplay();
 }

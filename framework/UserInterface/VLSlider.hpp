@@ -5,6 +5,7 @@
 #include "platform/uikit/UIFont.hpp"
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 // The indicator of a slider: as wide as the track is high and fully rounded, or a tab
@@ -76,6 +77,11 @@ public:
     void touchesCancelled(const UITouchSet& touches, const UIEvent* event) override;
     void draw(const CGRect& rect) override;
 
+    // The layer that shows the value bubble while a finger drags: a sublayer standing above
+    // the track, outside the slider's own bounds (to which the slider's drawing is clipped).
+    // Hidden while there is no bubble; null until the slider first draws one.
+    const std::shared_ptr<CALayer>& valueBubbleLayer() const noexcept { return bubbleLayer_; }
+
     // Draws track, fill, indicator and texts for the normalised `currentValue`;
     // `initialValue` plays no part.
     void drawFlatSlider(double currentValue, double initialValue, const std::string& propertyName,
@@ -106,4 +112,5 @@ private:
     Action touchBeganCallback_ = [] {};
     Action touchEndedCallback_ = [] {};
     Action touchCancelledCallback_ = [] {};
+    std::shared_ptr<CALayer> bubbleLayer_;
 };

@@ -24,6 +24,26 @@ public:
     }
 };
 
+// Where a pop-over of `size` stands by `anchor` within `all`, as near as the window allows.
+// Without an arrow it stands centred on its source. With an arrow up or down permitted it
+// stands centred below the source when there is room, else above it. With only arrows left or
+// right it stands centred beside the source: left of it when there is room, else right of it.
+CGRect popoverFrame(const CGRect& anchor, CGSize size, unsigned arrows, const CGRect& all) {
+    const CGFloat m = kPopoverMargin;
+    const auto placed = [&](CGFloat x, CGFloat y) {
+        return CGRect(std::clamp(x, m, all.maxX() - m - size.width), std::clamp(y, m, all.maxY() - m - size.height),
+                      size.width, size.height);
+    };
+    const CGFloat centredX = anchor.midX() - size.width / 2, centredY = anchor.midY() - size.height / 2;
+    if ((arrows & UIPopoverArrowDirectionAny) == 0) return placed(centredX, centredY);
+    if (arrows & (UIPopoverArrowDirectionUp | UIPopoverArrowDirectionDown)) {
+        const CGFloat below = anchor.maxY() + m;
+        return placed(centredX, below + size.height <= all.maxY() - m ? below : anchor.minY() - m - size.height);
+    }
+    const CGFloat left = anchor.minX() - m - size.width;
+    return placed(left >= all.minX() + m ? left : anchor.maxX() + m, centredY);
+}
+
 void runOnMainQueue(UIViewController::Completion completion) {
     if (completion) DispatchQueue::main()->async(std::move(completion));
 }
@@ -136,16 +156,7 @@ void UIViewController::show(std::shared_ptr<UIViewController> controller, bool a
         if (size.width <= 0 || size.height <= 0) size = kDefaultPopoverSize;
         size.width = std::min(size.width, all.width() - 2 * kPopoverMargin);
         size.height = std::min(size.height, all.height() - 2 * kPopoverMargin);
-        // Without an arrow the pop-over stands centred on its source; with one, below the
-        // source when it fits, else above it; either as near as the window allows.
-        CGFloat y = anchor.midY() - size.height / 2;
-        if (pop.permittedArrowDirections != 0) {
-            y = anchor.maxY() + kPopoverMargin;
-            if (y + size.height > all.maxY() - kPopoverMargin) y = anchor.minY() - kPopoverMargin - size.height;
-        }
-        y = std::clamp(y, kPopoverMargin, all.maxY() - kPopoverMargin - size.height);
-        const CGFloat x = std::clamp(anchor.midX() - size.width / 2, kPopoverMargin, all.maxX() - kPopoverMargin - size.width);
-        content->setFrame(CGRect(x, y, size.width, size.height));
+        content->setFrame(popoverFrame(anchor, size, pop.permittedArrowDirections, all));
         // A pop-over's body is opaque unless its presenter chose a colour of its own.
         if (pop.backgroundColor) content->setBackgroundColor(pop.backgroundColor);
         else if (!content->backgroundColor() || content->backgroundColor()->clamped().alpha < 1)

@@ -123,6 +123,17 @@ std::optional<std::pair<int, int>> inkColumns(const UIImage& picture, const Pixe
     return columns;
 }
 
+// Whether a view drawn after the one at `index` hides part of `r` (a pop-over over half a button).
+bool partlyCovered(const std::vector<Seen>& seen, std::size_t index, const CGRect& r) {
+    for (std::size_t j = seen[index].lastDescendant + 1; j < seen.size(); ++j) {
+        const auto background = seen[j].view->backgroundColor();
+        if (!background || background->clamped().alpha * seen[j].alpha < 0.3) continue;
+        const CGRect common = seen[j].visible.intersection(r);
+        if (!common.isNull() && common.width() > 1 && common.height() > 1) return true;
+    }
+    return false;
+}
+
 void checkButtonTitle(const UIButton& button, const UILabel& label, const Seen& seen, const UIImage& picture,
                       const UIColor::RGBA& ground, const UIColor::RGBA& ink, std::vector<std::string>& faults) {
     // The title's rows, two points in from the button's edges where its border runs.
@@ -199,7 +210,9 @@ std::vector<std::string> textFaults(UIWindow& window, const UIImage& picture) {
             out << what << ": contrast " << std::round(contrast * 10) / 10 << ":1 against the colour around it";
             faults.push_back(out.str());
         }
-        if (title) checkButtonTitle(*b, *label, seen[i], picture, ground, ink, faults);
+        // Where a title lies is told by its ink, which a view over part of it cuts short.
+        if (title && !partlyCovered(seen, i, seen[i].visible))
+            checkButtonTitle(*b, *label, seen[i], picture, ground, ink, faults);
     }
     return faults;
 }
@@ -223,24 +236,35 @@ bool reachesOutside(const UIWindow& window, const std::vector<Seen>& seen, std::
 
 } // namespace
 
-std::vector<std::string> outsideFaults(UIWindow& window, const UIView& root) {
+std::vector<std::string> outsideFaults(UIWindow& window, const UIView& root, const UIView* leftOut) {
     window.layoutIfNeeded();
     std::vector<Seen> seen;
     collect(root, window.bounds(), seen);
     std::vector<std::string> faults;
-    for (std::size_t i = 0; i < seen.size(); ++i)
+    for (std::size_t i = 0; i < seen.size(); ++i) {
+        if (seen[i].view == leftOut) {
+            i = seen[i].lastDescendant;
+            continue;
+        }
         if (reachesOutside(window, seen, i)) faults.push_back(name(seen[i]) + ": reaches outside the window");
+    }
     return faults;
 }
 
-std::vector<std::string> placementFaults(UIWindow& window, const UIView& root) {
-    std::vector<std::string> faults = outsideFaults(window, root);
+std::vector<std::string> placementFaults(UIWindow& window, const UIView& root, const UIView* leftOut) {
+    std::vector<std::string> faults = outsideFaults(window, root, leftOut);
     std::vector<Seen> seen;
     collect(root, window.bounds(), seen);
     std::vector<std::size_t> elements;
     for (std::size_t i = 0; i < seen.size(); ++i) {
         const auto& s = seen[i];
+        if (s.view == leftOut) {
+            i = s.lastDescendant;
+            continue;
+        }
         if (s.frame.isEmpty() || covered(seen, i)) continue;
+        const auto* button = dynamic_cast<const UIButton*>(s.view);
+        if (button && button->currentTitle().value_or("").empty() && !button->image(button->state())) continue;
         const bool element = dynamic_cast<const UIButton*>(s.view) ||
                              (dynamic_cast<const UILabel*>(s.view) && !static_cast<const UILabel*>(s.view)->text().empty()) ||
                              dynamic_cast<const UIImageView*>(s.view);

@@ -28,13 +28,15 @@ std::vector<std::string> textFaults(UIWindow& window, const UIImage& picture);
 
 // The views below `root` that reach past the window's edge, each described in a line; views
 // hidden, hidden under a view drawn later, or whose part past the edge a clipping ancestor
-// (a scroll view scrolled along) cuts off, are left out.
-std::vector<std::string> outsideFaults(UIWindow& window, const UIView& root);
+// (a scroll view scrolled along) cuts off, are left out, and so are the views below `leftOut`
+// (an area that tests of its own check).
+std::vector<std::string> outsideFaults(UIWindow& window, const UIView& root, const UIView* leftOut = nullptr);
 
 // The outside faults, and the labels, buttons and image views below `root` that overlap one
 // another (neither containing the other), each described in a line; views hidden, or hidden
-// under a view drawn later, are left out.
-std::vector<std::string> placementFaults(UIWindow& window, const UIView& root);
+// under a view drawn later, are left out, and so are a button that shows nothing (no title,
+// no image: a touch area over other views) and the views below `leftOut`.
+std::vector<std::string> placementFaults(UIWindow& window, const UIView& root, const UIView* leftOut = nullptr);
 
 // The faults joined one a line, for a test's message.
 std::string faultList(const std::vector<std::string>& faults);

@@ -10,8 +10,8 @@
 #include <utility>
 #include <vector>
 
-// The root screen's preset arrows and the sign they show while a preset loads, on 36 by 36
-// point canvases.
+// The root screen's preset arrows, the sign they show while a preset loads and the record
+// button's dot (drawn in the button's tint through its alpha), on 36 by 36 point canvases.
 namespace {
 
 constexpr CGSize kArrow{36, 36};
@@ -41,6 +41,12 @@ void paintLoading(CGContext& context) {
     }
 }
 
+// A filled dot in the middle: the record button's icon.
+void paintRecord(CGContext& context) {
+    context.setFillColor(UIColor::white(1));
+    context.fillEllipse(CGRect(9, 9, 18, 18));
+}
+
 } // namespace
 
 bool filmstrips::writeRootScreenArt(const std::filesystem::path& folder) {
@@ -48,6 +54,7 @@ bool filmstrips::writeRootScreenArt(const std::filesystem::path& folder) {
         {"left-arrow", [](CGContext& c) { paintArrow(c, -1); }},
         {"right-arrow", [](CGContext& c) { paintArrow(c, +1); }},
         {"loading", paintLoading},
+        {"record", paintRecord},
     };
     for (const auto& [name, paint] : pictures) {
         const auto file = folder / (std::string(name) + ".png");

@@ -2,8 +2,10 @@
 
 #include "app/PopUpControllers/MailingListService.hpp"
 #include "app/controls/PresetUIButton.hpp"
+#include "app/controls/RecordButton.hpp"
 #include "app/controls/SynthUIButton.hpp"
 #include "app/controls/TempoLabel.hpp"
+#include "app/controls/TopNavButton.hpp"
 #include "platform/uikit/UIButton.hpp"
 #include "platform/uikit/UIDevice.hpp"
 
@@ -66,6 +68,15 @@ protected:
         EXPECT_TRUE(faults.empty()) << name << testkit::faultList(faults);
     }
 
+    // The screen's own views lie inside the window, and none of its labels, buttons and
+    // pictures lies over another (the panels' tests check the panel shown).
+    void expectPlacedInside(const std::string& name) {
+        window->layoutIfNeeded();
+        const auto faults =
+            testkit::placementFaults(*window, *screen->view(), screen->topContainerView.lock().get());
+        EXPECT_TRUE(faults.empty()) << name << testkit::faultList(faults);
+    }
+
     // Everything the root screen presents, and how a player (or the screen's own code) brings it up.
     std::vector<Presentation> presentations() {
         const auto tapped = [this](auto outlet) {
@@ -111,6 +122,7 @@ TEST_F(RootScreenSnapshots, BothFlavoursAndEachPopOverAndAlertMatchTheirReferenc
             SCOPED_TRACE(std::string(flavourName(deliverable)) + " " + presentation.name);
             presentation.show(*screen);
             expectSnapshot(std::string(flavourName(deliverable)) + "-" + presentation.name);
+            if (std::string(presentation.name) == "screen") expectPlacedInside(flavourName(deliverable));
             if (screen->presentedViewController()) screen->dismiss(false);
             settle();
         }
@@ -131,6 +143,7 @@ TEST_F(RootScreenSnapshots, OnAPhoneEveryPresentationShowsItsTextsWholeAndReadab
             window->layoutIfNeeded();
             const auto faults = testkit::textFaults(*window, *window->snapshot());
             EXPECT_TRUE(faults.empty()) << name << testkit::faultList(faults);
+            if (std::string(presentation.name) == "screen") expectPlacedInside(name);
             if (screen->presentedViewController()) screen->dismiss(false);
             settle();
         }
@@ -151,8 +164,69 @@ TEST_F(RootScreenSnapshots, ThePhonesThreeKeyboardHeightsMatchTheirReferences) {
     open();
     settle(1.5); // the phone starts at the middle height
     expectSnapshot("phone-keyboard-middle");
+    expectPlacedInside("phone-keyboard-middle");
     for (const char* height : {"phone-keyboard-hidden", "phone-keyboard-full"}) {
         tap(screen->hideKeyboardButton.lock());
         expectSnapshot(height);
+        expectPlacedInside(height);
+    }
+}
+
+TEST_F(RootScreenSnapshots, TheRecordButtonShowsItsDotInTheTintOfItsState) {
+    UIDeviceIdiomScope pad(UIUserInterfaceIdiom::pad);
+    open();
+    const auto record = screen->recordButton.lock();
+    ASSERT_TRUE(record);
+    const CGPoint centre = centreOf(std::static_pointer_cast<UIView>(record));
+    const auto dotColour = [&] {
+        window->layoutIfNeeded();
+        return window->snapshot()->pixel(static_cast<int>(centre.x), static_cast<int>(centre.y));
+    };
+    const UIColor::RGBA off = dotColour();
+    EXPECT_NEAR(off.red, 102 / 255.0, 0.03) << "the dot in the dark tint while the button is off";
+    EXPECT_NEAR(off.green, 53 / 255.0, 0.03);
+    EXPECT_NEAR(off.blue, 42 / 255.0, 0.03);
+    record->setValue(1);
+    record->setSelected(true);
+    const UIColor::RGBA on = dotColour();
+    EXPECT_NEAR(on.red, 172 / 255.0, 0.03) << "the dot in the warm tint while it records";
+    EXPECT_NEAR(on.green, 98 / 255.0, 0.03);
+}
+
+TEST_F(RootScreenSnapshots, ThePresetArrowsShowBeforeAnyPresetHasLoaded) {
+    UIDeviceIdiomScope pad(UIUserInterfaceIdiom::pad);
+    open(Deliverable::plugIn, false);
+    for (const auto& arrow : {screen->leftButton.lock(), screen->rightButton.lock()}) {
+        ASSERT_TRUE(arrow);
+        EXPECT_TRUE(arrow->image(UIControlStateNormal)) << "an arrow without its picture is a blank button";
+    }
+}
+
+TEST_F(RootScreenSnapshots, TheKeyboardSettingsStandBesideTheirButtonAndLeaveTheTopBarFree) {
+    UIDeviceIdiomScope pad(UIUserInterfaceIdiom::pad);
+    for (auto deliverable : {Deliverable::standalone, Deliverable::plugIn}) {
+        SCOPED_TRACE(flavourName(deliverable));
+        openFlavour(deliverable);
+        const auto keys = screen->configureKeyboardButton.lock();
+        tap(keys);
+        settle(0.6);
+        const auto shown = screen->presentedViewController();
+        ASSERT_TRUE(shown);
+        const CGRect popOver = shown->view()->frameInWindow();
+        const CGRect button = keys->frameInWindow();
+        EXPECT_FALSE(popOver.intersects(button)) << "the pop-over covers its own button";
+        EXPECT_TRUE(popOver.minY() < button.maxY() && button.minY() < popOver.maxY() &&
+                    (std::fabs(popOver.maxX() - button.minX()) <= 9 || std::fabs(button.maxX() - popOver.minX()) <= 9))
+            << "the pop-over does not stand beside its button";
+        const auto shownView = [](const auto& outlet) -> std::shared_ptr<UIView> { return outlet.lock(); };
+        const std::vector<std::shared_ptr<UIView>> bar{shownView(screen->saveButton), shownView(screen->aboutButton),
+                                                       shownView(screen->moreButton), shownView(screen->diceButton),
+                                                       shownView(screen->headsUpView)};
+        for (const auto& view : bar) {
+            if (!view || view->isHidden()) continue;
+            EXPECT_FALSE(popOver.intersects(view->frameInWindow()))
+                << "it covers the top bar's view at x " << view->frameInWindow().minX();
+        }
+        closeFlavour();
     }
 }

@@ -10,6 +10,7 @@
 #include "support/CommandOutput.hpp"
 #include "support/LV2EditorHost.hpp"
 #include "support/RenderCallCounter.hpp"
+#include "support/ServerPixels.hpp"
 #include "support/X11DisplayLock.hpp"
 
 #include <gtest/gtest.h>
@@ -27,6 +28,8 @@
 #include <memory>
 #include <optional>
 #include <set>
+
+#include <xcb/xcb.h>
 
 namespace {
 
@@ -223,6 +226,34 @@ TEST_F(EditorX11Test, TheEditorIsAChildOfTheHostsWindowAtTheDesignSizeWithItsCla
     EXPECT_EQ(editor.idle(), 0);
     editor.close();
     EXPECT_TRUE(parent.children().empty());
+}
+
+TEST_F(EditorX11Test, TheEditorShowsItsKeyboardAndPadsBelowTheControlRow) {
+    LV2EditorHost editor(world, *instance, parent);
+    ASSERT_TRUE(editor.isOpen());
+    // The area under the control row (which ends 544 points down the 768-point editor), less
+    // a margin: the share of its pixels lighter than the screen's dark ground (23, 23, 26) and
+    // than a window not drawn yet (black), as keys, pads and their captions are.
+    const CGRect below(0, 560, 1024, 200);
+    const auto drawnShare = [&](xcb_connection_t* peer) {
+        const auto pixels = testkit::serverPixels(peer, editor.windowId(), below);
+        if (pixels.empty()) return 0.0;
+        std::size_t drawn = 0;
+        for (const std::uint32_t p : pixels)
+            if (std::max({p >> 16 & 0xff, p >> 8 & 0xff, p & 0xff}) >= 30) ++drawn;
+        return static_cast<double>(drawn) / static_cast<double>(pixels.size());
+    };
+    xcb_connection_t* peer = xcb_connect(nullptr, nullptr);
+    ASSERT_FALSE(xcb_connection_has_error(peer));
+    double share = 0;
+    const bool shown = editor.idleUntil([&] {
+        share = drawnShare(peer);
+        return share > 0.3;
+    });
+    EXPECT_TRUE(shown) << "only " << share * 100 << " % of the area below the control row shows anything; "
+                       << testkit::writeServerPixels(peer, editor.windowId(), below, "editor-below-the-row");
+    xcb_disconnect(peer);
+    editor.close();
 }
 
 TEST_F(EditorX11Test, ARestoreWhileTheEditorIsOpenReachesTheHostsPortsOnceAndTheirEchoChangesNothing) {

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -91,7 +92,11 @@ TEST(VLSlider, ACancelOnlyTellsTheOwnerAndTheSliderKeepsDragging) {
     s.stage.inject.touchCancel(id);
     EXPECT_EQ(s.events, (std::vector<std::string>{"began", "cancelled"}));
     EXPECT_TRUE(s.slider->isDragging());
-    EXPECT_EQ(ui_test::drawn(*s.slider).texts().back(), "0.47") << "the bubble stays";
+    ui_test::drawn(*s.slider);
+    const auto& bubble = s.slider->valueBubbleLayer();
+    ASSERT_TRUE(bubble && !bubble->isHidden()) << "the bubble stays";
+    bubble->display();
+    EXPECT_EQ(bubble->contents().texts(), std::vector<std::string>{"0.47"});
 }
 
 TEST(VLSlider, TheTrackTakesTheHeightTheCaptionLeaves) {
@@ -112,12 +117,13 @@ TEST(VLSlider, TheValueTextOrTheBubbleShowsTheValue) {
         const char* name;
         bool bubble, dragging;
         std::vector<std::string> texts;
+        std::vector<std::string> bubbleTexts; // none: no bubble shows
     };
     const Case cases[] = {
-        {"value under the track", false, false, {"Mix", "0.25"}},
-        {"value under the track while dragging", false, true, {"Mix", "0.25"}},
-        {"bubble while dragging", true, true, {"Mix", "0.25"}},
-        {"nothing more when idle", true, false, {"Mix"}},
+        {"value under the track", false, false, {"Mix", "0.25"}, {}},
+        {"value under the track while dragging", false, true, {"Mix", "0.25"}, {}},
+        {"bubble while dragging", true, true, {"Mix"}, {"0.25"}},
+        {"nothing more when idle", true, false, {"Mix"}, {}},
     };
     for (const Case& c : cases) {
         SliderStage s;
@@ -126,9 +132,41 @@ TEST(VLSlider, TheValueTextOrTheBubbleShowsTheValue) {
         s.slider->setIsDragging(c.dragging);
         const CGDisplayList& list = ui_test::drawn(*s.slider);
         EXPECT_EQ(list.texts(), c.texts) << c.name;
-        const std::size_t expectedFills = c.bubble && c.dragging ? 4 : 3;
-        EXPECT_EQ(ui_test::fills(list).size(), expectedFills) << c.name;
+        EXPECT_EQ(ui_test::fills(list).size(), 3u) << c.name;
+        const auto& bubble = s.slider->valueBubbleLayer();
+        if (c.bubbleTexts.empty()) {
+            EXPECT_TRUE(!bubble || bubble->isHidden()) << c.name;
+            continue;
+        }
+        ASSERT_TRUE(bubble && !bubble->isHidden()) << c.name;
+        bubble->display();
+        EXPECT_EQ(bubble->contents().texts(), c.bubbleTexts) << c.name;
+        EXPECT_EQ(ui_test::fills(bubble->contents()).size(), 1u) << c.name;
     }
+}
+
+TEST(VLSlider, TheBubbleShowsAboveTheTrackWhileAFingerDrags) {
+    // The slider stands 30 points down its window, which leaves the room above it to the bubble.
+    auto slider = VLSlider::create("Mix", 0.35, {0, 1}, 1, "%.2f", kGreen, CGRect(0, 30, 240, 64), [](double) {});
+    slider->setShowsValueBubble(true);
+    ui_test::Stage stage(slider, CGRect(0, 0, 240, 94));
+    const auto greenAbove = [&] {
+        const auto picture = stage.window->snapshot();
+        int count = 0;
+        for (int y = 0; y < 30; ++y)
+            for (int x = 0; x < 240; ++x) {
+                const auto p = picture->pixel(x, y);
+                if (std::fabs(p.red - 0.1) < 0.08 && std::fabs(p.green - 0.7) < 0.08 && std::fabs(p.blue - 0.4) < 0.08)
+                    ++count;
+            }
+        return count;
+    };
+    EXPECT_EQ(greenAbove(), 0) << "no bubble before a touch";
+    const int id = stage.inject.touchDown({90, 60});
+    stage.inject.touchMove(id, {170, 60});
+    EXPECT_GT(greenAbove(), 200) << "the bubble shows above the track";
+    stage.inject.touchUp(id, {170, 60});
+    EXPECT_EQ(greenAbove(), 0) << "the bubble goes with the finger";
 }
 
 TEST(VLSlider, UnsetColoursFollowTheTheme) {

@@ -129,6 +129,41 @@ TEST(UIViewController, APopOverSitsNextToItsSourceAndATapOutsideDismissesIt) {
     EXPECT_EQ(pop->view()->window(), nullptr);
 }
 
+TEST(UIViewController, APopOverStandsOnThePermittedSideThatHasRoomForIt) {
+    // The stage's window is 1024 by 768; the source is a button near the bottom right.
+    struct Case {
+        const char* name;
+        unsigned arrows;
+        CGRect source;
+        CGRect expected;
+    };
+    const Case cases[] = {
+        {"below while there is room", UIPopoverArrowDirectionAny, CGRect(800, 100, 70, 36), CGRect(685, 144, 300, 400)},
+        {"above when below has none", UIPopoverArrowDirectionAny, CGRect(800, 500, 70, 36), CGRect(685, 92, 300, 400)},
+        {"left of it when only the sides are permitted",
+         UIPopoverArrowDirectionLeft | UIPopoverArrowDirectionRight, CGRect(800, 500, 70, 36),
+         CGRect(492, 318, 300, 400)},
+        {"right of it when the left has no room", UIPopoverArrowDirectionLeft | UIPopoverArrowDirectionRight,
+         CGRect(100, 300, 70, 36), CGRect(178, 118, 300, 400)},
+        {"above, pushed into the window, when neither below nor above has room", UIPopoverArrowDirectionAny,
+         CGRect(800, 350, 70, 36), CGRect(685, 8, 300, 400)},
+    };
+    for (const Case& c : cases) {
+        Stage stage;
+        auto button = UIView::create(c.source);
+        stage.root->view()->addSubview(button);
+        auto pop = UIViewController::create<Screen>();
+        pop->setModalPresentationStyle(UIModalPresentationStyle::popover);
+        pop->setPreferredContentSize({300, 400});
+        pop->popoverPresentationController().sourceView = button;
+        pop->popoverPresentationController().sourceRect = button->bounds();
+        pop->popoverPresentationController().permittedArrowDirections = c.arrows;
+        stage.root->present(pop, false);
+        EXPECT_EQ(pop->view()->frameInWindow(), c.expected) << c.name;
+        pop->dismiss(false);
+    }
+}
+
 TEST(UIViewController, PresentingFromAViewOutsideAWindowIsRefused) {
     auto lonely = UIViewController::create<Screen>();
     lonely->view();
