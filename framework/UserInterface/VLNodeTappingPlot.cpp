@@ -54,7 +54,8 @@ void VLNodeTappingPlot::setupNode(const std::shared_ptr<VLNode>& node) {
         if (node && node->avAudioUnitOrNode()) {
             std::weak_ptr<UIView> weak = weak_from_this();
             // The plots show channel 0 alone: a tap of that one channel copies no more than
-            // that on the render thread.
+            // that on the render thread. A plot shows the newest frames, so rendering faster
+            // than real time drops cycles instead of waking the tap thread.
             std::optional<AVAudioFormat> format;
             if (const auto bus = node->avAudioUnitOrNode()->outputFormatForBus(0); bus && bus->channelCount() > 1)
                 if (auto mono = AVAudioFormat::standardFormat(bus->sampleRate(), 1)) format = *mono;
@@ -67,7 +68,8 @@ void VLNodeTappingPlot::setupNode(const std::shared_ptr<VLNode>& node) {
                         return;
                     }
                     plot->tapped(*buffer);
-                });
+                },
+                AVAudioNodeTapPace::newestFrames);
         }
     }
     isConnected_ = true;

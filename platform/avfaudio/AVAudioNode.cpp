@@ -84,7 +84,7 @@ AVAudioNode::AVAudioNode() = default;
 AVAudioNode::~AVAudioNode() { removeTap(0); }
 
 void AVAudioNode::installTap(AVAudioNodeBus bus, AVAudioFrameCount bufferSize, std::optional<AVAudioFormat> format,
-                             AVAudioNodeTapBlock block) {
+                             AVAudioNodeTapBlock block, AVAudioNodeTapPace pace) {
     auto e = engine();
     if (!e) {
         os_log_with_type(tapLog(), OSLogType::error, "%s: cannot install a tap on a node that is not attached to an engine",
@@ -122,7 +122,7 @@ void AVAudioNode::installTap(AVAudioNodeBus bus, AVAudioFrameCount bufferSize, s
                          format ? format->description().c_str() : "(none)");
         return;
     }
-    tapOwner_ = platform::NodeTap::start(*format, bufferSize, e->maximumFramesToRender(), std::move(block));
+    tapOwner_ = platform::NodeTap::start(*format, bufferSize, e->maximumFramesToRender(), std::move(block), pace);
     tap_.store(tapOwner_.get(), std::memory_order_seq_cst);
     // The input node renders while tapped, reached by the output or not.
     if (e->inputNode_.get() == this) e->graphChanged();

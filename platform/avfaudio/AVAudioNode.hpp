@@ -217,9 +217,10 @@ public:
     // format the tap cannot deliver is a logged error that installs nothing; a buffer
     // size above `kMaximumTapBufferFrames` is clamped and logged. The engine's input node
     // renders while tapped, whether the output reaches it or not; its tap is installed and
-    // removed on the control thread. Control thread.
+    // removed on the control thread. `pace` says whether the block needs every cycle or only
+    // the newest frames (see `AVAudioNodeTapPace`). Control thread.
     void installTap(AVAudioNodeBus bus, AVAudioFrameCount bufferSize, std::optional<AVAudioFormat> format,
-                    AVAudioNodeTapBlock block);
+                    AVAudioNodeTapBlock block, AVAudioNodeTapPace pace = AVAudioNodeTapPace::everyCycle);
 
     // Removes the tap on `bus`; returns once no render cycle feeds it and a block in
     // progress has finished (from inside the block it returns at once and the block is

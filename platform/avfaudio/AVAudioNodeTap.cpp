@@ -7,14 +7,15 @@
 namespace platform {
 
 std::shared_ptr<NodeTap> NodeTap::start(const AVAudioFormat& format, AVAudioFrameCount bufferSize,
-                                        AVAudioFrameCount maximumCycleFrames, AVAudioNodeTapBlock block) {
-    std::shared_ptr<NodeTap> tap(new NodeTap(format, bufferSize, maximumCycleFrames, std::move(block)));
+                                        AVAudioFrameCount maximumCycleFrames, AVAudioNodeTapBlock block,
+                                        AVAudioNodeTapPace pace) {
+    std::shared_ptr<NodeTap> tap(new NodeTap(format, bufferSize, maximumCycleFrames, std::move(block), pace));
     tap->thread_ = std::thread([tap] { tap->run(tap); });
     return tap;
 }
 
 NodeTap::NodeTap(const AVAudioFormat& format, AVAudioFrameCount bufferSize, AVAudioFrameCount maximumCycleFrames,
-                 AVAudioNodeTapBlock block)
+                 AVAudioNodeTapBlock block, AVAudioNodeTapPace pace)
     : format_(format),
       channels_(format.channelCount()),
       bufferSize_(bufferSize),
@@ -24,7 +25,8 @@ NodeTap::NodeTap(const AVAudioFormat& format, AVAudioFrameCount bufferSize, AVAu
       block_(std::move(block)),
       samples_(std::size_t(channels_) * capacity_),
       records_(kRecordCount),
-      roundNanoseconds_(roundNanoseconds(format.sampleRate(), bufferSize)) {
+      roundNanoseconds_(roundNanoseconds(format.sampleRate(), bufferSize)),
+      wakesWhenHalfFull_(pace == AVAudioNodeTapPace::everyCycle) {
     sem_init(&wake_, 0, 0);
 }
 
@@ -65,7 +67,9 @@ void NodeTap::push(const AudioBufferList& output, AVAudioFrameCount frames, AVAu
     writtenRecords_.store(recordsWritten + 1, std::memory_order_release);
     // At the pace of a device the tap thread's own rounds keep the queue short, so a cycle
     // wakes nobody (a wake is a system call); a cycle that leaves the queue half full, as
-    // rendering faster than real time does, wakes the tap thread before cycles drop.
+    // rendering faster than real time does, wakes the tap thread before cycles drop, unless
+    // the tap wants the newest frames only.
+    if (!wakesWhenHalfFull_) return;
     if (written + frames - read >= capacity_ / 2 || recordsWritten + 1 - recordsRead >= kRecordCount / 2)
         sem_post(&wake_);
 }

@@ -19,6 +19,17 @@
 using AVAudioNodeTapBlock =
     std::function<void(const std::shared_ptr<AVAudioPCMBuffer>& buffer, const AVAudioTime& when)>;
 
+// What a tap's block needs of the cycles rendered faster than its thread's rounds read them.
+enum class AVAudioNodeTapPace {
+    // Every cycle: one that leaves the queue half full wakes the tap thread before cycles
+    // drop (a recorder of an offline render).
+    everyCycle,
+    // The newest frames only (a plot, a meter): the tap thread reads at its own rate and no
+    // cycle ever wakes it, so rendering makes no system call; cycles rendered faster than
+    // its rounds read them drop, and are counted, once the queue is full.
+    newestFrames,
+};
+
 namespace platform {
 
 // A tap on a node's output: the render thread copies each cycle into a bounded
@@ -26,13 +37,15 @@ namespace platform {
 // tap thread of its own assembles buffers of the asked size from the queue and hands
 // each to the tap block with the audio time of its first frame. The tap thread looks at
 // the queue every half buffer's duration (between 2 and 50 ms); the render thread wakes
-// it only when the queue is half full, so at a device's pace a cycle makes no system call.
+// it only when the queue is half full and the tap wants every cycle, so at a device's pace a
+// cycle makes no system call, and a tap for the newest frames never costs one.
 class NodeTap {
 public:
     // Starts a tap that delivers `bufferSize` frames of `format` (non-interleaved
     // float) per block from cycles of at most `maximumCycleFrames` frames. Control thread.
     static std::shared_ptr<NodeTap> start(const AVAudioFormat& format, AVAudioFrameCount bufferSize,
-                                          AVAudioFrameCount maximumCycleFrames, AVAudioNodeTapBlock block);
+                                          AVAudioFrameCount maximumCycleFrames, AVAudioNodeTapBlock block,
+                                          AVAudioNodeTapPace pace = AVAudioNodeTapPace::everyCycle);
 
     ~NodeTap();
     NodeTap(const NodeTap&) = delete;
@@ -71,7 +84,7 @@ private:
     static constexpr std::uint64_t kRecordCount = 256;
 
     NodeTap(const AVAudioFormat& format, AVAudioFrameCount bufferSize, AVAudioFrameCount maximumCycleFrames,
-            AVAudioNodeTapBlock block);
+            AVAudioNodeTapBlock block, AVAudioNodeTapPace pace);
     void run(const std::shared_ptr<NodeTap>& self);
     bool drain();
 
@@ -83,6 +96,7 @@ private:
     std::vector<float> samples_; // channel c at [c * capacity_, (c + 1) * capacity_)
     std::vector<Record> records_;
     long roundNanoseconds_;
+    bool wakesWhenHalfFull_;
 
     // Written by the render thread, read by the tap thread.
     std::atomic<std::uint64_t> writtenFrames_{0};

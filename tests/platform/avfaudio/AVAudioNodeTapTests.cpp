@@ -2,7 +2,9 @@
 
 #include "platform/avfaudio/AVAudioNodeTap.hpp"
 #include "platform/foundation/OSLog.hpp"
+#include "platform/foundation/RenderThread.hpp"
 #include "support/AllocationCounter.hpp"
+#include "support/RenderCallCounter.hpp"
 #include "support/Waiting.hpp"
 
 #include <gtest/gtest.h>
@@ -311,4 +313,37 @@ TEST(AVAudioNodeTap, CyclesQueuedAtADevicesPaceLeaveOnTheTapThreadsOwnRounds) {
     }
     tap->stop();
     EXPECT_EQ(tap->droppedCycleCount(), 0u);
+}
+
+TEST(AVAudioNodeTap, ATapForTheNewestFramesIsNeverWokenFromTheRenderThreadAndStillReceivesTheCycles) {
+    // Cycles pushed far faster than real time, past half the queue (16384 frames) but short of
+    // full: the render thread makes no call, and the tap thread's own rounds deliver them all.
+    std::atomic<int> delivered{0};
+    auto tap = platform::NodeTap::start(
+        *AVAudioFormat::standardFormat(48000, 2), 256, 4096,
+        [&](const std::shared_ptr<AVAudioPCMBuffer>& buffer, const AVAudioTime&) {
+            if (buffer->frameLength() == 256) delivered.fetch_add(1);
+        },
+        AVAudioNodeTapPace::newestFrames);
+    ASSERT_EQ(tap->queueFrames(), 16384u);
+    std::vector<float> left(256, 0.25f), right(256, -0.25f);
+    AudioBufferList list;
+    list.mNumberBuffers = 2;
+    list.mBuffers[0] = {1, 256 * 4, left.data()};
+    list.mBuffers[1] = {1, 256 * 4, right.data()};
+    constexpr int kCycles = 40;
+    const testkit::RenderCallWatch calls;
+    {
+        platform::RenderThreadScope scope;
+        for (int cycle = 0; cycle < kCycles; ++cycle) tap->push(list, 256, cycle * 256, 0);
+    }
+    const auto locks = calls.locks();
+    const auto systemCalls = calls.systemCalls();
+    EXPECT_TRUE(testkit::waitUntil([&] { return delivered.load() == kCycles; })) << delivered.load();
+    tap->stop();
+    EXPECT_EQ(tap->droppedCycleCount(), 0u);
+    if (testkit::renderCallsCounted()) {
+        EXPECT_EQ(locks, 0u);
+        EXPECT_EQ(systemCalls, 0u);
+    }
 }
