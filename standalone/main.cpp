@@ -169,7 +169,8 @@ int main(int argc, char** argv) {
     const auto engine = VLManager::engine();
     const char* chosen = std::getenv("VELORA_AUDIO_DEVICE");
     if (engine->openedDeviceName() == "null" && !(chosen && std::string_view(chosen) == "null"))
-        platform::print("No audio output device could be opened; playing to the null device");
+        platform::print("No audio output device could be opened (" + engine->deviceFallbackReason() +
+                        "); playing to the null device");
     if (startUp) startUp->prepareFirstAppearance();
     delegate.observeApplication(application);
     delegate.applicationDidBecomeActive(application);

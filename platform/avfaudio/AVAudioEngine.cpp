@@ -13,12 +13,15 @@
 #include "platform/foundation/NSException.hpp"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <string_view>
 #include <thread>
 
 namespace {
+
+constexpr int kJackOpenAttempts = 4;
 
 void deviceCallback(void* context, const AudioBufferList& output, const AudioBufferList* input,
                     AVAudioFrameCount frames) noexcept {
@@ -319,6 +322,7 @@ std::expected<void, Error> AVAudioEngine::openDevice() {
     if (choice == AVAudioEngineDevice::automatic) choice = deviceFromEnvironment();
 
     std::string error;
+    deviceFallbackReason_.clear();
     auto tryRt = [&](platform::RtAudioDevice::Backend backend) -> bool {
         auto dev = std::make_unique<platform::RtAudioDevice>(backend, clientName_);
         if (!dev->open(rate, frames, 2, inputChannels, &deviceCallback, this, error)) return false;
@@ -332,9 +336,21 @@ std::expected<void, Error> AVAudioEngine::openDevice() {
     case AVAudioEngineDevice::alsa: opened = tryRt(platform::RtAudioDevice::Backend::alsa); break;
     case AVAudioEngineDevice::pulse: opened = tryRt(platform::RtAudioDevice::Backend::pulse); break;
     case AVAudioEngineDevice::automatic:
-        opened = platform::RtAudioDevice::hasOutputDevice(platform::RtAudioDevice::Backend::automatic) &&
-                 tryRt(platform::RtAudioDevice::Backend::automatic);
-        if (!opened) choice = AVAudioEngineDevice::null;
+        // A JACK server that answers is the device meant. Its client set-up can time out
+        // while the machine is busy, so it gets a few tries before anything else is taken.
+        if (platform::RtAudioDevice::jackServerSampleRate()) {
+            for (int attempt = 0; attempt < kJackOpenAttempts && !opened; ++attempt) {
+                if (attempt > 0) std::this_thread::sleep_for(std::chrono::milliseconds(100 * attempt));
+                opened = tryRt(platform::RtAudioDevice::Backend::jack);
+            }
+            if (!opened) error = "the JACK server answers but refused a client: " + error;
+        }
+        if (!opened && platform::RtAudioDevice::hasOutputDevice(platform::RtAudioDevice::Backend::automatic))
+            opened = tryRt(platform::RtAudioDevice::Backend::automatic);
+        if (!opened) {
+            deviceFallbackReason_ = error.empty() ? std::string("no output device was found") : error;
+            choice = AVAudioEngineDevice::null;
+        }
         break;
     }
     if (!opened && choice != AVAudioEngineDevice::null)

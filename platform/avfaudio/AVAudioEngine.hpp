@@ -144,6 +144,9 @@ public:
     void setDeviceClientName(std::string name) { clientName_ = std::move(name); }
     // Name of the device opened by the last start ("null" for the null device). Control thread.
     std::string openedDeviceName() const;
+    // Why the last start fell back to the null device when a real one was looked for; empty
+    // when it did not.
+    const std::string& deviceFallbackReason() const noexcept { return deviceFallbackReason_; }
     // Sample rate and buffer frames of the device opened by the last start.
     double deviceSampleRate() const noexcept { return deviceSampleRate_; }
     AVAudioFrameCount deviceBufferFrames() const noexcept { return deviceBufferFrames_; }
@@ -254,6 +257,7 @@ private:
     std::unique_ptr<platform::AudioDevice> openDevice_;
     double deviceSampleRate_ = 44100.0;
     AVAudioFrameCount deviceBufferFrames_ = 0;
+    std::string deviceFallbackReason_;
 
     std::atomic<platform::RenderPlan*> currentPlan_{nullptr};
     std::atomic<platform::RenderPlan*> planInUse_{nullptr};
