@@ -1,5 +1,7 @@
 #include "framework/core/StereoDelay.hpp"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cstdint>
 
@@ -7,8 +9,47 @@ namespace {
 
 using VeloraCore::AdjustableDelayLine;
 
-// A tail that has faded below 1e-30 is written as 0 (no denormals in silence), as the line does.
-inline float flushed(float x) noexcept { return x > -1e-30f && x < 1e-30f ? 0.0f : x; }
+// One frame as a float or four frames side by side in an SSE vector: the kernel's arithmetic is
+// written once for both, and the four-frame form gives the same bits frame for frame.
+struct One {
+    using V = float;
+    static constexpr int width = 1;
+    static V all(float x) noexcept { return x; }
+    static V at(const float* p) noexcept { return *p; }
+    static void put(float* p, V v) noexcept { *p = v; }
+    // A tail that has faded below 1e-30 is written as 0 (no denormals in silence), as the line does.
+    static V flushed(V x) noexcept { return x > -1e-30f && x < 1e-30f ? 0.0f : x; }
+    static float first(V x) noexcept { return x; }
+    static float last(V x) noexcept { return x; }
+    // `b` one frame late: the frame before it, which `carry` holds; `carry` then holds `b`.
+    static V late(V b, V& carry) noexcept {
+        const V before = carry;
+        carry = b;
+        return before;
+    }
+};
+
+struct Four {
+    using V = __m128;
+    static constexpr int width = 4;
+    static V all(float x) noexcept { return _mm_set1_ps(x); }
+    static V at(const float* p) noexcept { return _mm_loadu_ps(p); }
+    static void put(float* p, V v) noexcept { _mm_storeu_ps(p, v); }
+    static V flushed(V x) noexcept {
+        const V tiny = _mm_and_ps(_mm_cmpgt_ps(x, all(-1e-30f)), _mm_cmplt_ps(x, all(1e-30f)));
+        return _mm_andnot_ps(tiny, x);
+    }
+    static float first(V x) noexcept { return _mm_cvtss_f32(x); }
+    static float last(V x) noexcept { return _mm_cvtss_f32(_mm_shuffle_ps(x, x, _MM_SHUFFLE(3, 3, 3, 3))); }
+    // The four frames one frame late: the last frame before them, in `carry`'s first lane, then
+    // their first three; `carry`'s first lane then holds their last.
+    static V late(V b, V& carry) noexcept {
+        const V rotated = _mm_shuffle_ps(b, b, _MM_SHUFFLE(2, 1, 0, 3));
+        const V before = _mm_move_ss(rotated, carry);
+        carry = rotated;
+        return before;
+    }
+};
 
 // Where a line reads: slot `i`, then the next slot weighted `frac`.
 struct ReadPoint {
@@ -27,12 +68,22 @@ inline int straightRun(const AdjustableDelayLine& line, std::int32_t i, int left
     return std::min({left, line.capacity - line.writeIndex, line.capacity - 1 - i});
 }
 
+// The frames of a straight run of `run` that read no slot written in it: all of them unless the
+// write slot is 1 to `run` slots past the read slot, else those before the first such read.
+inline int unwrittenRun(const AdjustableDelayLine& line, std::int32_t i, int run) noexcept {
+    const std::int32_t ahead = line.writeIndex >= i ? line.writeIndex - i : line.writeIndex - i + line.capacity;
+    return ahead == 0 || ahead > run ? run : ahead - 1;
+}
+
 // A line's slots and weights over one straight run.
 struct LineRun {
     LineRun(AdjustableDelayLine& line, ReadPoint p) noexcept
         : near(1.0f - p.frac), far(p.frac), feedback(line.feedback), read(line.buffer.get() + p.i),
           write(line.buffer.get() + line.writeIndex) {}
-    float delayed(int k) const noexcept { return near * read[k] + far * read[k + 1]; }
+    template <class L>
+    typename L::V delayed(int k) const noexcept {
+        return L::all(near) * L::at(read + k) + L::all(far) * L::at(read + k + 1);
+    }
     const float near, far, feedback;
     const float* const read;
     float* const write;
@@ -45,6 +96,63 @@ inline void advance(AdjustableDelayLine& line, int frames, float last) noexcept 
     line.readPosition += frames;
     if (line.readPosition >= line.capacity) line.readPosition -= line.capacity;
     line.lastOutput = last;
+}
+
+// One straight run's inputs and outputs, from its first frame.
+struct Frames {
+    const float* x0;
+    const float* x1;
+    float* y0;
+    float* y1;
+};
+
+// Normal mode over frames [k, end) of a run, `L::width` at a time; returns the first frame left.
+// `lastA` and `lastB` end holding the lines' outputs of the last frame done.
+template <class L>
+int normalFrames(const LineRun& lr, const LineRun& rr, const Frames& f, int k, int end, float wet, float mix,
+                 float& lastA, float& lastB) noexcept {
+    using V = typename L::V;
+    const V w = L::all(wet), m = L::all(mix), fl = L::all(lr.feedback), fr = L::all(rr.feedback);
+    V a = L::all(lastA), b = L::all(lastB);
+    for (; k + L::width <= end; k += L::width) {
+        const V left = L::at(f.x0 + k);
+        const V right = L::at(f.x1 + k);
+        a = lr.delayed<L>(k);
+        b = rr.delayed<L>(k);
+        L::put(lr.write + k, L::flushed(left + fl * a));
+        L::put(rr.write + k, L::flushed(right + fr * b));
+        L::put(f.y0 + k, w * a + m * left);
+        L::put(f.y1 + k, w * b + m * right);
+    }
+    lastA = L::last(a);
+    lastB = L::last(b);
+    return k;
+}
+
+// Ping-pong mode over frames [k, end) of a run, `L::width` at a time, `lastB` holding the right
+// line's output of frame k - 1; returns the first frame left. `lastA` and `lastB` end holding the
+// lines' outputs of the last frame done.
+template <class L>
+int pingPongFrames(const LineRun& lr, const LineRun& rr, const Frames& f, int k, int end, float wet, float mix,
+                   float feedback, float& lastA, float& lastB) noexcept {
+    using V = typename L::V;
+    const V w = L::all(wet), m = L::all(mix), half = L::all(0.5f), fb = L::all(feedback);
+    const V fl = L::all(lr.feedback), fr = L::all(rr.feedback);
+    V a = L::all(lastA), carry = L::all(lastB);
+    for (; k + L::width <= end; k += L::width) {
+        const V left = L::at(f.x0 + k);
+        const V right = L::at(f.x1 + k);
+        a = lr.delayed<L>(k);
+        const V b = rr.delayed<L>(k);
+        const V entering = (left + right) * half + fb * L::late(b, carry);
+        L::put(lr.write + k, L::flushed(entering + fl * a));
+        L::put(rr.write + k, L::flushed(a + fr * b));
+        L::put(f.y0 + k, w * a + m * left);
+        L::put(f.y1 + k, w * b + m * right);
+    }
+    lastA = L::last(a);
+    lastB = L::first(carry);
+    return k;
 }
 
 } // namespace
@@ -99,16 +207,16 @@ void StereoDelay::render(int frameCount, const float* const in[2], float* const 
     renderNormal(frameCount, in, out);
 }
 
-// Both lines together, a straight run of both at a time as a plain loop (the two lines' chains
-// of reads after writes run side by side); a frame whose read slots wrap goes through the
-// lines' own step.
+// Both lines together, a straight run of both at a time; a frame whose read slots wrap goes
+// through the lines' own step. Over the frames of a run that read no slot the run writes, four
+// frames go at a time.
 void StereoDelay::renderNormal(int frameCount, const float* const in[2], float* const out[2]) noexcept {
     const float mix = mix_;
     const float wet = 1.0f - mix;
     for (int done = 0; done < frameCount;) {
         const ReadPoint l = readPoint(left_);
         const ReadPoint r = readPoint(right_);
-        const int run = std::min(straightRun(left_, l.i, frameCount - done), straightRun(right_, r.i, frameCount - done));
+        int run = std::min(straightRun(left_, l.i, frameCount - done), straightRun(right_, r.i, frameCount - done));
         if (run == 0) {
             const float x0 = in[0][done];
             const float x1 = in[1][done];
@@ -118,22 +226,16 @@ void StereoDelay::renderNormal(int frameCount, const float* const in[2], float* 
             continue;
         }
         const LineRun lr(left_, l), rr(right_, r);
-        const float* x0 = in[0] + done;
-        const float* x1 = in[1] + done;
-        float* y0 = out[0] + done;
-        float* y1 = out[1] + done;
+        const Frames f{in[0] + done, in[1] + done, out[0] + done, out[1] + done};
+        const int unwritten = std::min(unwrittenRun(left_, l.i, run), unwrittenRun(right_, r.i, run));
         float a = left_.lastOutput;
         float b = right_.lastOutput;
-        for (int k = 0; k < run; ++k) {
-            const float left = x0[k];
-            const float right = x1[k];
-            a = lr.delayed(k);
-            b = rr.delayed(k);
-            lr.write[k] = flushed(left + lr.feedback * a);
-            rr.write[k] = flushed(right + rr.feedback * b);
-            y0[k] = wet * a + mix * left;
-            y1[k] = wet * b + mix * right;
+        int k = 0;
+        if (unwritten >= Four::width) {
+            run = unwritten;
+            k = normalFrames<Four>(lr, rr, f, 0, run, wet, mix, a, b);
         }
+        normalFrames<One>(lr, rr, f, k, run, wet, mix, a, b);
         advance(left_, run, a);
         advance(right_, run, b);
         done += run;
@@ -149,7 +251,7 @@ void StereoDelay::renderPingPong(int frameCount, const float* const in[2], float
     for (int done = 0; done < frameCount;) {
         const ReadPoint l = readPoint(left_);
         const ReadPoint r = readPoint(right_);
-        const int run = std::min(straightRun(left_, l.i, frameCount - done), straightRun(right_, r.i, frameCount - done));
+        int run = std::min(straightRun(left_, l.i, frameCount - done), straightRun(right_, r.i, frameCount - done));
         if (run == 0) {
             const float x0 = in[0][done];
             const float x1 = in[1][done];
@@ -161,23 +263,16 @@ void StereoDelay::renderPingPong(int frameCount, const float* const in[2], float
             continue;
         }
         const LineRun lr(left_, l), rr(right_, r);
-        const float* x0 = in[0] + done;
-        const float* x1 = in[1] + done;
-        float* y0 = out[0] + done;
-        float* y1 = out[1] + done;
+        const Frames f{in[0] + done, in[1] + done, out[0] + done, out[1] + done};
+        const int unwritten = std::min(unwrittenRun(left_, l.i, run), unwrittenRun(right_, r.i, run));
         float a = left_.lastOutput;
         float b = right_.lastOutput;
-        for (int k = 0; k < run; ++k) {
-            const float left = x0[k];
-            const float right = x1[k];
-            const float entering = (left + right) * 0.5f + feedback * b;
-            a = lr.delayed(k);
-            lr.write[k] = flushed(entering + lr.feedback * a);
-            b = rr.delayed(k);
-            rr.write[k] = flushed(a + rr.feedback * b);
-            y0[k] = wet * a + mix * left;
-            y1[k] = wet * b + mix * right;
+        int k = 0;
+        if (unwritten >= Four::width) {
+            run = unwritten;
+            k = pingPongFrames<Four>(lr, rr, f, 0, run, wet, mix, feedback, a, b);
         }
+        pingPongFrames<One>(lr, rr, f, k, run, wet, mix, feedback, a, b);
         advance(left_, run, a);
         advance(right_, run, b);
         done += run;
