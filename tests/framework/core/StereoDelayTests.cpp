@@ -94,6 +94,33 @@ TEST(StereoDelay, ClearDropsPendingEchoesAndAnUninitialisedEngineOutputsItsInput
     EXPECT_EQ(echoes(click(bare, 0.25f, -0.5f, 3).right), (Echoes{{0, -0.5f}}));
 }
 
+// A line never holds a value below 1e-30 (no denormals in a fading tail): at 48 kHz with a
+// 10 ms delay (480 frames) and a click of 1e-29, the first echo is the click, and the feedback of
+// 0.01 that would bring it back at 1e-31 writes 0 instead. Rendered in one call, as a host does.
+TEST(StereoDelay, WritesATailThatFadesBelowTheFlushLevelAsSilence) {
+    struct Case { const char* name; bool pingPong; float left; Echoes leftEchoes, rightEchoes; };
+    const Case cases[] = {
+        {"normal: one echo, its feedback flushed", false, 1e-29f, {{480, 1e-29f}}, {}},
+        {"ping-pong: left then right, the crossing feedback flushed", true, 2e-29f, {{480, 1e-29f}}, {{960, 1e-29f}}},
+    };
+    for (const Case& c : cases) {
+        StereoDelay delay;
+        delay.init(48000.0, 2000.0);
+        delay.setDelayMs(10.0);
+        delay.setFeedback(0.01f);
+        delay.setPingPongMode(c.pingPong);
+        delay.setDryWetMix(0.0f);
+        constexpr int kFrames = 4096;
+        std::vector<float> x0(kFrames), x1(kFrames), y0(kFrames), y1(kFrames);
+        x0[0] = c.left;
+        const float* in[2] = {x0.data(), x1.data()};
+        float* out[2] = {y0.data(), y1.data()};
+        delay.render(kFrames, in, out);
+        EXPECT_EQ(echoes(y0), c.leftEchoes) << c.name;
+        EXPECT_EQ(echoes(y1), c.rightEchoes) << c.name;
+    }
+}
+
 // The engine's rules written out one sample at a time over two plain delay lines.
 struct ReferenceDelay {
     VeloraCore::AdjustableDelayLine left, right;
