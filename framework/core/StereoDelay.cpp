@@ -106,52 +106,35 @@ struct Frames {
     float* y1;
 };
 
-// Normal mode over frames [k, end) of a run, `L::width` at a time; returns the first frame left.
-// `lastA` and `lastB` end holding the lines' outputs of the last frame done.
-template <class L>
-int normalFrames(const LineRun& lr, const LineRun& rr, const Frames& f, int k, int end, float wet, float mix,
-                 float& lastA, float& lastB) noexcept {
+// Frames [k, end) of a run, `L::width` at a time; returns the first frame left. `lastA` and
+// `lastB` hold the lines' outputs of the frame before k and end holding those of the last frame
+// done. Normal mode: each input enters its own line with that line's feedback. Ping-pong: the
+// mean of the inputs plus feedback x the right line's output of the frame before enters the left
+// line, whose output enters the right line.
+template <class L, bool PingPong>
+int runFrames(const LineRun& lr, const LineRun& rr, const Frames& f, int k, int end, float wet, float mix,
+              float feedback, float& lastA, float& lastB) noexcept {
     using V = typename L::V;
-    const V w = L::all(wet), m = L::all(mix), fl = L::all(lr.feedback), fr = L::all(rr.feedback);
-    V a = L::all(lastA), b = L::all(lastB);
+    const V w = L::all(wet), m = L::all(mix), half = L::all(0.5f), fb = L::all(feedback);
+    const V fl = L::all(lr.feedback), fr = L::all(rr.feedback);
+    V a = L::all(lastA), b = L::all(lastB), carry = b;
     for (; k + L::width <= end; k += L::width) {
         const V left = L::at(f.x0 + k);
         const V right = L::at(f.x1 + k);
         a = lr.delayed<L>(k);
         b = rr.delayed<L>(k);
-        L::put(lr.write + k, L::flushed(left + fl * a));
-        L::put(rr.write + k, L::flushed(right + fr * b));
+        V intoLeft = left, intoRight = right;
+        if constexpr (PingPong) {
+            intoLeft = (left + right) * half + fb * L::late(b, carry);
+            intoRight = a;
+        }
+        L::put(lr.write + k, L::flushed(intoLeft + fl * a));
+        L::put(rr.write + k, L::flushed(intoRight + fr * b));
         L::put(f.y0 + k, w * a + m * left);
         L::put(f.y1 + k, w * b + m * right);
     }
     lastA = L::last(a);
     lastB = L::last(b);
-    return k;
-}
-
-// Ping-pong mode over frames [k, end) of a run, `L::width` at a time, `lastB` holding the right
-// line's output of frame k - 1; returns the first frame left. `lastA` and `lastB` end holding the
-// lines' outputs of the last frame done.
-template <class L>
-int pingPongFrames(const LineRun& lr, const LineRun& rr, const Frames& f, int k, int end, float wet, float mix,
-                   float feedback, float& lastA, float& lastB) noexcept {
-    using V = typename L::V;
-    const V w = L::all(wet), m = L::all(mix), half = L::all(0.5f), fb = L::all(feedback);
-    const V fl = L::all(lr.feedback), fr = L::all(rr.feedback);
-    V a = L::all(lastA), carry = L::all(lastB);
-    for (; k + L::width <= end; k += L::width) {
-        const V left = L::at(f.x0 + k);
-        const V right = L::at(f.x1 + k);
-        a = lr.delayed<L>(k);
-        const V b = rr.delayed<L>(k);
-        const V entering = (left + right) * half + fb * L::late(b, carry);
-        L::put(lr.write + k, L::flushed(entering + fl * a));
-        L::put(rr.write + k, L::flushed(a + fr * b));
-        L::put(f.y0 + k, w * a + m * left);
-        L::put(f.y1 + k, w * b + m * right);
-    }
-    lastA = L::last(a);
-    lastB = L::first(carry);
     return k;
 }
 
@@ -203,48 +186,15 @@ void StereoDelay::render(int frameCount, const float* const in[2], float* const 
         }
         return;
     }
-    if (pingPong_) return renderPingPong(frameCount, in, out);
-    renderNormal(frameCount, in, out);
+    if (pingPong_) return renderRuns<true>(frameCount, in, out);
+    renderRuns<false>(frameCount, in, out);
 }
 
 // Both lines together, a straight run of both at a time; a frame whose read slots wrap goes
 // through the lines' own step. Over the frames of a run that read no slot the run writes, four
 // frames go at a time.
-void StereoDelay::renderNormal(int frameCount, const float* const in[2], float* const out[2]) noexcept {
-    const float mix = mix_;
-    const float wet = 1.0f - mix;
-    for (int done = 0; done < frameCount;) {
-        const ReadPoint l = readPoint(left_);
-        const ReadPoint r = readPoint(right_);
-        int run = std::min(straightRun(left_, l.i, frameCount - done), straightRun(right_, r.i, frameCount - done));
-        if (run == 0) {
-            const float x0 = in[0][done];
-            const float x1 = in[1][done];
-            out[0][done] = wet * left_.push(x0) + mix * x0;
-            out[1][done] = wet * right_.push(x1) + mix * x1;
-            ++done;
-            continue;
-        }
-        const LineRun lr(left_, l), rr(right_, r);
-        const Frames f{in[0] + done, in[1] + done, out[0] + done, out[1] + done};
-        const int unwritten = std::min(unwrittenRun(left_, l.i, run), unwrittenRun(right_, r.i, run));
-        float a = left_.lastOutput;
-        float b = right_.lastOutput;
-        int k = 0;
-        if (unwritten >= Four::width) {
-            run = unwritten;
-            k = normalFrames<Four>(lr, rr, f, 0, run, wet, mix, a, b);
-        }
-        normalFrames<One>(lr, rr, f, k, run, wet, mix, a, b);
-        advance(left_, run, a);
-        advance(right_, run, b);
-        done += run;
-    }
-}
-
-// Both lines together, a straight run of both at a time: the mean of the inputs plus feedback x
-// the right line's last output enters the left line, whose output enters the right line.
-void StereoDelay::renderPingPong(int frameCount, const float* const in[2], float* const out[2]) noexcept {
+template <bool PingPong>
+void StereoDelay::renderRuns(int frameCount, const float* const in[2], float* const out[2]) noexcept {
     const float mix = mix_;
     const float wet = 1.0f - mix;
     const float feedback = feedback_;
@@ -255,8 +205,8 @@ void StereoDelay::renderPingPong(int frameCount, const float* const in[2], float
         if (run == 0) {
             const float x0 = in[0][done];
             const float x1 = in[1][done];
-            const float a = left_.push((x0 + x1) * 0.5f + feedback * right_.lastOutput);
-            const float b = right_.push(a);
+            const float a = left_.push(PingPong ? (x0 + x1) * 0.5f + feedback * right_.lastOutput : x0);
+            const float b = right_.push(PingPong ? a : x1);
             out[0][done] = wet * a + mix * x0;
             out[1][done] = wet * b + mix * x1;
             ++done;
@@ -270,9 +220,9 @@ void StereoDelay::renderPingPong(int frameCount, const float* const in[2], float
         int k = 0;
         if (unwritten >= Four::width) {
             run = unwritten;
-            k = pingPongFrames<Four>(lr, rr, f, 0, run, wet, mix, feedback, a, b);
+            k = runFrames<Four, PingPong>(lr, rr, f, 0, run, wet, mix, feedback, a, b);
         }
-        pingPongFrames<One>(lr, rr, f, k, run, wet, mix, feedback, a, b);
+        runFrames<One, PingPong>(lr, rr, f, k, run, wet, mix, feedback, a, b);
         advance(left_, run, a);
         advance(right_, run, b);
         done += run;

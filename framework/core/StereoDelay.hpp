@@ -37,8 +37,8 @@ public:
 
 private:
     void applyFeedback() noexcept;
-    void renderNormal(int frameCount, const float* const in[2], float* const out[2]) noexcept;
-    void renderPingPong(int frameCount, const float* const in[2], float* const out[2]) noexcept;
+    template <bool PingPong>
+    void renderRuns(int frameCount, const float* const in[2], float* const out[2]) noexcept;
 
     float feedback_ = 0.0f;
     float mix_ = 0.5f;
