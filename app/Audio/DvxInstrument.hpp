@@ -40,6 +40,9 @@ public:
 
     // The graph's last node, which the shell routes to the engine's output.
     std::shared_ptr<VLNode> lastNode() const { return masterAmplifier; }
+    // The frames every sound leaves the graph after it starts, at `sampleRate`: the end
+    // limiter's look-ahead, the only delay on the dry path. Control thread.
+    std::uint32_t latencyFrames(double sampleRate) const { return limiter->limiter->lookAheadFrames(sampleRate); }
 
     const std::string uid;
     std::shared_ptr<CoreGeneratorBank> core;

@@ -31,5 +31,7 @@ inline constexpr const char* kEditorWindowClass = "Kestro_AU";
 inline constexpr const char* kEventsSymbol = "events";
 inline constexpr const char* kLeftOutputSymbol = "out_left";
 inline constexpr const char* kRightOutputSymbol = "out_right";
+// The frames every sound leaves the plug-in after its event, which hosts compensate.
+inline constexpr const char* kLatencySymbol = "latency";
 
 } // namespace lv2identity

@@ -107,6 +107,7 @@ bool PixtornLV2::makeUnit() {
     }
     unit_ = std::static_pointer_cast<Kestro_AudioUnit>(*made);
     latestValues_ = unit_->latestValues().get();
+    latencyFrames_ = static_cast<float>(unit_->conductor()->instrument->latencyFrames(sampleRate_));
     const auto format = AVAudioFormat::standardFormat(sampleRate_, 2);
     if (!format || !unit_->outputBus() || !unit_->outputBus()->setFormat(*format)) {
         VLLog("Pixtorn LV2: the output bus does not take", sampleRate_, "Hz");
@@ -218,6 +219,7 @@ void PixtornLV2::connectPort(std::uint32_t port, void* data) noexcept {
     else if (port == kEventsPort) events_ = static_cast<const LV2_Atom_Sequence*>(data);
     else if (port == kLeftPort) outputs_[0] = static_cast<float*>(data);
     else if (port == kRightPort) outputs_[1] = static_cast<float*>(data);
+    else if (port == kLatencyPort) latency_ = static_cast<float*>(data);
 }
 
 std::size_t PixtornLV2::collectParameterEvents() noexcept {
@@ -308,6 +310,8 @@ const LV2_Atom_Sequence* PixtornLV2::alignedEvents() noexcept {
 
 void PixtornLV2::run(std::uint32_t frames) noexcept {
     platform::RenderThreadScope renderScope;
+    // Hosts read the latency after any run, one of no frames too.
+    if (latency_) *latency_ = latencyFrames_;
     const std::size_t parameterEvents = collectParameterEvents();
     const LV2_Atom_Sequence* events = alignedEvents();
     const LV2_Atom_Event* next = nullptr;

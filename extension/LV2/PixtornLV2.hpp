@@ -34,11 +34,13 @@ class Timer;
 // `run` is the unit's render block on the host's thread.
 class PixtornLV2 {
 public:
-    // Port indexes: the parameter ports in tree order, then the events and the two outputs.
+    // Port indexes: the parameter ports in tree order, then the events, the two outputs and
+    // the latency, last so that the others keep the indexes earlier sessions know.
     static constexpr std::uint32_t kEventsPort = kHostParameterCount;
     static constexpr std::uint32_t kLeftPort = kEventsPort + 1;
     static constexpr std::uint32_t kRightPort = kEventsPort + 2;
-    static constexpr std::uint32_t kPortCount = kEventsPort + 3;
+    static constexpr std::uint32_t kLatencyPort = kEventsPort + 3;
+    static constexpr std::uint32_t kPortCount = kEventsPort + 4;
     // The unit renders at most this many frames a call; longer blocks render in chunks.
     static constexpr std::uint32_t kChunkFrames = 4096;
     // Events one chunk can carry besides the parameter changes; later ones are dropped.
@@ -111,6 +113,10 @@ private:
     std::array<float, kHostParameterCount> lastSeen_{};
     const LV2_Atom_Sequence* events_ = nullptr;
     std::array<float*, 2> outputs_{};
+    // The latency port, and the frames `run` writes to it: the instrument's delay at the
+    // instance's rate, taken once the unit is made (nothing changes it later).
+    float* latency_ = nullptr;
+    float latencyFrames_ = 0.0f;
     // Where `alignedEvents` copies a sequence the host hands less aligned than its events need.
     std::vector<std::uint64_t> alignedCopy_ = std::vector<std::uint64_t>(kAlignedEventBytes / sizeof(std::uint64_t));
 

@@ -6,6 +6,11 @@
 
 namespace platform {
 
+std::uint32_t PeakLimiterDSP::lookAheadFrames(float attackSeconds, double sampleRate) noexcept {
+    const float attack = std::clamp(attackSeconds, kParameters[attackTime].minimum, kParameters[attackTime].maximum);
+    return std::max<std::uint32_t>(1, static_cast<std::uint32_t>(std::lround(attack * sampleRate)));
+}
+
 void PeakLimiterDSP::prepare(int channelCount, double sampleRate, std::uint32_t) {
     channels_ = std::max(channelCount, 1);
     sampleRate_ = sampleRate > 0 ? sampleRate : 44100.0;
@@ -37,8 +42,8 @@ void PeakLimiterDSP::restartWindows(std::uint32_t lookahead) noexcept {
 void PeakLimiterDSP::process(std::span<float> values, const float* const* input, float* const* output,
                              std::uint32_t frames) noexcept {
     if (delay_.empty()) return;
-    const auto lookahead = std::clamp<std::uint32_t>(
-        static_cast<std::uint32_t>(std::lround(values[attackTime] * sampleRate_)), 1, mask_ - 1);
+    // The ring holds the longest attack the parameter allows; the bound only guards it.
+    const std::uint32_t lookahead = std::min(lookAheadFrames(values[attackTime], sampleRate_), mask_ - 1);
     if (lookahead != lookahead_) restartWindows(lookahead);
     const float pre = std::pow(10.0f, values[preGain] / 20.0f);
     const float recovery = 1.0f - std::exp(-1.0f / (std::max(values[decayTime], 0.001f) *

@@ -27,6 +27,10 @@ public:
     static constexpr BuiltInParameter kParameters[] = {
         {0, 0.001f, 0.03f, 0.012f}, {1, 0.001f, 0.06f, 0.024f}, {2, -40.0f, 40.0f, 0.0f}};
 
+    // The frames the output lags the input for an attack time (seconds, kept to the
+    // parameter's range) at a rate: the attack in whole frames, at least one. Any thread.
+    static std::uint32_t lookAheadFrames(float attackSeconds, double sampleRate) noexcept;
+
     void prepare(int channelCount, double sampleRate, std::uint32_t maximumFrames) override;
     void reset() noexcept override;
     void process(std::span<float> values, const float* const* input, float* const* output,

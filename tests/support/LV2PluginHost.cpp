@@ -9,6 +9,7 @@
 #include <lv2/state/state.h>
 #include <lv2/time/time.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
@@ -65,22 +66,32 @@ LV2Instance::LV2Instance(LV2World& world, double sampleRate)
     std::vector<float> defaults(ports, 0.0f);
     lilv_plugin_get_port_ranges_float(plugin, nullptr, nullptr, defaults.data());
     LilvNode* controlClass = lilv_new_uri(world.world(), LV2_CORE__ControlPort);
+    LilvNode* inputClass = lilv_new_uri(world.world(), LV2_CORE__InputPort);
     LilvNode* atomClass = lilv_new_uri(world.world(), LV2_ATOM__AtomPort);
+    std::vector<std::uint32_t> controlPorts, outputPorts;
     for (std::uint32_t i = 0; i < ports; ++i) {
         const LilvPort* port = lilv_plugin_get_port_by_index(plugin, i);
         const std::string symbol = lilv_node_as_string(lilv_port_get_symbol(plugin, port));
-        if (lilv_port_is_a(plugin, port, controlClass)) {
+        if (lilv_port_is_a(plugin, port, controlClass) && lilv_port_is_a(plugin, port, inputClass)) {
             controls_.push_back(defaults[i]);
             symbols_.push_back(symbol);
+            controlPorts.push_back(i);
+        } else if (lilv_port_is_a(plugin, port, controlClass)) {
+            // An output starts at a value no plug-in reports, so a port it never writes shows.
+            outputs_.push_back(std::nanf(""));
+            outputSymbols_.push_back(symbol);
+            outputPorts.push_back(i);
         } else if (lilv_port_is_a(plugin, port, atomClass)) eventsPort_ = i;
         else if (symbol == lv2identity::kLeftOutputSymbol) leftPort_ = i;
         else if (symbol == lv2identity::kRightOutputSymbol) rightPort_ = i;
     }
     lilv_node_free(atomClass);
+    lilv_node_free(inputClass);
     lilv_node_free(controlClass);
     instance_ = lilv_plugin_instantiate(plugin, sampleRate, world.features());
     if (!instance_) return;
-    for (std::uint32_t i = 0; i < controls_.size(); ++i) lilv_instance_connect_port(instance_, i, &controls_[i]);
+    for (std::uint32_t i = 0; i < controls_.size(); ++i) lilv_instance_connect_port(instance_, controlPorts[i], &controls_[i]);
+    for (std::uint32_t i = 0; i < outputs_.size(); ++i) lilv_instance_connect_port(instance_, outputPorts[i], &outputs_[i]);
     lilv_instance_connect_port(instance_, eventsPort_, sequence_.data());
     lilv_instance_connect_port(instance_, leftPort_, left_.data());
     lilv_instance_connect_port(instance_, rightPort_, right_.data());
@@ -98,6 +109,12 @@ LV2Instance::~LV2Instance() {
 std::optional<std::uint32_t> LV2Instance::portIndex(const std::string& symbol) const {
     for (std::uint32_t i = 0; i < symbols_.size(); ++i)
         if (symbols_[i] == symbol) return i;
+    return std::nullopt;
+}
+
+std::optional<float> LV2Instance::controlOutput(const std::string& symbol) const {
+    for (std::size_t i = 0; i < outputSymbols_.size(); ++i)
+        if (outputSymbols_[i] == symbol) return outputs_[i];
     return std::nullopt;
 }
 

@@ -79,10 +79,15 @@ public:
 
     LilvInstance* instance() const { return instance_; }
     platform::LV2URIDMap& urids() { return world_.urids(); }
+    // The control inputs, in port order; the plug-in's come first, so their place here is
+    // their port index.
     std::uint32_t controlPortCount() const { return static_cast<std::uint32_t>(controls_.size()); }
     float& control(std::uint32_t index) { return controls_.at(index); }
-    // The control port with this symbol, or none.
+    // The control input with this symbol, or none.
     std::optional<std::uint32_t> portIndex(const std::string& symbol) const;
+    // What the plug-in last wrote to the control output with this symbol (not a number until
+    // it writes one), or none when it has no such output.
+    std::optional<float> controlOutput(const std::string& symbol) const;
 
     // Queues events for the next block (positions act in the order queued, before MIDI at
     // later frames).
@@ -116,6 +121,8 @@ private:
     LilvInstance* instance_ = nullptr;
     std::vector<float> controls_;
     std::vector<std::string> symbols_;
+    std::vector<float> outputs_;
+    std::vector<std::string> outputSymbols_;
     std::vector<float> left_, right_;
     std::vector<std::uint8_t> sequence_;
     std::size_t sequenceOffset_ = 0;

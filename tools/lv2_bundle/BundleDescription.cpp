@@ -20,12 +20,14 @@ constexpr const char* kPrefixes = "@prefix atom: <http://lv2plug.in/ns/ext/atom#
                                   "@prefix doap: <http://usefulinc.com/ns/doap#> .\n"
                                   "@prefix lv2: <http://lv2plug.in/ns/lv2core#> .\n"
                                   "@prefix midi: <http://lv2plug.in/ns/ext/midi#> .\n"
+                                  "@prefix pprop: <http://lv2plug.in/ns/ext/port-props#> .\n"
                                   "@prefix pset: <http://lv2plug.in/ns/ext/presets#> .\n"
                                   "@prefix rdf: <http://www.w3.org/1999/02/22-rdf-syntax-ns#> .\n"
                                   "@prefix rdfs: <http://www.w3.org/2000/01/rdf-schema#> .\n"
                                   "@prefix state: <http://lv2plug.in/ns/ext/state#> .\n"
                                   "@prefix time: <http://lv2plug.in/ns/ext/time#> .\n"
                                   "@prefix ui: <http://lv2plug.in/ns/extensions/ui#> .\n"
+                                  "@prefix units: <http://lv2plug.in/ns/extensions/units#> .\n"
                                   "@prefix urid: <http://lv2plug.in/ns/ext/urid#> .\n\n";
 
 bool isLFODestination(BaseParameter parameter) {
@@ -172,9 +174,19 @@ std::string pluginText(const std::vector<ControlPort>& ports, const std::vector<
         text += "[\n        a lv2:OutputPort, lv2:AudioPort ;\n";
         text += "        lv2:index " + std::to_string(index++) + " ;\n";
         text += "        lv2:symbol " + turtleString(symbol) + " ;\n";
-        text += "        lv2:name " + turtleString(name) + "\n    ]";
-        text += symbol == outputs[1].first ? " .\n\n" : " , ";
+        text += "        lv2:name " + turtleString(name) + "\n    ] , ";
     }
+    // The latency: the frames every sound leaves the plug-in after its event, which the host
+    // compensates. The designation is today's form, the port property the older one some hosts
+    // still look for.
+    text += "[\n        a lv2:OutputPort, lv2:ControlPort ;\n";
+    text += "        lv2:index " + std::to_string(index++) + " ;\n";
+    text += "        lv2:symbol " + turtleString(lv2identity::kLatencySymbol) + " ;\n";
+    text += "        lv2:name \"Latency\" ;\n";
+    text += "        lv2:designation lv2:latency ;\n";
+    text += "        lv2:portProperty lv2:reportsLatency, lv2:integer, pprop:notOnGUI ;\n";
+    text += "        units:unit units:frame ;\n";
+    text += "        lv2:minimum 0\n    ] .\n\n";
     // The editor: it reaches the instance directly and the editor code in the plug-in's object
     // through data access, inside the host's window, pumped by the host's idle calls.
     text += uriRef(lv2identity::kEditorURI) + "\n    a ui:X11UI ;\n";

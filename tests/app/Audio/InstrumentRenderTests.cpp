@@ -8,8 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -116,6 +118,45 @@ TEST_F(InstrumentRender, TheOutputNeverExceedsTheEndLimitersCeiling) {
         const float peak = renderCycles(400);
         EXPECT_LE(peak, 1.0f + 1e-4f);
         EXPECT_GT(peak, 0.5f) << "the pulse is heard";
+    }
+}
+
+// One click at the start of the cycle after it is armed, silence otherwise.
+class Click : public AVAudioNode {
+public:
+    std::atomic<bool> armed{false};
+    AVAudioNodeBus numberOfInputs() const override { return 0; }
+    void render(const RenderCycle& cycle, AudioBufferList& output) noexcept override {
+        const bool click = armed.exchange(false, std::memory_order_relaxed);
+        for (std::uint32_t c = 0; c < output.mNumberBuffers; ++c) {
+            std::fill(output.channel(c), output.channel(c) + cycle.frameCount, 0.0f);
+            if (click && cycle.frameCount > 0) output.channel(c)[0] = 0.5f;
+        }
+    }
+};
+
+TEST_F(InstrumentRender, TheLatencyItStatesIsTheDelayAClickShowsWhateverTheEndLimitersAttack) {
+    // The click enters at the dry sum ahead of the DC block and the end limiter; it leaves the
+    // instrument as many frames after its cycle starts as the instrument says, for the attack
+    // it has and for others (the look-ahead follows the attack).
+    auto click = std::make_shared<Click>();
+    auto source = std::make_shared<VLNode>(click, true);
+    source >> instrument->reverbMixer;
+    startRendering();
+    const double rate = format().sampleRate();
+    for (const double attack : {0.0, 0.002, 0.005}) {
+        if (attack > 0) instrument->limiter->limiter->setAttackDuration(attack);
+        SCOPED_TRACE(instrument->limiter->limiter->attackDuration());
+        renderCycles(60); // the last click's tail gone
+        click->armed = true;
+        std::vector<float> left;
+        for (int c = 0; c < 4; ++c) {
+            const auto buffer = render(256);
+            left.insert(left.end(), buffer->floatChannelData()[0], buffer->floatChannelData()[0] + buffer->frameLength());
+        }
+        const auto heard = std::find_if(left.begin(), left.end(), [](float s) { return std::fabs(s) > 0.01f; });
+        ASSERT_NE(heard, left.end()) << "the click is heard";
+        EXPECT_EQ(static_cast<std::uint32_t>(heard - left.begin()), instrument->latencyFrames(rate));
     }
 }
 

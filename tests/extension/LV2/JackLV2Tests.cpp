@@ -100,6 +100,44 @@ TEST(LV2Jack, ThePlugInInJalvOpensNoJackClientOfItsOwn) {
     EXPECT_EQ(clients.find("Velora"), std::string::npos) << clients;
 }
 
+// jalv takes the plug-in's latency port and tells the server: the outputs' playback latency and
+// the events' capture latency are the frames the lilv harness reads from the port at the
+// server's rate, the delay its own test measures in the audio.
+TEST(LV2Jack, JalvTellsTheJackServerThePlugInsLatencyOnItsPorts) {
+    SKIP_WITHOUT_JACK("jalv");
+    SKIP_WITHOUT_JACK("jack_lsp");
+    jack_client_t* client = jack_client_open(("pixtornrate" + std::to_string(::getpid())).c_str(), JackNoStartServer, nullptr);
+    ASSERT_NE(client, nullptr);
+    const double rate = jack_get_sample_rate(client);
+    jack_client_close(client);
+    float reported = 0.0f;
+    {
+        testkit::LV2World world;
+        testkit::LV2Instance instance(world, rate);
+        ASSERT_NE(instance.instance(), nullptr);
+        instance.run(256);
+        reported = instance.controlOutput(lv2identity::kLatencySymbol).value_or(0.0f);
+    }
+    ASSERT_GT(reported, 0.0f);
+    const std::string frames = std::to_string(static_cast<int>(reported));
+    Scratch scratch;
+    Jalv jalv(scratch.folder, {});
+    ASSERT_TRUE(jalv.started());
+    ASSERT_TRUE(jalv.waitForPorts()) << jalv.output();
+    const std::pair<std::string, std::string> expected[] = {
+        {lv2identity::kLeftOutputSymbol, "port playback latency = [ " + frames + " " + frames + " ] frames"},
+        {lv2identity::kRightOutputSymbol, "port playback latency = [ " + frames + " " + frames + " ] frames"},
+        {lv2identity::kEventsSymbol, "port capture latency = [ " + frames + " " + frames + " ] frames"}};
+    for (const auto& [symbol, line] : expected) {
+        const std::string command = "jack_lsp -l '" + jalv.client() + ":" + symbol + "' 2>/dev/null";
+        std::string listed;
+        EXPECT_TRUE(testkit::waitUntil([&] {
+            listed = testkit::commandOutput(command);
+            return listed.find(line) != std::string::npos;
+        })) << listed << "\nwanted: " << line;
+    }
+}
+
 TEST(LV2Jack, JalvTakesAStateFolderTheLilvHarnessSaved) {
     SKIP_WITHOUT_JACK("jalv");
     Scratch scratch;

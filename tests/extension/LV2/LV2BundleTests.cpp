@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 #include <lv2/atom/atom.h>
+#include <lv2/port-props/port-props.h>
 #include <lv2/state/state.h>
 
 #include <algorithm>
@@ -50,9 +51,9 @@ TEST(LV2Bundle, ControlPortsFollowTheTreeOrderWithItsSymbolsNamesRangesAndDefaul
     LV2World world;
     ASSERT_NE(world.plugin(), nullptr);
     const LilvPlugin* plugin = world.plugin();
-    ASSERT_EQ(lilv_plugin_get_num_ports(plugin), kHostParameterCount + 3);
-    std::vector<float> minimum(kHostParameterCount + 3), maximum(kHostParameterCount + 3),
-        defaults(kHostParameterCount + 3);
+    ASSERT_EQ(lilv_plugin_get_num_ports(plugin), kHostParameterCount + 4);
+    std::vector<float> minimum(kHostParameterCount + 4), maximum(kHostParameterCount + 4),
+        defaults(kHostParameterCount + 4);
     lilv_plugin_get_port_ranges_float(plugin, minimum.data(), maximum.data(), defaults.data());
     LilvNode* integer = lilv_new_uri(world.world(), LV2_CORE__integer);
     for (std::uint32_t i = 0; i < kHostParameterCount; ++i) {
@@ -78,9 +79,60 @@ TEST(LV2Bundle, ControlPortsFollowTheTreeOrderWithItsSymbolsNamesRangesAndDefaul
     lilv_node_free(integer);
     const std::pair<std::uint32_t, const char*> tail[] = {{kHostParameterCount, lv2identity::kEventsSymbol},
                                                           {kHostParameterCount + 1, lv2identity::kLeftOutputSymbol},
-                                                          {kHostParameterCount + 2, lv2identity::kRightOutputSymbol}};
+                                                          {kHostParameterCount + 2, lv2identity::kRightOutputSymbol},
+                                                          {kHostParameterCount + 3, lv2identity::kLatencySymbol}};
     for (const auto& [index, symbol] : tail)
         EXPECT_EQ(nodeText(lilv_port_get_symbol(plugin, lilv_plugin_get_port_by_index(plugin, index))), symbol);
+}
+
+// The latency port comes after every port a saved session knows, and lilv, as hosts do, finds it
+// as the plug-in's latency: a whole-number control output, hidden from generic controls.
+TEST(LV2Bundle, TheLastPortIsTheLatencyOutputLilvTakesAsThePlugInsLatencyPort) {
+    LV2World world;
+    const LilvPlugin* plugin = world.plugin();
+    ASSERT_NE(plugin, nullptr);
+    const std::uint32_t last = lilv_plugin_get_num_ports(plugin) - 1;
+    const LilvPort* port = lilv_plugin_get_port_by_index(plugin, last);
+    ASSERT_NE(port, nullptr);
+    EXPECT_EQ(nodeText(lilv_port_get_symbol(plugin, port)), lv2identity::kLatencySymbol);
+    ASSERT_TRUE(lilv_plugin_has_latency(plugin));
+    EXPECT_EQ(lilv_plugin_get_latency_port_index(plugin), last);
+    if (!testkit::commandOutput("command -v lv2info").empty()) {
+        const std::string info = testkit::commandOutput("LV2_PATH='" + testkit::pixtornLV2Folder().string() +
+                                                        "' lv2info " + lv2identity::kPluginURI + " 2>&1");
+        EXPECT_NE(info.find("reported by port " + std::to_string(last) + "\n"), std::string::npos) << info.substr(0, 400);
+    }
+    const auto uri = [&](const char* text) { return lilv_new_uri(world.world(), text); };
+    LilvNode* output = uri(LV2_CORE__OutputPort);
+    LilvNode* control = uri(LV2_CORE__ControlPort);
+    LilvNode* latency = uri(LV2_CORE__latency);
+    EXPECT_TRUE(lilv_port_is_a(plugin, port, output));
+    EXPECT_TRUE(lilv_port_is_a(plugin, port, control));
+    EXPECT_EQ(lilv_plugin_get_port_by_designation(plugin, output, latency), port);
+    for (const char* property : {LV2_CORE__reportsLatency, LV2_CORE__integer, LV2_PORT_PROPS__notOnGUI}) {
+        LilvNode* node = uri(property);
+        EXPECT_TRUE(lilv_port_has_property(plugin, port, node)) << property;
+        lilv_node_free(node);
+    }
+    for (LilvNode* node : {output, control, latency}) lilv_node_free(node);
+    // No factory preset gives the output a value.
+    for (const auto& presetURI : world.presetURIs()) {
+        LilvNode* preset = lilv_new_uri(world.world(), presetURI.c_str());
+        lilv_world_load_resource(world.world(), preset);
+        LilvState* state = lilv_state_new_from_world(world.world(), world.urids().mapFeatureData(), preset);
+        ASSERT_NE(state, nullptr) << presetURI;
+        std::vector<std::string> symbols;
+        lilv_state_emit_port_values(
+            state,
+            [](const char* symbol, void* user, const void*, std::uint32_t, std::uint32_t) {
+                static_cast<std::vector<std::string>*>(user)->emplace_back(symbol);
+            },
+            &symbols);
+        EXPECT_EQ(symbols.size(), kHostParameterCount) << presetURI;
+        EXPECT_EQ(std::count(symbols.begin(), symbols.end(), lv2identity::kLatencySymbol), 0) << presetURI;
+        lilv_state_free(state);
+        lilv_node_free(preset);
+    }
 }
 
 TEST(LV2Bundle, TheTreeOfAFreshInstanceAndOfARestoredEmptyStateHoldsThePortDefaultsInPortOrder) {

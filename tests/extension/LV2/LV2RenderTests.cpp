@@ -2,6 +2,7 @@
 // sequencer, long blocks, two instances, unknown events, and no allocation on the way.
 
 #include "app/Audio/HostParameterOrder.hpp"
+#include "extension/LV2/LV2Identity.hpp"
 #include "Envelope.hpp"
 #include "StdoutToFile.hpp"
 #include "support/AllocationCounter.hpp"
@@ -270,6 +271,38 @@ TEST(LV2Render, EachNoteOfABlockStartsAtItsOwnFramePlusTheEndLimitersLookAhead) 
                 std::find_if(left.begin(), left.end(), [](float s) { return s != 0.0f; }) - left.begin());
             EXPECT_GE(sounded + 1, frame + lookAhead) << "a note at frame " << frame << " at " << rate << " Hz";
             EXPECT_LE(sounded, frame + lookAhead + 1) << "a note at frame " << frame << " at " << rate << " Hz";
+        }
+    }
+}
+
+// The latency the plug-in reports to the host after each run is the delay the audio shows: a
+// note sounds that many frames after its own frame, at any rate, so a host that moves the
+// output earlier by it puts the note back where the event was.
+TEST(LV2Render, TheLatencyPortReportsAfterEachRunTheDelayANoteSoundsAfterItsFrame) {
+    LV2World world;
+    constexpr std::uint32_t kHostBlock = 512;
+    for (const double rate : {44100.0, 48000.0, 96000.0}) {
+        for (const std::uint32_t frame : {0u, 300u}) {
+            LV2Instance instance(world, rate);
+            ASSERT_NE(instance.instance(), nullptr);
+            ASSERT_TRUE(instance.controlOutput(lv2identity::kLatencySymbol)) << "no latency port";
+            instance.run(kHostBlock);
+            ASSERT_EQ(peak(instance.left(kHostBlock)), 0.0f) << "silence before the note";
+            const float reported = *instance.controlOutput(lv2identity::kLatencySymbol);
+            ASSERT_TRUE(std::isfinite(reported)) << "run wrote no latency at " << rate << " Hz";
+            EXPECT_EQ(reported, std::round(reported)) << "a whole number of frames";
+            instance.queueMIDI(frame, {0x90, 60, 100});
+            std::vector<float> left;
+            for (int block = 0; block < 2; ++block) {
+                instance.run(kHostBlock);
+                EXPECT_EQ(*instance.controlOutput(lv2identity::kLatencySymbol), reported) << "block " << block;
+                const auto out = instance.left(kHostBlock);
+                left.insert(left.end(), out.begin(), out.end());
+            }
+            const auto onset = std::find_if(left.begin(), left.end(), [](float s) { return s != 0.0f; });
+            ASSERT_NE(onset, left.end()) << "the note sounds at " << rate << " Hz";
+            const double delay = static_cast<double>(onset - left.begin()) - frame;
+            EXPECT_NEAR(reported, delay, 1.0) << "a note at frame " << frame << " at " << rate << " Hz";
         }
     }
 }

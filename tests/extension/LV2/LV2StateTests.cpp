@@ -269,7 +269,7 @@ TEST(LV2State, SessionsWithEveryPortAtARandomValueRestoreThroughLilvToTheSameVal
     LV2World world;
     const LilvPlugin* plugin = world.plugin();
     ASSERT_NE(plugin, nullptr);
-    std::vector<float> minimum(kHostParameterCount + 3), maximum(kHostParameterCount + 3);
+    std::vector<float> minimum(lilv_plugin_get_num_ports(plugin)), maximum(lilv_plugin_get_num_ports(plugin));
     lilv_plugin_get_port_ranges_float(plugin, minimum.data(), maximum.data(), nullptr);
     // The ports whose values name something (the sounds) offer them as scale points; any
     // other port takes any number of its range.

@@ -1,5 +1,7 @@
 #include "framework/Common/Nodes/Effects/Dynamics/PeakLimiter/VLPeakLimiter.hpp"
 
+#include "platform/avfaudio/PeakLimiterDSP.hpp"
+
 namespace {
 
 enum Parameter : AudioUnitParameterID { attackTime = 0, decayTime = 1, preGainId = 2 };
@@ -28,3 +30,8 @@ void VLPeakLimiter::setDecayDuration(double value) {
 }
 
 void VLPeakLimiter::setPreGain(double value) { au().setClamped(preGain_, value, -40.0, 40.0, preGainId, "preGain"); }
+
+std::uint32_t VLPeakLimiter::lookAheadFrames(double sampleRate) const {
+    // The unit holds the attack as its 32-bit parameter value.
+    return platform::PeakLimiterDSP::lookAheadFrames(static_cast<float>(attackDuration_), sampleRate);
+}

@@ -3,6 +3,8 @@
 #include "framework/Common/Nodes/AUEffect.hpp"
 #include "framework/Common/Nodes/VLCrossfadeWrapper.hpp"
 
+#include <cstdint>
+
 // A node over the platform's peak limiter ('aufx' 'lmtr' 'appl'), with a dry/wet mix made
 // by the wrapper's internal mixers.
 //
@@ -22,6 +24,9 @@ public:
     void setDecayDuration(double value);
     double preGain() const { return preGain_; }
     void setPreGain(double value);
+
+    // The frames its output lags its input at `sampleRate`: it looks ahead by its attack time.
+    std::uint32_t lookAheadFrames(double sampleRate) const;
 
 private:
     double attackDuration_;
