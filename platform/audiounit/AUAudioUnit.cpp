@@ -180,25 +180,32 @@ OSStatus AUAudioUnit::render(AudioUnitRenderActionFlags* actionFlags, const Audi
     if (frameCount > maximumFramesToRender_) return AUStatus::tooManyFramesToProcess;
     if (outputData == nullptr || timestamp == nullptr) return AUStatus::paramErr;
     // Announce the list held before reading it again, so a removal that replaced it
-    // meanwhile either is seen here or waits for this call to finish.
+    // meanwhile either is seen here or waits for this call to finish. A unit without
+    // observers holds no list and announces nothing.
     const ObserverList* observers = observers_.load(std::memory_order_seq_cst);
-    for (;;) {
-        observersInUse_.store(observers, std::memory_order_seq_cst);
-        const ObserverList* again = observers_.load(std::memory_order_seq_cst);
-        if (again == observers) break;
-        observers = again;
+    if (observers) {
+        for (;;) {
+            observersInUse_.store(observers, std::memory_order_seq_cst);
+            const ObserverList* again = observers_.load(std::memory_order_seq_cst);
+            if (again == observers) break;
+            observers = again;
+        }
     }
-    AudioUnitRenderActionFlags flags = actionFlags ? *actionFlags : 0;
-    notifyObservers(observers, flags | kAudioUnitRenderAction_PreRender, *timestamp, frameCount, outputBusNumber,
-                    outputData);
+    if (observers) {
+        const AudioUnitRenderActionFlags flags = actionFlags ? *actionFlags : 0;
+        notifyObservers(observers, flags | kAudioUnitRenderAction_PreRender, *timestamp, frameCount,
+                        outputBusNumber, outputData);
+    }
     const AURenderEvent* events =
         schedule_.beginCycle(static_cast<AUEventSampleTime>(timestamp->mSampleTime), frameCount);
     const OSStatus status = internalRender(actionFlags, timestamp, frameCount, outputBusNumber, outputData, events,
                                            pullInputBlock);
-    flags = actionFlags ? *actionFlags : 0;
-    notifyObservers(observers, flags | kAudioUnitRenderAction_PostRender, *timestamp, frameCount, outputBusNumber,
-                    outputData);
-    observersInUse_.store(nullptr, std::memory_order_seq_cst);
+    if (observers) {
+        const AudioUnitRenderActionFlags flags = actionFlags ? *actionFlags : 0;
+        notifyObservers(observers, flags | kAudioUnitRenderAction_PostRender, *timestamp, frameCount,
+                        outputBusNumber, outputData);
+        observersInUse_.store(nullptr, std::memory_order_seq_cst);
+    }
     return status;
 }
 

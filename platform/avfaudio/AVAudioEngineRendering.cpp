@@ -70,7 +70,11 @@ std::expected<std::unique_ptr<platform::RenderPlan>, Error> AVAudioEngine::build
     }
 
     // Buffers: one aligned block per output channel of every scheduled node.
-    const std::size_t stride = (plan->maximumFrames + kChannelAlignment - 1) / kChannelAlignment * kChannelAlignment;
+    // One aligned block more than the frames need: a stride of a large power of two would put
+    // the start of every buffer into the same few cache sets, and a short cycle, which touches
+    // only those starts, would then evict its own buffers.
+    const std::size_t stride =
+        (plan->maximumFrames + kChannelAlignment - 1) / kChannelAlignment * kChannelAlignment + kChannelAlignment;
     std::vector<AVAudioChannelCount> channels(order.size());
     std::size_t totalChannels = 0;
     for (std::size_t i = 0; i < order.size(); ++i) {
