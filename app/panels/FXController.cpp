@@ -53,10 +53,8 @@ void arrangeCompact(const FXController& panel, const CompactViews& views, pv::Ar
     arrangement.placeWithCaption(panel.lfo2AmountKnob.lock(), CGRect(76, kKnobY, kKnob, kKnob));
     arrangement.place(panel.lfo2WaveContainer.lock(), CGRect(128, 28, 128, 40));
     arrangement.place(panel.lfo2WavePicker.lock(), CGRect(4, 2, 120, 36));
-    arrangement.place(views.modeCaption.lock(), CGRect(268, 26, 114, 14));
-    arrangement.place(views.modeMinus.lock(), CGRect(268, 42, 24, 26));
-    arrangement.place(panel.lfoModeStepper.lock(), CGRect(294, 42, 62, 26));
-    arrangement.place(views.modePlus.lock(), CGRect(358, 42, 24, 26));
+    pv::arrangeStepper(arrangement, views.modeCaption.lock(), views.modeMinus.lock(), panel.lfoModeStepper.lock(),
+                       views.modePlus.lock(), {268, 42}, 24, 62);
     arrangement.place(views.destinationsCaption.lock(), CGRect(394, 26, 232, 14));
     arrangement.place(panel.lfo2Dest1Button.lock(), CGRect(394, 42, 114, 26));
     arrangement.place(panel.lfo2Dest2Button.lock(), CGRect(512, 42, 114, 26));
@@ -197,16 +195,12 @@ void FXController::loadView() {
 
     // A panel area smaller than the design gets the compact arrangement, laid out anew at each
     // layout pass (the top margin above follows the width).
-    auto arrangement = std::make_shared<pv::Arrangement>();
-    arrangement->capture(*root);
     std::weak_ptr<UIView> weakContent = content;
-    root->layOut = [weak, weakContent, arrangement, compact](UIView& view) {
+    pv::installCompactArrangement(*root, [weak, weakContent, compact](pv::Arrangement& arrangement, const UIView&) {
         auto self = weak.lock();
         auto boxes = weakContent.lock();
-        if (!self || !boxes) return;
-        if (pv::isCompactArea(view.bounds().size)) arrangeCompact(*self, compact, *arrangement, boxes->bounds().width());
-        else arrangement->restore();
-    };
+        if (self && boxes) arrangeCompact(*self, compact, arrangement, boxes->bounds().width());
+    });
 }
 
 void FXController::viewDidLoad() {

@@ -67,20 +67,14 @@ void LFOController::loadView() {
 
     // In a panel area smaller than the design the slot table keeps above the frame's bottom
     // edge and the title beside the DONE button.
-    auto arrangement = std::make_shared<pv::Arrangement>();
-    arrangement->capture(*root);
-    root->layOut = [weak, arrangement](UIView& view) {
+    pv::installCompactArrangement(*root, [weak](pv::Arrangement& arrangement, const UIView&) {
         auto self = weak.lock();
         if (!self) return;
-        if (!pv::isCompactArea(view.bounds().size)) {
-            arrangement->restore();
-            return;
-        }
         const CGSize frame = self->containerView.lock()->bounds().size;
         const CGSize bar = self->headerView.lock()->bounds().size;
-        arrangement->place(self->titleLFODestination.lock(), CGRect(16, 10, std::max<CGFloat>(0, bar.width - 146), 20));
-        arrangement->place(self->LFOsTableView.lock(), CGRect(8, 48, 200, std::max<CGFloat>(0, frame.height - 56)));
-    };
+        arrangement.place(self->titleLFODestination.lock(), CGRect(16, 10, std::max<CGFloat>(0, bar.width - 146), 20));
+        arrangement.place(self->LFOsTableView.lock(), CGRect(8, 48, 200, std::max<CGFloat>(0, frame.height - 56)));
+    });
 }
 
 void LFOController::viewDidLoad() {

@@ -197,17 +197,13 @@ void MainController::loadView() {
 
     // A panel area smaller than the design gets the compact arrangement, laid out anew at each
     // layout pass (the margins above follow the width).
-    auto arrangement = std::make_shared<pv::Arrangement>();
-    arrangement->capture(*root);
     std::weak_ptr<MainController> weak = std::static_pointer_cast<MainController>(shared_from_this());
     std::weak_ptr<UIView> weakContent = content;
-    root->layOut = [weak, weakContent, arrangement](UIView& view) {
+    pv::installCompactArrangement(*root, [weak, weakContent](pv::Arrangement& arrangement, const UIView&) {
         auto self = weak.lock();
         auto boxes = weakContent.lock();
-        if (!self || !boxes) return;
-        if (pv::isCompactArea(view.bounds().size)) arrangeCompact(*self, *arrangement, boxes->bounds().width());
-        else arrangement->restore();
-    };
+        if (self && boxes) arrangeCompact(*self, arrangement, boxes->bounds().width());
+    });
 }
 
 void MainController::viewWillAppear(bool animated) {

@@ -211,14 +211,9 @@ void MoreController::loadView() {
 
     // A panel area smaller than the design gets the compact arrangement, laid out anew at each
     // layout pass.
-    auto arrangement = std::make_shared<pv::Arrangement>();
-    arrangement->capture(*root);
-    root->layOut = [weak, compact, arrangement](UIView& view) {
-        auto self = weak.lock();
-        if (!self) return;
-        if (pv::isCompactArea(view.bounds().size)) arrangeCompact(*self, compact, *arrangement, view.bounds().width());
-        else arrangement->restore();
-    };
+    pv::installCompactArrangement(*root, [weak, compact](pv::Arrangement& arrangement, const UIView& view) {
+        if (auto self = weak.lock()) arrangeCompact(*self, compact, arrangement, view.bounds().width());
+    });
 }
 
 void MoreController::viewDidLoad() {

@@ -85,6 +85,26 @@ void Arrangement::restore() {
     moved_.clear();
 }
 
+void installCompactArrangement(ArrangedView& root, std::function<void(Arrangement&, const UIView&)> arrange) {
+    auto arrangement = std::make_shared<Arrangement>();
+    arrangement->capture(root);
+    root.layOut = [arrangement, arrange = std::move(arrange)](UIView& view) {
+        if (isCompactArea(view.bounds().size)) arrange(*arrangement, view);
+        else arrangement->restore();
+    };
+}
+
+void arrangeStepper(Arrangement& arrangement, const std::shared_ptr<UIView>& caption,
+                    const std::shared_ptr<UIView>& minus, const std::shared_ptr<UIView>& value,
+                    const std::shared_ptr<UIView>& plus, CGPoint origin, CGFloat buttonWidth, CGFloat valueWidth) {
+    constexpr CGFloat kHeight = 26, kGap = 2;
+    const CGFloat x = origin.x, y = origin.y;
+    arrangement.place(caption, CGRect(x, y - 16, 2 * (buttonWidth + kGap) + valueWidth, kCaptionHeight));
+    arrangement.place(minus, CGRect(x, y, buttonWidth, kHeight));
+    arrangement.place(value, CGRect(x + buttonWidth + kGap, y, valueWidth, kHeight));
+    arrangement.place(plus, CGRect(x + buttonWidth + valueWidth + 2 * kGap, y, buttonWidth, kHeight));
+}
+
 CGRect captionFrame(const CGRect& frame) {
     return CGRect(frame.minX() - 10, frame.maxY() + 2, frame.width() + 20, kCaptionHeight);
 }

@@ -67,6 +67,11 @@ private:
     std::vector<const UIView*> moved_;
 };
 
+// Takes the frames of `root`'s views as the design ones and, at each layout pass, lays the
+// compact arrangement (`arrange`, given the root) over them while the root is smaller than the
+// design, or puts them back otherwise. `arrange` holds its panel weakly.
+void installCompactArrangement(ArrangedView& root, std::function<void(Arrangement&, const UIView&)> arrange);
+
 // The frame of the caption below a control at `frame`.
 CGRect captionFrame(const CGRect& frame);
 
@@ -74,6 +79,12 @@ CGRect captionFrame(const CGRect& frame);
 // on a phone to the width its text takes at `size` (centred where it stood), so the fitted
 // size comes to `size` at every appearance; the label itself shrinks its text to its width.
 void fitReferenceLabel(Arrangement& arrangement, const std::shared_ptr<UILabel>& label, CGFloat size);
+
+// Places, for a compact arrangement, a stepper's row at `x`, `y`: its minus button, its value
+// and its plus button side by side, 26 points high, and its caption above them across the row.
+void arrangeStepper(Arrangement& arrangement, const std::shared_ptr<UIView>& caption,
+                    const std::shared_ptr<UIView>& minus, const std::shared_ptr<UIView>& value,
+                    const std::shared_ptr<UIView>& plus, CGPoint origin, CGFloat buttonWidth, CGFloat valueWidth);
 
 // The compact size of the switches at the top right of a box.
 inline constexpr CGSize kCompactSwitchSize{44, 20};

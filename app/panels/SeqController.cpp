@@ -63,14 +63,10 @@ void arrangeCompact(const SeqController& panel, const CompactSeqViews& views, pv
     arrangement.place(panel.labelDivision.lock(), CGRect(92, 4, 110, 14));
     arrangement.placeWithCaption(panel.seqDivisionKnob.lock(), CGRect(106, 18, kKnob, kKnob));
     arrangement.placeWithCaption(panel.seqGateKnob.lock(), CGRect(162, 18, kKnob, kKnob));
-    arrangement.place(views.stepsCaption.lock(), CGRect(216, 8, 116, 14));
-    arrangement.place(views.stepsMinus.lock(), CGRect(216, 26, 26, 26));
-    arrangement.place(panel.seqStepsStepper.lock(), CGRect(244, 26, 60, 26));
-    arrangement.place(views.stepsPlus.lock(), CGRect(306, 26, 26, 26));
-    arrangement.place(views.destinationCaption.lock(), CGRect(346, 8, 150, 14));
-    arrangement.place(views.destinationMinus.lock(), CGRect(346, 26, 26, 26));
-    arrangement.place(panel.seqDestinationStepper.lock(), CGRect(374, 26, 94, 26));
-    arrangement.place(views.destinationPlus.lock(), CGRect(470, 26, 26, 26));
+    pv::arrangeStepper(arrangement, views.stepsCaption.lock(), views.stepsMinus.lock(), panel.seqStepsStepper.lock(),
+                       views.stepsPlus.lock(), {216, 26}, 26, 60);
+    pv::arrangeStepper(arrangement, views.destinationCaption.lock(), views.destinationMinus.lock(),
+                       panel.seqDestinationStepper.lock(), views.destinationPlus.lock(), {346, 26}, 26, 94);
     arrangement.placeWithCaption(panel.lockSequenceToggle.lock(), CGRect(522, 26, pv::kCompactSwitchSize.width, 20));
     arrangement.placeWithCaption(panel.freeRunningToggle.lock(), CGRect(592, 26, pv::kCompactSwitchSize.width, 20));
     arrangement.place(views.reset.lock(), CGRect(662, 23, 100, 26));
@@ -177,14 +173,9 @@ void SeqController::loadView() {
 
     // A panel area smaller than the design gets the compact arrangement, laid out anew at each
     // layout pass.
-    auto arrangement = std::make_shared<pv::Arrangement>();
-    arrangement->capture(*root);
-    root->layOut = [weak, compact, arrangement](UIView& view) {
-        auto self = weak.lock();
-        if (!self) return;
-        if (pv::isCompactArea(view.bounds().size)) arrangeCompact(*self, compact, *arrangement, view.bounds().width());
-        else arrangement->restore();
-    };
+    pv::installCompactArrangement(*root, [weak, compact](pv::Arrangement& arrangement, const UIView& view) {
+        if (auto self = weak.lock()) arrangeCompact(*self, compact, arrangement, view.bounds().width());
+    });
 }
 
 void SeqController::viewDidLoad() {
