@@ -33,6 +33,56 @@ constexpr CGFloat kDestinationFontSize = 13;
 
 std::string upperName(BaseParameter parameter) { return LFOController::upperCased(displayName(parameter)); }
 
+// The LFO box's views that have no outlet, placed by the compact arrangement.
+struct CompactViews {
+    std::weak_ptr<UIView> modeCaption, modeMinus, modePlus, destinationsCaption, snapbackCaption;
+};
+
+// The compact arrangement, in a content view `width` points wide: the LFO 2 box across the
+// upper row, its controls side by side; the delay, quick tune and phaser boxes below it.
+void arrangeCompact(const FXController& panel, const CompactViews& views, pv::Arrangement& arrangement, CGFloat width) {
+    constexpr CGFloat kKnob = 34, kKnobY = 24, kRowHeight = 78, kGap = 8, kMargin = 16;
+    const CGFloat inner = std::max<CGFloat>(0, width - 2 * kMargin);
+    const auto lfoBox = panel.lfo2RateKnob.lock()->superview();
+    arrangement.place(lfoBox, CGRect(kMargin, 0, inner, kRowHeight));
+    arrangement.place(lfoBox->subviews().front(), CGRect(8, 4, 100, kTitleHeight));
+    arrangement.place(panel.lfo2Toggle.lock(),
+                      CGRect(inner - 8 - pv::kCompactSwitchSize.width, 4, pv::kCompactSwitchSize.width,
+                             pv::kCompactSwitchSize.height));
+    arrangement.placeWithCaption(panel.lfo2RateKnob.lock(), CGRect(16, kKnobY, kKnob, kKnob));
+    arrangement.placeWithCaption(panel.lfo2AmountKnob.lock(), CGRect(76, kKnobY, kKnob, kKnob));
+    arrangement.place(panel.lfo2WaveContainer.lock(), CGRect(128, 28, 128, 40));
+    arrangement.place(panel.lfo2WavePicker.lock(), CGRect(4, 2, 120, 36));
+    pv::arrangeStepper(arrangement, views.modeCaption.lock(), views.modeMinus.lock(), panel.lfoModeStepper.lock(),
+                       views.modePlus.lock(), {268, 42}, 24, 62);
+    arrangement.place(views.destinationsCaption.lock(), CGRect(394, 26, 232, 14));
+    arrangement.place(panel.lfo2Dest1Button.lock(), CGRect(394, 42, 114, 26));
+    arrangement.place(panel.lfo2Dest2Button.lock(), CGRect(512, 42, 114, 26));
+    arrangement.place(panel.snapbackToggle.lock(), CGRect(640, 44, pv::kCompactSwitchSize.width, 22));
+    arrangement.place(views.snapbackCaption.lock(), CGRect(688, 48, 64, 14));
+
+    // The lower row: the delay and the phaser share what the quick tune box leaves.
+    constexpr CGFloat kTuneWidth = 180, kTop = kRowHeight + 6;
+    const CGFloat share = std::max<CGFloat>(0, (inner - kTuneWidth - 2 * kGap) / 2);
+    pv::arrangeKnobBox(arrangement, panel.delayTimeKnob.lock()->superview(), CGRect(kMargin, kTop, share, kRowHeight),
+                       panel.delayToggle.lock(),
+                       {panel.delayTimeKnob.lock(), panel.delayFeedbackKnob.lock(), panel.delayMixKnob.lock()}, kKnob,
+                       kKnobY);
+    const auto tune = panel.globalTuningKnob.lock()->superview();
+    arrangement.place(tune, CGRect(kMargin + share + kGap, kTop, kTuneWidth, kRowHeight));
+    arrangement.place(tune->subviews().front(), CGRect(8, 4, kTuneWidth - 16, kTitleHeight));
+    arrangement.placeWithCaption(panel.globalTuningKnob.lock(), CGRect(22, kKnobY, kKnob, kKnob));
+    for (const auto& fox : {panel.walkImage.lock(), panel.runImage.lock(), panel.stopImage.lock()})
+        arrangement.place(fox, CGRect(76, 26, 88, 46));
+    pv::arrangeKnobBox(arrangement, panel.phaserSpeedKnob.lock()->superview(),
+                       CGRect(kMargin + share + kTuneWidth + 2 * kGap, kTop, share, kRowHeight), panel.phaserToggle.lock(),
+                       {panel.phaserSpeedKnob.lock(), panel.phaserFeedbackKnob.lock(), panel.phaserNotchKnob.lock()},
+                       kKnob, kKnobY);
+    const CGFloat half = std::max<CGFloat>(0, (inner - kGap) / 2);
+    arrangement.place(panel.topDivider1.lock(), CGRect(kMargin, 6, half, 1));
+    arrangement.place(panel.topDivider2.lock(), CGRect(kMargin + half + kGap, 6, half, 1));
+}
+
 } // namespace
 
 std::vector<std::shared_ptr<ParameterController>> FXController::boundControls() const {
@@ -93,10 +143,11 @@ void FXController::loadView() {
     auto wave = UIView::fromArchive<LFOWavePicker>(NSCoder{{"frame", CGRect(4, 2, 152, 36)}});
     waveBox->addSubview(wave);
     lfo2WavePicker = wave;
-    pv::addCaption(*lfo, CGRect(356, 34, 130, 14), "Mode");
-    pv::addButton(*lfo, CGRect(356, 52, 26, 28), "-", act(&FXController::minusLFOModeTouchDown), true);
+    CompactViews compact;
+    compact.modeCaption = pv::addCaption(*lfo, CGRect(356, 34, 130, 14), "Mode");
+    compact.modeMinus = pv::addButton(*lfo, CGRect(356, 52, 26, 28), "-", act(&FXController::minusLFOModeTouchDown), true);
     lfoModeStepper = pv::addStepLabel(*lfo, CGRect(384, 52, 76, 28));
-    pv::addButton(*lfo, CGRect(462, 52, 26, 28), "+", act(&FXController::plusLFOModeTouchDown), true);
+    compact.modePlus = pv::addButton(*lfo, CGRect(462, 52, 26, 28), "+", act(&FXController::plusLFOModeTouchDown), true);
     for (auto [outlet, x, tap] : {std::tuple{&lfo2Dest1Button, 184.0, &FXController::lfo2Dest1Tapped},
                                   std::tuple{&lfo2Dest2Button, 344.0, &FXController::lfo2Dest2Tapped}}) {
         auto button = UIView::fromArchive<ParameterTextButton>(NSCoder{{"frame", CGRect(x - 10, 120, 150, 30)}});
@@ -110,9 +161,9 @@ void FXController::loadView() {
         lfo->addSubview(button);
         *outlet = button;
     }
-    pv::addCaption(*lfo, CGRect(174, 102, 310, 14), "Destinations");
+    compact.destinationsCaption = pv::addCaption(*lfo, CGRect(174, 102, 310, 14), "Destinations");
     snapbackToggle = pv::addToggle(*lfo, CGRect(22, 136, 56, 24));
-    pv::addCaption(*lfo, CGRect(84, 141, 80, 14), "Snapback");
+    compact.snapbackCaption = pv::addCaption(*lfo, CGRect(84, 141, 80, 14), "Snapback");
 
     auto delay = pv::addBox(*content, CGRect(528, 0, 480, 180));
     pv::addTitle(*delay, CGRect(12, 6, 140, kTitleHeight), "DELAY");
@@ -141,6 +192,15 @@ void FXController::loadView() {
     NSLayoutConstraint::activate({topConstraint, content->leadingAnchor().constraint(root->leadingAnchor()),
                                   content->trailingAnchor().constraint(root->trailingAnchor()),
                                   content->bottomAnchor().constraint(root->bottomAnchor())});
+
+    // A panel area smaller than the design gets the compact arrangement, laid out anew at each
+    // layout pass (the top margin above follows the width).
+    std::weak_ptr<UIView> weakContent = content;
+    pv::installCompactArrangement(*root, [weak, weakContent, compact](pv::Arrangement& arrangement, const UIView&) {
+        auto self = weak.lock();
+        auto boxes = weakContent.lock();
+        if (self && boxes) arrangeCompact(*self, compact, arrangement, boxes->bounds().width());
+    });
 }
 
 void FXController::viewDidLoad() {

@@ -64,6 +64,17 @@ void LFOController::loadView() {
     };
     container->addSubview(grid);
     LFODestinationCollectionView = grid;
+
+    // In a panel area smaller than the design the slot table keeps above the frame's bottom
+    // edge and the title beside the DONE button.
+    pv::installCompactArrangement(*root, [weak](pv::Arrangement& arrangement, const UIView&) {
+        auto self = weak.lock();
+        if (!self) return;
+        const CGSize frame = self->containerView.lock()->bounds().size;
+        const CGSize bar = self->headerView.lock()->bounds().size;
+        arrangement.place(self->titleLFODestination.lock(), CGRect(16, 10, std::max<CGFloat>(0, bar.width - 146), 20));
+        arrangement.place(self->LFOsTableView.lock(), CGRect(8, 48, 200, std::max<CGFloat>(0, frame.height - 56)));
+    });
 }
 
 void LFOController::viewDidLoad() {

@@ -15,6 +15,7 @@
 #include "platform/uikit/UIImageView.hpp"
 #include "platform/uikit/UITapGestureRecognizer.hpp"
 
+#include <algorithm>
 #include <array>
 
 using P = BaseParameter;
@@ -23,10 +24,70 @@ namespace pv = panel_views;
 namespace {
 
 constexpr CGFloat kCompactWidth = 812;
+// The text size the phone's fitted fonts come to in the compact arrangement.
+constexpr CGFloat kCompactTextSize = 10;
 
 // The description texts that stand for "no description": the logo shows instead.
 bool isPlaceholderDescription(const std::string& text) {
     return text.empty() || text == "Primara Pixtorn Preset" || text == "Your Preset" || text == "Primara Pixtorn";
+}
+
+// The compact arrangement, in a content view `width` points wide: two rows of boxes, the
+// master, filter, crush and fire boxes with the logo beside them above; reverb, auto-pan and
+// tremolo with the waveform beside them below.
+void arrangeCompact(const MainController& panel, pv::Arrangement& arrangement, CGFloat width) {
+    constexpr CGFloat kKnob = 36, kKnobY = 26, kRowHeight = 84, kGap = 8;
+    constexpr CGFloat kTop = 4, kBottom = kTop + kRowHeight + 4;
+    const auto box = [](const auto& outlet) { return outlet.lock()->superview(); };
+    const auto knobs = [](std::initializer_list<std::shared_ptr<UIView>> list) {
+        return std::vector<std::shared_ptr<UIView>>(list);
+    };
+    CGFloat x = 0;
+    const auto next = [&](CGFloat boxWidth, CGFloat y) {
+        const CGRect frame(x, y, boxWidth, kRowHeight);
+        x += boxWidth + kGap;
+        return frame;
+    };
+    const auto master = box(panel.mainVolumeKnob);
+    pv::arrangeKnobBox(arrangement, master, next(184, kTop), panel.monoToggle.lock(),
+                       knobs({panel.mainVolumeKnob.lock(), panel.limiterLevelKnob.lock(), panel.glideKnob.lock()}),
+                       kKnob, kKnobY);
+    // The title leaves room for "Mono" beside the switch.
+    const CGRect monoSwitch = panel.monoToggle.lock()->frame();
+    const auto& masterViews = master->subviews();
+    const auto mono = std::find(masterViews.begin(), masterViews.end(), panel.monoToggle.lock());
+    if (mono != masterViews.end() && std::next(mono) != masterViews.end())
+        arrangement.place(*std::next(mono), CGRect(monoSwitch.minX() - 44, 7, 40, 14));
+    arrangement.place(masterViews.front(), CGRect(8, 4, monoSwitch.minX() - 60, 20));
+    pv::arrangeKnobBox(arrangement, box(panel.cutoffKnob), next(124, kTop), nullptr,
+                       knobs({panel.cutoffKnob.lock(), panel.rezKnob.lock()}), kKnob, kKnobY);
+    pv::arrangeKnobBox(arrangement, box(panel.crusherAmountKnob), next(130, kTop), panel.crusherToggle.lock(),
+                       knobs({panel.crusherAmountKnob.lock()}), kKnob, kKnobY);
+    arrangement.place(panel.bitRateStepParamLabel.lock(), CGRect(64, 30, 48, 26));
+    pv::arrangeKnobBox(arrangement, box(panel.distortionAmountKnob), next(130, kTop), panel.distortionToggle.lock(),
+                       knobs({panel.distortionAmountKnob.lock()}), kKnob, kKnobY);
+    // The logo (or the description) in the rest of the upper row.
+    const CGFloat rest = std::max<CGFloat>(0, width - x);
+    const CGFloat logoWidth = std::min<CGFloat>(160, rest);
+    arrangement.place(panel.logoImageInfoText.lock(),
+                      CGRect(x + (rest - logoWidth) / 2, kTop + (kRowHeight - 20) / 2, logoWidth, 20));
+    arrangement.place(panel.labelInfoTextDisplay.lock(), CGRect(x, kTop + (kRowHeight - 20) / 2, rest, 20));
+
+    x = 0;
+    pv::arrangeKnobBox(arrangement, box(panel.verbSizeKnob), next(184, kBottom), panel.verbToggle.lock(),
+                       knobs({panel.verbSizeKnob.lock(), panel.verbLoCutKnob.lock(), panel.verbMixKnob.lock()}), kKnob,
+                       kKnobY);
+    pv::arrangeKnobBox(arrangement, box(panel.autoPanRateKnob), next(124, kBottom), nullptr,
+                       knobs({panel.autoPanRateKnob.lock(), panel.autoPanDepthKnob.lock()}), kKnob, kKnobY);
+    pv::fitReferenceLabel(arrangement, panel.labelAutoPan.lock(), kCompactTextSize);
+    pv::arrangeKnobBox(arrangement, box(panel.tremoloRateKnob), next(124, kBottom), nullptr,
+                       knobs({panel.tremoloRateKnob.lock(), panel.tremoloDepthKnob.lock()}), kKnob, kKnobY);
+    // The waveform fills the rest of the lower row.
+    const auto container = panel.fftContainer.lock();
+    const CGFloat plotWidth = std::max<CGFloat>(16, width - x);
+    arrangement.place(container->superview(), CGRect(x, kBottom, plotWidth, kRowHeight));
+    arrangement.place(container, CGRect(8, 8, plotWidth - 16, kRowHeight - 16));
+    arrangement.place(panel.fftLinePlaceHolder.lock(), CGRect(8, kRowHeight / 2, plotWidth - 16, 1));
 }
 
 } // namespace
@@ -133,6 +194,16 @@ void MainController::loadView() {
     mainRightConstraint = content->trailingAnchor().constraint(root->trailingAnchor(), -16);
     NSLayoutConstraint::activate({mainLeftConstraint, mainRightConstraint, content->topAnchor().constraint(root->topAnchor()),
                                   content->bottomAnchor().constraint(root->bottomAnchor())});
+
+    // A panel area smaller than the design gets the compact arrangement, laid out anew at each
+    // layout pass (the margins above follow the width).
+    std::weak_ptr<MainController> weak = std::static_pointer_cast<MainController>(shared_from_this());
+    std::weak_ptr<UIView> weakContent = content;
+    pv::installCompactArrangement(*root, [weak, weakContent](pv::Arrangement& arrangement, const UIView&) {
+        auto self = weak.lock();
+        auto boxes = weakContent.lock();
+        if (self && boxes) arrangeCompact(*self, arrangement, boxes->bounds().width());
+    });
 }
 
 void MainController::viewWillAppear(bool animated) {
@@ -148,6 +219,8 @@ void MainController::viewDidAppear(bool animated) {
     const CGFloat width = view()->frame().width();
     if (pv::isPhone()) {
         if (width <= kCompactWidth) {
+            // The reference label fits its text at the width the panel's arrangement gives it.
+            view()->layoutIfNeeded();
             const CGFloat size = labelAutoPan.lock()->fontSizeToFitWidth();
             pv::setLabelFontSizes(view(), size, size + 1);
         }
@@ -226,6 +299,8 @@ void MainController::createOutputPlot() {
     outputPlot->setColor(UIColor(0.9333, 0.9333, 0.9529, 1));
     outputPlot->setGain(1.4f);
     outputPlot->setShouldFill(true);
+    // It follows the container, which the panel's arrangement sizes for the panel area.
+    outputPlot->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);
     container->addSubview(outputPlot);
     auto tap = UIGestureRecognizer::create<UITapGestureRecognizer>();
     std::weak_ptr<MainController> weak = std::static_pointer_cast<MainController>(shared_from_this());

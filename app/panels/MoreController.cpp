@@ -16,6 +16,7 @@
 #include "platform/uikit/UIStoryboard.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 using P = BaseParameter;
@@ -36,6 +37,75 @@ std::string soundName(const std::vector<SFZDefinition>& sounds, double value) {
     const auto id = static_cast<std::int64_t>(value);
     const auto it = std::ranges::find_if(sounds, [id](const SFZDefinition& s) { return s.id == id; });
     return it == sounds.end() ? "n/a" : it->name;
+}
+
+// The text size the phone's fitted fonts come to in the compact arrangement (one point above
+// what the reference caption holds).
+constexpr CGFloat kCompactTextSize = 9;
+
+// The views of a layer's box that have no outlet, placed by the compact arrangement.
+struct CompactLayerViews {
+    std::weak_ptr<UIView> box, left, right, modeCaption, envelopeCaption;
+};
+
+// The compact arrangement, in a panel `width` points wide: a row for each layer (its sound
+// chooser and mode switch above, its voice knobs, oscillator and envelope knobs below) and
+// the mix box beside both rows.
+void arrangeCompact(const MoreController& panel, const std::array<CompactLayerViews, 2>& compact,
+                    pv::Arrangement& arrangement, CGFloat width) {
+    constexpr CGFloat kKnob = 34, kKnobY = 32, kPitch = 58, kRowHeight = 84, kMixWidth = 80, kMargin = 16;
+    const CGFloat rowWidth = std::max<CGFloat>(0, width - 2 * kMargin - kMixWidth - 8);
+    struct Layer {
+        std::shared_ptr<UIView> sound, mode, volume, semi, detune, pan, pwm, pwmBox, osc, wave;
+        std::array<std::shared_ptr<UIView>, 4> envelope;
+    };
+    const Layer layers[2] = {
+        {panel.layer1SoundButton.lock(), panel.layer1OscToggle.lock(), panel.layer1VolumeKnob.lock(),
+         panel.layer1SemiTuneKnob.lock(), panel.layer1DetuneKnob.lock(), panel.layer1PanKnob.lock(),
+         panel.layer1PWMKnob.lock(), panel.layer1PWMContainer.lock(), panel.layer1OscContainer.lock(),
+         panel.layer1OscWavePicker.lock(),
+         {panel.attackKnob.lock(), panel.decayKnob.lock(), panel.sustainKnob.lock(), panel.releaseKnob.lock()}},
+        {panel.layer2SoundButton.lock(), panel.layer2OscToggle.lock(), panel.layer2VolumeKnob.lock(),
+         panel.layer2SemiTuneKnob.lock(), panel.layer2DetuneKnob.lock(), panel.layer2PanKnob.lock(),
+         panel.layer2PWMKnob.lock(), panel.layer2PWMContainer.lock(), panel.layer2OscContainer.lock(),
+         panel.layer2OscWavePicker.lock(),
+         {panel.attack2Knob.lock(), panel.decay2Knob.lock(), panel.sustain2Knob.lock(), panel.release2Knob.lock()}},
+    };
+    for (std::size_t i = 0; i < 2; ++i) {
+        const Layer& layer = layers[i];
+        const CompactLayerViews& views = compact[i];
+        const auto box = views.box.lock();
+        if (!box) continue;
+        arrangement.place(box, CGRect(kMargin, 4 + static_cast<CGFloat>(i) * (kRowHeight + 4), rowWidth, kRowHeight));
+        arrangement.place(box->subviews().front(), CGRect(8, 8, 56, 16));
+        arrangement.place(views.left.lock(), CGRect(66, 4, 24, 24));
+        arrangement.place(layer.sound, CGRect(94, 4, 170, 24));
+        arrangement.place(views.right.lock(), CGRect(268, 4, 24, 24));
+        arrangement.place(layer.mode, CGRect(302, 5, pv::kCompactSwitchSize.width, 22));
+        arrangement.place(views.modeCaption.lock(), CGRect(350, 9, 64, 14));
+        CGFloat x = 14;
+        for (const auto& knob : {layer.volume, layer.semi, layer.detune, layer.pan}) {
+            arrangement.placeWithCaption(knob, CGRect(x, kKnobY, kKnob, kKnob));
+            x += kPitch;
+        }
+        arrangement.place(layer.pwmBox, CGRect(x - 10, kKnobY, kKnob + 20, kRowHeight - kKnobY));
+        arrangement.placeWithCaption(layer.pwm, CGRect(10, 0, kKnob, kKnob));
+        arrangement.place(layer.osc, CGRect(x + kKnob + 18, kKnobY + 2, 150, 40));
+        arrangement.place(layer.wave, CGRect(4, 4, 142, 32));
+        const CGFloat envelope = rowWidth - 4 * kPitch - 4;
+        arrangement.place(views.envelopeCaption.lock(), CGRect(envelope, 9, 4 * kPitch - 4, 14));
+        for (std::size_t j = 0; j < layer.envelope.size(); ++j)
+            arrangement.placeWithCaption(layer.envelope[j], CGRect(envelope + 10 + static_cast<CGFloat>(j) * kPitch,
+                                                                   kKnobY, kKnob, kKnob));
+    }
+    // The caption the phone's text size is fitted to holds its text at that size.
+    pv::fitReferenceLabel(arrangement, panel.labelRelease.lock(), kCompactTextSize);
+    const auto mix = panel.layerMixerKnob.lock()->superview();
+    arrangement.place(mix, CGRect(kMargin + rowWidth + 8, 4, kMixWidth, 2 * kRowHeight + 4));
+    arrangement.place(mix->subviews().front(), CGRect(8, 8, kMixWidth - 16, 16));
+    arrangement.placeWithCaption(panel.layerMixerKnob.lock(), CGRect((kMixWidth - kKnob) / 2, 40, kKnob, kKnob));
+    arrangement.placeWithCaption(panel.adsrLinkToggle.lock(),
+                                 CGRect((kMixWidth - pv::kCompactSwitchSize.width) / 2, 112, pv::kCompactSwitchSize.width, 22));
 }
 
 } // namespace
@@ -91,11 +161,14 @@ void MoreController::loadView() {
          &layer2OscWavePicker, &layer2OscContainer, &layer2PWMContainer, &MoreController::soundPickerTwoTapped,
          &MoreController::layer2LeftButton, &MoreController::layer2RightButton},
     };
+    std::array<CompactLayerViews, 2> compact;
     for (int i = 0; i < 2; ++i) {
         const LayerOutlets& o = layers[i];
         auto box = pv::addBox(*root, CGRect(16, 12 + i * 194, 870, 182));
         pv::addTitle(*box, CGRect(12, 6, 100, 16), i == 0 ? "LAYER 1" : "LAYER 2");
-        pv::addButton(*box, CGRect(12, 30, 30, 30), "<", act(o.left));
+        CompactLayerViews& c = compact[static_cast<std::size_t>(i)];
+        c.box = box;
+        c.left = pv::addButton(*box, CGRect(12, 30, 30, 30), "<", act(o.left));
         auto sound = UIView::fromArchive<ParameterTextButton>(NSCoder{{"frame", CGRect(46, 30, 220, 30)}});
         sound->setBackgroundColor(UIColor(0.08, 0.08, 0.09));
         sound->setTitleColor(UIColor(0.4, 0.9, 0.75), UIControlStateNormal);
@@ -105,8 +178,9 @@ void MoreController::loadView() {
         });
         box->addSubview(sound);
         *o.sound = sound;
-        pv::addButton(*box, CGRect(270, 30, 30, 30), ">", act(o.right));
+        c.right = pv::addButton(*box, CGRect(270, 30, 30, 30), ">", act(o.right));
         *o.mode = pv::addToggle(*box, CGRect(320, 32, 56, 26), "PCM / OSC");
+        c.modeCaption = box->subviews().back();
         *o.volume = pv::addKnob(*box, CGRect(16, 84, 56, 56), "Volume");
         *o.semi = pv::addKnob(*box, CGRect(90, 84, 56, 56), "Semi");
         *o.detune = pv::addKnob(*box, CGRect(164, 84, 56, 56), "Detune");
@@ -121,7 +195,7 @@ void MoreController::loadView() {
         box->addSubview(pwmBox);
         *o.pwmContainer = pwmBox;
         *o.pwm = pv::addKnob(*pwmBox, CGRect(7, 0, 56, 56), "PWM");
-        pv::addCaption(*box, CGRect(560, 6, 290, 16), i == 0 ? "ENVELOPE 1" : "ENVELOPE 2");
+        c.envelopeCaption = pv::addCaption(*box, CGRect(560, 6, 290, 16), i == 0 ? "ENVELOPE 1" : "ENVELOPE 2");
         *o.attack = pv::addKnob(*box, CGRect(570, 34, 52, 52), "Attack");
         *o.decay = pv::addKnob(*box, CGRect(640, 34, 52, 52), "Decay");
         *o.sustain = pv::addKnob(*box, CGRect(710, 34, 52, 52), "Sustain");
@@ -134,6 +208,12 @@ void MoreController::loadView() {
     adsrLinkToggle = pv::addToggle(*shared, CGRect(28, 160, 56, 26), "ADSR Link");
     mainLeftConstraint = std::make_shared<NSLayoutConstraint>(root, NSLayoutAttribute::leading, NSLayoutRelation::equal, 16);
     mainRightConstraint = std::make_shared<NSLayoutConstraint>(root, NSLayoutAttribute::trailing, NSLayoutRelation::equal, 16);
+
+    // A panel area smaller than the design gets the compact arrangement, laid out anew at each
+    // layout pass.
+    pv::installCompactArrangement(*root, [weak, compact](pv::Arrangement& arrangement, const UIView& view) {
+        if (auto self = weak.lock()) arrangeCompact(*self, compact, arrangement, view.bounds().width());
+    });
 }
 
 void MoreController::viewDidLoad() {
@@ -177,6 +257,8 @@ void MoreController::viewDidAppear(bool animated) {
     ControlPanel::viewDidAppear(animated);
     if (conductor) setEnvelope2Dimmed(conductor->instrument->isADSRLinkEnabled > 0);
     if (pv::isPhone() && view()->frame().width() <= UIConstants::tallPhoneWidth) {
+        // The reference caption fits its text at the width the panel's arrangement gives it.
+        view()->layoutIfNeeded();
         const CGFloat size = labelRelease.lock()->fontSizeToFitWidth() + 1;
         pv::setLabelFontSizes(view(), size, size);
     }

@@ -8,14 +8,19 @@
 
 #include "platform/uikit/NSCoder.hpp"
 #include "platform/uikit/NSLayoutConstraint.hpp"
+#include "platform/uikit/NSStringDrawing.hpp"
 #include "platform/uikit/UITextField.hpp"
 #include "platform/uikit/UIDevice.hpp"
+
+#include <algorithm>
+#include <cmath>
 
 namespace panel_views {
 
 namespace {
 
 constexpr CGFloat kCaptionHeight = 14;
+constexpr CGSize kDesignSize{1024, 400};
 
 UIFont fontOr(const char* name, CGFloat size) {
     if (auto font = UIFont::named(name, size)) return *font;
@@ -30,11 +35,107 @@ UIColor boxBackground() { return UIColor(0.165, 0.169, 0.180); }
 UIFont lcdFont(CGFloat size) { return fontOr("lcd-hd44780u-a02", size); }
 UIFont calculatorFont(CGFloat size) { return fontOr("Scientific Calculator LCD", size); }
 
-std::shared_ptr<UIView> panelRootView() {
-    auto view = UIView::create(CGRect(0, 0, 1024, 400));
+void ArrangedView::layoutSubviews() {
+    UIView::layoutSubviews();
+    if (layOut) layOut(*this);
+}
+
+std::shared_ptr<ArrangedView> panelRootView() {
+    auto view = UIView::create<ArrangedView>(CGRect(0, 0, kDesignSize.width, kDesignSize.height));
     view->setBackgroundColor(panelBackground());
     view->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);
     return view;
+}
+
+bool isCompactArea(CGSize size) { return size.width < kDesignSize.width || size.height < kDesignSize.height; }
+
+void Arrangement::capture(const UIView& root) {
+    design_.clear();
+    std::function<void(const UIView&)> visit = [&](const UIView& view) {
+        for (const auto& sub : view.subviews()) {
+            design_.emplace_back(sub, sub->frame());
+            visit(*sub);
+        }
+    };
+    visit(root);
+}
+
+void Arrangement::place(const std::shared_ptr<UIView>& view, const CGRect& frame) {
+    if (!view) return;
+    if (std::find(moved_.begin(), moved_.end(), view.get()) == moved_.end()) moved_.push_back(view.get());
+    view->setFrame(frame);
+}
+
+void Arrangement::placeWithCaption(const std::shared_ptr<UIView>& control, const CGRect& frame) {
+    place(control, frame);
+    const auto parent = control ? control->superview() : nullptr;
+    if (!parent) return;
+    const auto& siblings = parent->subviews();
+    const auto it = std::find(siblings.begin(), siblings.end(), control);
+    if (it != siblings.end() && std::next(it) != siblings.end())
+        if (auto caption = std::dynamic_pointer_cast<UILabel>(*std::next(it))) place(caption, captionFrame(frame));
+}
+
+void Arrangement::restore() {
+    if (moved_.empty()) return;
+    // Parents first: a parent's autoresizing of its subviews is then undone by their own frames.
+    for (const auto& [weak, frame] : design_)
+        if (auto view = weak.lock(); view && std::find(moved_.begin(), moved_.end(), view.get()) != moved_.end())
+            view->setFrame(frame);
+    moved_.clear();
+}
+
+void installCompactArrangement(ArrangedView& root, std::function<void(Arrangement&, const UIView&)> arrange) {
+    auto arrangement = std::make_shared<Arrangement>();
+    arrangement->capture(root);
+    root.layOut = [arrangement, arrange = std::move(arrange)](UIView& view) {
+        if (isCompactArea(view.bounds().size)) arrange(*arrangement, view);
+        else arrangement->restore();
+    };
+}
+
+void arrangeStepper(Arrangement& arrangement, const std::shared_ptr<UIView>& caption,
+                    const std::shared_ptr<UIView>& minus, const std::shared_ptr<UIView>& value,
+                    const std::shared_ptr<UIView>& plus, CGPoint origin, CGFloat buttonWidth, CGFloat valueWidth) {
+    constexpr CGFloat kHeight = 26, kGap = 2;
+    const CGFloat x = origin.x, y = origin.y;
+    arrangement.place(caption, CGRect(x, y - 16, 2 * (buttonWidth + kGap) + valueWidth, kCaptionHeight));
+    arrangement.place(minus, CGRect(x, y, buttonWidth, kHeight));
+    arrangement.place(value, CGRect(x + buttonWidth + kGap, y, valueWidth, kHeight));
+    arrangement.place(plus, CGRect(x + buttonWidth + valueWidth + 2 * kGap, y, buttonWidth, kHeight));
+}
+
+CGRect captionFrame(const CGRect& frame) {
+    return CGRect(frame.minX() - 10, frame.maxY() + 2, frame.width() + 20, kCaptionHeight);
+}
+
+void arrangeKnobBox(Arrangement& arrangement, const std::shared_ptr<UIView>& box, const CGRect& frame,
+                    const std::shared_ptr<UIView>& toggle, const std::vector<std::shared_ptr<UIView>>& knobs,
+                    CGFloat knobSize, CGFloat knobY) {
+    if (!box) return;
+    arrangement.place(box, frame);
+    const CGFloat width = frame.width();
+    const CGRect switchFrame(width - 8 - kCompactSwitchSize.width, 4, kCompactSwitchSize.width,
+                             kCompactSwitchSize.height);
+    if (toggle) arrangement.place(toggle, switchFrame);
+    if (!box->subviews().empty())
+        arrangement.place(box->subviews().front(),
+                          CGRect(8, 4, (toggle ? switchFrame.minX() - 4 : width - 8) - 8, 20));
+    const CGFloat share = (width - 8) / static_cast<CGFloat>(std::max<std::size_t>(1, knobs.size()));
+    for (std::size_t i = 0; i < knobs.size(); ++i)
+        arrangement.placeWithCaption(
+            knobs[i], CGRect(std::round(4 + share * static_cast<CGFloat>(i) + (share - knobSize) / 2), knobY, knobSize,
+                             knobSize));
+}
+
+void fitReferenceLabel(Arrangement& arrangement, const std::shared_ptr<UILabel>& label, CGFloat size) {
+    if (!label) return;
+    const CGRect frame = label->frame();
+    const CGFloat width =
+        std::ceil(NSStringDrawing::size(label->text(), NSTextAttributes{label->font().withSize(size)}).width);
+    const CGFloat x = label->textAlignment() == NSTextAlignment::center ? frame.midX() - width / 2 : frame.minX();
+    arrangement.place(label, CGRect(x, frame.minY(), width, frame.height()));
+    label->setAdjustsFontSizeToFitWidth(true);
 }
 
 std::shared_ptr<UIView> addBox(UIView& parent, const CGRect& frame) {
@@ -70,7 +171,7 @@ std::shared_ptr<ImageKnob> addKnob(UIView& parent, const CGRect& frame, const st
                                                        {"imageName", std::string("knob_")},
                                                        {"addBackground", 1.0}});
     parent.addSubview(knob);
-    addCaption(parent, CGRect(frame.minX() - 10, frame.maxY() + 2, frame.width() + 20, kCaptionHeight), name);
+    addCaption(parent, captionFrame(frame), name);
     return knob;
 }
 
@@ -87,7 +188,7 @@ std::shared_ptr<ToggleSwitchOrbel> addToggle(UIView& parent, const CGRect& frame
     toggle->layer().setBorderColor(UIColor::white(0.3));
     parent.addSubview(toggle);
     if (!name.empty())
-        addCaption(parent, CGRect(frame.minX() - 10, frame.maxY() + 2, frame.width() + 20, kCaptionHeight), name);
+        addCaption(parent, captionFrame(frame), name);
     return toggle;
 }
 

@@ -33,8 +33,69 @@ UIColor boxBackground();
 UIFont lcdFont(CGFloat size);
 UIFont calculatorFont(CGFloat size);
 
+// A panel's root view: at each layout pass, once its constraints have placed its subviews, it
+// runs `layOut` with itself (a panel arranges its boxes for the space it is given there).
+class ArrangedView : public UIView {
+public:
+    std::function<void(UIView&)> layOut;
+
+protected:
+    void layoutSubviews() override;
+};
+
 // A view of the panel's design size (1024 by 400) that follows its superview's size.
-std::shared_ptr<UIView> panelRootView();
+std::shared_ptr<ArrangedView> panelRootView();
+
+// Whether a panel area of `size` is smaller than the panels' design size: there a panel shows
+// its compact arrangement, which keeps every control inside the area (a phone's is 812 by 180).
+bool isCompactArea(CGSize size);
+
+// The frames a panel's builder gave its views and a compact arrangement laid over them:
+// `place` moves a view for the compact arrangement, `restore` puts every moved view back
+// exactly where the builder placed it.
+class Arrangement {
+public:
+    // Takes the frames of every view below `root` as the design ones.
+    void capture(const UIView& root);
+    void place(const std::shared_ptr<UIView>& view, const CGRect& frame);
+    // Places a knob or a switch and the caption its builder put below it (the next subview).
+    void placeWithCaption(const std::shared_ptr<UIView>& control, const CGRect& frame);
+    void restore();
+
+private:
+    std::vector<std::pair<std::weak_ptr<UIView>, CGRect>> design_; // parents before children
+    std::vector<const UIView*> moved_;
+};
+
+// Takes the frames of `root`'s views as the design ones and, at each layout pass, lays the
+// compact arrangement (`arrange`, given the root) over them while the root is smaller than the
+// design, or puts them back otherwise. `arrange` holds its panel weakly.
+void installCompactArrangement(ArrangedView& root, std::function<void(Arrangement&, const UIView&)> arrange);
+
+// The frame of the caption below a control at `frame`.
+CGRect captionFrame(const CGRect& frame);
+
+// Narrows, for a compact arrangement, a label whose fitted font size sets a panel's text size
+// on a phone to the width its text takes at `size` (centred where it stood), so the fitted
+// size comes to `size` at every appearance; the label itself shrinks its text to its width.
+void fitReferenceLabel(Arrangement& arrangement, const std::shared_ptr<UILabel>& label, CGFloat size);
+
+// Places, for a compact arrangement, a stepper's row at `x`, `y`: its minus button, its value
+// and its plus button side by side, 26 points high, and its caption above them across the row.
+void arrangeStepper(Arrangement& arrangement, const std::shared_ptr<UIView>& caption,
+                    const std::shared_ptr<UIView>& minus, const std::shared_ptr<UIView>& value,
+                    const std::shared_ptr<UIView>& plus, CGPoint origin, CGFloat buttonWidth, CGFloat valueWidth);
+
+// The compact size of the switches at the top right of a box.
+inline constexpr CGSize kCompactSwitchSize{44, 20};
+
+// Places, for a compact arrangement, a box at `frame` with its heading (its first subview) at
+// its top left, its on/off switch (when there is one) at its top right and its knobs, each
+// `knobSize` wide and high, side by side in equal shares of its width at `knobY`, their
+// captions below them.
+void arrangeKnobBox(Arrangement& arrangement, const std::shared_ptr<UIView>& box, const CGRect& frame,
+                    const std::shared_ptr<UIView>& toggle, const std::vector<std::shared_ptr<UIView>>& knobs,
+                    CGFloat knobSize, CGFloat knobY);
 // A box with rounded corners in the box colour.
 std::shared_ptr<UIView> addBox(UIView& parent, const CGRect& frame);
 // A film-strip knob with its name below it.

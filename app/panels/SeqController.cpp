@@ -12,6 +12,8 @@
 
 #include "platform/uikit/UIAlertController.hpp"
 
+#include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 
@@ -36,6 +38,51 @@ std::optional<double> typedNumber(const std::string& text) {
     const auto [stop, error] = std::from_chars(text.data(), end, value);
     if (text.empty() || error != std::errc() || stop != end || !std::isfinite(value)) return std::nullopt;
     return value;
+}
+
+// The views of the panel that have no outlet, placed by the compact arrangement.
+struct CompactSeqViews {
+    std::weak_ptr<UIView> stepsCaption, stepsMinus, stepsPlus, destinationCaption, destinationMinus, destinationPlus,
+        reset;
+    struct Step {
+        std::weak_ptr<UIView> caption, plus, minus;
+    };
+    std::array<Step, SeqController::kStepCount> steps;
+};
+
+// The compact arrangement, in a panel `width` points wide: the sequencer's settings side by
+// side in a low box, the sixteen steps' columns below it.
+void arrangeCompact(const SeqController& panel, const CompactSeqViews& views, pv::Arrangement& arrangement,
+                    CGFloat width) {
+    constexpr CGFloat kMargin = 16, kTopHeight = 64, kStepsTop = 70, kStepsHeight = 108, kKnob = 30;
+    const CGFloat inner = std::max<CGFloat>(0, width - 2 * kMargin);
+    const auto top = panel.seqEnableToggle.lock()->superview();
+    arrangement.place(top, CGRect(kMargin, 2, inner, kTopHeight));
+    arrangement.place(top->subviews().front(), CGRect(8, 6, 76, 16));
+    arrangement.placeWithCaption(panel.seqEnableToggle.lock(), CGRect(14, 26, pv::kCompactSwitchSize.width, 20));
+    arrangement.place(panel.labelDivision.lock(), CGRect(92, 4, 110, 14));
+    arrangement.placeWithCaption(panel.seqDivisionKnob.lock(), CGRect(106, 18, kKnob, kKnob));
+    arrangement.placeWithCaption(panel.seqGateKnob.lock(), CGRect(162, 18, kKnob, kKnob));
+    pv::arrangeStepper(arrangement, views.stepsCaption.lock(), views.stepsMinus.lock(), panel.seqStepsStepper.lock(),
+                       views.stepsPlus.lock(), {216, 26}, 26, 60);
+    pv::arrangeStepper(arrangement, views.destinationCaption.lock(), views.destinationMinus.lock(),
+                       panel.seqDestinationStepper.lock(), views.destinationPlus.lock(), {346, 26}, 26, 94);
+    arrangement.placeWithCaption(panel.lockSequenceToggle.lock(), CGRect(522, 26, pv::kCompactSwitchSize.width, 20));
+    arrangement.placeWithCaption(panel.freeRunningToggle.lock(), CGRect(592, 26, pv::kCompactSwitchSize.width, 20));
+    arrangement.place(views.reset.lock(), CGRect(662, 23, 100, 26));
+
+    const auto steps = panel.stepToggleSwitchOutlets[0].lock()->superview();
+    arrangement.place(steps, CGRect(kMargin, kStepsTop, inner, kStepsHeight));
+    const CGFloat pitch = std::floor((inner - 12) / SeqController::kStepCount);
+    const CGFloat column = pitch - 4;
+    for (std::size_t i = 0; i < views.steps.size(); ++i) {
+        const CGFloat x = 6 + static_cast<CGFloat>(i) * pitch;
+        arrangement.place(views.steps[i].caption.lock(), CGRect(x, 1, column, 14));
+        arrangement.place(panel.stepToggleSwitchOutlets[i].lock(), CGRect(x + (column - 26) / 2, 16, 26, 26));
+        arrangement.place(views.steps[i].plus.lock(), CGRect(x + 4, 45, column - 8, 18));
+        arrangement.place(panel.stepParamLabelOutlets[i].lock(), CGRect(x, 65, column, 20));
+        arrangement.place(views.steps[i].minus.lock(), CGRect(x + 4, 87, column - 8, 18));
+    }
 }
 
 } // namespace
@@ -79,6 +126,7 @@ void SeqController::loadView() {
         };
     };
 
+    CompactSeqViews compact;
     auto top = pv::addBox(*root, CGRect(16, 12, 992, 120));
     pv::addTitle(*top, CGRect(12, 6, 120, 16), "SEQUENCER");
     seqEnableToggle = pv::addToggle(*top, CGRect(12, 40, 56, 26), "Seq On");
@@ -86,36 +134,48 @@ void SeqController::loadView() {
     labelDivision = pv::addCaption(*top, CGRect(86, 6, 80, 16), "DIVISION");
     seqGateKnob = pv::addKnob(*top, CGRect(190, 30, 60, 60), "Gate");
 
-    pv::addCaption(*top, CGRect(280, 14, 150, 14), "Total Steps");
-    pv::addButton(*top, CGRect(280, 40, 30, 30), "-", act(&SeqController::minusTotalStepsTouchDown), true);
+    compact.stepsCaption = pv::addCaption(*top, CGRect(280, 14, 150, 14), "Total Steps");
+    compact.stepsMinus =
+        pv::addButton(*top, CGRect(280, 40, 30, 30), "-", act(&SeqController::minusTotalStepsTouchDown), true);
     seqStepsStepper = pv::addStepLabel(*top, CGRect(316, 40, 78, 30));
-    pv::addButton(*top, CGRect(400, 40, 30, 30), "+", act(&SeqController::plusTotalStepsTouchDown), true);
+    compact.stepsPlus =
+        pv::addButton(*top, CGRect(400, 40, 30, 30), "+", act(&SeqController::plusTotalStepsTouchDown), true);
 
-    pv::addCaption(*top, CGRect(450, 14, 170, 14), "Destination");
-    pv::addButton(*top, CGRect(450, 40, 30, 30), "-", act(&SeqController::minusDestinationTouchDown), true);
+    compact.destinationCaption = pv::addCaption(*top, CGRect(450, 14, 170, 14), "Destination");
+    compact.destinationMinus =
+        pv::addButton(*top, CGRect(450, 40, 30, 30), "-", act(&SeqController::minusDestinationTouchDown), true);
     seqDestinationStepper = pv::addStepLabel(*top, CGRect(486, 40, 98, 30));
-    pv::addButton(*top, CGRect(590, 40, 30, 30), "+", act(&SeqController::plusDestinationTouchDown), true);
+    compact.destinationPlus =
+        pv::addButton(*top, CGRect(590, 40, 30, 30), "+", act(&SeqController::plusDestinationTouchDown), true);
 
     lockSequenceToggle = pv::addToggle(*top, CGRect(660, 40, 56, 26), "Lock Seq");
     freeRunningToggle = pv::addToggle(*top, CGRect(750, 40, 56, 26), "Free Run");
-    pv::addButton(*top, CGRect(860, 38, 100, 30), "RESET", act(&SeqController::resetTapped));
+    compact.reset = pv::addButton(*top, CGRect(860, 38, 100, 30), "RESET", act(&SeqController::resetTapped));
 
     auto steps = pv::addBox(*root, CGRect(16, 142, 992, 246));
     for (int n = 1; n <= kStepCount; ++n) {
         const CGFloat x = 12 + static_cast<CGFloat>(n - 1) * 61;
-        pv::addCaption(*steps, CGRect(x, 8, 52, 14), std::to_string(n));
+        auto& step = compact.steps[static_cast<std::size_t>(n - 1)];
+        step.caption = pv::addCaption(*steps, CGRect(x, 8, 52, 14), std::to_string(n));
         auto toggle = UIView::fromArchive<SeqToggleSwitch>(NSCoder{{"frame", CGRect(x + 4, 28, 44, 44)}});
         toggle->setTag(200 + n);
         steps->addSubview(toggle);
         stepToggleSwitchOutlets[n - 1] = toggle;
-        pv::addButton(*steps, CGRect(x + 4, 86, 44, 28), "+", actOnSender(&SeqController::plusTouchDown), true)
-            ->setTag(300 + n);
+        step.plus = pv::addButton(*steps, CGRect(x + 4, 86, 44, 28), "+", actOnSender(&SeqController::plusTouchDown), true);
+        step.plus.lock()->setTag(300 + n);
         auto label = pv::addStepLabel(*steps, CGRect(x, 122, 52, 40));
         label->setTag(500 + n);
         stepParamLabelOutlets[n - 1] = label;
-        pv::addButton(*steps, CGRect(x + 4, 170, 44, 28), "-", actOnSender(&SeqController::minusTouchDown), true)
-            ->setTag(400 + n);
+        step.minus =
+            pv::addButton(*steps, CGRect(x + 4, 170, 44, 28), "-", actOnSender(&SeqController::minusTouchDown), true);
+        step.minus.lock()->setTag(400 + n);
     }
+
+    // A panel area smaller than the design gets the compact arrangement, laid out anew at each
+    // layout pass.
+    pv::installCompactArrangement(*root, [weak, compact](pv::Arrangement& arrangement, const UIView& view) {
+        if (auto self = weak.lock()) arrangeCompact(*self, compact, arrangement, view.bounds().width());
+    });
 }
 
 void SeqController::viewDidLoad() {

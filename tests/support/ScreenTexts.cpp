@@ -226,35 +226,35 @@ std::string name(const Seen& s) {
     return describe(dynamic_cast<const UIImageView*>(s.view) ? "image" : "view", s.frame);
 }
 
-// A view that shows (not hidden, nor under a view drawn later) and reaches past the window's
-// edge where no clipping ancestor (a scroll view, a box) cuts it off.
-bool reachesOutside(const UIWindow& window, const std::vector<Seen>& seen, std::size_t i) {
+// A view that shows (not hidden, nor under a view drawn later) and reaches past the edge of
+// `area` where no clipping ancestor (a scroll view, a box) cuts it off.
+bool reachesOutside(const CGRect& area, const std::vector<Seen>& seen, std::size_t i) {
     const Seen& s = seen[i];
     if (s.frame.isEmpty() || s.shown.isNull() || s.shown.isEmpty() || covered(seen, i)) return false;
-    return !window.bounds().insetBy(-0.5, -0.5).contains(s.shown);
+    return !area.insetBy(-0.5, -0.5).contains(s.shown);
 }
 
-} // namespace
-
-std::vector<std::string> outsideFaults(UIWindow& window, const UIView& root, const UIView* leftOut) {
+std::vector<std::string> outsideFaults(UIWindow& window, const UIView& root, const CGRect& area,
+                                       const std::string& where, const UIView* leftOut) {
     window.layoutIfNeeded();
     std::vector<Seen> seen;
-    collect(root, window.bounds(), seen);
+    collect(root, area, seen);
     std::vector<std::string> faults;
     for (std::size_t i = 0; i < seen.size(); ++i) {
         if (seen[i].view == leftOut) {
             i = seen[i].lastDescendant;
             continue;
         }
-        if (reachesOutside(window, seen, i)) faults.push_back(name(seen[i]) + ": reaches outside the window");
+        if (reachesOutside(area, seen, i)) faults.push_back(name(seen[i]) + ": reaches outside " + where);
     }
     return faults;
 }
 
-std::vector<std::string> placementFaults(UIWindow& window, const UIView& root, const UIView* leftOut) {
-    std::vector<std::string> faults = outsideFaults(window, root, leftOut);
+std::vector<std::string> placementFaults(UIWindow& window, const UIView& root, const CGRect& area,
+                                         const std::string& where, const UIView* leftOut) {
+    std::vector<std::string> faults = outsideFaults(window, root, area, where, leftOut);
     std::vector<Seen> seen;
-    collect(root, window.bounds(), seen);
+    collect(root, area, seen);
     std::vector<std::size_t> elements;
     for (std::size_t i = 0; i < seen.size(); ++i) {
         const auto& s = seen[i];
@@ -270,16 +270,51 @@ std::vector<std::string> placementFaults(UIWindow& window, const UIView& root, c
                              dynamic_cast<const UIImageView*>(s.view);
         if (element && !dynamic_cast<const UIButton*>(s.view->superview().get())) elements.push_back(i);
     }
+    // What of an element shows: a label's text, where its alignment puts it in its box (which
+    // may reach past it); anything else its frame.
+    const auto inSight = [&](const Seen& s) {
+        const auto* label = dynamic_cast<const UILabel*>(s.view);
+        if (!label || label->numberOfLines() != 1) return s.visible;
+        const CGRect rows = label->textRect();
+        const CGFloat width = std::min(
+            rows.width(), std::ceil(NSStringDrawing::size(label->text(), NSTextAttributes{label->fittedFont()}).width));
+        CGFloat x = rows.minX();
+        if (label->textAlignment() == NSTextAlignment::center) x = rows.midX() - width / 2;
+        else if (label->textAlignment() == NSTextAlignment::right) x = rows.maxX() - width;
+        return label->convert(CGRect(x, rows.minY(), width, rows.height()), nullptr).intersection(s.visible);
+    };
+    // Image views stacked in one parent at one frame draw one picture (a knob's face over its ground).
+    const auto layered = [](const Seen& a, const Seen& b) {
+        return dynamic_cast<const UIImageView*>(a.view) && dynamic_cast<const UIImageView*>(b.view) &&
+               a.view->superview() == b.view->superview() && a.frame.origin == b.frame.origin &&
+               a.frame.size == b.frame.size;
+    };
     for (std::size_t a = 0; a < elements.size(); ++a)
         for (std::size_t b = a + 1; b < elements.size(); ++b) {
             const Seen& first = seen[elements[a]];
             const Seen& second = seen[elements[b]];
-            if (elements[b] <= first.lastDescendant) continue; // one inside the other
-            const CGRect common = first.visible.intersection(second.visible);
+            if (elements[b] <= first.lastDescendant || layered(first, second)) continue; // one inside the other
+            const CGRect one = inSight(first), other = inSight(second);
+            if (one.isNull() || other.isNull()) continue;
+            const CGRect common = one.intersection(other);
             if (!common.isNull() && common.width() > 1 && common.height() > 1)
                 faults.push_back(name(first) + " and " + name(second) + " overlap");
         }
     return faults;
+}
+
+} // namespace
+
+std::vector<std::string> outsideFaults(UIWindow& window, const UIView& root, const UIView* leftOut) {
+    return outsideFaults(window, root, window.bounds(), "the window", leftOut);
+}
+
+std::vector<std::string> placementFaults(UIWindow& window, const UIView& root, const UIView* leftOut) {
+    return placementFaults(window, root, window.bounds(), "the window", leftOut);
+}
+
+std::vector<std::string> placementFaults(UIWindow& window, const UIView& root, const CGRect& area) {
+    return placementFaults(window, root, area, "its area", nullptr);
 }
 
 std::string faultList(const std::vector<std::string>& faults) {

@@ -33,10 +33,16 @@ std::vector<std::string> textFaults(UIWindow& window, const UIImage& picture);
 std::vector<std::string> outsideFaults(UIWindow& window, const UIView& root, const UIView* leftOut = nullptr);
 
 // The outside faults, and the labels, buttons and image views below `root` that overlap one
-// another (neither containing the other), each described in a line; views hidden, or hidden
-// under a view drawn later, are left out, and so are a button that shows nothing (no title,
-// no image: a touch area over other views) and the views below `leftOut`.
+// another (neither containing the other; a label by its text, not its box), each described in
+// a line; views hidden, or hidden under a view drawn later, are left out, and so are a button
+// that shows nothing (no title, no image: a touch area over other views), image views stacked
+// at one frame in one parent (the layers of one picture) and the views below `leftOut`.
 std::vector<std::string> placementFaults(UIWindow& window, const UIView& root, const UIView* leftOut = nullptr);
+
+// The placement faults of the views below `root` measured against `area` (in the window's
+// coordinates) instead of the window: the space a screen gives a panel. A view past the area's
+// edge is a fault even where an ancestor of `root` (the screen's clipping container) hides it.
+std::vector<std::string> placementFaults(UIWindow& window, const UIView& root, const CGRect& area);
 
 // The faults joined one a line, for a test's message.
 std::string faultList(const std::vector<std::string>& faults);

@@ -1,6 +1,7 @@
 #include "RootScreenFixture.hpp"
 
 #include "app/PopUpControllers/MailingListService.hpp"
+#include "app/controls/ParameterTextButton.hpp"
 #include "app/controls/PresetUIButton.hpp"
 #include "app/controls/RecordButton.hpp"
 #include "app/controls/SynthUIButton.hpp"
@@ -12,6 +13,9 @@
 #include "support/ScreenTexts.hpp"
 #include "support/SnapshotComparison.hpp"
 
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
 #include <functional>
 
 using namespace rootscreen_test;
@@ -169,6 +173,62 @@ TEST_F(RootScreenSnapshots, ThePhonesThreeKeyboardHeightsMatchTheirReferences) {
         tap(screen->hideKeyboardButton.lock());
         expectSnapshot(height);
         expectPlacedInside(height);
+    }
+}
+
+// On a phone each panel of the panel area, and each screen a panel lays over itself, keeps its
+// boxes, knobs, labels and buttons inside the space the root screen gives it above the control
+// row (the keyboard at its normal height), none over another, its texts whole.
+TEST_F(RootScreenSnapshots, OnAPhoneEveryPanelLiesWithinThePanelAreaAboveTheControlRow) {
+    UIDeviceIdiomScope phone(UIUserInterfaceIdiom::phone);
+    window->setFrame(CGRect(0, 0, 812, 375));
+    for (auto deliverable : {Deliverable::standalone, Deliverable::plugIn}) {
+        openFlavour(deliverable);
+        settle(1.5); // the program starts a phone at the middle height: one press brings the normal one
+        if (deliverable == Deliverable::standalone) tap(screen->hideKeyboardButton.lock());
+        settle(0.6);
+        // The first-run tips stand over a panel by design; the panels' own tests check them.
+        screen->moreController()->didShowTips = true;
+        screen->seqController()->didShowTips = true;
+        const auto container = screen->topContainerView.lock();
+        const CGRect area = container->frameInWindow();
+        const auto settingsButton = screen->settingsButton.lock();
+        ASSERT_GE(settingsButton->frameInWindow().minY(), area.maxY()) << "the control row below the panel area";
+        const auto expectWithin = [&](const std::string& name) {
+            settle(0.6);
+            window->layoutIfNeeded();
+            ASSERT_EQ(container->subviews().size(), 1u) << name;
+            const auto& panel = container->subviews().front();
+            const auto picture = window->snapshot();
+            // A gallery run keeps the picture for a person to look through.
+            if (const char* gallery = std::getenv("VELORA_GALLERY_DIR"); gallery && *gallery) {
+                const auto folder = std::filesystem::path(gallery) / "ParentController";
+                std::filesystem::create_directories(folder);
+                std::string file = std::string("phone-") + flavourName(deliverable) + "-" + name + ".png";
+                std::ranges::replace(file, ' ', '-');
+                picture->writePNG(folder / file);
+            }
+            auto faults = testkit::placementFaults(*window, *panel, area);
+            for (auto& fault : testkit::textFaults(*window, *picture)) faults.push_back(fault);
+            EXPECT_TRUE(faults.empty()) << flavourName(deliverable) << " " << name << testkit::faultList(faults);
+        };
+        for (auto [name, panel] : {std::pair{"main", ChildView::mainView}, std::pair{"layers", ChildView::moreView},
+                                   std::pair{"fx", ChildView::fxView}, std::pair{"seq", ChildView::seqView},
+                                   std::pair{"presets", ChildView::presetsView}, std::pair{"about", ChildView::aboutView}}) {
+            screen->showChildPanel(panel);
+            expectWithin(name);
+        }
+        screen->showChildPanel(ChildView::fxView);
+        settle(0.6);
+        tap(screen->fxController()->lfo2Dest1Button.lock());
+        expectWithin("fx lfo destinations");
+        screen->fxController()->closeLFOController();
+        screen->showChildPanel(ChildView::moreView);
+        settle(0.6);
+        tap(screen->moreController()->layer1SoundButton.lock());
+        expectWithin("layers sound browser");
+        screen->showChildPanel(ChildView::mainView);
+        closeFlavour();
     }
 }
 

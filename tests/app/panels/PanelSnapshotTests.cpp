@@ -24,14 +24,15 @@ using P = BaseParameter;
 
 namespace {
 
-// The two profiles: the pad's panel area and a notch phone's.
+// The two profiles: the pad's panel area and a notch phone's, the space the root screen of an
+// 812 by 375 window gives a panel above its control row.
 struct Profile {
     const char* name;
     UIUserInterfaceIdiom idiom;
     CGSize size;
 };
 constexpr Profile kProfiles[] = {{"pad", UIUserInterfaceIdiom::pad, {1024, 400}},
-                                 {"phone", UIUserInterfaceIdiom::phone, {812, 375}}};
+                                 {"phone", UIUserInterfaceIdiom::phone, {812, 180}}};
 
 std::filesystem::path fixtures() {
     testkit::pinTestFonts();
@@ -74,11 +75,19 @@ public:
         window->layoutIfNeeded();
         expectTextsWhole(*window->snapshot(), profile, name);
     }
-    // A screen that covers the panel area follows its size: none of its controls lies past the
-    // window's edge.
+    // The panel follows the size of its area: none of its views lies past the window's edge,
+    // and none of its labels, buttons and pictures over another.
+    void expectPlacedInside(const Profile& profile, const std::string& name) {
+        const auto faults = testkit::placementFaults(*window, *window);
+        EXPECT_TRUE(faults.empty()) << name << "-" << profile.name << testkit::faultList(faults);
+    }
     void expectInsideTheWindow(const Profile& profile, const std::string& name) {
         const auto faults = testkit::outsideFaults(*window, *window);
         EXPECT_TRUE(faults.empty()) << name << "-" << profile.name << testkit::faultList(faults);
+    }
+    void expectTextsWholeAndPlacedInside(const Profile& profile, const std::string& name) {
+        expectTextsWhole(profile, name);
+        expectPlacedInside(profile, name);
     }
 };
 
@@ -194,16 +203,24 @@ TEST_P(PanelLayouts, TheEffectsPanelInBothProfiles) {
     }
 }
 
-// Every panel of the panel area, in each state that changes what its texts say, in both
-// deliverables at both sizes; the two screens that cover it keep their controls in sight.
-TEST_P(PanelLayouts, EveryPanelInEachOfItsStatesShowsItsTextsWholeAndReadable) {
+// Every panel of the panel area, and the two screens that cover one, in each state that changes
+// what its texts say or which of its controls show, in both deliverables at both sizes: its
+// texts whole and readable, its views inside its area and none over another.
+TEST_P(PanelLayouts, EveryPanelInEachOfItsStatesShowsItsTextsWholeAndItsControlsInsideItsArea) {
     for (const Profile& profile : kProfiles) {
         UIDeviceIdiomScope idiom(profile.idiom);
         for (const bool plotFilled : {true, false}) {
             setThroughTree(P::lfo2Enable, plotFilled ? 1 : 0);
             auto main = place<MainController>(profile);
             if (!plotFilled) main->audioPlotToggled();
-            expectTextsWhole(profile, plotFilled ? "main" : "main-outlined");
+            // The LFO tag below a modulated knob stands over the knob's caption, as drawn; with
+            // LFO 2 on (resonance its destination) only the panel's edges are checked.
+            if (plotFilled) {
+                expectTextsWhole(profile, "main");
+                expectInsideTheWindow(profile, "main");
+            } else {
+                expectTextsWholeAndPlacedInside(profile, "main-outlined");
+            }
             if (!plotFilled) main->audioPlotToggled();
             main->viewWillDisappear(false);
         }
@@ -212,20 +229,19 @@ TEST_P(PanelLayouts, EveryPanelInEachOfItsStatesShowsItsTextsWholeAndReadable) {
             setThroughTree(P::layer2OscMode, static_cast<float>(1 - mode));
             setThroughTree(P::adsrLinkEnable, static_cast<float>(mode));
             auto more = place<MoreController>(profile, [](MoreController& p) { p.didShowTips = true; });
-            expectTextsWhole(profile, "layers-" + std::to_string(mode));
+            expectTextsWholeAndPlacedInside(profile, "layers-" + std::to_string(mode));
             more->viewWillDisappear(false);
         }
         auto seq = place<SeqController>(profile, [](SeqController& p) { p.didShowTips = true; });
         post(NotificationName::sequencerBeatOn, uid(), {{"beatPosition", std::int64_t{3}}});
-        expectTextsWhole(profile, "sequencer");
+        expectTextsWholeAndPlacedInside(profile, "sequencer");
         seq->viewWillDisappear(false);
         for (const int which : {0, 1}) {
             auto lfo = place<LFOController>(profile, [&](LFOController& p) {
                 p.conductor = conductor;
                 p.selectedLFO = which;
             });
-            expectTextsWhole(profile, "lfo-" + std::to_string(which + 1));
-            expectInsideTheWindow(profile, "lfo-" + std::to_string(which + 1));
+            expectTextsWholeAndPlacedInside(profile, "lfo-" + std::to_string(which + 1));
             lfo->viewWillDisappear(false);
         }
         for (const int pack : {0, 1}) {
@@ -233,11 +249,10 @@ TEST_P(PanelLayouts, EveryPanelInEachOfItsStatesShowsItsTextsWholeAndReadable) {
                 p.allSFZs = sounds_fixture::sounds();
                 p.selectedSFZ = p.allSFZs[pack == 0 ? 1 : 0];
             });
-            expectTextsWhole(profile, "sound-pack-" + std::to_string(pack));
-            expectInsideTheWindow(profile, "sound-pack-" + std::to_string(pack));
+            expectTextsWholeAndPlacedInside(profile, "sound-pack-" + std::to_string(pack));
         }
         auto fx = place<FXController>(profile);
-        expectTextsWhole(profile, "fx");
+        expectTextsWholeAndPlacedInside(profile, "fx");
         fx->viewWillDisappear(false);
     }
 }
