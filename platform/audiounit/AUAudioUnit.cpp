@@ -202,6 +202,22 @@ OSStatus AUAudioUnit::render(AudioUnitRenderActionFlags* actionFlags, const Audi
     return status;
 }
 
+bool AUAudioUnit::hasRenderWork() noexcept {
+    if (!schedule_.idle()) return true;
+    if (observers_.load(std::memory_order_relaxed) == nullptr) return false;
+    // Announced as render() announces it, so the list cannot be freed while read.
+    const ObserverList* observers = observers_.load(std::memory_order_seq_cst);
+    for (;;) {
+        observersInUse_.store(observers, std::memory_order_seq_cst);
+        const ObserverList* again = observers_.load(std::memory_order_seq_cst);
+        if (again == observers) break;
+        observers = again;
+    }
+    const bool any = observers != nullptr && !observers->empty();
+    observersInUse_.store(nullptr, std::memory_order_seq_cst);
+    return any;
+}
+
 OSStatus AUAudioUnit::internalRender(AudioUnitRenderActionFlags*, const AudioTimeStamp*, AUAudioFrameCount frameCount,
                                      std::int64_t, AudioBufferList* outputData, const AURenderEvent*,
                                      AURenderPullInputBlock) noexcept {

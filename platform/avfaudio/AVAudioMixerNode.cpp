@@ -172,6 +172,7 @@ void AVAudioMixerNode::mix(const RenderCycle& cycle, AVAudioFrameCount frames, A
         if (cycle.hasDemandSource(bus) && bus < buses_.size() && buses_[bus].channels > 0 && frames <= maximumFrames_) {
             if (pullBus(cycle, bus, frames, pulled)) in = &pulled;
         } else if (offset + frames <= cycle.frameCount) {
+            if (cycle.isInputSilent(bus)) continue;
             in = cycle.input(bus);
             if (in && offset > 0) {
                 pulled = *in;

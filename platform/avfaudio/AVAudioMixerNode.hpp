@@ -46,6 +46,9 @@ public:
     std::string description() const override { return "AVAudioMixerNode"; }
 
     void render(const RenderCycle& cycle, AudioBufferList& output) noexcept override;
+    // A sum without state: silent inputs give silence at once.
+    AVAudioFrameCount tailFrames(double) const noexcept override { return 0; }
+    bool soundsWithoutInput() const noexcept override { return false; }
     bool rendersOnDemand() const noexcept override { return true; }
     bool pullsOnDemand() const noexcept override { return true; }
     void renderOnDemand(const RenderCycle& cycle, AVAudioFrameCount frames, AudioBufferList& output) noexcept override;

@@ -129,6 +129,19 @@ void BuiltInEffectUnit::pointOutput(AudioBufferList& output, AUAudioFrameCount f
     }
 }
 
+AUAudioFrameCount BuiltInEffectUnit::silentInputTailFrames() const noexcept {
+    if (dsp_->pullsItsInput()) return kUnboundedTail;
+    if (shouldBypassEffect()) return 0;
+    std::array<float, kMaximumParameters> values{};
+    const std::size_t count = parameters_.size();
+    for (std::size_t i = 0; i < count; ++i) values[i] = values_->value(slots_[i]);
+    return dsp_->silentInputTailFrames(std::span<const float>(values.data(), count));
+}
+
+void BuiltInEffectUnit::skipFrames(AUEventSampleTime, AUAudioFrameCount frames) noexcept {
+    if (!shouldBypassEffect()) dsp_->skipFrames(frames);
+}
+
 OSStatus BuiltInEffectUnit::internalRender(AudioUnitRenderActionFlags*, const AudioTimeStamp* timestamp,
                                            AUAudioFrameCount frameCount, std::int64_t, AudioBufferList* outputData,
                                            const AURenderEvent*, AURenderPullInputBlock pullInputBlock) noexcept {

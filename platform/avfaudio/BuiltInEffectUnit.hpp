@@ -54,6 +54,10 @@ protected:
                       std::vector<BuiltInParameter> parameters, std::unique_ptr<BuiltInEffectDSP> dsp);
 
     std::expected<void, Error> initWithComponentDescription() override;
+    // The processor's tail and clock; a bypassed unit copies its input, so it has neither.
+    AUAudioFrameCount silentInputTailFrames() const noexcept override;
+    bool soundsWithoutInput() const noexcept override { return false; }
+    void skipFrames(AUEventSampleTime sampleTime, AUAudioFrameCount frames) noexcept override;
     OSStatus internalRender(AudioUnitRenderActionFlags* actionFlags, const AudioTimeStamp* timestamp,
                             AUAudioFrameCount frameCount, std::int64_t outputBusNumber, AudioBufferList* outputData,
                             const AURenderEvent* realtimeEventListHead,

@@ -74,6 +74,24 @@ void revscFrame(sp_revsc& p, float inLeft, float inRight, float& outLeft, float&
     outRight = kOutputGain * right;
 }
 
+std::uint32_t revscTailFrames(const sp_revsc& p) noexcept {
+    std::int32_t longest = 0;
+    for (const sp_revsc::Line& line : p.lines) longest = std::max(longest, line.size);
+    return 2u * static_cast<std::uint32_t>(longest);
+}
+
+void revscSkip(sp_revsc& p, std::uint32_t frames) noexcept {
+    for (std::uint32_t f = 0; f < frames; ++f) {
+        for (sp_revsc::Line& line : p.lines) {
+            if (--line.countdown <= 0) newSegment(p, line);
+            line.offset += line.increment;
+        }
+    }
+    for (sp_revsc::Line& line : p.lines) {
+        if (line.size > 0) line.write = static_cast<std::int32_t>((line.write + frames) % static_cast<std::uint32_t>(line.size));
+    }
+}
+
 } // namespace platform::soundpipe
 
 int sp_revsc_create(sp_revsc** p) {
