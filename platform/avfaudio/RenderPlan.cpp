@@ -121,7 +121,13 @@ void RenderPlan::render(AVAudioFrameCount frames, AVAudioFramePosition sampleTim
             step.silent = false;
             step.clearedFrames = 0;
             step.node->render(cycle, out);
-            if (fate != Fate::render) noteQuietOutput(step, fate, out, frames);
+            if (fate != Fate::render) {
+                noteQuietOutput(step, fate, out, frames);
+            } else if (step.mixer && step.mixer->renderedSilence()) {
+                // Silence out of sounding inputs (a stage switched off by its volume).
+                step.silent = true;
+                step.clearedFrames = frames;
+            }
         }
         step.node->feedTap(cycle, out);
     }

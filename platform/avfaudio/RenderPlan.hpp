@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/avfaudio/AVAudioIONode.hpp"
+#include "platform/avfaudio/AVAudioMixerNode.hpp"
 #include "platform/avfaudio/AVAudioNode.hpp"
 
 #include <memory>
@@ -20,6 +21,7 @@ public:
         std::uint32_t inputOffset = 0;
         std::uint32_t inputCount = 0;
         bool onDemand = false; // rendered by its consumer's pull, not in order
+        const AVAudioMixerNode* mixer = nullptr; // the node as a mixer, which tells when it rendered silence
         // Render-thread state of the cycles so far (see "Silence" in AVAudioNode.hpp).
         mutable bool silent = false;                  // the output is all zeros this cycle
         mutable AVAudioFrameCount clearedFrames = 0;  // zeros the output holds since it was left out

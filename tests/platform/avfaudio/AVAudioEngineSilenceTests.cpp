@@ -121,10 +121,16 @@ TEST_F(AVAudioEngineSilence, NodesThatCannotBeHeardAreLeftOutWithTheirClocksMove
     EXPECT_EQ(rig.b->renders(), 0) << "the mixer sums the sounding voice only";
     EXPECT_EQ(rig.echo->renders(), 1);
 
+    rig.mixer->setOutputVolume(0);
+    EXPECT_EQ(rig.peak(), 0.0f);
+    EXPECT_EQ(rig.a->renders(), 2);
+    EXPECT_EQ(rig.echo->renders(), 1) << "a mixer switched off by its volume gives silence";
+    rig.mixer->setOutputVolume(0.5f);
+
     rig.a->play(false);
     EXPECT_EQ(rig.peak(), 0.0f) << "silence at once when the stages have no tail";
     EXPECT_EQ(rig.peak(), 0.0f) << "and it stays cleared";
-    EXPECT_EQ(rig.a->renders(), 1);
+    EXPECT_EQ(rig.a->renders(), 2);
 }
 
 TEST_F(AVAudioEngineSilence, ATailIsRenderedUntilHeardQuietForItsLengthThenLeftOut) {
