@@ -203,19 +203,8 @@ OSStatus AUAudioUnit::render(AudioUnitRenderActionFlags* actionFlags, const Audi
 }
 
 bool AUAudioUnit::hasRenderWork() noexcept {
-    if (!schedule_.idle()) return true;
-    if (observers_.load(std::memory_order_relaxed) == nullptr) return false;
-    // Announced as render() announces it, so the list cannot be freed while read.
-    const ObserverList* observers = observers_.load(std::memory_order_seq_cst);
-    for (;;) {
-        observersInUse_.store(observers, std::memory_order_seq_cst);
-        const ObserverList* again = observers_.load(std::memory_order_seq_cst);
-        if (again == observers) break;
-        observers = again;
-    }
-    const bool any = observers != nullptr && !observers->empty();
-    observersInUse_.store(nullptr, std::memory_order_seq_cst);
-    return any;
+    // A unit that has had render observers keeps rendering: its list, emptied, stays.
+    return !schedule_.idle() || observers_.load(std::memory_order_relaxed) != nullptr;
 }
 
 OSStatus AUAudioUnit::internalRender(AudioUnitRenderActionFlags*, const AudioTimeStamp*, AUAudioFrameCount frameCount,

@@ -77,7 +77,10 @@ public:
         (void)values;
         return kUnboundedTail;
     }
-    virtual void skipFrames(std::uint32_t frames) noexcept { (void)frames; }
+    virtual void skipFrames(std::span<const float> values, std::uint32_t frames) noexcept {
+        (void)values;
+        (void)frames;
+    }
 };
 
 // A processor whose input and output counts differ: it renders only through `render`.

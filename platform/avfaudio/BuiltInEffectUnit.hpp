@@ -75,6 +75,9 @@ protected:
 private:
     static constexpr std::size_t kMaximumParameters = 32;
 
+    // The parameters' values now, in `values`. Render thread.
+    std::span<const float> currentValues(std::array<float, kMaximumParameters>& values) const noexcept;
+
     std::vector<BuiltInParameter> parameters_;
     std::unique_ptr<BuiltInEffectDSP> dsp_;
     AUParameterValues* values_ = nullptr; // owned by the base

@@ -32,6 +32,37 @@ void DistortionDSP::reset() noexcept {
     ringPhase1_ = ringPhase2_ = 0.0;
 }
 
+void DistortionDSP::skipFrames(std::span<const float> v, std::uint32_t frames) noexcept {
+    if (echoes_.empty()) return;
+    const double holdStep = 1.0 - 0.99 * v[decimation] * 0.01;
+    const double ringStep1 = v[ringModFreq1] / sampleRate_, ringStep2 = v[ringModFreq2] / sampleRate_;
+    // A step within [0, 1) from a phase within [0, 1) wraps at most once: subtracting 1 then
+    // is what subtracting the floor gives.
+    const bool once = ringStep1 >= 0.0 && ringStep1 < 1.0 && ringStep2 >= 0.0 && ringStep2 < 1.0 &&
+                      ringPhase1_ >= 0.0 && ringPhase1_ < 1.0 && ringPhase2_ >= 0.0 && ringPhase2_ < 1.0;
+    bool held = false;
+    for (std::uint32_t f = 0; f < frames; ++f) {
+        holdPhase_ += holdStep;
+        if (holdPhase_ >= 1.0) {
+            holdPhase_ -= 1.0;
+            held = true;
+        }
+        ringPhase1_ += ringStep1;
+        ringPhase2_ += ringStep2;
+        if (once) {
+            if (ringPhase1_ >= 1.0) ringPhase1_ -= 1.0;
+            if (ringPhase2_ >= 1.0) ringPhase2_ -= 1.0;
+        } else {
+            ringPhase1_ -= std::floor(ringPhase1_);
+            ringPhase2_ -= std::floor(ringPhase2_);
+        }
+    }
+    // The hold took a sample of the silence; the line keeps what it held, below hearing.
+    if (held)
+        for (Channel& state : state_) state.held = 0.0f;
+    write_ += frames;
+}
+
 void DistortionDSP::process(std::span<float> v, const float* const* input, float* const* output,
                             std::uint32_t frames) noexcept {
     if (echoes_.empty()) return;

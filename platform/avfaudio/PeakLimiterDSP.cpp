@@ -40,7 +40,7 @@ std::uint32_t PeakLimiterDSP::silentInputTailFrames(std::span<const float> value
     return mask_ + 1 + static_cast<std::uint32_t>(std::ceil(recovery));
 }
 
-void PeakLimiterDSP::skipFrames(std::uint32_t frames) noexcept {
+void PeakLimiterDSP::skipFrames(std::span<const float>, std::uint32_t frames) noexcept {
     // Rung out, the line holds zeros, every window holds unity and the running minimum holds
     // one candidate, the last frame's: only the frame count moves on.
     if (delay_.empty() || lookahead_ == 0) return;
