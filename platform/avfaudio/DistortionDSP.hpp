@@ -50,6 +50,10 @@ public:
     void skipFrames(std::span<const float> values, std::uint32_t frames) noexcept override;
 
 private:
+    // Moves the hold's and the ring modulator's clocks over `frames` frames; answers the last
+    // frame at which the hold took a sample, or -1.
+    std::int64_t moveClocks(double holdStep, double ringStep1, double ringStep2, std::uint32_t frames) noexcept;
+
     struct Channel {
         float held = 0.0f;
     };
