@@ -7,8 +7,10 @@
 // "WithoutBanks" variants take the 48 stopped oscillators and their envelopes out of the graph
 // (their mixers disconnected from the layers), so the idle banks' cost is their difference.
 // "FullNodeRendering" variants build the instrument with the nodes' shortcuts off (every stage
-// and voice computed the long way), so the shortcuts' gain is the ratio to them in one run;
-// "1Note" variants hold one note on both layers.
+// and voice computed the long way, no node left out as silent), so the shortcuts' gain is the
+// ratio to them in one run; "1Note" variants hold one note on both layers. Counter
+// "left_out_per_cycle" is the nodes the engine left out as silent per cycle; run with
+// VELORA_RENDER_EVERY_NODE=1 for the figures with every node rendered (the shortcuts kept).
 
 #include "app/Audio/Conductor.hpp"
 
@@ -17,6 +19,7 @@
 #include "framework/core/VLNodeFullRendering.hpp"
 #include "platform/avfaudio/AVAudioEngine.hpp"
 #include "platform/avfaudio/AVAudioPCMBuffer.hpp"
+#include "platform/avfaudio/RenderPlan.hpp"
 #include "platform/foundation/RunLoop.hpp"
 
 #include <benchmark/benchmark.h>
@@ -103,12 +106,15 @@ void run(benchmark::State& state, Output output, int notes, bool everyStageOn, B
     if (core.layer1OscMode || core.layer2OscMode || !core.layer1SFZ || !core.layer2SFZ)
         return state.SkipWithError("the default sounds did not load on both layers");
     for (int i = 0; i < 20; ++i) rig.cycle();
+    const std::uint64_t leftOutBefore = platform::RenderPlan::leftOutSteps();
     for (auto _ : state) {
         rig.cycle();
         benchmark::DoNotOptimize(rig.buffer->floatChannelData()[0][0]);
     }
     const double audioSeconds = static_cast<double>(state.iterations()) * kCycle / kRate;
     state.counters["x_real_time"] = benchmark::Counter(audioSeconds, benchmark::Counter::kIsRate);
+    state.counters["left_out_per_cycle"] =
+        static_cast<double>(platform::RenderPlan::leftOutSteps() - leftOutBefore) / static_cast<double>(state.iterations());
     state.counters["ns_per_frame"] = benchmark::Counter(static_cast<double>(state.iterations()) * kCycle,
                                                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }

@@ -63,6 +63,16 @@ void VLAudioUnitBase::setShouldBypassEffect(bool bypass) {
     else start();
 }
 
+AUAudioFrameCount VLAudioUnitBase::silentInputTailFrames() const noexcept {
+    return dsp_ ? dsp_->silentInputTailFrames() : kUnboundedTail;
+}
+
+bool VLAudioUnitBase::soundsWithoutInput() const noexcept { return !dsp_ || dsp_->soundsWithoutInput(); }
+
+void VLAudioUnitBase::skipFrames(AUEventSampleTime sampleTime, AUAudioFrameCount frames) noexcept {
+    if (dsp_) dsp_->skipFrames(sampleTime, frames);
+}
+
 void VLAudioUnitBase::clear() {
     if (dsp_) dsp_->clear();
 }

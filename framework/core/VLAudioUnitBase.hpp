@@ -40,6 +40,11 @@ public:
     bool shouldBypassEffect() const override;
     void setShouldBypassEffect(bool bypass) override;
 
+    // The kernel's tail, own sound and clocks (rendered every cycle without a kernel). Render thread.
+    AUAudioFrameCount silentInputTailFrames() const noexcept override;
+    bool soundsWithoutInput() const noexcept override;
+    void skipFrames(AUEventSampleTime sampleTime, AUAudioFrameCount frames) noexcept override;
+
     // Table and convolution commands. Control thread.
     void clear();
     void initializeConstant(float value);

@@ -78,6 +78,19 @@ public:
     // A MIDI event; the default ignores it. Render thread.
     virtual void handleMIDIEvent(const AUMIDIEvent& midiEvent) noexcept;
 
+    // How the kernel behaves with silent input, for an engine that leaves out what cannot be
+    // heard (see "Silence" in AVAudioNode.hpp): the frames of quiet output after which its
+    // tail has rung out (0: none; the default, `kUnboundedTail`, has it rendered every cycle),
+    // whether it may sound now without input, and the move of its clocks and ramps over
+    // frames left out. Render thread.
+    static constexpr std::uint32_t kUnboundedTail = ~std::uint32_t{0};
+    virtual std::uint32_t silentInputTailFrames() const noexcept { return kUnboundedTail; }
+    virtual bool soundsWithoutInput() const noexcept { return true; }
+    virtual void skipFrames(std::int64_t sampleTime, std::uint32_t frames) noexcept {
+        (void)sampleTime;
+        (void)frames;
+    }
+
     // Renders one cycle, cut at the events' sample times (see the class comment). Render thread.
     void processWithEvents(const AudioTimeStamp* timestamp, std::uint32_t frameCount,
                            const AURenderEvent* events) noexcept;

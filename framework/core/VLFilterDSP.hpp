@@ -112,6 +112,17 @@ public:
         Frame::setParameter(address, value, immediate);
     }
 
+    // Rung out once quiet for a period of the lowest cutoff (a ringing filter is never quiet
+    // that long; a stopped one copies its input); a cycle left out steps the ramps. Render thread.
+    std::uint32_t silentInputTailFrames() const noexcept override {
+        if (!this->started() || modules_.size() == 0) return 0;
+        return static_cast<std::uint32_t>(this->sampleRate / 10.0) + 1;
+    }
+    bool soundsWithoutInput() const noexcept override { return false; }
+    void skipFrames(std::int64_t sampleTime, std::uint32_t frames) noexcept override {
+        this->skipRamps(sampleTime, frames);
+    }
+
     // Render thread.
     void process(std::uint32_t frameCount, std::uint32_t bufferOffset) noexcept override {
         const Stretch s = this->stretch(frameCount, bufferOffset);

@@ -17,9 +17,20 @@
 // step every 8 frames, at `now` plus the frame's distance into the stretch). While stopped,
 // or while not `ready` (a module or table missing), the kernel writes zeros and its ramps
 // keep stepping.
+//
+// A generator has no input and no tail: stopped it is silent, and a cycle the engine leaves
+// out only steps its ramps, as rendering it stopped would.
 template <class Parameters>
 class VLGeneratorDSP : public VLNodeDSP<Parameters, VLLinearParameterRamp, VLSoundpipeDSPBase> {
     using Frame = VLNodeDSP<Parameters, VLLinearParameterRamp, VLSoundpipeDSPBase>;
+
+public:
+    // Render thread.
+    std::uint32_t silentInputTailFrames() const noexcept override { return 0; }
+    bool soundsWithoutInput() const noexcept override { return this->started(); }
+    void skipFrames(std::int64_t sampleTime, std::uint32_t frames) noexcept override {
+        this->skipRamps(sampleTime, frames);
+    }
 
 protected:
     // Render thread.

@@ -121,6 +121,13 @@ protected:
         }
     }
 
+    // Steps the ramps over a cycle of `frames` frames from `sampleTime` that the engine left
+    // out, as `stepRampsThrough` would while rendering it. Render thread.
+    void skipRamps(std::int64_t sampleTime, std::uint32_t frames) noexcept {
+        this->now = sampleTime;
+        stepRampsThrough(Stretch{nullptr, nullptr, 0, 0, frames});
+    }
+
     // Renders the stretch as runs of frames that share one value per ramp:
     // `run(from, to)` renders frames [from, to) reading `value(address)`. The ramps step
     // at frames that are multiples of 8, at the sample time `now` plus the frame's distance

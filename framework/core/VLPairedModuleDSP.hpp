@@ -44,6 +44,16 @@ public:
         loadBoth();
     }
 
+    // Stopped, the kernel copies its input: no tail, and a cycle left out steps the ramps.
+    // Started it is rendered every cycle. Render thread.
+    std::uint32_t silentInputTailFrames() const noexcept override {
+        return !this->started() || first_ == nullptr ? 0 : VLDSPBase::kUnboundedTail;
+    }
+    bool soundsWithoutInput() const noexcept override { return false; }
+    void skipFrames(std::int64_t sampleTime, std::uint32_t frames) noexcept override {
+        this->skipRamps(sampleTime, frames);
+    }
+
     void process(std::uint32_t frameCount, std::uint32_t bufferOffset) noexcept override {
         const typename Frame::Stretch s = this->stretch(frameCount, bufferOffset);
         if (!s) return;

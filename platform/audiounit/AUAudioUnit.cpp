@@ -209,6 +209,11 @@ OSStatus AUAudioUnit::render(AudioUnitRenderActionFlags* actionFlags, const Audi
     return status;
 }
 
+bool AUAudioUnit::hasRenderWork() noexcept {
+    // A unit that has had render observers keeps rendering: its list, emptied, stays.
+    return !schedule_.idle() || observers_.load(std::memory_order_relaxed) != nullptr;
+}
+
 OSStatus AUAudioUnit::internalRender(AudioUnitRenderActionFlags*, const AudioTimeStamp*, AUAudioFrameCount frameCount,
                                      std::int64_t, AudioBufferList* outputData, const AURenderEvent*,
                                      AURenderPullInputBlock) noexcept {

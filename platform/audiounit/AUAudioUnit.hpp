@@ -111,6 +111,20 @@ public:
     virtual std::string audioUnitName() const;
     // Seconds the unit keeps sounding after its input falls silent. Any thread.
     virtual double tailTime() const { return 0.0; }
+    // For an engine that leaves out what cannot be heard (see "Silence" in AVAudioNode.hpp):
+    // the frames of quiet output after which the unit's tail has rung out (the default,
+    // `kUnboundedTail`, has it rendered every cycle), whether it may sound now without input,
+    // and the move of its clocks over frames left out. Render thread.
+    static constexpr AUAudioFrameCount kUnboundedTail = ~AUAudioFrameCount{0};
+    virtual AUAudioFrameCount silentInputTailFrames() const noexcept { return kUnboundedTail; }
+    virtual bool soundsWithoutInput() const noexcept { return true; }
+    virtual void skipFrames(AUEventSampleTime sampleTime, AUAudioFrameCount frames) noexcept {
+        (void)sampleTime;
+        (void)frames;
+    }
+    // Whether a render call would do more than the unit's own rendering: events scheduled or
+    // pending, or render observers to tell. Render thread.
+    bool hasRenderWork() noexcept;
     // Clears the unit's processing state (delay lines, voices): what the hosting node's
     // `reset()` asks of it; by default nothing. Control thread.
     virtual void resetProcessingState() {}

@@ -25,6 +25,11 @@ public:
     // Takes the oldest event into `event`; false when the queue is empty. Render thread.
     bool pop(AURenderEvent& event) noexcept;
 
+    // Whether no event waits (a push in progress counts as waiting). Render thread.
+    bool empty() const noexcept {
+        return enqueuePosition_.load(std::memory_order_acquire) == dequeuePosition_.load(std::memory_order_relaxed);
+    }
+
     // Events the queue can hold. Any thread.
     std::size_t capacity() const noexcept { return mask_ + 1; }
 

@@ -37,6 +37,9 @@ public:
     // Drops every scheduled and pending event. Control thread, while not rendering.
     void clear() noexcept;
 
+    // Whether no event is scheduled or pending. Render thread.
+    bool idle() const noexcept { return pendingCount_ == 0 && !hasStash_ && inbox_.empty(); }
+
     // Events waiting in the pending list after the last cycle. Render thread, or while not rendering.
     std::size_t pendingCount() const noexcept { return pendingCount_; }
 

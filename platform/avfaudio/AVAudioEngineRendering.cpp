@@ -6,10 +6,12 @@
 #include "platform/avfaudio/BuiltInEffectUnit.hpp"
 #include "platform/avfaudio/EngineFormats.hpp"
 #include "platform/avfaudio/EngineSupport.hpp"
+#include "platform/avfaudio/NodeFullRendering.hpp"
 #include "platform/avfaudio/RenderPlan.hpp"
 #include "platform/foundation/RenderThread.hpp"
 
 #include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <thread>
 #include <unordered_map>
@@ -29,6 +31,13 @@ std::expected<std::unique_ptr<platform::RenderPlan>, Error> AVAudioEngine::build
     plan->preRenderStep = root ? nullptr : preRenderStep_;
     plan->preRenderContext = root ? nullptr : preRenderContext_;
     plan->callerRendered = root != nullptr;
+    // VELORA_RENDER_EVERY_NODE=1 keeps every node in (a benchmark's figure of the cost without
+    // leaving out, in a plug-in whose switches a host cannot reach).
+    static const bool everyNode = [] {
+        const char* value = std::getenv("VELORA_RENDER_EVERY_NODE");
+        return value != nullptr && value[0] == '1';
+    }();
+    plan->skipsSilence = !platform::NodeFullRendering::isOn() && !everyNode;
     outputNode();
     bool renderingHalted = false;
     const AVAudioNode* top = root ? root : outputNode_.get();
@@ -93,6 +102,7 @@ std::expected<std::unique_ptr<platform::RenderPlan>, Error> AVAudioEngine::build
     for (std::size_t i = 0; i < order.size(); ++i) {
         auto& step = plan->steps[i];
         step.node = order[i];
+        step.mixer = dynamic_cast<const AVAudioMixerNode*>(order[i]);
         step.output.mNumberBuffers = channels[i];
         for (AVAudioChannelCount c = 0; c < channels[i]; ++c) {
             step.output.mBuffers[c].mNumberChannels = 1;
@@ -128,6 +138,7 @@ std::expected<std::unique_ptr<platform::RenderPlan>, Error> AVAudioEngine::build
             const AudioBufferList* list = sourceList(c);
             if (list && indexOf[c->source] >= i) list = nullptr;
             plan->inputs.push_back(list);
+            plan->inputSilent.push_back(list ? &plan->steps[indexOf[c->source]].silent : nullptr);
             setup.inputChannelCounts.push_back(list ? list->mNumberBuffers : 0);
             setup.inputFormats.push_back(list ? formatIntoBus(node, b) : std::nullopt);
         }

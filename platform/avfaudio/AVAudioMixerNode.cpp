@@ -86,6 +86,7 @@ inline void mixAveraged(float* __restrict out, const float* __restrict a, const 
 
 void AVAudioMixerNode::render(const RenderCycle& cycle, AudioBufferList& output) noexcept {
     mix(cycle, cycle.frameCount, 0, output);
+    renderedSilence_ = mixedSilence_;
 }
 
 void AVAudioMixerNode::renderOnDemand(const RenderCycle& cycle, AVAudioFrameCount frames,
@@ -149,12 +150,23 @@ bool AVAudioMixerNode::pullBus(const RenderCycle& cycle, AVAudioNodeBus b, AVAud
 void AVAudioMixerNode::mix(const RenderCycle& cycle, AVAudioFrameCount frames, AVAudioFrameCount offset,
                            const AudioBufferList& target) noexcept {
     const std::uint32_t outChannels = target.mNumberBuffers;
+    mixedSilence_ = true;
     if (frames == 0 || outChannels == 0) return;
     AudioBufferList output = target;
     for (std::uint32_t c = 0; c < outChannels; ++c) output.mBuffers[c].mData = target.channel(c) + offset;
 
     // Per-output-channel gains: volume, then the pan law on a stereo output.
     const float volume = outputVolume();
+    if (volume == 0.0f) {
+        // Switched off: nothing to sum, unless a source served on demand must still be pulled
+        // to keep its pace.
+        bool pulled = false;
+        for (std::uint32_t bus = 0; bus < cycle.inputCount() && !pulled; ++bus) pulled = cycle.hasDemandSource(bus);
+        if (!pulled) {
+            output.clear(frames);
+            return;
+        }
+    }
     float gains[AudioBufferList::kMaxBuffers];
     for (std::uint32_t c = 0; c < outChannels; ++c) gains[c] = volume;
     if (outChannels == 2) {
@@ -172,6 +184,7 @@ void AVAudioMixerNode::mix(const RenderCycle& cycle, AVAudioFrameCount frames, A
         if (cycle.hasDemandSource(bus) && bus < buses_.size() && buses_[bus].channels > 0 && frames <= maximumFrames_) {
             if (pullBus(cycle, bus, frames, pulled)) in = &pulled;
         } else if (offset + frames <= cycle.frameCount) {
+            if (cycle.isInputSilent(bus)) continue;
             in = cycle.input(bus);
             if (in && offset > 0) {
                 pulled = *in;
@@ -194,4 +207,5 @@ void AVAudioMixerNode::mix(const RenderCycle& cycle, AVAudioFrameCount frames, A
         first = false;
     }
     if (first) output.clear(frames);
+    mixedSilence_ = first;
 }

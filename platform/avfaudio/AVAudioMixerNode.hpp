@@ -46,6 +46,11 @@ public:
     std::string description() const override { return "AVAudioMixerNode"; }
 
     void render(const RenderCycle& cycle, AudioBufferList& output) noexcept override;
+    // A sum without state: silent inputs give silence at once.
+    AVAudioFrameCount tailFrames(double) const noexcept override { return 0; }
+    bool soundsWithoutInput() const noexcept override { return false; }
+    // Whether the last `render` wrote silence: no input sounded, or the volume was 0. Render thread.
+    bool renderedSilence() const noexcept { return renderedSilence_; }
     bool rendersOnDemand() const noexcept override { return true; }
     bool pullsOnDemand() const noexcept override { return true; }
     void renderOnDemand(const RenderCycle& cycle, AVAudioFrameCount frames, AudioBufferList& output) noexcept override;
@@ -80,4 +85,6 @@ private:
     AVAudioNodeBus inputCount_ = 1;
     std::vector<Bus> buses_;
     AVAudioFrameCount maximumFrames_ = 0;
+    bool renderedSilence_ = false; // render thread
+    bool mixedSilence_ = false;    // render thread: the last `mix`
 };

@@ -46,6 +46,7 @@ bool AVAudioNode::RenderCycle::pullOnDemand(AVAudioNodeBus bus, AVAudioFrameCoun
     sub.inputs_ = source.inputs;
     sub.inputCount_ = source.inputCount;
     sub.demand_ = source.demand;
+    sub.inputSilent_ = nullptr;
     if (destination.mNumberBuffers > 0 && destination.mBuffers[0].mData == nullptr) {
         frames = std::min(frames, source.scratchFrames);
         AudioBufferList& own = *source.scratch;

@@ -45,6 +45,24 @@
 //   `renderOnDemand`. A rate converter or a time stretch thus takes rate x N frames
 //   for N.
 //
+// Silence
+//   The plan knows, each cycle, which nodes' outputs are silent (all zeros). A node whose
+//   inputs are all silent, whose tail has rung out and that cannot make sound on its own right
+//   now is not rendered: its output is cleared once (and stays cleared while it is left out),
+//   marked silent, and the node's `skip(cycle)` moves its clocks over the cycle's frames
+//   instead. A node says how it behaves through three calls:
+//   - `tailFrames(sampleRate)`: how long its tail needs to be heard quiet before it has rung
+//     out: once its inputs are silent, the plan renders it until its output has stayed below
+//     `kQuietLevel` for that many frames. 0 for a stateless gain or mix stage (silent inputs
+//     give silence at once); a filter's decay; a delay's or reverb's longest line, over which
+//     the lines refill from the quiet output. The default, `kUnboundedTail`, has the node
+//     rendered every cycle.
+//   - `soundsWithoutInput()`: whether it may make sound now without any input (a voice that
+//     plays); a voice bank with no voice sounding cannot.
+//   - `skip(cycle)`: moves every clock that runs without input (a modulation phase, an
+//     envelope) over the cycle's frames, as rendering them from silent inputs would.
+//   A mixer sums only its inputs that are not silent.
+//
 // Last render time
 //   Each cycle stores the sample time and host time of its first frame on every node
 //   of the plan; `lastRenderTime()` reads them while the engine runs.
@@ -109,8 +127,16 @@ public:
         // False, with nothing rendered, when the bus has no such source. Render thread.
         bool pullOnDemand(AVAudioNodeBus bus, AVAudioFrameCount frames, AudioBufferList& destination) const noexcept;
 
+        // Whether input `bus` is silent this cycle (all zeros): unconnected, or fed by a node
+        // the plan left out as silent. False when not known. Render thread.
+        bool isInputSilent(AVAudioNodeBus bus) const noexcept {
+            if (bus >= inputCount_ || inputs_[bus] == nullptr) return true;
+            return inputSilent_ != nullptr && inputSilent_[bus] != nullptr && *inputSilent_[bus];
+        }
+
         // Set by the engine for each node before `render`.
         const AudioBufferList* const* inputs_ = nullptr;
+        const bool* const* inputSilent_ = nullptr; // per input bus, null: not known
         const DemandSource* const* demand_ = nullptr; // per input bus, null: rendered in order
         std::uint32_t inputCount_ = 0;
         const float* silence_ = nullptr; // at least `frameCount` zeros, read only
@@ -170,6 +196,19 @@ public:
     // Renders one cycle into `output`. The plain node passes input bus 0
     // through, or renders silence when nothing is connected. Render thread.
     virtual void render(const RenderCycle& cycle, AudioBufferList& output) noexcept;
+
+    // Frames the node may still sound after its inputs fall silent (see "Silence" in the header
+    // comment); `kUnboundedTail` renders it every cycle. Render thread.
+    static constexpr AVAudioFrameCount kUnboundedTail = ~AVAudioFrameCount{0};
+    static constexpr float kQuietLevel = 1e-7f; // -140 dBFS
+    virtual AVAudioFrameCount tailFrames(double sampleRate) const noexcept {
+        (void)sampleRate;
+        return kUnboundedTail;
+    }
+    // Whether the node may make sound now without input. Render thread.
+    virtual bool soundsWithoutInput() const noexcept { return true; }
+    // Moves the node's clocks over a cycle the plan left out. Render thread.
+    virtual void skip(const RenderCycle& cycle) noexcept { (void)cycle; }
 
     // Whether the node can render any number of frames when asked. Control thread.
     virtual bool rendersOnDemand() const noexcept { return false; }

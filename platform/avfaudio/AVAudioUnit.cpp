@@ -130,3 +130,9 @@ void AVAudioUnit::render(const RenderCycle& cycle, AudioBufferList& output) noex
     const OSStatus status = unit_->render(&flags, &timestamp, cycle.frameCount, 0, &output, pull);
     if (status != noErr) output.clear(cycle.frameCount);
 }
+
+AVAudioFrameCount AVAudioUnit::tailFrames(double) const noexcept { return unit_->silentInputTailFrames(); }
+
+bool AVAudioUnit::soundsWithoutInput() const noexcept { return unit_->hasRenderWork() || unit_->soundsWithoutInput(); }
+
+void AVAudioUnit::skip(const RenderCycle& cycle) noexcept { unit_->skipFrames(static_cast<AUEventSampleTime>(cycle.sampleTime), cycle.frameCount); }

@@ -56,6 +56,11 @@ public:
     std::string description() const override { return "AVAudioUnit"; }
 
     void render(const RenderCycle& cycle, AudioBufferList& output) noexcept override;
+    // The hosted unit's tail, own sound and clocks; a unit with events or render observers
+    // waiting is rendered.
+    AVAudioFrameCount tailFrames(double sampleRate) const noexcept override;
+    bool soundsWithoutInput() const noexcept override;
+    void skip(const RenderCycle& cycle) noexcept override;
     bool pullsOnDemand() const noexcept override { return unit_->pullsInputAtOwnPace(); }
     bool allocateRenderResources(const RenderSetup& setup) override;
     void deallocateRenderResources() override;

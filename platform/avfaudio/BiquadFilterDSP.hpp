@@ -35,6 +35,11 @@ public:
     void reset() noexcept override;
     void process(std::span<float> values, const float* const* input, float* const* output,
                  std::uint32_t frames) noexcept override;
+    // Rung out once quiet for a period of the lowest cutoff (a ringing section is never quiet
+    // that long); no clock. Render thread.
+    std::uint32_t silentInputTailFrames(std::span<const float>) const noexcept override {
+        return static_cast<std::uint32_t>(sampleRate_ / 10.0) + 1;
+    }
 
 private:
     void design(float cutoff, float second) noexcept;

@@ -67,6 +67,20 @@ public:
     // Brings `values` to the output's pace (rate 1) for an input that gives only the cycle's
     // frames. Render thread.
     virtual void keepTheCyclesPace(std::span<float> values) const noexcept { (void)values; }
+
+    // For an engine that leaves out what cannot be heard (see "Silence" in AVAudioNode.hpp):
+    // the frames of quiet output after which the processor's tail has rung out under `values`
+    // (the default, `kUnboundedTail`, has it rendered every cycle), and the move of its clocks
+    // over frames left out. Render thread.
+    static constexpr std::uint32_t kUnboundedTail = ~std::uint32_t{0};
+    virtual std::uint32_t silentInputTailFrames(std::span<const float> values) const noexcept {
+        (void)values;
+        return kUnboundedTail;
+    }
+    virtual void skipFrames(std::span<const float> values, std::uint32_t frames) noexcept {
+        (void)values;
+        (void)frames;
+    }
 };
 
 // A processor whose input and output counts differ: it renders only through `render`.

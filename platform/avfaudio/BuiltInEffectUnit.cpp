@@ -129,6 +129,25 @@ void BuiltInEffectUnit::pointOutput(AudioBufferList& output, AUAudioFrameCount f
     }
 }
 
+AUAudioFrameCount BuiltInEffectUnit::silentInputTailFrames() const noexcept {
+    if (dsp_->pullsItsInput()) return kUnboundedTail;
+    if (shouldBypassEffect()) return 0;
+    std::array<float, kMaximumParameters> values{};
+    return dsp_->silentInputTailFrames(currentValues(values));
+}
+
+void BuiltInEffectUnit::skipFrames(AUEventSampleTime, AUAudioFrameCount frames) noexcept {
+    if (shouldBypassEffect()) return;
+    std::array<float, kMaximumParameters> values{};
+    dsp_->skipFrames(currentValues(values), frames);
+}
+
+std::span<const float> BuiltInEffectUnit::currentValues(std::array<float, kMaximumParameters>& values) const noexcept {
+    const std::size_t count = parameters_.size();
+    for (std::size_t i = 0; i < count; ++i) values[i] = values_->value(slots_[i]);
+    return std::span<const float>(values.data(), count);
+}
+
 OSStatus BuiltInEffectUnit::internalRender(AudioUnitRenderActionFlags*, const AudioTimeStamp* timestamp,
                                            AUAudioFrameCount frameCount, std::int64_t, AudioBufferList* outputData,
                                            const AURenderEvent*, AURenderPullInputBlock pullInputBlock) noexcept {

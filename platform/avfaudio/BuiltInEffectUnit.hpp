@@ -54,6 +54,10 @@ protected:
                       std::vector<BuiltInParameter> parameters, std::unique_ptr<BuiltInEffectDSP> dsp);
 
     std::expected<void, Error> initWithComponentDescription() override;
+    // The processor's tail and clock; a bypassed unit copies its input, so it has neither.
+    AUAudioFrameCount silentInputTailFrames() const noexcept override;
+    bool soundsWithoutInput() const noexcept override { return false; }
+    void skipFrames(AUEventSampleTime sampleTime, AUAudioFrameCount frames) noexcept override;
     OSStatus internalRender(AudioUnitRenderActionFlags* actionFlags, const AudioTimeStamp* timestamp,
                             AUAudioFrameCount frameCount, std::int64_t outputBusNumber, AudioBufferList* outputData,
                             const AURenderEvent* realtimeEventListHead,
@@ -70,6 +74,9 @@ protected:
 
 private:
     static constexpr std::size_t kMaximumParameters = 32;
+
+    // The parameters' values now, in `values`. Render thread.
+    std::span<const float> currentValues(std::array<float, kMaximumParameters>& values) const noexcept;
 
     std::vector<BuiltInParameter> parameters_;
     std::unique_ptr<BuiltInEffectDSP> dsp_;

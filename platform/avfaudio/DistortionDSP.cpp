@@ -32,6 +32,42 @@ void DistortionDSP::reset() noexcept {
     ringPhase1_ = ringPhase2_ = 0.0;
 }
 
+std::int64_t DistortionDSP::moveClocks(double holdStep, double ringStep1, double ringStep2,
+                                       std::uint32_t frames) noexcept {
+    // A step within [0, 1) from a phase within [0, 1) wraps at most once: subtracting 1 then
+    // is what subtracting the floor gives.
+    const bool once = ringStep1 >= 0.0 && ringStep1 < 1.0 && ringStep2 >= 0.0 && ringStep2 < 1.0 &&
+                      ringPhase1_ >= 0.0 && ringPhase1_ < 1.0 && ringPhase2_ >= 0.0 && ringPhase2_ < 1.0;
+    std::int64_t lastSample = -1;
+    for (std::uint32_t f = 0; f < frames; ++f) {
+        holdPhase_ += holdStep;
+        if (holdPhase_ >= 1.0) {
+            holdPhase_ -= 1.0;
+            lastSample = f;
+        }
+        ringPhase1_ += ringStep1;
+        ringPhase2_ += ringStep2;
+        if (once) {
+            if (ringPhase1_ >= 1.0) ringPhase1_ -= 1.0;
+            if (ringPhase2_ >= 1.0) ringPhase2_ -= 1.0;
+        } else {
+            ringPhase1_ -= std::floor(ringPhase1_);
+            ringPhase2_ -= std::floor(ringPhase2_);
+        }
+    }
+    return lastSample;
+}
+
+void DistortionDSP::skipFrames(std::span<const float> v, std::uint32_t frames) noexcept {
+    if (echoes_.empty()) return;
+    const double holdStep = 1.0 - 0.99 * v[decimation] * 0.01;
+    const double ringStep1 = v[ringModFreq1] / sampleRate_, ringStep2 = v[ringModFreq2] / sampleRate_;
+    // The hold took a sample of the silence; the line keeps what it held, below hearing.
+    if (moveClocks(holdStep, ringStep1, ringStep2, frames) >= 0)
+        for (Channel& state : state_) state.held = 0.0f;
+    write_ += frames;
+}
+
 void DistortionDSP::process(std::span<float> v, const float* const* input, float* const* output,
                             std::uint32_t frames) noexcept {
     if (echoes_.empty()) return;
@@ -57,18 +93,7 @@ void DistortionDSP::process(std::span<float> v, const float* const* input, float
         // At no final mix the output is the input, and only what a later mix would hear moves
         // on as the full loop below moves it: the clocks, each echo line, and the sample the
         // hold took last.
-        std::int64_t lastSample = -1;
-        for (std::uint32_t f = 0; f < frames; ++f) {
-            holdPhase_ += holdStep;
-            if (holdPhase_ >= 1.0) {
-                holdPhase_ -= 1.0;
-                lastSample = f;
-            }
-            ringPhase1_ += ringStep1;
-            ringPhase2_ += ringStep2;
-            ringPhase1_ -= std::floor(ringPhase1_);
-            ringPhase2_ -= std::floor(ringPhase2_);
-        }
+        const std::int64_t lastSample = moveClocks(holdStep, ringStep1, ringStep2, frames);
         for (int ch = 0; ch < channels_; ++ch) {
             const float* const x = input[ch];
             float* line = echoes_.data() + std::size_t{static_cast<std::uint32_t>(ch)} * size;

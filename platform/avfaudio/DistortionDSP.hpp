@@ -44,8 +44,16 @@ public:
     void reset() noexcept override;
     void process(std::span<float> values, const float* const* input, float* const* output,
                  std::uint32_t frames) noexcept override;
+    // Rung out once quiet for its echo line, over which the line refills from the quiet
+    // output; a cycle left out moves the hold's and the ring modulator's clocks. Render thread.
+    std::uint32_t silentInputTailFrames(std::span<const float>) const noexcept override { return mask_ + 1; }
+    void skipFrames(std::span<const float> values, std::uint32_t frames) noexcept override;
 
 private:
+    // Moves the hold's and the ring modulator's clocks over `frames` frames; answers the last
+    // frame at which the hold took a sample, or -1.
+    std::int64_t moveClocks(double holdStep, double ringStep1, double ringStep2, std::uint32_t frames) noexcept;
+
     struct Channel {
         float held = 0.0f;
     };

@@ -39,6 +39,20 @@ void PeakLimiterDSP::restartWindows(std::uint32_t lookahead) noexcept {
     minHead_ = minTail_ = 0;
 }
 
+std::uint32_t PeakLimiterDSP::silentInputTailFrames(std::span<const float> values) const noexcept {
+    // (1 - recovery)^n < 1e-7 for n above ln(1e7) ≈ 16.2 decay times.
+    const double recovery = 17.0 * std::max(values[decayTime], 0.001f) * sampleRate_;
+    return mask_ + 1 + static_cast<std::uint32_t>(std::ceil(recovery));
+}
+
+void PeakLimiterDSP::skipFrames(std::span<const float>, std::uint32_t frames) noexcept {
+    // Rung out, the line holds zeros, every window holds unity and the running minimum holds
+    // one candidate, the last frame's: only the frame count moves on.
+    if (delay_.empty() || lookahead_ == 0) return;
+    position_ += frames;
+    if (minTail_ != minHead_) minIndex_[(minTail_ - 1) & mask_] = position_ - 1;
+}
+
 void PeakLimiterDSP::process(std::span<float> values, const float* const* input, float* const* output,
                              std::uint32_t frames) noexcept {
     if (delay_.empty()) return;

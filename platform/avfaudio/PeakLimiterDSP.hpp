@@ -35,6 +35,10 @@ public:
     void reset() noexcept override;
     void process(std::span<float> values, const float* const* input, float* const* output,
                  std::uint32_t frames) noexcept override;
+    // Rung out once quiet for its whole delay line and until the gain has recovered to within
+    // -140 dB of unity; a cycle left out then moves the windows' clock. Render thread.
+    std::uint32_t silentInputTailFrames(std::span<const float> values) const noexcept override;
+    void skipFrames(std::span<const float> values, std::uint32_t frames) noexcept override;
 
 private:
     void restartWindows(std::uint32_t lookahead) noexcept;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/avfaudio/AVAudioIONode.hpp"
+#include "platform/avfaudio/AVAudioMixerNode.hpp"
 #include "platform/avfaudio/AVAudioNode.hpp"
 
 #include <memory>
@@ -20,7 +21,15 @@ public:
         std::uint32_t inputOffset = 0;
         std::uint32_t inputCount = 0;
         bool onDemand = false; // rendered by its consumer's pull, not in order
+        const AVAudioMixerNode* mixer = nullptr; // the node as a mixer, which tells when it rendered silence
+        // Render-thread state of the cycles so far (see "Silence" in AVAudioNode.hpp).
+        mutable bool silent = false;                  // the output is all zeros this cycle
+        mutable AVAudioFrameCount clearedFrames = 0;  // zeros the output holds since it was left out
+        mutable std::uint64_t quietFrames = 0;        // frames of quiet tail with silent inputs
     };
+
+    // Steps left out as silent, over every plan of the process since it started. Any thread.
+    static std::uint64_t leftOutSteps() noexcept;
 
     // Renders one cycle of at most `maximumFrames` frames into `output`. Render thread.
     void render(AVAudioFrameCount frames, AVAudioFramePosition sampleTime, std::uint64_t hostTime,
@@ -29,6 +38,7 @@ public:
     std::vector<Step> steps;
     std::vector<const AudioBufferList*> inputs;
     std::vector<const AVAudioNode::DemandSource*> demandInputs; // parallel to `inputs`
+    std::vector<const bool*> inputSilent;                       // parallel to `inputs`: the source's flag
     std::vector<AVAudioNode::DemandSource> demandSources;      // one per step
     const AudioBufferList* finalSource = nullptr;
     AVAudioInputNode* inputNode = nullptr; // when the input node is part of the plan
@@ -42,6 +52,8 @@ public:
     // A plan a caller renders on its own thread (the upstream of one node): it renders
     // held nodes and leaves the nodes' last render times alone.
     bool callerRendered = false;
+    // Whether nodes that cannot be heard are left out (off under full node rendering).
+    bool skipsSilence = true;
 };
 
 } // namespace platform

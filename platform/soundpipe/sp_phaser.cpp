@@ -51,6 +51,35 @@ void phaserSweep(sp_phaser& p) noexcept
     p.countdown = sp_phaser::kUpdateFrames;
 }
 
+void phaserSkip(sp_phaser& p, std::uint32_t frames) noexcept
+{
+    bool swept = false;
+    double sweptPhase = 0.0;
+    for (std::uint32_t f = 0; f < frames; ++f) {
+        if (p.countdown <= 0) {
+            // The sweep's own clock: what `phaserSweep` takes up at this frame.
+            if (!(p.lfobpm == p.cachedBpm)) {
+                p.phaseIncrement = std::fmax(static_cast<double>(p.lfobpm), 0.0) / 60.0 / p.sampleRate;
+                p.cachedBpm = p.lfobpm;
+            }
+            p.countdown = sp_phaser::kUpdateFrames;
+            swept = true;
+            sweptPhase = p.phase;
+        }
+        --p.countdown;
+        p.phase += p.phaseIncrement;
+        if (p.phase >= 1.0) p.phase -= 1.0;
+    }
+    if (!swept) return;
+    // The coefficients of the last evaluation, at the phase it saw.
+    const double phase = p.phase;
+    const int countdown = p.countdown;
+    p.phase = sweptPhase;
+    phaserSweep(p);
+    p.phase = phase;
+    p.countdown = countdown;
+}
+
 } // namespace platform::soundpipe
 
 int sp_phaser_create(sp_phaser** p)

@@ -68,6 +68,10 @@ namespace platform::soundpipe {
 // Evaluates the sweep and the section coefficients of both sides. Render thread.
 void phaserSweep(sp_phaser& p) noexcept;
 
+// Moves the sweep over `frames` frames as rendering them would, leaving the coefficients of
+// the last sweep evaluation among them, without touching the sections' signal. Render thread.
+void phaserSkip(sp_phaser& p, std::uint32_t frames) noexcept;
+
 // One frame of both sides; the outputs may share memory with the inputs. Render thread.
 inline void phaserFrame(sp_phaser& p, float inLeft, float inRight, float& outLeft, float& outRight) noexcept
 {

@@ -74,6 +74,37 @@ void revscFrame(sp_revsc& p, float inLeft, float inRight, float& outLeft, float&
     outRight = kOutputGain * right;
 }
 
+std::uint32_t revscTailFrames(const sp_revsc& p) noexcept {
+    std::int32_t longest = 0;
+    for (const sp_revsc::Line& line : p.lines) longest = std::max(longest, line.size);
+    return 2u * static_cast<std::uint32_t>(longest);
+}
+
+void revscSkip(sp_revsc& p, std::uint32_t frames) noexcept {
+    for (std::uint32_t f = 0; f < frames;) {
+        // Frames in which no line starts a segment: every line only drifts on, one addition a
+        // frame as rendering does, the lines side by side.
+        std::int32_t calm = static_cast<std::int32_t>(frames - f);
+        for (const sp_revsc::Line& line : p.lines) calm = std::min(calm, line.countdown - 1);
+        if (calm > 0) {
+            for (std::int32_t k = 0; k < calm; ++k)
+                for (sp_revsc::Line& line : p.lines) line.offset += line.increment;
+            for (sp_revsc::Line& line : p.lines) line.countdown -= calm;
+            f += static_cast<std::uint32_t>(calm);
+            continue;
+        }
+        // A frame in which some line starts a segment, in the lines' order.
+        for (sp_revsc::Line& line : p.lines) {
+            if (--line.countdown <= 0) newSegment(p, line);
+            line.offset += line.increment;
+        }
+        ++f;
+    }
+    for (sp_revsc::Line& line : p.lines) {
+        if (line.size > 0) line.write = static_cast<std::int32_t>((line.write + frames) % static_cast<std::uint32_t>(line.size));
+    }
+}
+
 } // namespace platform::soundpipe
 
 int sp_revsc_create(sp_revsc** p) {

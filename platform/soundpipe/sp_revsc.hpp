@@ -70,5 +70,11 @@ namespace platform::soundpipe {
 
 // One frame of both sides. Render thread.
 void revscFrame(sp_revsc& p, float inLeft, float inRight, float& outLeft, float& outRight) noexcept;
+// Frames of quiet output after which the network holds nothing that can be heard: twice the
+// longest line, over which every line refills from the quiet lines. Render thread.
+std::uint32_t revscTailFrames(const sp_revsc& p) noexcept;
+// Moves the drift and the write positions over `frames` frames as rendering them would,
+// without reading or writing the lines (which hold nothing that can be heard). Render thread.
+void revscSkip(sp_revsc& p, std::uint32_t frames) noexcept;
 
 } // namespace platform::soundpipe

@@ -48,6 +48,9 @@ public:
         return true;
     }
 
+    // Whether a command waits. The consuming thread only.
+    bool hasCommand() const noexcept { return queue_.hasEvent(); }
+
 private:
     BoundedEventQueue<SamplerCommand, kCapacity> queue_;
 };

@@ -29,6 +29,9 @@ public:
 
     // Takes up an offered set, calling `beforeSwitch` first (while the old set is still in force); false when
     // nothing was taken up. Render thread, or the control thread while no render runs.
+    // Whether a set is offered and not yet taken up. Any thread.
+    bool hasOffer() const noexcept { return pending_.load(std::memory_order_acquire) != nullptr; }
+
     template <class BeforeSwitch>
     bool adopt(BeforeSwitch&& beforeSwitch) noexcept {
         if (pending_.load(std::memory_order_acquire) == nullptr ||

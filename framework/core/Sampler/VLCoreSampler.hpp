@@ -129,6 +129,11 @@ public:
     // Adds every voice into outBuffers[0] (left) and outBuffers[1] (right); counts above 16 are rendered as
     // successive chunks of 16. Render thread.
     void render(unsigned channelCount, unsigned sampleCount, float** outBuffers) noexcept;
+    // Whether rendering would add nothing: no voice sounding or started since the last chunk,
+    // no command waiting, no sample set offered. Render thread.
+    bool isQuiet() const noexcept;
+    // Moves the vibrato over `sampleCount` frames, as rendering them quiet does. Render thread.
+    void skip(unsigned sampleCount) noexcept;
 
     // Envelope durations in seconds and sustain levels as fractions. Setters: any thread; getters return
     // the last value set. Any thread.

@@ -191,6 +191,17 @@ void VLCoreSampler::render(unsigned /*channelCount*/, unsigned sampleCount, floa
     }
 }
 
+bool VLCoreSampler::isQuiet() const noexcept {
+    const Data& d = *data_;
+    return d.soundingVoices == 0 && !d.voicesMayStart && !d.commands.hasCommand() && !d.sampleSets.hasOffer();
+}
+
+void VLCoreSampler::skip(unsigned sampleCount) noexcept {
+    Data& d = *data_;
+    d.vibratoLFO.setFrequency(vibratoFrequency);
+    for (unsigned offset = 0; offset < sampleCount; offset += kChunkFrames) d.vibratoLFO.advance();
+}
+
 void VLCoreSampler::renderChunk(unsigned frames, float* left, float* right) noexcept {
     Data& d = *data_;
     d.vibratoLFO.setFrequency(vibratoFrequency);

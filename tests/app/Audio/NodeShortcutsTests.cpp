@@ -8,7 +8,10 @@
 #include "framework/core/VLNodeFullRendering.hpp"
 #include "platform/avfaudio/AVAudioEngine.hpp"
 #include "platform/avfaudio/AVAudioPCMBuffer.hpp"
+#include "platform/avfaudio/RenderPlan.hpp"
 #include "platform/foundation/VirtualClock.hpp"
+#include "support/AllocationCounter.hpp"
+#include "support/RenderCallCounter.hpp"
 
 #include <gtest/gtest.h>
 
@@ -22,9 +25,17 @@ namespace {
 constexpr double kRate = 48000;
 constexpr AVAudioFrameCount kCycle = 256;
 
+// The largest magnitude of frames [from, to) of a stereo take.
+float peakOf(const std::vector<float>& left, const std::vector<float>& right, std::size_t from, std::size_t to) {
+    float p = 0;
+    for (std::size_t i = from; i < to && i < left.size(); ++i) p = std::max({p, std::fabs(left[i]), std::fabs(right[i])});
+    return p;
+}
+
 // The whole instrument of the standalone program on an offline engine at 48 kHz, built with
-// the nodes' shortcuts or under full node rendering; the main queue runs on a virtual clock,
-// so the default sounds and a preset arrive at the same point of every take.
+// the nodes' shortcuts and the engine leaving out what cannot be heard, or under full node
+// rendering; the main queue runs on a virtual clock, so the default sounds and a preset
+// arrive at the same point of every take.
 class InstrumentTake {
 public:
     explicit InstrumentTake(bool fullRendering) {
@@ -79,12 +90,7 @@ public:
         return instrument->distortionMixer->bypassesWetEffect() + instrument->phaserMixer->bypassesWetEffect() +
                instrument->delayMixer->bypassesWetEffect();
     }
-    float peak(std::size_t from, std::size_t to) const {
-        float p = 0;
-        for (std::size_t i = from; i < to && i < left.size(); ++i)
-            p = std::max({p, std::fabs(left[i]), std::fabs(right[i])});
-        return p;
-    }
+    float peak(std::size_t from, std::size_t to) const { return peakOf(left, right, from, to); }
 
     VirtualClock clock;
     std::shared_ptr<AVAudioEngine> engine;
@@ -95,20 +101,28 @@ public:
 };
 
 // One take of a preset: silence, one note held and released, a five-note chord held, the
-// tremolo, auto-panner, bit crusher and distortion stage woken while it sounds, then released
-// into the tails.
+// tremolo, auto-panner, bit crusher and distortion stage woken while it sounds, released into
+// the tails until they have rung out, then two notes again on the nodes woken from silence.
 struct PresetRun {
     std::vector<float> left, right;
     int bypassedStages = 0;
     float heldPeak = 0;
+    float peak(std::size_t from, std::size_t to) const { return peakOf(left, right, from, to); }
+    std::size_t firstRelease = 0;    // the frame of the first note-off
+    std::uint64_t leftOutSteps = 0;  // node cycles the engine left out as silent
+    std::uint64_t renderAllocations = 0, renderLocks = 0, renderSystemCalls = 0;
 };
 
 PresetRun runPreset(const InstrumentPreset& preset, bool fullRendering) {
     InstrumentTake take(fullRendering);
     take.load(preset);
+    const std::uint64_t leftOutBefore = platform::RenderPlan::leftOutSteps();
+    const testkit::RenderAllocationWatch allocations;
+    const testkit::RenderCallWatch calls;
     take.render(10);
     take.play({60});
     take.render(60);
+    const std::size_t firstRelease = take.left.size();
     take.release({60});
     take.render(40);
     take.play({48, 55, 64, 67, 72});
@@ -124,9 +138,18 @@ PresetRun runPreset(const InstrumentPreset& preset, bool fullRendering) {
     const std::size_t held = take.left.size();
     take.release({48, 55, 64, 67, 72});
     take.render(1500); // 8 s of tails
+    take.play({43, 67});
+    take.render(60);
+    take.release({43, 67});
+    take.render(100);
     PresetRun run;
     run.bypassedStages = take.bypassedStages();
     run.heldPeak = take.peak(10 * kCycle, held);
+    run.firstRelease = firstRelease;
+    run.leftOutSteps = platform::RenderPlan::leftOutSteps() - leftOutBefore;
+    run.renderAllocations = allocations.allocations() + allocations.releases();
+    run.renderLocks = calls.locks();
+    run.renderSystemCalls = calls.systemCalls();
     run.left = std::move(take.left);
     run.right = std::move(take.right);
     return run;
@@ -137,6 +160,10 @@ protected:
     GeneratedAssets assets;
 };
 
+// Until the first note-off nothing has rung out, and every shortcut of a stage that is off,
+// bypassed or at zero mix is exact: the takes agree sample for sample. Afterwards a node left
+// out once its tail was heard below -140 dBFS keeps a state of that size, so the takes agree
+// within 1e-6 (-120 dBFS), through the tails and the notes played after them.
 TEST_F(NodeShortcuts, EveryFactoryPresetSoundsSampleForSampleAsUnderFullNodeRendering) {
     const auto banks = loadFactoryBanks();
     ASSERT_TRUE(banks);
@@ -150,20 +177,34 @@ TEST_F(NodeShortcuts, EveryFactoryPresetSoundsSampleForSampleAsUnderFullNodeRend
             const PresetRun full = runPreset(preset, true);
             ASSERT_EQ(quick.left.size(), full.left.size());
             EXPECT_EQ(full.bypassedStages, 0) << "full rendering bypasses nothing";
+            EXPECT_EQ(full.leftOutSteps, 0u) << "full rendering leaves nothing out";
+            EXPECT_GT(quick.leftOutSteps, 0u) << "the engine left out what could not be heard";
+            EXPECT_EQ(quick.renderAllocations, 0u);
+            if (testkit::renderCallsCounted()) {
+                EXPECT_EQ(quick.renderLocks, 0u);
+                EXPECT_EQ(quick.renderSystemCalls, 0u);
+            }
             bypassed += quick.bypassedStages;
             EXPECT_GT(full.heldPeak, 1e-3f) << "the notes sound";
-            std::size_t differing = 0;
-            std::size_t first = quick.left.size();
+            EXPECT_GT(full.peak(full.left.size() - 160 * kCycle, full.left.size()), 1e-3f) << "the last notes sound";
+            std::size_t differing = 0, far = 0;
+            std::size_t first = quick.left.size(), firstFar = quick.left.size();
             for (std::size_t i = 0; i < quick.left.size(); ++i) {
                 // Equal values: a shortcut may give +0 where the long way gives -0.
                 const bool same = quick.left[i] == full.left[i] && quick.right[i] == full.right[i];
-                if (!same && differing++ == 0) first = i;
+                if (!same && i < quick.firstRelease && differing++ == 0) first = i;
+                const bool near = std::fabs(quick.left[i] - full.left[i]) <= 1e-6f &&
+                                  std::fabs(quick.right[i] - full.right[i]) <= 1e-6f;
+                if (!near && far++ == 0) firstFar = i;
                 EXPECT_TRUE(std::isfinite(quick.left[i]) && std::isfinite(quick.right[i]));
                 if (!std::isfinite(quick.left[i])) break;
             }
             EXPECT_EQ(differing, 0u) << "first at frame " << first << " (cycle " << first / kCycle << "): "
                                      << (first < quick.left.size() ? quick.left[first] : 0.0f) << " against "
                                      << (first < full.left.size() ? full.left[first] : 0.0f);
+            EXPECT_EQ(far, 0u) << "first beyond 1e-6 at frame " << firstFar << " (cycle " << firstFar / kCycle
+                               << "): " << (firstFar < quick.left.size() ? quick.left[firstFar] : 0.0f)
+                               << " against " << (firstFar < full.left.size() ? full.left[firstFar] : 0.0f);
         }
     EXPECT_EQ(presets, 10);
     EXPECT_GT(bypassed, 0) << "some preset leaves a stage all dry, so the shortcuts were taken";

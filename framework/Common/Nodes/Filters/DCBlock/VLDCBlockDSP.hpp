@@ -17,6 +17,12 @@ public:
     void reset() noexcept override;
     // Render thread.
     void process(std::uint32_t frameCount, std::uint32_t bufferOffset) noexcept override;
+    // Rung out once quiet for a tenth of a second (its one pole decays long before); no
+    // clock. Stopped it copies its input. Render thread.
+    std::uint32_t silentInputTailFrames() const noexcept override {
+        return isStarted.load(std::memory_order_relaxed) ? static_cast<std::uint32_t>(sampleRate / 10.0) + 1 : 0;
+    }
+    bool soundsWithoutInput() const noexcept override { return false; }
 
 private:
     VLFilterModules<sp_dcblock> modules_;

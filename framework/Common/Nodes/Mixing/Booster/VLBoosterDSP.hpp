@@ -25,6 +25,12 @@ struct VLBoosterParameters {
 class VLBoosterDSP final : public VLNodeDSP<VLBoosterParameters, VLParameterRamp> {
 public:
     void process(std::uint32_t frameCount, std::uint32_t bufferOffset) noexcept override;
+    // A gain has no tail; a cycle left out steps the ramps of a started kernel. Render thread.
+    std::uint32_t silentInputTailFrames() const noexcept override { return 0; }
+    bool soundsWithoutInput() const noexcept override { return false; }
+    void skipFrames(std::int64_t sampleTime, std::uint32_t frames) noexcept override {
+        if (started()) skipRamps(sampleTime, frames);
+    }
     // The table's rows and ramp duration, and the ramp type of both ramps. Any thread.
     void setParameter(AUParameterAddress address, float value, bool immediate) noexcept override;
 };

@@ -28,6 +28,10 @@ public:
     ~VLPannerDSP() override;
 
     void process(std::uint32_t frameCount, std::uint32_t bufferOffset) noexcept override;
+    // Panning has no tail; a cycle left out steps the pan's ramp. Render thread.
+    std::uint32_t silentInputTailFrames() const noexcept override { return 0; }
+    bool soundsWithoutInput() const noexcept override { return false; }
+    void skipFrames(std::int64_t sampleTime, std::uint32_t frames) noexcept override { skipRamps(sampleTime, frames); }
     void init(int channelCount, double sampleRate) noexcept override;
     void deinit() noexcept override;
 

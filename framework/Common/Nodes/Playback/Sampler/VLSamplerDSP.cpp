@@ -196,6 +196,13 @@ void VLSamplerDSP::process(std::uint32_t frameCount, std::uint32_t bufferOffset)
     }
 }
 
+void VLSamplerDSP::skipFrames(std::int64_t sampleTime, std::uint32_t frames) noexcept {
+    for (std::uint32_t offset = 0; offset < frames; offset += VLCoreSampler::kChunkFrames) {
+        stepRamps(sampleTime + offset);
+        sampler.skip(std::min<std::uint32_t>(VLCoreSampler::kChunkFrames, frames - offset));
+    }
+}
+
 void VLSamplerDSP::handleMIDIEvent(const AUMIDIEvent& midiEvent) noexcept {
     if (midiEvent.length != 3) return;
     const std::uint8_t status = midiEvent.data[0] & 0xF0;

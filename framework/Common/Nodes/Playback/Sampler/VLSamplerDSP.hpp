@@ -36,6 +36,11 @@ public:
 
     // Render thread.
     void process(std::uint32_t frameCount, std::uint32_t bufferOffset) noexcept override;
+    // No input; silent while the core is quiet, when a cycle left out steps the ramps and the
+    // vibrato. Render thread.
+    std::uint32_t silentInputTailFrames() const noexcept override { return 0; }
+    bool soundsWithoutInput() const noexcept override { return !sampler.isQuiet(); }
+    void skipFrames(std::int64_t sampleTime, std::uint32_t frames) noexcept override;
     // Any thread (immediate only while not rendering).
     void setParameter(AUParameterAddress address, float value, bool immediate) noexcept override;
     // Any thread.

@@ -53,6 +53,11 @@ void VLStereoDelayDSP::process(std::uint32_t frameCount, std::uint32_t bufferOff
     passThrough(s, 2);
 }
 
+void VLStereoDelayDSP::skipFrames(std::int64_t sampleTime, std::uint32_t frames) noexcept {
+    if (clearRequested_.exchange(false, std::memory_order_relaxed)) delay_.clear();
+    if (started()) skipRamps(sampleTime, frames);
+}
+
 VLDSPBase* createStereoDelayDSP(int channelCount, double sampleRate) {
     return makeNodeDSP<VLStereoDelayDSP>(channelCount, sampleRate);
 }

@@ -51,6 +51,14 @@ public:
     float getParameter(AUParameterAddress address) noexcept override;
 
     void process(std::uint32_t frameCount, std::uint32_t bufferOffset) noexcept override;
+    // Started, rung out once quiet for the longest delay, over which the lines refill from
+    // the quiet output; a cycle left out steps the ramps (and takes a clear request). Stopped,
+    // it copies its input. Render thread.
+    std::uint32_t silentInputTailFrames() const noexcept override {
+        return started() ? static_cast<std::uint32_t>(kMaximumDelayMs * sampleRate / 1000.0) + 1 : 0;
+    }
+    bool soundsWithoutInput() const noexcept override { return false; }
+    void skipFrames(std::int64_t sampleTime, std::uint32_t frames) noexcept override;
 
 private:
     static constexpr std::uint32_t kScratchFrames = 64;

@@ -48,8 +48,7 @@ void VLAmplitudeEnvelopeDSP::process(std::uint32_t frameCount, std::uint32_t buf
     if (!s) return;
     if (adsr_ == nullptr) return bypassStretch(s);
     sp_adsr& adsr = *adsr_;
-    if (adsr.stage == sp_adsr::Stage::idle && !adsr.gateOpen && !(gate_.load(std::memory_order_relaxed) > 0.0f) &&
-        !VLNodeFullRendering::isOn()) {
+    if (idle() && !VLNodeFullRendering::isOn()) {
         // An idle voice: silence, and only the ramps move (the module takes their values when
         // the gate rises).
         for (std::uint32_t c = 0; c < s.channels; ++c) vDSP_vclr(s.out->channel(c) + s.begin, 1, s.end - s.begin);

@@ -54,8 +54,19 @@ public:
     void stop() noexcept override;
 
     void process(std::uint32_t frameCount, std::uint32_t bufferOffset) noexcept override;
+    // Silent input gives silent output; an envelope that moves is rendered all the same, so
+    // only an idle one under a closed gate is left out, and then only its ramps step.
+    std::uint32_t silentInputTailFrames() const noexcept override { return idle() ? 0 : kUnboundedTail; }
+    bool soundsWithoutInput() const noexcept override { return false; }
+    void skipFrames(std::int64_t sampleTime, std::uint32_t frames) noexcept override { skipRamps(sampleTime, frames); }
 
 private:
+    // Idle under a closed gate: what a cycle of it renders is silence. Render thread.
+    bool idle() const noexcept {
+        return adsr_ != nullptr && adsr_->stage == sp_adsr::Stage::idle && !adsr_->gateOpen &&
+               !(gate_.load(std::memory_order_relaxed) > 0.0f);
+    }
+
     void loadModule() noexcept;
 
     sp_adsr* adsr_ = nullptr;

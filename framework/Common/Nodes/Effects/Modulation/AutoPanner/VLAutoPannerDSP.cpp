@@ -65,6 +65,17 @@ void VLAutoPannerDSP::process(std::uint32_t frameCount, std::uint32_t bufferOffs
     passThrough(s, 2);
 }
 
+void VLAutoPannerDSP::skipFrames(std::int64_t sampleTime, std::uint32_t frames) noexcept {
+    if (!started() || !ready() || panner_ == nullptr) return skipRamps(sampleTime, frames);
+    sp_osc& osc = oscillator();
+    now = sampleTime;
+    glide(Stretch{nullptr, nullptr, 0, 0, frames}, [&](std::uint32_t from, std::uint32_t to) {
+        osc.freq = value(frequency);
+        osc.amp = 1.0f;
+        platform::soundpipe::oscSkip(osc, to - from);
+    });
+}
+
 VLDSPBase* createAutoPannerDSP(int channelCount, double sampleRate) {
     return makeNodeDSP<VLAutoPannerDSP>(channelCount, sampleRate);
 }

@@ -29,6 +29,11 @@ public:
     void deinit() noexcept override;
     // Render thread.
     void process(std::uint32_t frameCount, std::uint32_t bufferOffset) noexcept override;
+    // Silent input gives silent output at once; a cycle left out moves the oscillator as
+    // rendering it would. Render thread.
+    std::uint32_t silentInputTailFrames() const noexcept override { return 0; }
+    bool soundsWithoutInput() const noexcept override { return false; }
+    void skipFrames(std::int64_t sampleTime, std::uint32_t frames) noexcept override;
 
 private:
     sp_panst* panner_ = nullptr;

@@ -65,6 +65,11 @@ public:
     static void frame(sp_phaser& p, float inLeft, float inRight, float& outLeft, float& outRight) noexcept {
         platform::soundpipe::phaserFrame(p, inLeft, inRight, outLeft, outRight);
     }
+    // Rung out once quiet for a tenth of a second; a cycle left out moves the sweep.
+    static std::uint32_t tailFrames(const sp_phaser& p) noexcept {
+        return static_cast<std::uint32_t>(p.sampleRate / 10.0) + 1;
+    }
+    static void skip(sp_phaser& p, std::uint32_t frames) noexcept { platform::soundpipe::phaserSkip(p, frames); }
 };
 
 // A new phaser kernel, initialised for `channelCount` channels at `sampleRate`. Control thread.

@@ -34,6 +34,18 @@ void VLTremoloDSP::process(std::uint32_t frameCount, std::uint32_t bufferOffset)
     });
 }
 
+void VLTremoloDSP::skipFrames(std::int64_t sampleTime, std::uint32_t frames) noexcept {
+    if (!started() || !ready()) return skipRamps(sampleTime, frames);
+    sp_osc& osc = oscillator();
+    const auto channels = static_cast<std::uint32_t>(channelCount);
+    now = sampleTime;
+    glide(Stretch{nullptr, nullptr, channels, 0, frames}, [&](std::uint32_t from, std::uint32_t to) {
+        osc.freq = 0.5f * value(frequency);
+        osc.amp = value(depth);
+        platform::soundpipe::oscSkip(osc, (to - from) * channels);
+    });
+}
+
 VLDSPBase* createTremoloDSP(int channelCount, double sampleRate) {
     return makeNodeDSP<VLTremoloDSP>(channelCount, sampleRate);
 }

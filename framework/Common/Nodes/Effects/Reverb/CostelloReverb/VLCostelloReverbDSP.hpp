@@ -37,6 +37,9 @@ public:
     static void frame(sp_revsc& r, float inLeft, float inRight, float& outLeft, float& outRight) noexcept {
         platform::soundpipe::revscFrame(r, inLeft, inRight, outLeft, outRight);
     }
+    // Rung out once quiet for twice its longest line; a cycle left out moves the drift.
+    static std::uint32_t tailFrames(const sp_revsc& r) noexcept { return platform::soundpipe::revscTailFrames(r); }
+    static void skip(sp_revsc& r, std::uint32_t frames) noexcept { platform::soundpipe::revscSkip(r, frames); }
 };
 
 // A new Costello reverb kernel, initialised for `channelCount` channels at `sampleRate`. Control thread.

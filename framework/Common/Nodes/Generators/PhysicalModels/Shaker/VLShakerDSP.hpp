@@ -66,6 +66,9 @@ public:
     // Render thread.
     void handleMIDIEvent(const AUMIDIEvent& event) noexcept override;
     void process(std::uint32_t frameCount, std::uint32_t bufferOffset) noexcept override;
+    // A shake rings on by itself after its trigger: rendered every cycle.
+    std::uint32_t silentInputTailFrames() const noexcept override { return kUnboundedTail; }
+    bool soundsWithoutInput() const noexcept override { return true; }
 
     // The stored kind and amplitude. Any thread.
     int type() const noexcept { return type_.load(std::memory_order_relaxed); }
