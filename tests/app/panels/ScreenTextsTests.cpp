@@ -9,7 +9,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <functional>
 #include <string>
 
 namespace {
@@ -68,80 +67,52 @@ TEST(ScreenTexts, AColourEmojiTakesTheSizeOfTheLettersBesideIt) {
     EXPECT_TRUE(faults.empty()) << testkit::faultList(faults);
 }
 
+namespace {
+
+// A tempo field showing `placeholder` (or the typed `text`) in `colour`.
+std::shared_ptr<UIView> field(const std::string& placeholder, const std::string& text, const UIColor& colour) {
+    auto f = UIView::create<UITextField>(CGRect(10, 10, 150, 44));
+    f->setPlaceholder(placeholder);
+    f->setPlaceholderColor(colour);
+    f->setText(text);
+    f->setTextColor(colour);
+    return f;
+}
+
+// The two sound packs, `selected` chosen, its segment filled with `tint`.
+std::shared_ptr<UIView> packs(int selected, const UIColor& tint, const UIColor& selectedTitle, const UIColor& title) {
+    auto segments = UISegmentedControl::withItems({"A - M", "N - Z"}, CGRect(10, 10, 220, 30));
+    segments->setSelectedSegmentTintColor(tint);
+    segments->setTitleTextAttributes(NSTextAttributes{UIFont::systemFont(13), selectedTitle}, UIControlStateSelected);
+    segments->setTitleTextAttributes(NSTextAttributes{UIFont::systemFont(13), title}, UIControlStateNormal);
+    segments->setSelectedSegmentIndex(selected);
+    return segments;
+}
+
+} // namespace
+
 // The texts a text field and a segmented control draw themselves are measured as a label's are.
 TEST(ScreenTexts, MeasuresTheTextsThatTextFieldsAndSegmentedControlsDrawThemselves) {
     testkit::pinTestFonts();
     const UIColor ground = UIColor::white(0.133);
+    const UIColor white = UIColor::whiteColor();
     struct Case {
         const char* name;
-        std::function<std::shared_ptr<UIView>()> make;
+        std::shared_ptr<UIView> view;
         const char* fault; // nullptr: none
     } cases[] = {
-        {"a grey placeholder on the dark ground",
-         [] {
-             auto field = UIView::create<UITextField>(CGRect(10, 10, 150, 44));
-             field->setPlaceholder("120");
-             field->setPlaceholderColor(UIColor::gray());
-             return std::static_pointer_cast<UIView>(field);
-         },
-         "\"120\""},
-        {"a light placeholder on the dark ground",
-         [] {
-             auto field = UIView::create<UITextField>(CGRect(10, 10, 150, 44));
-             field->setPlaceholder("120");
-             field->setPlaceholderColor(UIColor::white(0.8));
-             return std::static_pointer_cast<UIView>(field);
-         },
-         nullptr},
-        {"a grey value typed on the dark ground",
-         [] {
-             auto field = UIView::create<UITextField>(CGRect(10, 10, 150, 44));
-             field->setText("95.5");
-             field->setTextColor(UIColor::white(0.3));
-             return std::static_pointer_cast<UIView>(field);
-         },
-         "\"95.5\""},
+        {"a grey placeholder on the dark ground", field("120", "", UIColor::gray()), "\"120\""},
+        {"a light placeholder on the dark ground", field("120", "", UIColor::white(0.8)), nullptr},
+        {"a grey value typed on the dark ground", field("120", "95.5", UIColor::white(0.3)), "\"95.5\""},
         {"a white title on a light selected segment",
-         [] {
-             auto segments = UISegmentedControl::withItems({"A - M", "N - Z"}, CGRect(10, 10, 220, 30));
-             segments->setSelectedSegmentTintColor(UIColor(0.437272, 0.53877, 0.630194));
-             segments->setTitleTextAttributes(NSTextAttributes{UIFont::systemFont(13), UIColor::whiteColor()},
-                                              UIControlStateSelected);
-             segments->setTitleTextAttributes(NSTextAttributes{UIFont::systemFont(13), UIColor::white(0.866667)},
-                                              UIControlStateNormal);
-             segments->setSelectedSegmentIndex(0);
-             return std::static_pointer_cast<UIView>(segments);
-         },
-         "\"A - M\""},
-        {"a dark unselected title",
-         [] {
-             auto segments = UISegmentedControl::withItems({"A - M", "N - Z"}, CGRect(10, 10, 220, 30));
-             segments->setSelectedSegmentTintColor(UIColor::white(0.2));
-             segments->setTitleTextAttributes(NSTextAttributes{UIFont::systemFont(13), UIColor::whiteColor()},
-                                              UIControlStateSelected);
-             segments->setTitleTextAttributes(NSTextAttributes{UIFont::systemFont(13), UIColor::white(0.3)},
-                                              UIControlStateNormal);
-             segments->setSelectedSegmentIndex(0);
-             return std::static_pointer_cast<UIView>(segments);
-         },
-         "\"N - Z\""},
-        {"titles readable in both states",
-         [] {
-             auto segments = UISegmentedControl::withItems({"A - M", "N - Z"}, CGRect(10, 10, 220, 30));
-             segments->setSelectedSegmentTintColor(UIColor::white(0.375));
-             segments->setTitleTextAttributes(NSTextAttributes{UIFont::systemFont(13), UIColor::whiteColor()},
-                                              UIControlStateSelected);
-             segments->setTitleTextAttributes(NSTextAttributes{UIFont::systemFont(13), UIColor::white(0.8)},
-                                              UIControlStateNormal);
-             segments->setSelectedSegmentIndex(1);
-             return std::static_pointer_cast<UIView>(segments);
-         },
-         nullptr},
+         packs(0, UIColor(0.437272, 0.53877, 0.630194), white, UIColor::white(0.866667)), "\"A - M\""},
+        {"a dark unselected title", packs(0, UIColor::white(0.2), white, UIColor::white(0.3)), "\"N - Z\""},
+        {"titles readable in both states", packs(1, UIColor::white(0.375), white, UIColor::white(0.8)), nullptr},
     };
     for (const Case& c : cases) {
         auto window = UIWindow::headless(CGRect(0, 0, 300, 120));
         window->setBackgroundColor(ground);
-        window->addSubview(c.make());
+        window->addSubview(c.view);
         window->layoutIfNeeded();
         const auto faults = testkit::textFaults(*window, *window->snapshot());
         if (c.fault) {
