@@ -39,15 +39,13 @@ private:
 
 namespace popupkit {
 
-void styleSegments(UISegmentedControl& control, bool whiteSelectedTitles) {
+void styleSegments(UISegmentedControl& control) {
     NSTextAttributes normal = control.titleTextAttributes(UIControlStateNormal);
     normal.color = UIColor::white(0.733);
     control.setTitleTextAttributes(normal, UIControlStateNormal);
-    if (whiteSelectedTitles) {
-        NSTextAttributes selected = control.titleTextAttributes(UIControlStateSelected);
-        selected.color = UIColor::white(1);
-        control.setTitleTextAttributes(selected, UIControlStateSelected);
-    }
+    NSTextAttributes selected = control.titleTextAttributes(UIControlStateSelected);
+    selected.color = UIColor::white(1);
+    control.setTitleTextAttributes(selected, UIControlStateSelected);
     control.setSelectedSegmentTintColor(UIColor(0.375, 0.375, 0.393, 1));
 }
 

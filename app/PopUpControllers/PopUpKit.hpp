@@ -24,9 +24,9 @@ class UIViewController;
 // alerts, the fox animations and the views their scenes are built from. Main thread.
 namespace popupkit {
 
-// Normal-state titles grey 0.733, selected-segment tint red 0.375, green 0.375, blue 0.393 and,
-// with `whiteSelectedTitles`, white selected-state titles.
-void styleSegments(UISegmentedControl& control, bool whiteSelectedTitles = true);
+// Normal-state titles grey 0.733, selected-segment tint red 0.375, green 0.375, blue 0.393 and
+// white selected-state titles.
+void styleSegments(UISegmentedControl& control);
 // A segmented control with these titles in `parent`; `changed` runs when the player picks a
 // segment.
 std::shared_ptr<UISegmentedControl> addSegments(UIView& parent, const CGRect& frame,

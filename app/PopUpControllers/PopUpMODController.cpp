@@ -31,7 +31,9 @@ void PopUpMODController::viewDidLoad() {
     UIViewController::viewDidLoad();
     if (auto body = popupView()) popupkit::frameView(*body, UIColor::black(), 4, 20);
     if (auto segment = modWheelSegment()) {
-        popupkit::styleSegments(*segment, false);
+        // The selected destination's title in white, as in the other pop-ups: in the normal
+        // grey it reads at 3.3:1 on the selected tint.
+        popupkit::styleSegments(*segment);
         popupkit::selectSegment(*segment, modWheelDestination);
     }
     if (auto upper = bendUpperRangeStepper()) {

@@ -66,7 +66,12 @@ void TempoPopOverController::loadView() {
     walkImage_ = popupkit::add<UIImageView>(c, CGRect(16, 40, 100, 66));
     runImage_ = popupkit::add<UIImageView>(c, CGRect(16, 40, 100, 66));
     popupkit::addLabel(c, CGRect(132, 0, 150, 24), "TEMPO (BPM)", 15);
-    tempoTextField_ = popupkit::add<UITextField>(c, CGRect(132, 28, 150, 44));
+    // The field is a black well, as the root screen's tempo display is: its gray placeholder
+    // (the current tempo) reads there, where the pop-up's own grey would leave it faint.
+    auto field = popupkit::add<UITextField>(c, CGRect(132, 28, 150, 44));
+    field->setBackgroundColor(UIColor::black());
+    field->layer().setCornerRadius(4);
+    tempoTextField_ = field;
     loadTempoFromPresetToggle_ = popupkit::add<ToggleSwitch>(c, CGRect(132, 96, 80, 30));
     popupkit::addLabel(c, CGRect(132, 132, 180, 22), "Load tempo with preset", 13);
     auto save = popupkit::add<PresetUIButton>(c, CGRect(304, 28, 136, 44));

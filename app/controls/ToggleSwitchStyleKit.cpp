@@ -10,7 +10,11 @@ void ToggleSwitchStyleKit::drawToggleSwitch(const CGRect& frame, ResizingBehavio
     const UIColor dark(0.133, 0.133, 0.133, 1);
     const stylekit::Shadow shadow{dark, {0, -2}, 8};
 
+    // The dark track lies on pop-ups of nearly its own colour: a lighter rim, its line kept
+    // inside the track, shows where it runs beside the knob.
+    const UIColor rim(0.45, 0.45, 0.47, 1);
     stylekit::fill(*c, stylekit::roundedRectangle(CGRect(8, 6, 36, 17), 6), dark);
+    stylekit::stroke(*c, stylekit::roundedRectangle(CGRect(8.5, 6.5, 35, 16), 5.5), rim, 1);
     c->saveGState();
     if (isToggled) c->translateBy(23, 2);
     else c->translateBy(3, 2);

@@ -93,7 +93,8 @@ void PCMController::viewDidLoad() {
     packs->setBackgroundColor(UIColor(0.200555, 0.225902, 0.253123));
     packs->layer().setBorderColor(UIColor::white(0.133333));
     packs->layer().setBorderWidth(0);
-    packs->setSelectedSegmentTintColor(UIColor(0.437272, 0.53877, 0.630194));
+    // A slate blue dark enough for the white title of the selected pack to read (5:1).
+    packs->setSelectedSegmentTintColor(UIColor(0.36, 0.44, 0.52));
     packs->setClipsToBounds(true);
     if (auto font = UIFont::named("lcd-hd44780u-a02", 12)) {
         packs->setTitleTextAttributes(NSTextAttributes{*font, UIColor::whiteColor()}, UIControlStateSelected);

@@ -122,9 +122,7 @@ bool CALayer::advanceAnimations(LoopClock::time_point now) {
     return !animations_.empty();
 }
 
-void CALayer::damagePresented() {
-    CALayerHost* h = host();
-    if (!h) return;
+CGRect CALayer::presentedArea() const {
     CGAffineTransform toRoot = presentationTransformToSuperlayer();
     if (superlayer_) toRoot = toRoot.concatenating(superlayer_->transformToAncestor(nullptr));
     else toRoot = CGAffineTransform();
@@ -133,7 +131,13 @@ void CALayer::damagePresented() {
         const CGFloat grow = 3 * std::fabs(shadowRadius_) + 1;
         area = area.unionWith(bounds_.offsetBy(shadowOffset_.width, shadowOffset_.height).insetBy(-grow, -grow));
     }
-    const CGRect now = toRoot.apply(area.insetBy(-1, -1));
+    return toRoot.apply(area.insetBy(-1, -1));
+}
+
+void CALayer::damagePresented() {
+    CALayerHost* h = host();
+    if (!h) return;
+    const CGRect now = presentedArea();
     if (!lastPresentedArea_.isNull()) h->layerTreeDamaged(lastPresentedArea_);
     h->layerTreeDamaged(now);
     lastPresentedArea_ = animations_.empty() ? CGRect::null() : now;
@@ -434,6 +438,9 @@ void CALayer::render(CGContext& context, const CGRect& visibleRect) const {
     // A layer scaled to nothing (an animation starting from scale 0) shows nothing.
     const CGAffineTransform placed = presentationTransformToSuperlayer();
     if (placed.a * placed.d - placed.b * placed.c == 0) return;
+    // A layer that moves is redrawn next also where it is drawn now: the window may show it
+    // at a place no damage named (its animation began before its tree was in a window).
+    if (!animations_.empty() && host()) lastPresentedArea_ = lastPresentedArea_.unionWith(presentedArea());
     context.saveGState();
     context.concatenate(placed);
     const bool cullable = masksToBounds_ || sublayers_.empty();

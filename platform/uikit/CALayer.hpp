@@ -197,6 +197,8 @@ private:
     std::optional<CAAnimationValue> presented(const std::string& keyPath) const;
     // The shown placement in the superlayer (presented position and transform).
     CGAffineTransform presentationTransformToSuperlayer() const;
+    // The area the layer shows now, in root coordinates.
+    CGRect presentedArea() const;
     // Reports the shown area (root coordinates) as changed, and the one shown before.
     void damagePresented();
 
@@ -205,7 +207,8 @@ private:
         std::shared_ptr<CABasicAnimation> animation;
     };
     std::vector<RunningAnimation> animations_;
-    CGRect lastPresentedArea_ = CGRect::null();
+    // Where the layer was last shown (damaged or drawn) while it animates.
+    mutable CGRect lastPresentedArea_ = CGRect::null();
 
     CGRect bounds_;
     CGPoint position_;

@@ -63,6 +63,8 @@ void UIAlertController::addTextField(const std::function<void(UITextField&)>& co
     field->setBackgroundColor(UIColor::whiteColor());
     field->layer().setBorderWidth(0.5);
     field->layer().setBorderColor(UIColor::white(0.7));
+    // A placeholder dark enough to read on the white field (5:1).
+    field->setPlaceholderColor(UIColor::white(0.42));
     if (configure) configure(*field);
     textFields_.push_back(std::move(field));
     if (isViewLoaded()) buildBox();

@@ -1,9 +1,12 @@
 #include "support/ScreenTexts.hpp"
 
+#include "platform/uikit/CGDisplayList.hpp"
 #include "platform/uikit/NSStringDrawing.hpp"
 #include "platform/uikit/UIButton.hpp"
 #include "platform/uikit/UIImageView.hpp"
 #include "platform/uikit/UILabel.hpp"
+#include "platform/uikit/UISegmentedControl.hpp"
+#include "platform/uikit/UITextField.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -164,6 +167,34 @@ void checkButtonTitle(const UIButton& button, const UILabel& label, const Seen& 
     }
 }
 
+// The contrast fault of a text in `ink` over the colour most of `box` shows, if any.
+void checkContrast(const std::string& what, const UIColor::RGBA& ink, const UIColor::RGBA& ground,
+                   std::vector<std::string>& faults) {
+    const double contrast = contrastRatio(ink, ground);
+    if (contrast >= kReadableContrast) return;
+    std::ostringstream out;
+    out << what << ": contrast " << std::round(contrast * 10) / 10 << ":1 against the colour around it";
+    faults.push_back(out.str());
+}
+
+// The texts a text field or a segmented control draws itself (its value or placeholder,
+// its segments' titles), read from what its layer recorded: glyphs of the font set and
+// contrast, as for a label.
+void checkDrawnTexts(const Seen& seen, const UIImage& picture, std::vector<std::string>& faults) {
+    for (const CGDisplayItem* item : seen.view->layer().contents().itemsOfKind(CGDisplayItem::Kind::text)) {
+        const CGTextRun& run = item->text;
+        if (run.text.empty()) continue;
+        const CGRect inWindow = seen.view->convert(run.transform.apply(run.rect), nullptr);
+        const std::string what = describe(run.text, inWindow);
+        if (const int missing = NSStringDrawing::missingGlyphCount(run.text, run.attributes); missing > 0)
+            faults.push_back(what + ": " + std::to_string(missing) + " character(s) no face of the font set draws");
+        const PixelBox box = pixels(picture, inWindow.intersection(seen.visible));
+        if (box.empty()) continue;
+        const UIColor::RGBA ground = dominantColour(picture, box);
+        checkContrast(what, over(run.attributes.color.clamped(), seen.alpha, ground), ground, faults);
+    }
+}
+
 } // namespace
 
 double contrastRatio(const UIColor::RGBA& a, const UIColor::RGBA& b) {
@@ -181,6 +212,10 @@ std::vector<std::string> textFaults(UIWindow& window, const UIImage& picture) {
     collect(window, window.bounds(), seen);
     std::vector<std::string> faults;
     for (std::size_t i = 0; i < seen.size(); ++i) {
+        if (dynamic_cast<const UITextField*>(seen[i].view) || dynamic_cast<const UISegmentedControl*>(seen[i].view)) {
+            if (!seen[i].visible.isEmpty() && !covered(seen, i)) checkDrawnTexts(seen[i], picture, faults);
+            continue;
+        }
         const auto* label = dynamic_cast<const UILabel*>(seen[i].view);
         if (!label || label->text().empty()) continue;
         // A label squeezed to nothing by its neighbours shows none of its text.
@@ -204,12 +239,7 @@ std::vector<std::string> textFaults(UIWindow& window, const UIImage& picture) {
         const auto button = seen[i].view->superview();
         const auto* b = dynamic_cast<const UIButton*>(button.get());
         const bool title = b && b->titleLabel().get() == label;
-        const double contrast = contrastRatio(ink, ground);
-        if (!title && contrast < kReadableContrast) {
-            std::ostringstream out;
-            out << what << ": contrast " << std::round(contrast * 10) / 10 << ":1 against the colour around it";
-            faults.push_back(out.str());
-        }
+        if (!title) checkContrast(what, ink, ground, faults);
         // Where a title lies is told by its ink, which a view over part of it cuts short.
         if (title && !partlyCovered(seen, i, seen[i].visible))
             checkButtonTitle(*b, *label, seen[i], picture, ground, ink, faults);

@@ -20,9 +20,10 @@ double contrastRatio(const UIColor::RGBA& a, const UIColor::RGBA& b);
 // label whose text does not fit its box (or is squeezed to no box at all), a label holding a
 // character no face of the font set draws (it shows as a missing-glyph box), a button title
 // not standing where its alignment puts it (measured on the picture's pixels), a display's
-// text (a label that is no button title) whose colour stands out from the colour around it
-// by less than kReadableContrast. Labels that are hidden, clipped away, cut by the window's
-// edge or under a view drawn later that hides or dims them are not checked.
+// text (a label that is no button title, and the texts text fields and segmented controls
+// draw themselves: a value or placeholder, the segments' titles) whose colour stands out from
+// the colour around it by less than kReadableContrast. Texts that are hidden, clipped away,
+// cut by the window's edge or under a view drawn later that hides or dims them are not checked.
 // Each fault reads "<text>" at (x y w h): what is wrong. Main thread.
 std::vector<std::string> textFaults(UIWindow& window, const UIImage& picture);
 

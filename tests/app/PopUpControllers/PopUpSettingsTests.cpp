@@ -9,6 +9,11 @@
 #include "platform/uikit/UISegmentedControl.hpp"
 #include "platform/uikit/UITextField.hpp"
 
+#include "support/ScreenTexts.hpp"
+#include "support/SnapshotComparison.hpp"
+
+#include <cmath>
+
 namespace {
 
 class TempoPopOver : public PopUpTest {
@@ -89,6 +94,35 @@ TEST_P(TempoPopOver, SaveAppliesTheTypedTempoAndTheSwitchThenClosesWhileTheFoxRu
         clock->advance(0.2);
         EXPECT_EQ(root->presentedViewController(), nullptr) << c.typed;
         root->settings.appSettings()->loadTempoWithPreset = false;
+    }
+}
+
+// A person reads the tempo in the field and sees the switch's track beside its knob, off and on.
+TEST_P(TempoPopOver, TheTempoReadsClearlyAndTheSwitchShowsItsTrackInBothStates) {
+    testkit::pinTestFonts();
+    auto popUp = open(120);
+    const UIColor::RGBA body = popUp->popupView()->backgroundColor().value().clamped();
+    const auto toggle = popUp->loadTempoFromPresetToggle();
+    for (bool on : {false, true}) {
+        toggle->setIsOn(on);
+        toggle->setNeedsDisplay();
+        window->layoutIfNeeded();
+        const auto picture = window->snapshot();
+        const auto faults = testkit::textFaults(*window, *picture);
+        EXPECT_TRUE(faults.empty()) << testkit::faultList(faults);
+        // The part of the track (8, 6, 36, 17 from the switch's corner) the knob, a circle of
+        // radius 13 centred 16 or 36 points across and 15 down, leaves in sight.
+        const CGPoint corner = toggle->frameInWindow().origin;
+        const double knobX = on ? 36 : 16;
+        double strongest = 1;
+        for (int y = 6; y < 23; ++y)
+            for (int x = 8; x < 44; ++x) {
+                if (std::hypot(x + 0.5 - knobX, y + 0.5 - 15) < 14) continue;
+                const auto pixel = picture->pixel(static_cast<int>(corner.x) + x, static_cast<int>(corner.y) + y);
+                strongest = std::max(strongest, testkit::contrastRatio(pixel, body));
+            }
+        // Parts of a control a person must see stand out by 3:1 at least.
+        EXPECT_GE(strongest, 3.0) << (on ? "on" : "off") << ": the track beside the knob against the pop-up";
     }
 }
 

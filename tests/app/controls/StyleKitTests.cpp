@@ -140,7 +140,7 @@ TEST(StyleKit, ArtworkIsScaledIntoItsFrameWithShadowsScaledAlike) {
     EXPECT_EQ(discFills[0]->color, kOff);
 }
 
-TEST(StyleKit, TheToggleSwitchPaintsTrackKnobInnerShadowAndOutlineInOrder) {
+TEST(StyleKit, TheToggleSwitchPaintsTrackAndRimKnobInnerShadowAndOutlineInOrder) {
     for (bool on : {false, true}) {
         const CGDisplayList list = kit_test::record(
             [on] { ToggleSwitchStyleKit::drawToggleSwitch(CGRect(0, 0, 60, 31), 0, on); });
@@ -156,8 +156,9 @@ TEST(StyleKit, TheToggleSwitchPaintsTrackKnobInnerShadowAndOutlineInOrder) {
         ASSERT_EQ(list.itemsOfKind(Kind::blendMode).size(), 2u);  // source-out, then normal inside its layer
         EXPECT_EQ(list.itemsOfKind(Kind::blendMode)[0]->blendMode, CGBlendMode::sourceOut);
         const auto strokes = list.itemsOfKind(Kind::stroke);
-        ASSERT_EQ(strokes.size(), 1u);
-        EXPECT_EQ(strokes[0]->style.lineWidth, 0.5);
+        ASSERT_EQ(strokes.size(), 2u);  // the track's rim, the knob's outline
+        EXPECT_EQ(strokes[0]->path.boundingBox(), CGRect(8.5, 6.5, 35, 16));
+        EXPECT_EQ(strokes[1]->style.lineWidth, 0.5);
         EXPECT_EQ(list.items().back().kind, Kind::restore);
     }
 }

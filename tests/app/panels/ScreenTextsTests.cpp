@@ -1,4 +1,7 @@
+#include "platform/uikit/NSStringDrawing.hpp"
 #include "platform/uikit/UILabel.hpp"
+#include "platform/uikit/UISegmentedControl.hpp"
+#include "platform/uikit/UITextField.hpp"
 #include "platform/uikit/UIWindow.hpp"
 #include "support/ScreenTexts.hpp"
 #include "support/SnapshotComparison.hpp"
@@ -47,5 +50,76 @@ TEST(ScreenTexts, FindsMissingGlyphsAndLabelsSqueezedToNothing) {
         const auto faults = faultsOfOneLabel(c.text, c.frame);
         if (c.fault) EXPECT_TRUE(mentions(faults, c.fault)) << c.name << testkit::faultList(faults);
         else EXPECT_TRUE(faults.empty()) << c.name << testkit::faultList(faults);
+    }
+}
+
+// The colour emoji face has bitmaps of one size; in a title of 15 points an emoji is a glyph
+// as high as the letters, and the title fits the box its letters fit.
+TEST(ScreenTexts, AColourEmojiTakesTheSizeOfTheLettersBesideIt) {
+    testkit::pinTestFonts();
+    const NSTextAttributes attributes{UIFont::systemFont(15)};
+    const CGSize emoji = NSStringDrawing::size("\U0001F389", attributes);
+    const CGSize letters = NSStringDrawing::size("Congratulations!", attributes);
+    EXPECT_LE(emoji.height, letters.height * 1.2) << emoji.width << " x " << emoji.height << " points";
+    EXPECT_LE(emoji.width, 2 * 15) << emoji.width << " x " << emoji.height << " points";
+    EXPECT_EQ(NSStringDrawing::missingGlyphCount("\U0001F389", attributes), 0) << "a glyph, not a box";
+    const auto faults = faultsOfOneLabel("Congratulations! \U0001F389", CGRect(10, 10, 280, 24));
+    EXPECT_TRUE(faults.empty()) << testkit::faultList(faults);
+}
+
+namespace {
+
+// A tempo field showing `placeholder` (or the typed `text`) in `colour`.
+std::shared_ptr<UIView> field(const std::string& placeholder, const std::string& text, const UIColor& colour) {
+    auto f = UIView::create<UITextField>(CGRect(10, 10, 150, 44));
+    f->setPlaceholder(placeholder);
+    f->setPlaceholderColor(colour);
+    f->setText(text);
+    f->setTextColor(colour);
+    return f;
+}
+
+// The two sound packs, `selected` chosen, its segment filled with `tint`.
+std::shared_ptr<UIView> packs(int selected, const UIColor& tint, const UIColor& selectedTitle, const UIColor& title) {
+    auto segments = UISegmentedControl::withItems({"A - M", "N - Z"}, CGRect(10, 10, 220, 30));
+    segments->setSelectedSegmentTintColor(tint);
+    segments->setTitleTextAttributes(NSTextAttributes{UIFont::systemFont(13), selectedTitle}, UIControlStateSelected);
+    segments->setTitleTextAttributes(NSTextAttributes{UIFont::systemFont(13), title}, UIControlStateNormal);
+    segments->setSelectedSegmentIndex(selected);
+    return segments;
+}
+
+} // namespace
+
+// The texts a text field and a segmented control draw themselves are measured as a label's are.
+TEST(ScreenTexts, MeasuresTheTextsThatTextFieldsAndSegmentedControlsDrawThemselves) {
+    testkit::pinTestFonts();
+    const UIColor ground = UIColor::white(0.133);
+    const UIColor white = UIColor::whiteColor();
+    struct Case {
+        const char* name;
+        std::shared_ptr<UIView> view;
+        const char* fault; // nullptr: none
+    } cases[] = {
+        {"a grey placeholder on the dark ground", field("120", "", UIColor::gray()), "\"120\""},
+        {"a light placeholder on the dark ground", field("120", "", UIColor::white(0.8)), nullptr},
+        {"a grey value typed on the dark ground", field("120", "95.5", UIColor::white(0.3)), "\"95.5\""},
+        {"a white title on a light selected segment",
+         packs(0, UIColor(0.437272, 0.53877, 0.630194), white, UIColor::white(0.866667)), "\"A - M\""},
+        {"a dark unselected title", packs(0, UIColor::white(0.2), white, UIColor::white(0.3)), "\"N - Z\""},
+        {"titles readable in both states", packs(1, UIColor::white(0.375), white, UIColor::white(0.8)), nullptr},
+    };
+    for (const Case& c : cases) {
+        auto window = UIWindow::headless(CGRect(0, 0, 300, 120));
+        window->setBackgroundColor(ground);
+        window->addSubview(c.view);
+        window->layoutIfNeeded();
+        const auto faults = testkit::textFaults(*window, *window->snapshot());
+        if (c.fault) {
+            EXPECT_TRUE(mentions(faults, c.fault) && mentions(faults, "contrast")) << c.name << testkit::faultList(faults);
+            EXPECT_EQ(faults.size(), 1u) << c.name << testkit::faultList(faults);
+        } else {
+            EXPECT_TRUE(faults.empty()) << c.name << testkit::faultList(faults);
+        }
     }
 }

@@ -162,3 +162,29 @@ TEST(ViewAnimation, ADelayHoldsTheShownValueUntilTheStart) {
     EXPECT_GT(scene.view->layer().presentationPosition().x, 70);
     EXPECT_LT(scene.view->layer().presentationPosition().x, 150);
 }
+
+// A marker set moving before its view is in a window: the window first shows it where the move
+// starts, and once it has moved nothing of it stays there.
+TEST(ViewAnimation, AMoveBegunOutsideTheWindowLeavesNoTraceWhereTheWindowFirstShowedIt) {
+    VirtualClock clock;
+    auto window = UIWindow::headless(CGRect(0, 0, 200, 200));
+    window->setBackgroundColor(UIColor::black());
+    window->displayIfNeeded();
+    auto holder = UIView::create(CGRect(0, 0, 200, 200));
+    auto marker = UIView::create(CGRect(80, 20, 40, 40));
+    marker->setBackgroundColor(UIColor::red());
+    holder->addSubview(marker);
+    UIView::animate(0.05, 0, [&] { marker->setCenter({100, 160}); });
+    window->addSubview(holder);
+    window->displayIfNeeded();
+    ASSERT_GT(window->snapshot()->pixel(100, 22).red, 0.9) << "first shown where the move starts";
+    for (int i = 0; i < 10; ++i) {
+        clock.advance(0.01);
+        window->displayIfNeeded();
+    }
+    ASSERT_TRUE(marker->layer().animations().empty());
+    const auto picture = window->snapshot();
+    for (int y : {22, 40, 58})
+        EXPECT_LT(picture->pixel(100, y).red, 0.1) << "nothing of the marker left at y " << y;
+    EXPECT_GT(picture->pixel(100, 160).red, 0.9) << "the marker where it moved to";
+}
