@@ -121,19 +121,34 @@ void BeatClock::snapBackLFO2Destinations() {
         if (target->applyModulation(parameter, base)) postLFOValue(parameter, base);
 }
 
-void BeatClock::stepLFOForHostBeat(double beat) {
+bool BeatClock::restartsOrRests() {
     Conductor& c = owner_;
-    if (c.lfoRetrigger.load()) {
-        if (c.lfoNewNote.load()) {
-            c.lfoNewNote = false;
-            c.isLFO1CycleComplete = c.isLFO2CycleComplete = false;
-            c.currentLFOTime = 0;
-            updateLFOModulation(0);
-            return;
-        }
-        if (c.instrument->seq.heldNotes.empty() && c.instrument->isLFOSnapbackEnabled) return;
+    if (!c.lfoRetrigger.load()) return false;
+    if (c.lfoNewNote.load()) {
+        c.lfoNewNote = false;
+        c.isLFO1CycleComplete = c.isLFO2CycleComplete = false;
+        c.currentLFOTime = 0;
+        pendingLFOSeconds_ = 0;
+        updateLFOModulation(0);
+        return true;
     }
-    advanceLFOToBeat(beat);
+    return c.instrument->seq.heldNotes.empty() && c.instrument->isLFOSnapbackEnabled;
+}
+
+void BeatClock::stepLFOForHostBeat(double beat) {
+    if (!restartsOrRests()) advanceLFOToBeat(beat);
+}
+
+void BeatClock::advanceLFOByFrames(std::uint32_t frames) {
+    if (restartsOrRests()) return;
+    const Conductor& c = owner_;
+    const LFOData& lfo = c.instrument->lfoData;
+    if (!(lfo.isLFO1Enabled || lfo.isLFO2Enabled) || !c.isPresetLoaded.load() || !(sampleRate_ > 0)) return;
+    pendingLFOSeconds_ += static_cast<double>(frames) / sampleRate_;
+    if (pendingLFOSeconds_ < kShortestLFOStepSeconds) return;
+    const double seconds = pendingLFOSeconds_;
+    pendingLFOSeconds_ = 0;
+    updateLFOModulation(seconds);
 }
 
 void BeatClock::advanceLFOToBeat(double beat) {
@@ -165,9 +180,9 @@ void BeatClock::processBeatClock(std::uint32_t frameCount, double beat) {
     Conductor& c = owner_;
     OrbelSequencer& seq = c.instrument->seq;
     const bool standalone = c.deliverable == Deliverable::standalone;
-    // The standalone program's LFOs always follow the session's beats; the plug-in's only
-    // while a host renders offline.
-    if (standalone || (c.isTransportRunning.load() && c.isAUv3RenderingOffline.load())) stepLFOForHostBeat(beat);
+    // The plug-in's LFOs follow the host's beats only while it renders offline (its timer moves
+    // them otherwise); the standalone program's move by the frames of each rendered cycle.
+    if (!standalone && c.isTransportRunning.load() && c.isAUv3RenderingOffline.load()) stepLFOForHostBeat(beat);
     if (seq.heldNotes.empty() && !seq.sequencerNotes.empty()) {
         stopSequencerNotes();
         relay_->post(kStopped);

@@ -33,6 +33,9 @@ public:
 class BeatClock : public ConductorClock {
 public:
     static constexpr double kBeatNotificationInterval = 0.02;
+    // The standalone program's LFOs move once at least this much audio has passed (the plug-in's
+    // ticks come every 12.5 ms), so a short render cycle does not apply their destinations twice.
+    static constexpr double kShortestLFOStepSeconds = 0.01;
     static constexpr int kTableSize = 256;
 
     // The clock of `owner`, which outlives it. Control thread.
@@ -53,6 +56,11 @@ public:
     void stepLFOForHostBeat(double beat);
     // Turns the beat distance since the last LFO beat into LFO time.
     void advanceLFOToBeat(double beat);
+    // The standalone program's LFO step for a rendered cycle: the retrigger check, then the
+    // time that `frames` frames last at the output rate. Its LFOs so keep time with the sound
+    // they shape, at any tempo, even where the session's beats (the host clock's) and the
+    // output's frames part, as on a server that loses cycles.
+    void advanceLFOByFrames(std::uint32_t frames) override;
     // Posts "LFOValueChanged" with the value and the parameter.
     void postLFOValue(BaseParameter parameter, float value);
 
@@ -69,6 +77,9 @@ public:
 private:
     enum NameIndex : std::uint8_t { kStopped, kBeat, kBeatOn, kRecordingNoteStarted, kLFOValueChanged };
 
+    // The retrigger rule of every LFO step: true when the step ends there, the LFOs restarted
+    // for a new note or resting while no key is held and snapback is on.
+    bool restartsOrRests();
     void stopSequencerNotes();
     void playEvents(const SequencerEventList& events);
     void modulate(int lfo, const std::array<float, 4>& values);
@@ -78,6 +89,8 @@ private:
     std::array<std::array<float, kTableSize>, 4> tables_{};
     SequencerEventList events_;
     double sampleRate_;
+    // Audio time the standalone program's LFOs have not moved by yet.
+    double pendingLFOSeconds_ = 0;
     std::atomic<LFOTarget*> target_{nullptr};
     std::unique_ptr<NotificationRelay> relay_;
 };

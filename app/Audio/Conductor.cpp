@@ -12,6 +12,8 @@
 #include "platform/foundation/RenderThread.hpp"
 #include "platform/foundation/RunLoop.hpp"
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -89,6 +91,7 @@ void Conductor::scheduleStartUpSteps() {
         auto self = weak.lock();
         if (!self) return;
         // The timer holds the owner weakly; teardown invalidates it.
+        self->lastClockTimerFiring_ = LoopClock::now();
         self->lfoTimer = Timer::scheduledTimer(kClockTimerPeriodSeconds, true, [weak](Timer& timer) {
             if (auto owner = weak.lock()) owner->fireLFOTimer();
             else timer.invalidate();
@@ -121,12 +124,24 @@ std::uint8_t Conductor::mappedVelocity(std::uint8_t velocity) const noexcept {
 
 // --- Clock -------------------------------------------------------------------
 
-void Conductor::lfoTimerTick() {
+void Conductor::fireLFOTimer() {
+    const auto now = LoopClock::now();
+    // The timer skips the dates that pass while the main loop is busy: the firing after them
+    // counts them too.
+    double seconds = kClockTimerPeriodSeconds;
+    if (lastClockTimerFiring_)
+        seconds = std::clamp(std::chrono::duration<double>(now - *lastClockTimerFiring_).count(), 0.0,
+                             kLongestClockTickSeconds);
+    lastClockTimerFiring_ = now;
+    lfoTimerTick(seconds);
+}
+
+void Conductor::lfoTimerTick(double seconds) {
     const bool transport = isTransportRunning.load();
     if (transport && isAUv3RenderingOffline.load()) return;
     if (clock_ && (instrument->lfoData.isLFO1Enabled || instrument->lfoData.isLFO2Enabled)) {
         if (!lfoRetrigger.load()) {
-            clock_->updateLFOModulation(kClockTimerPeriodSeconds);
+            clock_->updateLFOModulation(seconds);
         } else if (lfoNewNote.load()) {
             lfoNewNote = false;
             isLFO1CycleComplete = isLFO2CycleComplete = false;
@@ -135,12 +150,12 @@ void Conductor::lfoTimerTick() {
         } else if (instrument->seq.heldNotes.empty() && instrument->isLFOSnapbackEnabled) {
             // The LFOs rest where they are.
         } else {
-            clock_->updateLFOModulation(kClockTimerPeriodSeconds);
+            clock_->updateLFOModulation(seconds);
         }
     }
     if (transport) return;
-    // One 0.0125 s step at the sequencer's tempo, so the free-running clock keeps tempo.
-    internalBeatPosition = internalBeatPosition.load() + instrument->seq.tempo / 4800.0;
+    // The tick's time at the sequencer's tempo, so the free-running clock keeps tempo.
+    internalBeatPosition = internalBeatPosition.load() + instrument->seq.tempo / 60.0 * seconds;
     processBeatClock(256, internalBeatPosition.load());
 }
 
@@ -374,6 +389,11 @@ void Conductor::receivedMIDISetupChange() {
 }
 
 // --- The note path's consumer ----------------------------------------------------
+
+void Conductor::advanceFrames(std::uint32_t frames) {
+    if (deliverable == Deliverable::standalone && frames > 0 && isTransportRunning.load() && clock_)
+        clock_->advanceLFOByFrames(frames);
+}
 
 int Conductor::sequencerDestination() const noexcept { return instrument->seq.destinationLayerIndex(); }
 

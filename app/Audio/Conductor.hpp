@@ -48,6 +48,9 @@ class Conductor : public VLMIDIListener,
                   private LFOTarget {
 public:
     static constexpr double kClockTimerPeriodSeconds = 0.0125;
+    // The most one firing of the clock timer counts: a main loop held up longer than this
+    // (a long stall, a suspended process) resumes the clock instead of catching up at once.
+    static constexpr double kLongestClockTickSeconds = 0.1;
     static constexpr const char* kInterruptionTypeKey = "AVAudioSessionInterruptionTypeKey";
 
     // Builds the instrument and the owner's state, prints "deboog: inited conductor <uid>" and
@@ -104,9 +107,13 @@ public:
     std::uint8_t mappedVelocity(std::uint8_t velocity) const noexcept;
 
     // --- Clock and transport ---
-    // One tick of the clock timer. Main thread.
-    void fireLFOTimer() { lfoTimerTick(); }
-    void lfoTimerTick();
+    // One firing of the clock timer: a tick of the time since the previous firing (the first:
+    // one period), so a firing the busy main loop made late, or one that stands for dates it
+    // skipped, still keeps the tempo. Main thread.
+    void fireLFOTimer();
+    // One tick that advances the LFOs by `seconds` and, without a host transport, the free-running
+    // beat position by that time at the sequencer's tempo. Main thread.
+    void lfoTimerTick(double seconds = kClockTimerPeriodSeconds);
     // Posts "TransportStarted" or "TransportStopped" (the plug-in first copies the sequencer's
     // previous beat position into the free-running clock). Main or render thread.
     void postTransportState();
@@ -279,6 +286,9 @@ private:
 
     // Note-path consumer.
     void applyNoteEvent(const NoteEvent& event) override;
+    // The standalone program's LFOs move by each rendered cycle's frames once its tempo session
+    // runs (the session's start sets `isTransportRunning`).
+    void advanceFrames(std::uint32_t frames) override;
     void applyStartNote(const NoteEvent& event);
     void applyStopNote(const NoteEvent& event);
     void resetSequencerPosition(double beatPosition) noexcept;
@@ -290,6 +300,8 @@ private:
     std::shared_ptr<ConductorClock> clock_;
     std::unique_ptr<NotificationRelay> relay_;
     std::shared_ptr<BeatClock> beatClock_;
+    // When the clock timer last fired (or was scheduled); none before. Main thread.
+    std::optional<LoopClock::time_point> lastClockTimerFiring_;
     void scheduleLayerSound(int layer, const SFZDefinition& sound);
     // The LFOs' values reach the engine through the parameter application.
     bool applyModulation(BaseParameter parameter, float value) noexcept override;

@@ -12,5 +12,7 @@ public:
     virtual ~ConductorClock() = default;
     virtual void updateLFOModulation(double seconds) = 0;
     virtual void processBeatClock(std::uint32_t frameCount, double beatPosition) = 0;
+    // The standalone program's LFO step for one rendered cycle of `frames` frames. Note path's consumer.
+    virtual void advanceLFOByFrames(std::uint32_t frames) = 0;
     virtual void snapBackLFO2Destinations() = 0;
 };

@@ -2,6 +2,8 @@
 
 #include "app/Audio/NotificationNames.hpp"
 
+#include "framework/Common/Internals/VLSettings.hpp"
+
 #include "platform/foundation/RenderThread.hpp"
 #include "platform/foundation/RunLoop.hpp"
 #include "support/AllocationCounter.hpp"
@@ -70,6 +72,8 @@ protected:
         return notes;
     }
     void press(std::uint8_t note) { conductor->playKeyboardNote(note, 100, 0, 0); }
+    // What the engine's pre-render step does at the start of a cycle of 256 frames.
+    void renderCycle() { core().notePath().drain(256); }
     void release(std::uint8_t note) { conductor->receivedMIDINoteOff(note, 0, 0, std::nullopt, 0); }
     int count(const std::string& name) const {
         int n = 0;
@@ -202,6 +206,7 @@ TEST_P(ClockTest, OnlyLFO2PostsItsValuesAndOnlyForAParameterThatExists) {
 }
 
 TEST_P(ClockTest, OfflineHostBeatsDriveTheLFOsAndALoopBackResumesPastTheThreshold) {
+    if (!plugIn()) GTEST_SKIP() << "the standalone program has no host; its LFOs move by the frames (below)";
     lfo2On(BaseParameter::cutoff, 0, 1, 0.5, 0.5f);
     conductor->lfoRetrigger = false;
     conductor->isPresetLoaded = true;
@@ -229,12 +234,67 @@ TEST_P(ClockTest, OfflineHostBeatsDriveTheLFOsAndALoopBackResumesPastTheThreshol
     EXPECT_NEAR(conductor->currentLFOTime, 4.015, 1e-12) << "no LFO step while a preset loads";
 }
 
-TEST_P(ClockTest, TheStandaloneProgramsLFOsFollowEveryCallAndThePlugInsOnlyOfflineOnes) {
+TEST_P(ClockTest, TheStandaloneProgramsLFOsMoveByTheRenderedFramesOnceItsSessionRunsThePlugInsNot) {
     lfo2On(BaseParameter::cutoff, 0, 1, 0.5, 0.5f);
     conductor->lfoRetrigger = false;
     conductor->isPresetLoaded = true;
     conductor->processBeatClock(256, 1.0);
-    EXPECT_NEAR(conductor->currentLFOTime, plugIn() ? 0.0 : 0.5, 1e-12);
+    conductor->processBeatClock(256, 2.0);
+    renderCycle();
+    EXPECT_EQ(conductor->currentLFOTime, 0.0) << "no beats outside offline rendering, no session yet";
+    conductor->isTransportRunning = true; // the session has started
+    renderCycle();
+    EXPECT_EQ(conductor->currentLFOTime, 0.0) << "less than the shortest LFO step of audio";
+    renderCycle();
+    EXPECT_NEAR(conductor->currentLFOTime, plugIn() ? 0.0 : 512 / VLSettings::sampleRate(), 1e-12);
+}
+
+// The standalone program's LFOs keep the time of the sound they shape: one set to a quarter
+// note swings once a beat of the set tempo in the output's frames, at any tempo, in either
+// mode, and also where the session's beats run ahead of the frames (the host clock's beats on
+// a server that loses cycles). The period is measured between the first and the last time the
+// applied value rises through its base over 20 s of 256-frame cycles.
+TEST_P(ClockTest, TheStandaloneProgramsLFOsSwingAtTheirSetRateInTheOutputsFrames) {
+    if (plugIn()) GTEST_SKIP() << "the plug-in's LFOs follow its timer and offline host beats";
+    const double rate = VLSettings::sampleRate();
+    const struct {
+        double tempo;
+        double beatsAhead; // the session's beats per beat of the frames
+        bool retrigger;
+    } cases[] = {{120, 1.0, false}, {90, 1.0, false}, {160, 1.0, false}, {120, 1.07, false}, {90, 1.07, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE("tempo " + std::to_string(c.tempo) + ", session beats x" + std::to_string(c.beatsAhead) +
+                     (c.retrigger ? ", retrigger" : ", loop"));
+        seq().tempo = c.tempo;
+        lfo2On(BaseParameter::cutoff, 0, 0, 0.5, 0.5f);
+        conductor->applyParameterValue(BaseParameter::lfo2Rate, 0.5f); // "1/4"
+        ASSERT_NEAR(instrument().lfoData.lfo2Rate, c.tempo / 60.0, 1e-4);
+        conductor->lfoRetrigger = c.retrigger;
+        conductor->isPresetLoaded = true;
+        conductor->isTransportRunning = true; // the session has started
+        conductor->currentLFOTime = 0;
+        if (c.retrigger) press(60); // restarts the LFOs; the held key keeps them moving
+        target.count = 0;
+        std::size_t looked = 0;
+        float before = 0.5f;
+        std::vector<double> rises;
+        double beat = 0;
+        for (std::uint64_t frames = 0; frames < 20 * rate;) {
+            conductor->processBeatClock(256, beat);
+            renderCycle();
+            frames += 256;
+            beat += c.tempo / 60.0 * 256 / rate * c.beatsAhead;
+            for (; looked < target.count; ++looked) {
+                const float value = target.applied[looked].value;
+                if (before < 0.5f && value >= 0.5f) rises.push_back(double(frames) / rate);
+                before = value;
+            }
+        }
+        if (c.retrigger) release(60);
+        ASSERT_GE(rises.size(), 20u);
+        const double period = (rises.back() - rises.front()) / double(rises.size() - 1);
+        EXPECT_NEAR(period, 60.0 / c.tempo, 60.0 / c.tempo * 0.0025) << rises.size() << " rises";
+    }
 }
 
 TEST_P(ClockTest, RetriggerRestartsOnANewNoteAndSnapbackRestsAndReturnsLFO2ToItsBase) {
@@ -246,18 +306,30 @@ TEST_P(ClockTest, RetriggerRestartsOnANewNoteAndSnapbackRestsAndReturnsLFO2ToIts
     conductor->isAUv3RenderingOffline = true;
     press(60);
     conductor->currentLFOTime = 3.3;
-    conductor->processBeatClock(256, 0.5);
+    // A clock step and the rendered cycle it belongs to.
+    const auto step = [&](double beat) {
+        conductor->processBeatClock(256, beat);
+        renderCycle();
+    };
+    step(0.5);
     EXPECT_EQ(conductor->currentLFOTime, 0.0) << "the note restarts the LFOs";
     EXPECT_FALSE(conductor->lfoNewNote.load());
-    conductor->processBeatClock(256, 0.6);
-    EXPECT_NEAR(conductor->currentLFOTime, 0.0125, 1e-12) << "a long beat step counts one tick while retriggering";
+    step(0.6);
+    if (plugIn()) {
+        EXPECT_NEAR(conductor->currentLFOTime, 0.0125, 1e-12) << "a long beat step counts one tick while retriggering";
+    } else {
+        step(0.7);
+        EXPECT_NEAR(conductor->currentLFOTime, 512 / VLSettings::sampleRate(), 1e-12)
+            << "the held key's cycles move the LFOs by their frames";
+    }
     target.count = 0;
     seen.clear();
     release(60);
     EXPECT_EQ(target.last(BaseParameter::cutoff), 0.5f) << "back to the base";
     EXPECT_EQ(count(NotificationName::lfoValueChanged), 1);
     const double rested = conductor->currentLFOTime;
-    conductor->processBeatClock(256, 2.0);
+    step(2.0);
+    step(2.1);
     EXPECT_EQ(conductor->currentLFOTime, rested) << "no key held: the LFOs rest";
 }
 
@@ -369,11 +441,15 @@ TEST_P(ClockTest, AClockStepOnTheRenderThreadAllocatesNothingAndItsPostsArriveLa
     conductor->lfoRetrigger = false;
     conductor->isPresetLoaded = true;
     conductor->isRecordingArmed = true;
+    if (!plugIn()) conductor->isTransportRunning = true; // the session has started: its LFOs move by the cycles
     seen.clear();
     testkit::RenderAllocationWatch watch;
     {
         platform::RenderThreadScope scope;
-        for (int i = 0; i < 64; ++i) conductor->processBeatClock(256, i * kStretchBeats);
+        for (int i = 0; i < 64; ++i) {
+            conductor->processBeatClock(256, i * kStretchBeats);
+            renderCycle();
+        }
     }
     EXPECT_EQ(watch.allocations(), 0u);
     EXPECT_EQ(watch.releases(), 0u);

@@ -21,12 +21,14 @@ public:
         beats.push_back({frameCount, beatPosition});
     }
     void snapBackLFO2Destinations() override { ++snapBacks; }
+    void advanceLFOByFrames(std::uint32_t frames) override { lfoFrames.push_back(frames); }
 
     struct Beat {
         std::uint32_t frames;
         double position;
     };
     std::vector<double> lfoSteps;
+    std::vector<std::uint32_t> lfoFrames;
     std::vector<Beat> beats;
     int snapBacks = 0;
 };

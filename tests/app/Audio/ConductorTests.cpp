@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -79,6 +81,8 @@ TEST_P(Owner, TicksAdvanceTheLFOsAndTheFreeRunningClockByTheTransportState) {
         conductor->isAUv3RenderingOffline = c.offline;
         conductor->instrument->lfoData.isLFO1Enabled = c.lfoEnabled;
         conductor->lfoRetrigger = false;
+        // A firing counts the time since the one before: one period here.
+        clock->advance(Conductor::kClockTimerPeriodSeconds);
         conductor->fireLFOTimer();
         EXPECT_EQ(recorder->lfoSteps.size(), c.lfoSteps);
         if (!recorder->lfoSteps.empty()) {
@@ -115,6 +119,45 @@ TEST_P(Owner, TheClockTimerKeepsTempo) {
     clock->advance(2.0);
     // Two seconds at 120 beats per minute are four beats, give or take one tick.
     EXPECT_NEAR(conductor->internalBeatPosition - start, 4.0, 0.026);
+}
+
+// The plug-in's free-running clock against the set tempo: two seconds of its timer move the
+// beat position by two seconds of beats and the LFOs by two seconds, whether the main loop runs
+// at each of the timer's dates or only every 50 ms (a busy loop: the timer skips the dates that
+// passed and its next firing stands for them).
+TEST_P(Owner, TheFreeRunningClockKeepsTheSetTempoEvenWhenItsLoopIsLate) {
+    if (!plugIn()) GTEST_SKIP() << "the standalone program schedules no clock timer";
+    clock->advance(1.0);
+    ASSERT_NE(conductor->lfoTimer, nullptr);
+    conductor->instrument->lfoData.isLFO1Enabled = true;
+    conductor->lfoRetrigger = false;
+    const struct {
+        double tempo;
+        double loopEvery;
+    } cases[] = {{120, 0}, {90, 0}, {120, 0.05}, {90, 0.05}, {140, 0.0371}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE("tempo " + std::to_string(c.tempo) + ", loop every " + std::to_string(c.loopEvery) + " s");
+        conductor->instrument->seq.tempo = c.tempo;
+        clock->advance(0.1); // the first tick at this tempo
+        recorder->lfoSteps.clear();
+        const double start = conductor->internalBeatPosition;
+        if (c.loopEvery == 0) {
+            clock->advance(2.0);
+        } else {
+            // Another thread moves the time on while this loop is held up; then the loop runs.
+            for (double t = 0; t + 1e-9 < 2.0; t += c.loopEvery) {
+                const double step = std::min(c.loopEvery, 2.0 - t);
+                std::thread([&] { clock->advance(step); }).join();
+                clock->advance(0);
+            }
+        }
+        double lfoSeconds = 0;
+        for (const double step : recorder->lfoSteps) lfoSeconds += step;
+        // Within one tick of the timer (its firings fall on its own dates, not on the span's ends).
+        EXPECT_NEAR(lfoSeconds, 2.0, Conductor::kClockTimerPeriodSeconds + 1e-9);
+        EXPECT_NEAR(conductor->internalBeatPosition - start, c.tempo / 60.0 * 2.0,
+                    c.tempo / 60.0 * Conductor::kClockTimerPeriodSeconds + 1e-9);
+    }
 }
 
 TEST_P(Owner, PostsTheTransportStateAndThePlugInResumesFromTheSequencer) {
