@@ -57,27 +57,34 @@ void TempoPopOverController::loadView() {
     auto body = popupkit::add<UIView>(*root, CGRect(6, 6, 448, 178));
     body->setBackgroundColor(UIColor::white(0.133));
     popupView_ = body;
-    auto content = popupkit::add<UIView>(*body, CGRect(0, 12, 460, 170));
+    // On a phone the content starts lower (viewDidLoad moves it down to 40 points), so its
+    // rows close up to keep the switch and its label inside the framed area.
+    const bool phone = UIDevice::current().userInterfaceIdiom() == UIUserInterfaceIdiom::phone;
+    struct Rows {
+        CGFloat titleHeight, field, fieldHeight, toggle, label, labelHeight, fox, height;
+    };
+    const Rows rows = phone ? Rows{22, 24, 40, 70, 102, 20, 30, 126} : Rows{24, 28, 44, 96, 132, 22, 40, 160};
+    auto content = popupkit::add<UIView>(*body, CGRect(0, 12, 448, rows.height));
     content->setTranslatesAutoresizingMaskIntoConstraints(false);
     auto top = content->topAnchor().constraint(body->topAnchor(), 12);
     top->setActive(true);
     topConstraint_ = top;
     auto& c = *content;
-    walkImage_ = popupkit::add<UIImageView>(c, CGRect(16, 40, 100, 66));
-    runImage_ = popupkit::add<UIImageView>(c, CGRect(16, 40, 100, 66));
-    popupkit::addLabel(c, CGRect(132, 0, 150, 24), "TEMPO (BPM)", 15);
+    walkImage_ = popupkit::add<UIImageView>(c, CGRect(16, rows.fox, 100, 66));
+    runImage_ = popupkit::add<UIImageView>(c, CGRect(16, rows.fox, 100, 66));
+    popupkit::addLabel(c, CGRect(132, 0, 150, rows.titleHeight), "TEMPO (BPM)", 15);
     // The field is a black well, as the root screen's tempo display is: its gray placeholder
     // (the current tempo) reads there, where the pop-up's own grey would leave it faint.
-    auto field = popupkit::add<UITextField>(c, CGRect(132, 28, 150, 44));
+    auto field = popupkit::add<UITextField>(c, CGRect(132, rows.field, 150, rows.fieldHeight));
     field->setBackgroundColor(UIColor::black());
     field->layer().setCornerRadius(4);
     tempoTextField_ = field;
-    loadTempoFromPresetToggle_ = popupkit::add<ToggleSwitch>(c, CGRect(132, 96, 80, 30));
-    popupkit::addLabel(c, CGRect(132, 132, 180, 22), "Load tempo with preset", 13);
-    auto save = popupkit::add<PresetUIButton>(c, CGRect(304, 28, 136, 44));
+    loadTempoFromPresetToggle_ = popupkit::add<ToggleSwitch>(c, CGRect(132, rows.toggle, 80, 30));
+    popupkit::addLabel(c, CGRect(132, rows.label, 180, rows.labelHeight), "Load tempo with preset", 13);
+    auto save = popupkit::add<PresetUIButton>(c, CGRect(304, rows.field, 136, rows.fieldHeight));
     save->setTitle("Save", UIControlStateNormal);
     saveButton_ = save;
-    auto cancel = popupkit::add<PresetUIButton>(c, CGRect(304, 96, 136, 44));
+    auto cancel = popupkit::add<PresetUIButton>(c, CGRect(304, rows.toggle, 136, rows.fieldHeight));
     cancel->setTitle("Cancel", UIControlStateNormal);
     cancelButton_ = cancel;
     setView(root);
