@@ -9,29 +9,40 @@
 #include "platform/uikit/UILabel.hpp"
 
 void PopUpKeySettingsController::loadView() {
-    auto root = UIView::create(CGRect(0, 0, 410, 466));
+    // A phone's window is shorter than the pop-over's 466 points: there the rows close up and the
+    // keyboard picture is shorter (scaled to fit), so all four rows stay on the screen.
+    const bool phone = UIDevice::current().userInterfaceIdiom() == UIUserInterfaceIdiom::phone;
+    struct Rows {
+        CGFloat top, title, segments, gap, picture, height;
+    };
+    const Rows rows = phone ? Rows{8, 24, 32, 8, 80, 352} : Rows{14, 26, 34, 14, 120, 466};
+    auto root = UIView::create(CGRect(0, 0, 410, rows.height));
     root->setBackgroundColor(UIColor::white(0.1));
     const auto changed = [weak = popupkit::weakOf(*this)](void (PopUpKeySettingsController::*action)()) {
         return [weak, action] {
             if (auto self = weak.lock()) ((*self).*action)();
         };
     };
-    popupkit::addLabel(*root, CGRect(20, 14, 370, 22), "OCTAVES", 16);
-    octaveRangeSegment_ = popupkit::addSegments(*root, CGRect(20, 40, 370, 34), {"1", "2", "3", "4"},
-                                                changed(&PopUpKeySettingsController::octaveRangeDidChange));
-    popupkit::addLabel(*root, CGRect(20, 88, 370, 22), "KEY LABELS", 16);
-    labelModeSegment_ = popupkit::addSegments(*root, CGRect(20, 114, 370, 34), {"None", "C only", "All"},
-                                              changed(&PopUpKeySettingsController::keyLabelDidChange));
-    popupkit::addLabel(*root, CGRect(20, 162, 370, 22), "KEYBOARD", 16);
-    keyboardModeSegment_ = popupkit::addSegments(*root, CGRect(20, 188, 370, 34), {"Light", "Dark"},
-                                                 changed(&PopUpKeySettingsController::keyboardModeDidChange));
+    CGFloat y = rows.top;
+    const auto section = [&](const char* title, const std::vector<std::string>& segments,
+                             void (PopUpKeySettingsController::*action)()) {
+        popupkit::addLabel(*root, CGRect(20, y, 370, 22), title, 16);
+        auto control = popupkit::addSegments(*root, CGRect(20, y + rows.title, 370, rows.segments), segments,
+                                             changed(action));
+        y += rows.title + rows.segments + rows.gap;
+        return control;
+    };
+    octaveRangeSegment_ = section("OCTAVES", {"1", "2", "3", "4"}, &PopUpKeySettingsController::octaveRangeDidChange);
+    labelModeSegment_ = section("KEY LABELS", {"None", "C only", "All"}, &PopUpKeySettingsController::keyLabelDidChange);
+    keyboardModeSegment_ =
+        section("KEYBOARD", {"Light", "Dark"}, &PopUpKeySettingsController::keyboardModeDidChange);
     popupkit::selectSegment(*keyboardModeSegment_.lock(), 0);
-    auto picture = popupkit::add<UIImageView>(*root, CGRect(20, 236, 370, 120));
+    auto picture = popupkit::add<UIImageView>(*root, CGRect(20, y, 370, rows.picture));
     picture->setImage(UIImage::named("mockup_whitekeys"));
     keyboardImage_ = picture;
-    popupkit::addLabel(*root, CGRect(20, 370, 370, 22), "VELOCITY", 16);
-    velocitySegment_ = popupkit::addSegments(*root, CGRect(20, 396, 370, 34), {"Fixed", "Touch", "Inverted"},
-                                             changed(&PopUpKeySettingsController::velocityDidChange));
+    y += rows.picture + rows.gap;
+    velocitySegment_ =
+        section("VELOCITY", {"Fixed", "Touch", "Inverted"}, &PopUpKeySettingsController::velocityDidChange);
     setView(root);
 }
 

@@ -46,15 +46,12 @@ protected:
             }
             root->present(popUp, false);
             check(name);
-            // A pop-up shows everything it holds inside its own view, none over another. The
-            // keyboard settings (466 points tall) have no phone layout and are left out there.
+            // A pop-up shows everything it holds inside its own view, none over another.
             const bool phone = UIDevice::current().userInterfaceIdiom() == UIUserInterfaceIdiom::phone;
-            if (!(phone && name == "keyboard")) {
-                window->layoutIfNeeded();
-                const auto body = popUp->view()->convert(popUp->view()->bounds(), nullptr);
-                const auto faults = testkit::placementFaults(*window, *popUp->view(), body);
-                EXPECT_TRUE(faults.empty()) << (phone ? "phone-" : "pad-") << name << testkit::faultList(faults);
-            }
+            window->layoutIfNeeded();
+            const auto body = popUp->view()->convert(popUp->view()->bounds(), nullptr);
+            const auto faults = testkit::placementFaults(*window, *popUp->view(), body);
+            EXPECT_TRUE(faults.empty()) << (phone ? "phone-" : "pad-") << name << testkit::faultList(faults);
             popUp->dismiss(false);
         };
         auto tempo = popupkit::instantiate<TempoPopOverController>("PopUps", "TempoPopOverController");
