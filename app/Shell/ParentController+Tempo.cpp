@@ -177,6 +177,7 @@ void ParentController::animateKeyboard(CGFloat offset) {
             if (!self) return;
             if (auto constraint = self->keyboardTopConstraint.lock()) constraint->setConstant(offset);
             self->view()->layoutIfNeeded();
+            self->fitPanelAboveControlRow();
         },
         [weak](bool) {
             auto self = weak.lock();

@@ -42,6 +42,8 @@ constexpr double kPlugInPlotDelaySeconds = 2.0;
 constexpr int kIntroductionEvery = 7;
 constexpr int kIntroductionUpTo = 21;
 constexpr int kLockPopUpAfterLaunches = 20;
+// Below this scale a panel's texts and controls are too small to use: the panel hides.
+constexpr CGFloat kSmallestPanelScale = 0.25;
 
 bool isPhone() {
     return UIDevice::current().userInterfaceIdiom() == UIUserInterfaceIdiom::phone;
@@ -336,11 +338,30 @@ void ParentController::viewDidLayoutSubviews() {
     // The pitch pad rests in its middle.
     if (auto pad = pitchPad.lock()) keepMarker(pad, pitchPadHeight_, 0.5);
     if (auto pad = modWheelPad.lock()) keepMarker(pad, modPadHeight_, pad->verticalValue());
+    fitPanelAboveControlRow();
     if (isPhone()) {
         for (const auto& button : topNavButtons)
             if (const auto& title = button->titleLabel()) title->setFont(title->font().withSize(11));
     }
     if (auto label = displayLabel.lock()) label->setFont(label->font().withSize(view()->bounds().size.width <= UIConstants::tallPhoneWidth ? 12 : 14));
+}
+
+void ParentController::fitPanelAboveControlRow() {
+    const auto container = topContainerView.lock();
+    const auto button = settingsButton.lock();
+    const auto row = button ? button->superview() : nullptr;
+    if (!container || !row || container->subviews().empty()) return;
+    const auto& panel = container->subviews().front();
+    const CGFloat height = container->bounds().height();
+    const CGFloat space = std::clamp<CGFloat>(row->frame().minY() - container->frame().minY(), 0, height);
+    // The panel is laid out for the whole area and scaled about its top centre to the space
+    // left, so that none of it lies under the row; with too little space left it hides.
+    panel->setTransform(CGAffineTransform::identity());
+    panel->setFrame(container->bounds());
+    const CGFloat scale = height > 0 ? space / height : 1;
+    panel->setHidden(scale < kSmallestPanelScale);
+    if (scale < 1 && scale >= kSmallestPanelScale)
+        panel->setTransform(CGAffineTransform{scale, 0, 0, scale, 0, -(1 - scale) * height / 2});
 }
 
 void ParentController::fitTitleFonts() {
@@ -433,8 +454,10 @@ void ParentController::showChildPanel(ChildView panel) {
         addChild(controller);
         const auto& panelView = controller->view();
         container->addSubview(panelView);
+        panelView->setTransform(CGAffineTransform::identity());
         panelView->setFrame(container->bounds());
         panelView->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);
+        fitPanelAboveControlRow();
         controller->didMoveToParent(this);
         if (isOnScreen_) panelAppears(controller);
     }

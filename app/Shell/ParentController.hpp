@@ -184,6 +184,9 @@ public:
     // The controller of a panel, made if needed.
     std::shared_ptr<UIViewController> panelController(ChildView panel);
     void showChildPanel(ChildView view) override;
+    // Where the control row and the keyboard rise into the panel area (a phone's taller
+    // keyboard heights) the shown panel shrinks to the space left above the row.
+    void fitPanelAboveControlRow();
     void showAboutMePage() override;
     void passConductorToPanels();
     void displayLabelButtonTouchDown(UIControl& sender);

@@ -6,9 +6,11 @@
 #include "app/controls/RecordButton.hpp"
 #include "app/controls/SynthUIButton.hpp"
 #include "app/controls/TempoLabel.hpp"
+#include "app/controls/KeyboardContainer.hpp"
 #include "app/controls/TopNavButton.hpp"
 #include "platform/uikit/UIButton.hpp"
 #include "platform/uikit/UIDevice.hpp"
+#include "platform/uikit/UILabel.hpp"
 
 #include "support/ScreenTexts.hpp"
 #include "support/SnapshotComparison.hpp"
@@ -17,6 +19,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <sstream>
 
 using namespace rootscreen_test;
 
@@ -181,6 +184,65 @@ TEST_F(RootScreenSnapshots, ThePhonesThreeKeyboardHeightsMatchTheirReferences) {
         tap(screen->hideKeyboardButton.lock());
         expectSnapshot(height);
         expectPlacedInside(height);
+    }
+}
+
+namespace {
+
+// The views below `panel` that show (inside the clipping views above them) over `cover`,
+// each described in a line.
+std::vector<std::string> viewsUnder(const UIView& panel, const CGRect& cover, const std::string& what) {
+    std::vector<std::string> faults;
+    const std::function<void(const UIView&, const CGRect&)> visit = [&](const UIView& view, const CGRect& clip) {
+        if (view.isHidden() || view.alpha() <= 0.01) return;
+        const CGRect shown = view.frameInWindow().intersection(clip);
+        if (shown.isNull() || shown.isEmpty()) return;
+        const CGRect under = shown.intersection(cover);
+        if (!under.isNull() && under.width() > 1 && under.height() > 1) {
+            const auto* label = dynamic_cast<const UILabel*>(&view);
+            std::ostringstream line;
+            line << (label ? "\"" + label->text() + "\"" : std::string("a view")) << " at (" << std::lround(shown.minX())
+                 << ' ' << std::lround(shown.minY()) << ' ' << std::lround(shown.width()) << ' '
+                 << std::lround(shown.height()) << ") lies under " << what;
+            faults.push_back(line.str());
+        }
+        const CGRect inner = view.clipsToBounds() ? shown : clip;
+        for (const auto& sub : view.subviews()) visit(*sub, inner);
+    };
+    const auto parent = panel.superview();
+    visit(panel, parent && parent->clipsToBounds() ? parent->frameInWindow() : CGRect(-1e9, -1e9, 2e9, 2e9));
+    return faults;
+}
+
+} // namespace
+
+// On a phone the control row and the keyboard rise into the panel area at the middle and the
+// full keyboard height; at each of the three heights nothing of the panel shown lies under them.
+TEST_F(RootScreenSnapshots, OnAPhoneNoPanelLiesUnderTheControlRowOrTheKeyboardAtAnyKeyboardHeight) {
+    UIDeviceIdiomScope phone(UIUserInterfaceIdiom::phone);
+    window->setFrame(CGRect(0, 0, 812, 375));
+    open();
+    settle(1.5); // the phone starts at the middle height; each press brings the next
+    screen->moreController()->didShowTips = true;
+    screen->seqController()->didShowTips = true;
+    const auto row = screen->settingsButton.lock()->superview();
+    const auto keyboardArea = screen->keyboardContainerView.lock()->superview();
+    for (const char* height : {"middle", "normal", "full"}) {
+        for (auto [name, panel] : {std::pair{"main", ChildView::mainView}, std::pair{"layers", ChildView::moreView},
+                                   std::pair{"fx", ChildView::fxView}, std::pair{"seq", ChildView::seqView},
+                                   std::pair{"presets", ChildView::presetsView}, std::pair{"about", ChildView::aboutView}}) {
+            screen->showChildPanel(panel);
+            settle(0.6);
+            window->layoutIfNeeded();
+            const auto& shown = *screen->topContainerView.lock()->subviews().front();
+            auto faults = viewsUnder(shown, row->frameInWindow(), "the control row");
+            for (auto& fault : viewsUnder(shown, keyboardArea->frameInWindow(), "the keyboard")) faults.push_back(fault);
+            if (faults.size() > 6) faults.resize(6);
+            EXPECT_TRUE(faults.empty()) << height << " keyboard, " << name << testkit::faultList(faults);
+        }
+        screen->showChildPanel(ChildView::mainView);
+        tap(screen->hideKeyboardButton.lock());
+        settle(0.6);
     }
 }
 
