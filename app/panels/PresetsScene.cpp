@@ -10,6 +10,7 @@
 #include "app/panels/PresetCollectionCell.hpp"
 #include "app/panels/PresetsController.hpp"
 #include "platform/uikit/NSLayoutConstraint.hpp"
+#include "platform/uikit/UIDevice.hpp"
 #include "platform/uikit/UIImage.hpp"
 #include "platform/uikit/UIStoryboard.hpp"
 
@@ -243,19 +244,28 @@ std::shared_ptr<UITextField> nameField(const std::shared_ptr<UIView>& parent, CG
 }
 
 void buildSave(PresetSavePopOver& pop) {
-    auto panel = popOverPanel(pop, {520, 360}, pop.popupView);
-    label(panel, CGRect(0, 10, 520, 22), "SAVE PRESET", 15);
-    pop.nameTextField = nameField(panel, CGRect(20, 40, 380, 34));
-    pop.copyIcon = image(panel, CGRect(410, 42, 30, 30), "vl_copy");
-    pop.newCopyButton = place<ToggleSwitchOrbel>(panel, CGRect(450, 42, 50, 30), "COPY");
-    label(panel, CGRect(20, 82, 230, 18), "CATEGORY", 11);
-    label(panel, CGRect(270, 82, 230, 18), "BANK", 11);
-    pop.categoryTableView = add<UITableView>(panel, CGRect(20, 102, 230, 190));
-    pop.banksTableView = add<UITableView>(panel, CGRect(270, 102, 230, 190));
-    pop.walkImage = image(panel, CGRect(20, 300, 60, 50));
-    pop.runImage = image(panel, CGRect(20, 300, 60, 50));
-    pop.cancelButton = place<PresetUIButton>(panel, CGRect(280, 308, 100, 36), "CANCEL");
-    pop.saveButton = place<PresetUIButton>(panel, CGRect(400, 308, 100, 36), "SAVE");
+    // A phone's window is shorter than the pop-over's 360 points: there its rows close up and
+    // the two lists are shorter (they scroll), so that the pop-over stands below its button
+    // with every row, field and button inside the framed area.
+    const bool phone = UIDevice::current().userInterfaceIdiom() == UIUserInterfaceIdiom::phone;
+    struct Rows {
+        CGFloat title, field, fieldHeight, headings, lists, listHeight, bottom, height;
+    };
+    const Rows rows = phone ? Rows{6, 30, 30, 66, 84, 160, 252, 310} : Rows{10, 40, 34, 82, 102, 190, 300, 360};
+    auto panel = popOverPanel(pop, {520, rows.height}, pop.popupView);
+    label(panel, CGRect(0, rows.title, 520, 22), "SAVE PRESET", 15);
+    pop.nameTextField = nameField(panel, CGRect(20, rows.field, 380, rows.fieldHeight));
+    const CGFloat switchY = rows.field + (rows.fieldHeight - 30) / 2;
+    pop.copyIcon = image(panel, CGRect(410, switchY, 30, 30), "vl_copy");
+    pop.newCopyButton = place<ToggleSwitchOrbel>(panel, CGRect(450, switchY, 50, 30), "COPY");
+    label(panel, CGRect(20, rows.headings, 230, 18), "CATEGORY", 11);
+    label(panel, CGRect(270, rows.headings, 230, 18), "BANK", 11);
+    pop.categoryTableView = add<UITableView>(panel, CGRect(20, rows.lists, 230, rows.listHeight));
+    pop.banksTableView = add<UITableView>(panel, CGRect(270, rows.lists, 230, rows.listHeight));
+    pop.walkImage = image(panel, CGRect(20, rows.bottom, 60, 50));
+    pop.runImage = image(panel, CGRect(20, rows.bottom, 60, 50));
+    pop.cancelButton = place<PresetUIButton>(panel, CGRect(280, rows.bottom + 8, 100, 36), "CANCEL");
+    pop.saveButton = place<PresetUIButton>(panel, CGRect(400, rows.bottom + 8, 100, 36), "SAVE");
 }
 
 void buildEdit(PresetEditPopOver& pop) {

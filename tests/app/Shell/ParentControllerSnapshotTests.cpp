@@ -1,12 +1,12 @@
 #include "RootScreenFixture.hpp"
 
 #include "app/PopUpControllers/MailingListService.hpp"
+#include "app/controls/KeyboardContainer.hpp"
 #include "app/controls/ParameterTextButton.hpp"
 #include "app/controls/PresetUIButton.hpp"
 #include "app/controls/RecordButton.hpp"
 #include "app/controls/SynthUIButton.hpp"
 #include "app/controls/TempoLabel.hpp"
-#include "app/controls/KeyboardContainer.hpp"
 #include "app/controls/TopNavButton.hpp"
 #include "platform/uikit/UIButton.hpp"
 #include "platform/uikit/UIDevice.hpp"
@@ -148,14 +148,18 @@ TEST_F(RootScreenSnapshots, OnAPhoneEveryPresentationShowsItsTextsWholeAndReadab
             presentation.show(*screen);
             settle(0.6);
             window->layoutIfNeeded();
-            const auto faults = testkit::textFaults(*window, *window->snapshot());
+            const auto picture = window->snapshot();
+            const auto faults = testkit::textFaults(*window, *picture);
             EXPECT_TRUE(faults.empty()) << name << testkit::faultList(faults);
             if (std::string(presentation.name) == "screen") expectPlacedInside(name);
+            // The save pop-over has a layout of its own on a phone.
+            if (name == "standalone-save") {
+                const std::string failure = testkit::compareSnapshot(picture, fixtures(), "phone-save");
+                EXPECT_TRUE(failure.empty()) << failure;
+            }
             // A pop-over the screen presents fits the phone's window: all it holds lies inside it.
-            // The save pop-over's body (520 x 360) is still taller than its place and is left out.
             if (const auto shown = screen->presentedViewController();
-                shown && shown->modalPresentationStyle() == UIModalPresentationStyle::popover &&
-                std::string(presentation.name) != "save") {
+                shown && shown->modalPresentationStyle() == UIModalPresentationStyle::popover) {
                 const auto faults = testkit::placementFaults(*window, *shown->view(), shown->view()->frameInWindow());
                 EXPECT_TRUE(faults.empty()) << name << testkit::faultList(faults);
             }
