@@ -1,6 +1,7 @@
 #include "support/ScreenTexts.hpp"
 
 #include "platform/uikit/CGDisplayList.hpp"
+#include "platform/uikit/CGDrawnText.hpp"
 #include "platform/uikit/NSStringDrawing.hpp"
 #include "platform/uikit/UIButton.hpp"
 #include "platform/uikit/UIImageView.hpp"
@@ -195,6 +196,23 @@ void checkDrawnTexts(const Seen& seen, const UIImage& picture, std::vector<std::
     }
 }
 
+// The texts a view draws itself (a kit-drawn control's: the keyboard's key names, a knob's
+// value) that do not show whole: cut by the rectangle they are laid out in, by a clip of the
+// drawing or by the view's own edge, or shortened by an ellipsis. Labels are measured by
+// their own boxes.
+void checkCutTexts(const Seen& seen, std::vector<std::string>& faults) {
+    const UIView& view = *seen.view;
+    for (const CGDrawnText& drawn : drawnTexts(view.layer().contents())) {
+        if (drawn.run->text.empty() || drawn.ink.isNull() || drawn.showsWhole(view.bounds())) continue;
+        const CGRect inWindow = view.convert(drawn.ink, nullptr);
+        // A text scrolled out of sight, or behind the clip of an ancestor, is no text a person reads.
+        if (inWindow.intersection(seen.visible).isNull()) continue;
+        const std::string what = describe(drawn.run->text, inWindow);
+        if (drawn.truncated) faults.push_back(what + ": the text is shortened to fit its box");
+        else faults.push_back(what + ": the text is cut by the edge of its box");
+    }
+}
+
 } // namespace
 
 double contrastRatio(const UIColor::RGBA& a, const UIColor::RGBA& b) {
@@ -212,11 +230,12 @@ std::vector<std::string> textFaults(UIWindow& window, const UIImage& picture) {
     collect(window, window.bounds(), seen);
     std::vector<std::string> faults;
     for (std::size_t i = 0; i < seen.size(); ++i) {
+        const auto* label = dynamic_cast<const UILabel*>(seen[i].view);
+        if (!label && !seen[i].visible.isEmpty() && !covered(seen, i)) checkCutTexts(seen[i], faults);
         if (dynamic_cast<const UITextField*>(seen[i].view) || dynamic_cast<const UISegmentedControl*>(seen[i].view)) {
             if (!seen[i].visible.isEmpty() && !covered(seen, i)) checkDrawnTexts(seen[i], picture, faults);
             continue;
         }
-        const auto* label = dynamic_cast<const UILabel*>(seen[i].view);
         if (!label || label->text().empty()) continue;
         // A label squeezed to nothing by its neighbours shows none of its text.
         if (seen[i].frame.width() < 1 || seen[i].frame.height() < 1) {

@@ -22,9 +22,12 @@ double contrastRatio(const UIColor::RGBA& a, const UIColor::RGBA& b);
 // not standing where its alignment puts it (measured on the picture's pixels), a display's
 // text (a label that is no button title, and the texts text fields and segmented controls
 // draw themselves: a value or placeholder, the segments' titles) whose colour stands out from
-// the colour around it by less than kReadableContrast. Texts that are hidden, clipped away,
-// cut by the window's edge or under a view drawn later that hides or dims them are not checked.
-// Each fault reads "<text>" at (x y w h): what is wrong. Main thread.
+// the colour around it by less than kReadableContrast, and a text a view other than a label
+// draws itself (a kit-drawn control's: the keyboard's key names) that the rectangle it is laid
+// out in, a clip of the drawing or the view's own edge cuts, or an ellipsis shortens. Texts
+// that are hidden, clipped away, cut by the window's edge or under a view drawn later that
+// hides or dims them are not checked. Each fault reads "<text>" at (x y w h): what is wrong.
+// Main thread.
 std::vector<std::string> textFaults(UIWindow& window, const UIImage& picture);
 
 // The views below `root` that reach past the window's edge, each described in a line; views

@@ -1,3 +1,5 @@
+#include "app/controls/SynthKeyboard.hpp"
+#include "platform/uikit/CGContext.hpp"
 #include "platform/uikit/NSStringDrawing.hpp"
 #include "platform/uikit/UILabel.hpp"
 #include "platform/uikit/UISegmentedControl.hpp"
@@ -9,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <string>
 
 namespace {
@@ -121,5 +124,87 @@ TEST(ScreenTexts, MeasuresTheTextsThatTextFieldsAndSegmentedControlsDrawThemselv
         } else {
             EXPECT_TRUE(faults.empty()) << c.name << testkit::faultList(faults);
         }
+    }
+}
+
+namespace {
+
+// A control that draws its name itself, as a style kit does: in `rect`, under `clip` when given.
+class KitDrawnName : public UIView {
+public:
+    std::string name;
+    CGRect rect;
+    std::optional<CGRect> clip;
+    NSLineBreakMode breaking = NSLineBreakMode::byClipping;
+
+    void draw(const CGRect&) override {
+        CGContext* context = UIGraphicsGetCurrentContext();
+        context->saveGState();
+        if (clip) context->clip(*clip);
+        NSTextAttributes attributes{UIFont::systemFont(13)};
+        attributes.color = UIColor::white(0.9);
+        attributes.alignment = NSTextAlignment::center;
+        attributes.lineBreakMode = breaking;
+        NSStringDrawing::draw(name, rect, attributes);
+        context->restoreGState();
+    }
+};
+
+} // namespace
+
+// A text a kit-drawn control draws is measured whole: cut by the rectangle it is laid out in,
+// by a clip of the drawing or by the control's own edge, or shortened by an ellipsis.
+TEST(ScreenTexts, FindsTheTextsKitDrawnControlsCut) {
+    testkit::pinTestFonts();
+    struct Case {
+        const char* name;
+        CGRect rect;
+        std::optional<CGRect> clip;
+        NSLineBreakMode breaking;
+        const char* fault; // nullptr: none
+    } cases[] = {
+        {"a key name with room", CGRect(0, 20, 40, 20), std::nullopt, NSLineBreakMode::byClipping, nullptr},
+        {"a name wider than its rectangle", CGRect(10, 20, 12, 20), std::nullopt, NSLineBreakMode::byClipping,
+         "cut by the edge"},
+        {"a name under a clip lower than its top", CGRect(0, 20, 40, 20), CGRect(0, 26, 40, 30),
+         NSLineBreakMode::byClipping, "cut by the edge"},
+        {"a name past the control's bottom", CGRect(0, 34, 40, 20), std::nullopt, NSLineBreakMode::byClipping,
+         "cut by the edge"},
+        {"a name truncated to its rectangle", CGRect(0, 20, 40, 20), std::nullopt,
+         NSLineBreakMode::byTruncatingTail, "shortened"},
+    };
+    for (const Case& c : cases) {
+        auto window = UIWindow::headless(CGRect(0, 0, 300, 120));
+        window->setBackgroundColor(UIColor::black());
+        auto control = UIView::create<KitDrawnName>(CGRect(20, 20, 40, 44));
+        control->name = c.breaking == NSLineBreakMode::byTruncatingTail ? "C2 and more" : "C2";
+        control->rect = c.rect;
+        control->clip = c.clip;
+        control->breaking = c.breaking;
+        window->addSubview(control);
+        window->layoutIfNeeded();
+        const auto faults = testkit::textFaults(*window, *window->snapshot());
+        if (c.fault)
+            EXPECT_TRUE(mentions(faults, c.fault) && mentions(faults, "\"C2")) << c.name << testkit::faultList(faults);
+        else EXPECT_TRUE(faults.empty()) << c.name << testkit::faultList(faults);
+    }
+}
+
+// The keyboard draws its key names itself, each clipped to its key: on keys narrower than a
+// name the name is cut.
+TEST(ScreenTexts, FindsTheKeyboardsKeyNamesCutOnKeysNarrowerThanThem) {
+    testkit::pinTestFonts();
+    for (const auto& [width, cut] : {std::pair{700, false}, std::pair{180, true}}) {
+        auto window = UIWindow::headless(CGRect(0, 0, 720, 120));
+        window->setBackgroundColor(UIColor::black());
+        auto keyboard = SynthKeyboard::create(width, 100, 2, 2, true);
+        keyboard->setLabelMode(1);
+        window->addSubview(keyboard);
+        window->layoutIfNeeded();
+        const auto faults = testkit::textFaults(*window, *window->snapshot());
+        if (cut)
+            EXPECT_TRUE(mentions(faults, "\"C2\"") && mentions(faults, "cut by the edge"))
+                << width << testkit::faultList(faults);
+        else EXPECT_TRUE(faults.empty()) << width << testkit::faultList(faults);
     }
 }
