@@ -2,7 +2,8 @@
 // 16 MIDI events and a position per block) against the unit's render block called directly
 // with the same events (the anchor), and the wrapper's own work against a plain loop that
 // copies the same events and buffers; run() again with the editor open and idle, alone and
-// beside an instance without one.
+// beside an instance without one; and the fixed part of a silent run() of 32 frames, still and
+// with every continuous port moving.
 
 #include "EditorReady.hpp"
 #include "app/Audio/HostParameterOrder.hpp"
@@ -15,10 +16,12 @@
 #include "support/LV2PluginHost.hpp"
 
 #include <benchmark/benchmark.h>
+#include <lilv/lilv.h>
 
 #include <array>
 #include <chrono>
 #include <cstring>
+#include <ctime>
 #include <optional>
 #include <vector>
 
@@ -240,5 +243,67 @@ void BM_PlainEventAndBufferCopyPerFrame(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kFrames);
 }
 BENCHMARK(BM_PlainEventAndBufferCopyPerFrame)->Unit(benchmark::kMicrosecond);
+
+// The fixed part of run(): silent blocks of 32 frames with no event, against the same blocks
+// with every continuous control port (neither whole-numbered, toggled nor enumerated) moving
+// each block, alternated on one instance. "still_ns_per_run" and "moving_ns_per_run" are
+// thread CPU times per run(); "ns_per_moved_port" is their difference over the ports moved.
+void BM_LV2RunSilent32StillAndEveryContinuousPortMoving(benchmark::State& state) {
+    constexpr std::uint32_t kShort = 32;
+    testkit::LV2World world;
+    testkit::LV2Instance instance(world, kRate);
+    if (!instance.instance()) {
+        state.SkipWithError("the plug-in did not load");
+        return;
+    }
+    const LilvPlugin* plugin = world.plugin();
+    const std::uint32_t ports = lilv_plugin_get_num_ports(plugin);
+    std::vector<float> minimum(ports), maximum(ports), defaults(ports);
+    lilv_plugin_get_port_ranges_float(plugin, minimum.data(), maximum.data(), defaults.data());
+    LilvNode* whole = lilv_new_uri(world.world(), LV2_CORE__integer);
+    LilvNode* toggled = lilv_new_uri(world.world(), LV2_CORE__toggled);
+    LilvNode* enumerated = lilv_new_uri(world.world(), LV2_CORE__enumeration);
+    // Each moving port's index and its two values.
+    struct Moving {
+        std::uint32_t port;
+        float values[2];
+    };
+    std::vector<Moving> moving;
+    for (std::uint32_t i = 0; i < instance.controlPortCount(); ++i) {
+        const LilvPort* port = lilv_plugin_get_port_by_index(plugin, i);
+        if (lilv_port_has_property(plugin, port, whole) || lilv_port_has_property(plugin, port, toggled) ||
+            lilv_port_has_property(plugin, port, enumerated) || !(maximum[i] > minimum[i]))
+            continue;
+        const float step = 0.1f * (maximum[i] - minimum[i]);
+        const float other = defaults[i] + step <= maximum[i] ? defaults[i] + step : defaults[i] - step;
+        moving.push_back({i, {defaults[i], other}});
+    }
+    for (LilvNode* node : {whole, toggled, enumerated}) lilv_node_free(node);
+    for (int b = 0; b < 100; ++b) instance.run(kShort);
+    const auto threadSeconds = [] {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+    };
+    double still = 0.0, moved = 0.0;
+    std::int64_t block = 0;
+    for (auto _ : state) {
+        double start = threadSeconds();
+        instance.run(kShort);
+        still += threadSeconds() - start;
+        for (const Moving& m : moving) instance.control(m.port) = m.values[(block + 1) % 2];
+        start = threadSeconds();
+        instance.run(kShort);
+        moved += threadSeconds() - start;
+        benchmark::DoNotOptimize(instance.left(kShort).data());
+        ++block;
+    }
+    const double runs = static_cast<double>(state.iterations());
+    state.counters["still_ns_per_run"] = still / runs * 1e9;
+    state.counters["moving_ns_per_run"] = moved / runs * 1e9;
+    state.counters["ports_moved"] = static_cast<double>(moving.size());
+    if (!moving.empty()) state.counters["ns_per_moved_port"] = (moved - still) / runs * 1e9 / moving.size();
+}
+BENCHMARK(BM_LV2RunSilent32StillAndEveryContinuousPortMoving)->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -21,6 +21,12 @@ OSStatus Kestro_AudioUnit::renderBlockBody(AudioUnitRenderActionFlags*, const Au
                                            AURenderPullInputBlock) noexcept {
     // Whatever thread the host renders on, the engine owner's posts from here are deferred.
     platform::RenderThreadScope scope;
+    return renderCycle(timestamp, frameCount, outputData, realtimeEventListHead);
+}
+
+OSStatus Kestro_AudioUnit::renderCycle(const AudioTimeStamp* timestamp, AUAudioFrameCount frameCount,
+                                       AudioBufferList* outputData,
+                                       const AURenderEvent* realtimeEventListHead) noexcept {
     if (!outputData) return AUStatus::paramErr;
     if (frameCount > kMaximumFramesToRender || frameCount > outputData->frameCapacity()) {
         silence(*outputData, frameCount);
@@ -46,9 +52,9 @@ OSStatus Kestro_AudioUnit::renderBlockBody(AudioUnitRenderActionFlags*, const Au
     double tempo = 0;
     double beatPosition = 0;
     AUHostTransportStateFlags flags = 0;
-    const bool contextKnown = context(&tempo, nullptr, nullptr, &beatPosition, nullptr, nullptr);
-    const bool transportKnown = transport(&flags, nullptr, nullptr, nullptr);
-    if (!contextKnown || !transportKnown) return noErr;
+    // The transport is asked only once the context is known: either unknown leaves the cycle alone.
+    if (!context(&tempo, nullptr, nullptr, &beatPosition, nullptr, nullptr)) return noErr;
+    if (!transport(&flags, nullptr, nullptr, nullptr)) return noErr;
 
     Conductor& owner = *conductor_;
     owner.requestSequencerTempo(tempo);

@@ -106,6 +106,10 @@ public:
     OSStatus renderBlockBody(AudioUnitRenderActionFlags* actionFlags, const AudioTimeStamp* timestamp,
                              AUAudioFrameCount frameCount, std::int64_t outputBusNumber, AudioBufferList* outputData,
                              const AURenderEvent* realtimeEventListHead, AURenderPullInputBlock pullInputBlock) noexcept;
+    // The same cycle for a caller inside a `platform::RenderThreadScope` already (an instrument
+    // pulls no input).
+    OSStatus renderCycle(const AudioTimeStamp* timestamp, AUAudioFrameCount frameCount, AudioBufferList* outputData,
+                         const AURenderEvent* realtimeEventListHead) noexcept;
     // Applies every event of the list, in order, before the cycle renders.
     void handleEvents(const AURenderEvent* firstEvent, const AudioTimeStamp& timestamp) noexcept;
     // One MIDI message, acting from the start of the cycle.

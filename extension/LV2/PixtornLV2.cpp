@@ -215,8 +215,15 @@ void PixtornLV2::reportIgnoredEvents() {
 // --- Render ---------------------------------------------------------------------------------
 
 void PixtornLV2::connectPort(std::uint32_t port, void* data) noexcept {
-    if (port < kEventsPort) controls_[port] = static_cast<const float*>(data);
-    else if (port == kEventsPort) events_ = static_cast<const LV2_Atom_Sequence*>(data);
+    if (port < kEventsPort) {
+        controls_[port] = static_cast<const float*>(data);
+        // Hosts mostly keep the control values in one array in port order; `run` then compares
+        // them with the values last seen in one pass.
+        const float* first = controls_[0];
+        bool contiguous = first != nullptr;
+        for (std::size_t i = 1; contiguous && i < controls_.size(); ++i) contiguous = controls_[i] == first + i;
+        contiguousControls_ = contiguous ? first : nullptr;
+    } else if (port == kEventsPort) events_ = static_cast<const LV2_Atom_Sequence*>(data);
     else if (port == kLeftPort) outputs_[0] = static_cast<float*>(data);
     else if (port == kRightPort) outputs_[1] = static_cast<float*>(data);
     else if (port == kLatencyPort) latency_ = static_cast<float*>(data);
@@ -224,15 +231,20 @@ void PixtornLV2::connectPort(std::uint32_t port, void* data) noexcept {
 
 std::size_t PixtornLV2::collectParameterEvents() noexcept {
     // After a restore the restored values stand: what the ports hold then counts as seen.
-    if (portsSeenAfterRestore_.exchange(false, std::memory_order_acquire)) {
+    // The plain read first spares the blocks that follow no restore a locked instruction.
+    if (portsSeenAfterRestore_.load(std::memory_order_relaxed) &&
+        portsSeenAfterRestore_.exchange(false, std::memory_order_acquire)) {
         for (std::size_t i = 0; i < controls_.size(); ++i)
             if (controls_[i]) lastSeen_[i] = *controls_[i];
         return 0;
     }
+    // Most blocks change no port: the bits of the whole array match those last seen.
+    if (contiguousControls_ && std::memcmp(contiguousControls_, lastSeen_.data(), sizeof(lastSeen_)) == 0) return 0;
     std::size_t count = 0;
     for (std::size_t i = 0; i < controls_.size(); ++i) {
-        if (!controls_[i]) continue;
-        const float seen = *controls_[i];
+        const float* port = controls_[i];
+        if (!port) continue;
+        const float seen = *port;
         if (std::bit_cast<std::uint32_t>(seen) == std::bit_cast<std::uint32_t>(lastSeen_[i])) continue;
         lastSeen_[i] = seen;
         // Hosts' sliders and automation send fractions and values past the ends: the unit takes
@@ -357,17 +369,18 @@ void PixtornLV2::run(std::uint32_t frames) noexcept {
         for (std::size_t i = 0; i + 1 < count; ++i) eventStorage_[i].head.next = &eventStorage_[i + 1];
         if (count > 0) eventStorage_[count - 1].head.next = nullptr;
 
-        AudioBufferList buffers;
+        // Only the connected outputs' entries are filled in: the rest of the list goes unread.
+        AudioBufferList& buffers = buffers_;
+        buffers.mNumberBuffers = 0;
         for (std::size_t channel = 0; channel < outputs_.size(); ++channel) {
             if (!outputs_[channel]) continue;
             AudioBuffer& buffer = buffers.mBuffers[buffers.mNumberBuffers++];
+            buffer.mNumberChannels = 1;
             buffer.mData = outputs_[channel] + start;
             buffer.mDataByteSize = chunk * static_cast<std::uint32_t>(sizeof(float));
         }
         // A block of no frames still hands over its events.
-        AudioUnitRenderActionFlags actionFlags = 0;
-        unit_->renderBlockBody(&actionFlags, &timestamp_, chunk, 0, &buffers, count > 0 ? &eventStorage_[0] : nullptr,
-                               AURenderPullInputBlock{});
+        unit_->renderCycle(&timestamp_, chunk, &buffers, count > 0 ? &eventStorage_[0] : nullptr);
         // What the host's ports brought needs no telling back.
         if (start == 0)
             for (std::size_t i = 0; i < parameterEvents; ++i)

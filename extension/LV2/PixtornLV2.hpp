@@ -111,8 +111,13 @@ private:
 
     std::array<const float*, kHostParameterCount> controls_{};
     std::array<float, kHostParameterCount> lastSeen_{};
+    // The first control port's value when every control port's value follows it in port
+    // order, else null.
+    const float* contiguousControls_ = nullptr;
     const LV2_Atom_Sequence* events_ = nullptr;
     std::array<float*, 2> outputs_{};
+    // The outputs as the unit takes them, filled in for each chunk.
+    AudioBufferList buffers_;
     // The latency port, and the frames `run` writes to it: the instrument's delay at the
     // instance's rate, taken once the unit is made (nothing changes it later).
     float* latency_ = nullptr;
@@ -120,9 +125,6 @@ private:
     // Where `alignedEvents` copies a sequence the host hands less aligned than its events need.
     std::vector<std::uint64_t> alignedCopy_ = std::vector<std::uint64_t>(kAlignedEventBytes / sizeof(std::uint64_t));
 
-    std::array<AURenderEvent, kHostParameterCount + kMaxMIDIEvents> eventStorage_{};
-    // The port of each parameter event of the first chunk, in event order.
-    std::array<std::uint8_t, kHostParameterCount> portsChanged_{};
     HostPosition position_;
     AudioTimeStamp timestamp_{};
     // Set by a restore; the next `run` takes the ports' values as seen without events.
@@ -138,4 +140,9 @@ private:
     std::uint32_t reportedSounds_ = 0;
     std::atomic<LV2_URID> lastIgnoredType_{0};
     std::uint32_t reportedIgnored_ = 0;
+
+    // Last, past the fields every block reads: most blocks touch none of these records.
+    std::array<AURenderEvent, kHostParameterCount + kMaxMIDIEvents> eventStorage_{};
+    // The port of each parameter event of the first chunk, in event order.
+    std::array<std::uint8_t, kHostParameterCount> portsChanged_{};
 };

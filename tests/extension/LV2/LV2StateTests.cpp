@@ -114,6 +114,48 @@ TEST(LV2State, TheHostsPortValuesAfterARestoreDoNotOverrideTheRestoredSound) {
     EXPECT_EQ(savedSound(*second.save()).values[cutoff].second, std::bit_cast<std::uint32_t>(0.75f));
 }
 
+// Hosts keep control values in one array or apart, and may connect a port anew between blocks
+// (or leave it unconnected): each block reads every port where it is connected now.
+TEST(LV2State, EachBlockReadsTheControlPortsWhereverTheHostConnectsThemNow) {
+    LV2World world;
+    LV2Instance instance(world);
+    ASSERT_NE(instance.instance(), nullptr);
+    const auto cutoff = *instance.portIndex(hostIdentifier(BaseParameter::cutoff));
+    const auto resonance = *instance.portIndex(hostIdentifier(BaseParameter::resonance));
+    instance.run(64);
+    float apart = 0.0f;
+    struct Step {
+        const char* name;
+        // Where the cutoff port is connected for the block: apart from the array or in it (or nowhere).
+        enum { inArray, apart, unconnected } cutoffAt;
+        float array, separate, resonance;
+        float expectedCutoff;
+    };
+    const Step steps[] = {
+        {"in the array", Step::inArray, 0.3f, 0.0f, 0.2f, 0.3f},
+        {"moved apart to another value", Step::apart, 0.3f, 0.6f, 0.2f, 0.6f},
+        {"apart and changed", Step::apart, 0.3f, 0.7f, 0.2f, 0.7f},
+        {"apart, another port changed", Step::apart, 0.3f, 0.7f, 0.4f, 0.7f},
+        {"back in the array", Step::inArray, 0.3f, 0.7f, 0.4f, 0.3f},
+        {"unconnected keeps the value", Step::unconnected, 0.9f, 0.7f, 0.5f, 0.3f},
+        {"connected again", Step::inArray, 0.9f, 0.7f, 0.5f, 0.9f},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        instance.control(cutoff) = step.array;
+        instance.control(resonance) = step.resonance;
+        apart = step.separate;
+        float* connected = step.cutoffAt == Step::inArray ? &instance.control(cutoff)
+                           : step.cutoffAt == Step::apart  ? &apart
+                                                             : nullptr;
+        lilv_instance_connect_port(instance.instance(), cutoff, connected);
+        instance.run(64);
+        const SavedSound sound = savedSound(*instance.save());
+        EXPECT_EQ(sound.values[cutoff].second, std::bit_cast<std::uint32_t>(step.expectedCutoff));
+        EXPECT_EQ(sound.values[resonance].second, std::bit_cast<std::uint32_t>(step.resonance));
+    }
+}
+
 TEST(LV2State, AFactoryPresetAppliedByLilvLoadsThatPresetWithItsPortValues) {
     LV2World world;
     const auto uris = world.presetURIs();
