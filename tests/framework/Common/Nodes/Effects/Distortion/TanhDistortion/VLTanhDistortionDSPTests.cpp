@@ -31,6 +31,29 @@ TEST(VLTanhDistortionDSP, PassesTheSharedKernelChecks) {
     }
 }
 
+// Started, the kernel tells the engine that silence in is silence out at once, and it is: at
+// every corner of the gains and shapes, a buffer of zeros after loud input renders as zeros.
+TEST(VLTanhDistortionDSP, StartedItHasNoTailAndSilenceInIsSilenceOut) {
+    for (const float shape : {0.0f, 10.0f, -10.0f})
+        for (const float pregain : {0.0f, 10.0f}) {
+            SCOPED_TRACE(::testing::Message() << "shape " << shape << ", pregain " << pregain);
+            auto kernel = makeDistortion(2, 44100.0);
+            kernel->setParameter(Row::positiveShapeParameter, shape, true);
+            kernel->setParameter(Row::negativeShapeParameter, -shape, true);
+            kernel->setParameter(Row::pregain, pregain, true);
+            kernel->setParameter(Row::postgain, 10.0f, true);
+            EXPECT_EQ(kernel->silentInputTailFrames(), 0u);
+            EXPECT_FALSE(kernel->soundsWithoutInput());
+            testkit::KernelBuffers buffers(2, 256);
+            buffers.fillSignal(3.0f);
+            testkit::renderCycle(*kernel, &buffers.input(), buffers.output(), 256);
+            buffers.fillConstant(0.0f);
+            testkit::renderCycle(*kernel, &buffers.input(), buffers.output(), 256);
+            for (int c = 0; c < 2; ++c)
+                for (int f = 0; f < 256; ++f) ASSERT_EQ(buffers.outputChannel(c)[f], 0.0f) << c << " " << f;
+        }
+}
+
 TEST(VLTanhDistortionDSP, EveryChannelRunsTheClampedCurve) {
     struct Case { const char* name; AUParameterAddress address; float value; float runsWith; };
     const Case cases[] = {
