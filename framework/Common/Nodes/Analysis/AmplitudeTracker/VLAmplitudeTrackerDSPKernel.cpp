@@ -64,11 +64,16 @@ float measure(sp_data* sp, sp_rms* follower, const float* in, std::uint32_t fram
         // Once the power is 0 every further sample gives 0, which the level already holds.
         return level;
     }
+    // The root is taken once: of the last power, or of the largest (the root and the rounding
+    // to float keep the order of powers, so this is the largest of the samples' values).
+    const double c1 = follower->c1, c2 = follower->c2;
+    double q = follower->q, largest = 0.0;
     for (std::uint32_t i = 0; i < frameCount; ++i) {
-        sp_rms_compute(sp, follower, &in[i], &r);
-        if (mode == AmplitudeTrackingMode::rms || r > level) level = r;
+        q = platform::soundpipe::followPower(c1, c2, q, static_cast<double>(in[i]));
+        largest = q > largest ? q : largest;
     }
-    return level;
+    follower->q = q;
+    return static_cast<float>(platform::soundpipe::powerRoot(mode == AmplitudeTrackingMode::rms ? q : largest));
 }
 
 } // namespace
