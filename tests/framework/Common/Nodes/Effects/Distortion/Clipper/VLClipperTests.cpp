@@ -37,15 +37,7 @@ TEST(VLClipperDSP, StartedItHasNoTailAndSilenceInIsSilenceOut) {
         SCOPED_TRACE(limit);
         auto kernel = makeClipper(2, 44100.0);
         kernel->setParameter(Row::limit, limit, true);
-        EXPECT_EQ(kernel->silentInputTailFrames(), 0u);
-        EXPECT_FALSE(kernel->soundsWithoutInput());
-        testkit::KernelBuffers buffers(2, 256);
-        buffers.fillSignal(3.0f);
-        testkit::renderCycle(*kernel, &buffers.input(), buffers.output(), 256);
-        buffers.fillConstant(0.0f);
-        testkit::renderCycle(*kernel, &buffers.input(), buffers.output(), 256);
-        for (int c = 0; c < 2; ++c)
-            for (int f = 0; f < 256; ++f) ASSERT_EQ(buffers.outputChannel(c)[f], 0.0f) << c << " " << f;
+        testkit::expectSilenceOutOfSilenceAtOnce(*kernel);
     }
 }
 
