@@ -13,10 +13,15 @@
 // module. The table struct (see VLNodeParameter) also names the module's calls
 // (`static constexpr VLFilterModule<Module> module`) and, row by row, the module field
 // each parameter's value is loaded into (`static constexpr float Module::* fields[]`).
-// Two optional hooks are the only member code:
+// Three optional hooks are the only member code:
 //   static float moduleValue(AUParameterAddress, float)   the value a field receives
 //   static void prepare(Module&)                           fields that are no parameter,
 //                                                          set once after each init
+//   static void computePair(Module& a, Module& b, const float* inA, const float* inB,
+//                           float* outA, float* outB, std::uint32_t frames)
+//                                                          a stereo run of frames at fields
+//                                                          loaded once, giving the samples
+//                                                          `compute` gives frame by frame
 //
 // Every row clamps to its range in the kernel and ramps. Values that are not finite are ignored.
 // Each channel runs its own module instance, created and initialised by `init`, destroyed
@@ -136,6 +141,19 @@ public:
         this->glide(s, [&](std::uint32_t from, std::uint32_t to) {
             float fields[kParameterCount];
             for (std::size_t i = 0; i < kParameterCount; ++i) fields[i] = moduleValue(i, this->value(i));
+            if constexpr (kHasPair) {
+                if (channels == 2) {
+                    Module& left = *modules_[0];
+                    Module& right = *modules_[1];
+                    for (std::size_t i = 0; i < kParameterCount; ++i) {
+                        left.*Parameters::fields[i] = fields[i];
+                        right.*Parameters::fields[i] = fields[i];
+                    }
+                    Parameters::computePair(left, right, s.in->channel(0) + from, s.in->channel(1) + from,
+                                            s.out->channel(0) + from, s.out->channel(1) + from, to - from);
+                    return;
+                }
+            }
             // Frame by frame, channel by channel: the channels' independent chains overlap.
             for (std::uint32_t f = from; f < to; ++f) {
                 for (std::uint32_t c = 0; c < channels; ++c) {
@@ -149,6 +167,10 @@ public:
     }
 
 private:
+    static constexpr bool kHasPair = requires(Module& m, const float* in, float* out) {
+        Parameters::computePair(m, m, in, in, out, out, std::uint32_t{});
+    };
+
     // The row defaults and the member's own settings in every module.
     void prepareModules() noexcept {
         for (std::size_t c = 0; c < modules_.size(); ++c) {

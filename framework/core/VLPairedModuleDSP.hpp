@@ -13,7 +13,9 @@
 // `Module` is the module's struct, `Create`, `Destroy` and `Init` its functions. The kernel
 // `Self` supplies `void load(Module&)` (ramp values into the module's inputs) and
 // `static float compute(Module&, float)` (one sample), and may supply `int initModule(Module*)`
-// to initialise an instance in place of `Init`.
+// to initialise an instance in place of `Init`, and `static constexpr bool kMemoryless = true`
+// when each output sample depends on its input sample alone and is 0 for 0 (a waveshaper), so
+// that silent input gives silent output at once.
 template <class Self, class Parameters, class Module, int (*Create)(Module**), int (*Destroy)(Module**),
           int (*Init)(sp_data*, Module*)>
 class VLPairedModuleDSP : public VLEffectDSP<Parameters> {
@@ -45,8 +47,9 @@ public:
     }
 
     // Stopped, the kernel copies its input: no tail, and a cycle left out steps the ramps.
-    // Started it is rendered every cycle. Render thread.
+    // Started it is rendered every cycle, unless memoryless (no tail either). Render thread.
     std::uint32_t silentInputTailFrames() const noexcept override {
+        if constexpr (requires { requires Self::kMemoryless; }) return 0;
         return !this->started() || first_ == nullptr ? 0 : VLDSPBase::kUnboundedTail;
     }
     bool soundsWithoutInput() const noexcept override { return false; }

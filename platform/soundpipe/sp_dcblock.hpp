@@ -19,12 +19,18 @@ int sp_dcblock_create(sp_dcblock** p);
 int sp_dcblock_destroy(sp_dcblock** p);
 // The pole for the record's rate, states cleared. Control thread.
 int sp_dcblock_init(sp_data* sp, sp_dcblock* p);
+namespace platform::soundpipe {
+// The output for sample `x`. Render thread.
+inline float dcblockStep(sp_dcblock& p, float x) noexcept {
+    const float y = flush(x - p.x1 + p.gain * p.y1);
+    p.x1 = x;
+    p.y1 = y;
+    return y;
+}
+} // namespace platform::soundpipe
+
 // One sample. Render thread.
 inline int sp_dcblock_compute(sp_data*, sp_dcblock* p, const SPFLOAT* in, SPFLOAT* out) {
-    const float x = *in;
-    const float y = platform::soundpipe::flush(x - p->x1 + p->gain * p->y1);
-    p->x1 = x;
-    p->y1 = y;
-    *out = y;
+    *out = platform::soundpipe::dcblockStep(*p, *in);
     return SP_OK;
 }

@@ -87,8 +87,15 @@ void revscSkip(sp_revsc& p, std::uint32_t frames) noexcept {
         std::int32_t calm = static_cast<std::int32_t>(frames - f);
         for (const sp_revsc::Line& line : p.lines) calm = std::min(calm, line.countdown - 1);
         if (calm > 0) {
+            // Offsets and increments side by side in registers, not in the lines' records.
+            float offsets[sp_revsc::kLines], increments[sp_revsc::kLines];
+            for (int l = 0; l < sp_revsc::kLines; ++l) {
+                offsets[l] = p.lines[l].offset;
+                increments[l] = p.lines[l].increment;
+            }
             for (std::int32_t k = 0; k < calm; ++k)
-                for (sp_revsc::Line& line : p.lines) line.offset += line.increment;
+                for (int l = 0; l < sp_revsc::kLines; ++l) offsets[l] += increments[l];
+            for (int l = 0; l < sp_revsc::kLines; ++l) p.lines[l].offset = offsets[l];
             for (sp_revsc::Line& line : p.lines) line.countdown -= calm;
             f += static_cast<std::uint32_t>(calm);
             continue;

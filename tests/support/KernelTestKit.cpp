@@ -62,6 +62,18 @@ void renderCycle(VLDSPBase& kernel, AudioBufferList* input, AudioBufferList& out
     else kernel.processWithEvents(&timestamp, frames, events);
 }
 
+void expectSilenceOutOfSilenceAtOnce(VLDSPBase& kernel) {
+    EXPECT_EQ(kernel.silentInputTailFrames(), 0u);
+    EXPECT_FALSE(kernel.soundsWithoutInput());
+    KernelBuffers buffers(2, 256);
+    buffers.fillSignal(3.0f);
+    renderCycle(kernel, &buffers.input(), buffers.output(), 256);
+    buffers.fillConstant(0.0f);
+    renderCycle(kernel, &buffers.input(), buffers.output(), 256);
+    for (int c = 0; c < 2; ++c)
+        for (int f = 0; f < 256; ++f) ASSERT_EQ(buffers.outputChannel(c)[f], 0.0f) << c << " " << f;
+}
+
 namespace {
 
 std::unique_ptr<VLDSPBase> makeKernel(const KernelKitOptions& options) {

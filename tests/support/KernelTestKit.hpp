@@ -61,6 +61,10 @@ private:
 void renderCycle(VLDSPBase& kernel, AudioBufferList* input, AudioBufferList& output, std::uint32_t frames,
                  std::int64_t sampleTime = 0, const AURenderEvent* events = nullptr);
 
+// Whether a started stereo kernel claims no tail and no sound of its own, and keeps that claim:
+// a cycle of zeros after a loud cycle renders as zeros (the failure is recorded).
+void expectSilenceOutOfSilenceAtOnce(VLDSPBase& kernel);
+
 // A parameter step the glide check makes: the parameter jumps to `from` (immediately),
 // then is set to `to`; with a constant input of 1 the output of channel `channel`
 // never moves by more than `maximumJump` between frames, moves away from where it

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <vector>
 
 namespace {
 
@@ -76,6 +78,40 @@ TEST(sp_moogladder, StaysFiniteOverItsRangeAtEveryRate) {
                     ASSERT_TRUE(std::isfinite(y) && std::fabs(y) < 2.0f) << rate << " " << freq << " " << res;
                 }
             }
+}
+
+// A stereo pair run in one go gives, sample for sample, what each ladder gives frame by
+// frame: at resonance 0 (the loop left out) and above, over loud, quiet and decaying input,
+// in runs of changing length that retune between them.
+TEST(sp_moogladder, APairRunGivesTheSamplesOfEachLadderFrameByFrame) {
+    struct Run {
+        float freq, res;
+        std::uint32_t frames;
+    };
+    const Run runs[] = {{22050, 0.0f, 256}, {20000, 0.0f, 7}, {800, 0.0f, 300}, {800, 1.2f, 256},
+                        {3000, 2.0f, 512},  {3000, 0.0f, 64}, {150, 0.6f, 1},   {150, 0.6f, 2000}};
+    Ladder left(48000, 1000, 0.5f), right(48000, 1000, 0.5f);
+    Ladder pairLeft(48000, 1000, 0.5f), pairRight(48000, 1000, 0.5f);
+    std::uint32_t n = 0;
+    for (const Run& run : runs) {
+        SCOPED_TRACE(::testing::Message() << run.freq << " Hz, resonance " << run.res);
+        std::vector<float> inL(run.frames), inR(run.frames), outL(run.frames), outR(run.frames);
+        for (std::uint32_t f = 0; f < run.frames; ++f, ++n) {
+            const float decay = std::exp(-static_cast<float>(n) / 3000.0f);
+            inL[f] = 3.0f * decay * std::sin(0.05f * static_cast<float>(n)) + (n % 97 == 0 ? 1.0f : 0.0f);
+            inR[f] = n < 2500 ? 0.4f * std::sin(0.31f * static_cast<float>(n)) : 0.0f;
+        }
+        for (Ladder* l : {&left, &right, &pairLeft, &pairRight}) {
+            l->m->freq = run.freq;
+            l->m->res = run.res;
+        }
+        platform::soundpipe::moogladderPair(*pairLeft.m, *pairRight.m, inL.data(), inR.data(), outL.data(),
+                                            outR.data(), run.frames);
+        for (std::uint32_t f = 0; f < run.frames; ++f) {
+            ASSERT_EQ(outL[f], left(inL[f])) << "left frame " << f;
+            ASSERT_EQ(outR[f], right(inR[f])) << "right frame " << f;
+        }
+    }
 }
 
 } // namespace

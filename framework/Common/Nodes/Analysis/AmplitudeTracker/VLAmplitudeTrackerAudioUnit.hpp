@@ -11,6 +11,11 @@
 class VLAmplitudeTrackerAudioUnit final : public BufferedAudioUnit {
 public:
     bool canProcessInPlace() const override { return true; }
+    // The input passes unchanged, so silence in is silence out at once; a cycle the engine
+    // leaves out moves the followers and the threshold state over silence. Render thread.
+    AUAudioFrameCount silentInputTailFrames() const noexcept override { return 0; }
+    bool soundsWithoutInput() const noexcept override { return false; }
+    void skipFrames(AUEventSampleTime, AUAudioFrameCount frames) noexcept override { kernel_->skip(frames); }
 
     // The last measured levels. Any thread.
     float leftAmplitude() const noexcept { return kernel_->leftAmplitude.load(std::memory_order_relaxed); }

@@ -43,21 +43,37 @@ void VLAmplitudeTrackerDSPKernel::setThresholdCallback(ThresholdCallback callbac
 namespace {
 
 // The level of one channel's stretch in `mode`, the follower (when measured) run on every
-// sample.
+// sample; a null `in` is a stretch of silence, over which the follower decays until its power
+// is flushed to 0, and from there on stays there without a sample computed.
 float measure(sp_data* sp, sp_rms* follower, const float* in, std::uint32_t frameCount,
               AmplitudeTrackingMode mode) noexcept {
     float level = 0.0f;
     if (mode == AmplitudeTrackingMode::peak) {
+        if (in == nullptr) return level;
         for (std::uint32_t i = 0; i < frameCount; ++i) level = std::max(level, std::abs(in[i]));
         return level;
     }
     if (follower == nullptr) return level;
     float r = 0.0f;
-    for (std::uint32_t i = 0; i < frameCount; ++i) {
-        sp_rms_compute(sp, follower, &in[i], &r);
-        if (mode == AmplitudeTrackingMode::rms || r > level) level = r;
+    if (in == nullptr) {
+        static constexpr float kSilence = 0.0f;
+        for (std::uint32_t i = 0; i < frameCount && follower->q != 0.0; ++i) {
+            sp_rms_compute(sp, follower, &kSilence, &r);
+            if (mode == AmplitudeTrackingMode::rms || r > level) level = r;
+        }
+        // Once the power is 0 every further sample gives 0, which the level already holds.
+        return level;
     }
-    return level;
+    // The root is taken once: of the last power, or of the largest (the root and the rounding
+    // to float keep the order of powers, so this is the largest of the samples' values).
+    const double c1 = follower->c1, c2 = follower->c2;
+    double q = follower->q, largest = 0.0;
+    for (std::uint32_t i = 0; i < frameCount; ++i) {
+        q = platform::soundpipe::followPower(c1, c2, q, static_cast<double>(in[i]));
+        largest = q > largest ? q : largest;
+    }
+    follower->q = q;
+    return static_cast<float>(platform::soundpipe::powerRoot(mode == AmplitudeTrackingMode::rms ? q : largest));
 }
 
 } // namespace
@@ -68,6 +84,25 @@ void VLAmplitudeTrackerDSPKernel::process(std::uint32_t frameCount, std::uint32_
     if (frameCount == 0 || out == nullptr || in == nullptr) return;
     const std::uint32_t channelCount =
         std::min({static_cast<std::uint32_t>(std::max(channels, 0)), in->mNumberBuffers, out->mNumberBuffers});
+    const float* sources[2] = {nullptr, nullptr};
+    for (std::uint32_t c = 0; c < channelCount; ++c) {
+        const float* src = in->channel(c) + bufferOffset;
+        float* dst = out->channel(c) + bufferOffset;
+        if (c < 2) sources[c] = src;
+        // The signal passes unchanged in every mode, measured or not.
+        if (dst != src) std::memcpy(dst, src, frameCount * sizeof(float));
+    }
+    track(sources, std::min(channelCount, 2u), frameCount);
+}
+
+void VLAmplitudeTrackerDSPKernel::skip(std::uint32_t frameCount) noexcept {
+    if (frameCount == 0) return;
+    const float* silence[2] = {nullptr, nullptr};
+    track(silence, static_cast<std::uint32_t>(std::clamp(channels, 0, 2)), frameCount);
+}
+
+void VLAmplitudeTrackerDSPKernel::track(const float* const sources[2], std::uint32_t measuredChannels,
+                                        std::uint32_t frameCount) noexcept {
     const bool measuring = started.load(std::memory_order_relaxed);
     const auto trackingMode = amplitudeTrackingModeFromRawValue(mode.load(std::memory_order_relaxed));
     const float hz = halfPowerPoint.load(std::memory_order_relaxed);
@@ -77,17 +112,10 @@ void VLAmplitudeTrackerDSPKernel::process(std::uint32_t frameCount, std::uint32_
         follower->ihp = hz;
         platform::soundpipe::rmsRetune(sp, *follower);
     }
-
-    for (std::uint32_t c = 0; c < channelCount; ++c) {
-        const float* src = in->channel(c) + bufferOffset;
-        float* dst = out->channel(c) + bufferOffset;
-        if (c < 2) {
-            const float level =
-                measuring && trackingMode ? measure(sp, followers[c], src, frameCount, *trackingMode) : 0.0f;
-            (c == 0 ? leftAmplitude : rightAmplitude).store(level, std::memory_order_relaxed);
-        }
-        // The signal passes unchanged in every mode, measured or not.
-        if (dst != src) std::memcpy(dst, src, frameCount * sizeof(float));
+    for (std::uint32_t c = 0; c < measuredChannels; ++c) {
+        const float level =
+            measuring && trackingMode ? measure(sp, followers[c], sources[c], frameCount, *trackingMode) : 0.0f;
+        (c == 0 ? leftAmplitude : rightAmplitude).store(level, std::memory_order_relaxed);
     }
 
     const float mean =

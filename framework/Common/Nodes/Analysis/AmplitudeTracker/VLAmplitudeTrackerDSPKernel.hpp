@@ -39,6 +39,9 @@ public:
 
     // Render thread.
     void process(std::uint32_t frameCount, std::uint32_t bufferOffset) noexcept override;
+    // A buffer of `frameCount` silent frames the engine leaves out: the levels and the
+    // callback as `process` would give them for silent input; no buffer is touched.
+    void skip(std::uint32_t frameCount) noexcept;
     void startRamp(AUParameterAddress, AUValue, std::uint32_t) noexcept override {}
 
     void setBuffers(AudioBufferList* in, AudioBufferList* out) noexcept {
@@ -75,6 +78,10 @@ public:
     std::atomic<const ThresholdCallback*> thresholdCallback{nullptr};
 
 private:
+    // Measures `measuredChannels` (at most 2) sources, a null one silent, and calls the
+    // callback at a crossing. Render thread.
+    void track(const float* const sources[2], std::uint32_t measuredChannels, std::uint32_t frameCount) noexcept;
+
     // Every callback ever published, so none is freed while the render thread may call it.
     std::vector<std::unique_ptr<const ThresholdCallback>> callbacks_;
 };

@@ -28,7 +28,24 @@ void VLDCBlockDSP::process(std::uint32_t frameCount, std::uint32_t bufferOffset)
     if (frameCount == 0 || in == nullptr || out == nullptr) return;
     const std::uint32_t channels = std::min(in->mNumberBuffers, out->mNumberBuffers);
     const bool started = isStarted.load(std::memory_order_relaxed);
-    for (std::uint32_t c = 0; c < channels; ++c) {
+    std::uint32_t first = 0;
+    if (started && channels >= 2 && modules_.size() >= 2) {
+        // The two channels side by side: their recursions overlap.
+        first = 2;
+        sp_dcblock& left = *modules_[0];
+        sp_dcblock& right = *modules_[1];
+        const float* inLeft = in->channel(0) + bufferOffset;
+        const float* inRight = in->channel(1) + bufferOffset;
+        float* outLeft = out->channel(0) + bufferOffset;
+        float* outRight = out->channel(1) + bufferOffset;
+        for (std::uint32_t f = 0; f < frameCount; ++f) {
+            const float l = inLeft[f];
+            const float r = inRight[f];
+            outLeft[f] = platform::soundpipe::dcblockStep(left, l);
+            outRight[f] = platform::soundpipe::dcblockStep(right, r);
+        }
+    }
+    for (std::uint32_t c = first; c < channels; ++c) {
         const float* src = in->channel(c) + bufferOffset;
         float* dst = out->channel(c) + bufferOffset;
         if (started && c < modules_.size()) {

@@ -16,6 +16,10 @@ struct VLMoogLadderParameters {
     };
     static constexpr VLFilterModule<sp_moogladder> module = {sp_moogladder_create, sp_moogladder_init, sp_moogladder_compute, sp_moogladder_destroy};
     static constexpr float sp_moogladder::* fields[] = {&sp_moogladder::freq, &sp_moogladder::res};
+    static void computePair(sp_moogladder& a, sp_moogladder& b, const float* inA, const float* inB, float* outA,
+                            float* outB, std::uint32_t frames) noexcept {
+        platform::soundpipe::moogladderPair(a, b, inA, inB, outA, outB, frames);
+    }
 };
 
 // The Moog-ladder filter kernel: the filter family's frame over `sp_moogladder`.

@@ -43,6 +43,24 @@ TEST(VLDCBlockDSP, AConstantDecaysAsThePoleRadiusToTheNthAtEveryRate) {
     }
 }
 
+// The channels run side by side, each through its own filter: every channel of a three-channel
+// kernel gives the samples a one-channel kernel gives for that channel's signal alone.
+TEST(VLDCBlockDSP, EachChannelIsFilteredAsIfItRanAlone) {
+    auto wide = makeDCBlock(3, 48000.0);
+    testkit::KernelBuffers buffers(3, 512);
+    for (int c = 0; c < 3; ++c)
+        for (int n = 0; n < 512; ++n)
+            buffers.inputChannel(c)[n] = 0.3f * static_cast<float>(c + 1) + std::sin(0.01f * static_cast<float>((c + 1) * n));
+    testkit::renderCycle(*wide, &buffers.input(), buffers.output(), 512);
+    for (int c = 0; c < 3; ++c) {
+        auto alone = makeDCBlock(1, 48000.0);
+        testkit::KernelBuffers single(1, 512);
+        single.inputChannel(0) = buffers.inputChannel(c);
+        testkit::renderCycle(*alone, &single.input(), single.output(), 512);
+        for (int n = 0; n < 512; ++n) ASSERT_EQ(buffers.outputChannel(c)[n], single.outputChannel(0)[n]) << c << " " << n;
+    }
+}
+
 TEST(VLDCBlockDSP, IgnoresEveryAddressAndPassesThroughWhenStopped) {
     auto kernel = makeDCBlock(3, 44100.0);
     for (AUParameterAddress a : {0ull, 1ull, 2ull, 99ull}) {

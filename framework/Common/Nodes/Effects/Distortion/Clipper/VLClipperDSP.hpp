@@ -18,6 +18,8 @@ class VLClipperDSP final
     : public VLPairedModuleDSP<VLClipperDSP, VLClipperParameters, sp_clip, sp_clip_create, sp_clip_destroy,
                                sp_clip_init> {
 public:
+    // The curve maps 0 to 0 and keeps no state.
+    static constexpr bool kMemoryless = true;
     // Render thread.
     void load(sp_clip& c) const noexcept { c.lim = value(limit); }
     static float compute(sp_clip& c, float in) noexcept { return platform::soundpipe::clipSample(c, in); }

@@ -32,6 +32,8 @@ class VLTanhDistortionDSP final
     : public VLPairedModuleDSP<VLTanhDistortionDSP, VLTanhDistortionParameters, sp_dist, sp_dist_create,
                                sp_dist_destroy, sp_dist_init> {
 public:
+    // The curve maps 0 to 0 and keeps no state.
+    static constexpr bool kMemoryless = true;
     // Render thread.
     void load(sp_dist& d) const noexcept {
         d.pregain = value(pregain);

@@ -241,4 +241,41 @@ TEST(VLAmplitudeTrackerDSPKernel, AFadingSignalFallsBelowTheThresholdOnce) {
     EXPECT_EQ(rig.kernel.leftAmplitude.load(), 0.0f);
 }
 
+// Buffers of silence the engine leaves out move the followers as rendering them would: in
+// every mode, after a loud passage, skipped buffers give each buffer's levels and the fall
+// below the threshold exactly as rendered silence does, down to 0 once the power is flushed.
+TEST(VLAmplitudeTrackerDSPKernel, SkippedSilenceGivesTheLevelsAndCrossingsOfRenderedSilence) {
+    for (const AmplitudeTrackingMode mode :
+         {AmplitudeTrackingMode::rms, AmplitudeTrackingMode::maxRMS, AmplitudeTrackingMode::peak}) {
+        SCOPED_TRACE(static_cast<int>(mode));
+        Rig rendered, skipped;
+        std::vector<bool> renderedCalls, skippedCalls;
+        renderedCalls.reserve(8);
+        skippedCalls.reserve(8);
+        for (Rig* rig : {&rendered, &skipped}) {
+            rig->kernel.setMode(static_cast<std::int32_t>(mode));
+            rig->kernel.setThreshold(0.3f);
+            rig->renderConstant(4096, 0.8f, 0.6f);
+        }
+        rendered.kernel.setThresholdCallback([&](bool above) { renderedCalls.push_back(above); });
+        skipped.kernel.setThresholdCallback([&](bool above) { skippedCalls.push_back(above); });
+        for (int i = 0; i < 400; ++i) {
+            rendered.renderConstant(256, 0.0f, 0.0f);
+            {
+                platform::RenderThreadScope scope;
+                skipped.kernel.skip(256);
+            }
+            ASSERT_EQ(skipped.kernel.leftAmplitude.load(), rendered.kernel.leftAmplitude.load()) << "buffer " << i;
+            ASSERT_EQ(skipped.kernel.rightAmplitude.load(), rendered.kernel.rightAmplitude.load()) << "buffer " << i;
+        }
+        EXPECT_EQ(skippedCalls, renderedCalls);
+        EXPECT_EQ(skippedCalls, (std::vector<bool>{false})) << "the level fell below the threshold once";
+        EXPECT_EQ(skipped.kernel.leftAmplitude.load(), 0.0f) << "the power decayed to nothing";
+        // Sound after the skipped silence measures as after rendered silence.
+        rendered.renderConstant(512, 0.5f, 0.5f);
+        skipped.renderConstant(512, 0.5f, 0.5f);
+        EXPECT_EQ(skipped.kernel.leftAmplitude.load(), rendered.kernel.leftAmplitude.load());
+    }
+}
+
 } // namespace

@@ -1,6 +1,7 @@
 #include "framework/Common/Nodes/Analysis/AmplitudeTracker/VLAmplitudeTracker.hpp"
 
 #include "support/AllocationCounter.hpp"
+#include "platform/avfaudio/RenderPlan.hpp"
 #include "support/NodeGraph.hpp"
 
 #include <gtest/gtest.h>
@@ -154,4 +155,15 @@ TEST_F(AmplitudeTrackerGraph, TheUnitRefusesRenderResourcesWhenInputAndOutputCha
     EXPECT_EQ(allocated.error().code, -10875);
     EXPECT_FALSE(unit->renderResourcesAllocated());
     EXPECT_FALSE(std::static_pointer_cast<VLAmplitudeTrackerAudioUnit>(unit)->isSetUp());
+}
+
+// Over a silent source the engine leaves the tracker out (it passes its input, so silence in
+// is silence out), and it reports silence.
+TEST_F(AmplitudeTrackerGraph, OverASilentSourceTheEngineLeavesItOut) {
+    auto tracker = playTracker(0.0f, 0.0f);
+    render(256);
+    const std::uint64_t before = platform::RenderPlan::leftOutSteps();
+    for (int i = 0; i < 10; ++i) EXPECT_EQ(render(256)->floatChannelData()[0][100], 0.0f);
+    EXPECT_GE(platform::RenderPlan::leftOutSteps() - before, 10u) << "left out every cycle";
+    EXPECT_EQ(tracker->amplitude(), 0.0f);
 }

@@ -30,6 +30,17 @@ TEST(VLClipperDSP, PassesTheSharedKernelChecks) {
     }
 }
 
+// Started, the kernel tells the engine that silence in is silence out at once, and it is, at
+// every limit.
+TEST(VLClipperDSP, StartedItHasNoTailAndSilenceInIsSilenceOut) {
+    for (const float limit : {0.0f, 0.01f, 1.0f}) {
+        SCOPED_TRACE(limit);
+        auto kernel = makeClipper(2, 44100.0);
+        kernel->setParameter(Row::limit, limit, true);
+        testkit::expectSilenceOutOfSilenceAtOnce(*kernel);
+    }
+}
+
 TEST(VLClipperDSP, ClampsTheLimitAndClipsEveryChannelThroughItsOwnInstance) {
     struct Case { const char* name; float set; float held; };
     const Case cases[] = {{"above 1", 3.0f, 1.0f}, {"negative", -0.5f, 0.0f}, {"inside", 0.4f, 0.4f},

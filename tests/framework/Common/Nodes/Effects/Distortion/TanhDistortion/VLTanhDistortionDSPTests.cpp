@@ -31,6 +31,21 @@ TEST(VLTanhDistortionDSP, PassesTheSharedKernelChecks) {
     }
 }
 
+// Started, the kernel tells the engine that silence in is silence out at once, and it is: at
+// every corner of the gains and shapes, a buffer of zeros after loud input renders as zeros.
+TEST(VLTanhDistortionDSP, StartedItHasNoTailAndSilenceInIsSilenceOut) {
+    for (const float shape : {0.0f, 10.0f, -10.0f})
+        for (const float pregain : {0.0f, 10.0f}) {
+            SCOPED_TRACE(::testing::Message() << "shape " << shape << ", pregain " << pregain);
+            auto kernel = makeDistortion(2, 44100.0);
+            kernel->setParameter(Row::positiveShapeParameter, shape, true);
+            kernel->setParameter(Row::negativeShapeParameter, -shape, true);
+            kernel->setParameter(Row::pregain, pregain, true);
+            kernel->setParameter(Row::postgain, 10.0f, true);
+            testkit::expectSilenceOutOfSilenceAtOnce(*kernel);
+        }
+}
+
 TEST(VLTanhDistortionDSP, EveryChannelRunsTheClampedCurve) {
     struct Case { const char* name; AUParameterAddress address; float value; float runsWith; };
     const Case cases[] = {
