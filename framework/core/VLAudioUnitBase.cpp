@@ -69,6 +69,11 @@ AUAudioFrameCount VLAudioUnitBase::silentInputTailFrames() const noexcept {
 
 bool VLAudioUnitBase::soundsWithoutInput() const noexcept { return !dsp_ || dsp_->soundsWithoutInput(); }
 
+AUAudioFrameCount VLAudioUnitBase::ownSilentInputTail() const noexcept {
+    if (!dsp_ || dsp_->soundsWithoutInput()) return kUnboundedTail;
+    return dsp_->silentInputTailFrames();
+}
+
 void VLAudioUnitBase::skipFrames(AUEventSampleTime sampleTime, AUAudioFrameCount frames) noexcept {
     if (dsp_) dsp_->skipFrames(sampleTime, frames);
 }

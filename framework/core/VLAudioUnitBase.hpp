@@ -43,6 +43,7 @@ public:
     // The kernel's tail, own sound and clocks (rendered every cycle without a kernel). Render thread.
     AUAudioFrameCount silentInputTailFrames() const noexcept override;
     bool soundsWithoutInput() const noexcept override;
+    AUAudioFrameCount ownSilentInputTail() const noexcept override;
     void skipFrames(AUEventSampleTime sampleTime, AUAudioFrameCount frames) noexcept override;
 
     // Table and convolution commands. Control thread.

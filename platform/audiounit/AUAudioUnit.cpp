@@ -158,10 +158,12 @@ std::expected<void, Error> AUAudioUnit::allocateRenderResources() {
     }
     schedule_.clear();
     allocated_->store(true, std::memory_order_release);
+    allocatedHere_.store(true, std::memory_order_release);
     return {};
 }
 
 void AUAudioUnit::deallocateRenderResources() {
+    allocatedHere_.store(false, std::memory_order_release);
     allocated_->store(false, std::memory_order_release);
     schedule_.clear();
     freeRetiredObserverLists();
@@ -207,11 +209,6 @@ OSStatus AUAudioUnit::render(AudioUnitRenderActionFlags* actionFlags, const Audi
         observersInUse_.store(nullptr, std::memory_order_seq_cst);
     }
     return status;
-}
-
-bool AUAudioUnit::hasRenderWork() noexcept {
-    // A unit that has had render observers keeps rendering: its list, emptied, stays.
-    return !schedule_.idle() || observers_.load(std::memory_order_relaxed) != nullptr;
 }
 
 OSStatus AUAudioUnit::internalRender(AudioUnitRenderActionFlags*, const AudioTimeStamp*, AUAudioFrameCount frameCount,

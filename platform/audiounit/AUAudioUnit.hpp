@@ -124,7 +124,18 @@ public:
     }
     // Whether a render call would do more than the unit's own rendering: events scheduled or
     // pending, or render observers to tell. Render thread.
-    bool hasRenderWork() noexcept;
+    bool hasRenderWork() noexcept {
+        // A unit that has had render observers keeps rendering: its list, emptied, stays.
+        return !schedule_.idle() || observers_.load(std::memory_order_relaxed) != nullptr;
+    }
+    // What an engine asks each cycle the unit's input is silent, in one call: `kUnboundedTail`
+    // when it has render work or may sound without input, else `silentInputTailFrames()`. Render thread.
+    AUAudioFrameCount silentInputTail() noexcept { return hasRenderWork() ? kUnboundedTail : ownSilentInputTail(); }
+    // The unit's own part of `silentInputTail`: `kUnboundedTail` when it may sound without input,
+    // else its tail. Render thread.
+    virtual AUAudioFrameCount ownSilentInputTail() const noexcept {
+        return soundsWithoutInput() ? kUnboundedTail : silentInputTailFrames();
+    }
     // Clears the unit's processing state (delay lines, voices): what the hosting node's
     // `reset()` asks of it; by default nothing. Control thread.
     virtual void resetProcessingState() {}
@@ -146,7 +157,7 @@ public:
     virtual std::expected<void, Error> allocateRenderResources();
     // Ends rendering: drops scheduled events and retired observer lists. Control thread, not rendering.
     virtual void deallocateRenderResources();
-    bool renderResourcesAllocated() const noexcept { return allocated_->load(std::memory_order_acquire); }
+    bool renderResourcesAllocated() const noexcept { return allocatedHere_.load(std::memory_order_acquire); }
 
     // Whether the unit may render output into its input buffers. Control thread.
     virtual bool canProcessInPlace() const { return false; }
@@ -255,6 +266,8 @@ private:
     std::unique_ptr<AUParameterValues> parameterValues_;
     AUAudioFrameCount maximumFramesToRender_ = 4096;
     std::shared_ptr<std::atomic<bool>> allocated_;
+    // The unit's own copy of `*allocated_`, read by every render call without a visit to the shared flag.
+    std::atomic<bool> allocatedHere_{false};
     std::atomic<bool> bypass_{false};
     platform::RenderEventSchedule schedule_;
     std::atomic<ObserverList*> observers_{nullptr};

@@ -32,7 +32,7 @@ bool RenderEventSchedule::scheduleParameter(AUEventSampleTime eventSampleTime,
     event.parameter.rampDurationSampleFrames = rampDurationSampleFrames;
     event.parameter.parameterAddress = parameterAddress;
     event.parameter.value = value;
-    return inbox_.push(event);
+    return push(event);
 }
 
 bool RenderEventSchedule::scheduleMIDI(AUEventSampleTime eventSampleTime, std::uint8_t cable,
@@ -45,7 +45,13 @@ bool RenderEventSchedule::scheduleMIDI(AUEventSampleTime eventSampleTime, std::u
     event.MIDI.cable = cable;
     event.MIDI.length = static_cast<std::uint16_t>(length);
     std::copy(bytes, bytes + length, event.MIDI.data);
-    return inbox_.push(event);
+    return push(event);
+}
+
+bool RenderEventSchedule::push(const AURenderEvent& event) noexcept {
+    if (!inbox_.push(event)) return false;
+    inboxFilled_.store(true, std::memory_order_release);
+    return true;
 }
 
 void RenderEventSchedule::insertPending(const AURenderEvent& event) noexcept {
@@ -61,6 +67,7 @@ void RenderEventSchedule::insertPending(const AURenderEvent& event) noexcept {
 
 const AURenderEvent* RenderEventSchedule::beginCycle(AUEventSampleTime cycleStart,
                                                      AUAudioFrameCount frameCount) noexcept {
+    if (pendingCount_ == 0 && !hasStash_ && !inboxFilled_.load(std::memory_order_relaxed)) return nullptr;
     // Drop what the previous cycle delivered.
     if (deliveredCount_ > 0) {
         std::copy(pending_.get() + deliveredCount_, pending_.get() + pendingCount_, pending_.get());
@@ -73,8 +80,12 @@ const AURenderEvent* RenderEventSchedule::beginCycle(AUEventSampleTime cycleStar
         insertPending(stash_);
         hasStash_ = false;
     }
+    // Taken before the inbox is read (acquiring what the pushes that set it wrote): a push that
+    // lands after the take sets it again for the next cycle.
+    const bool filled = inboxFilled_.load(std::memory_order_relaxed) &&
+                        inboxFilled_.exchange(false, std::memory_order_acq_rel);
     AURenderEvent event;
-    while (!hasStash_ && inbox_.pop(event)) {
+    while (filled && !hasStash_ && inbox_.pop(event)) {
         event.head.eventSampleTime = resolve(event.head.eventSampleTime, cycleStart);
         event.head.next = nullptr;
         if (pendingCount_ < capacity_) {
@@ -84,6 +95,8 @@ const AURenderEvent* RenderEventSchedule::beginCycle(AUEventSampleTime cycleStar
             hasStash_ = true;
         }
     }
+    // Events left in the inbox behind a full list are read again next cycle.
+    if (filled && hasStash_) inboxFilled_.store(true, std::memory_order_relaxed);
     const AUEventSampleTime cycleEnd = cycleStart + static_cast<AUEventSampleTime>(frameCount);
     std::size_t due = 0;
     while (due < pendingCount_ && pending_[due].head.eventSampleTime < cycleEnd) ++due;
@@ -93,6 +106,7 @@ const AURenderEvent* RenderEventSchedule::beginCycle(AUEventSampleTime cycleStar
 }
 
 void RenderEventSchedule::clear() noexcept {
+    inboxFilled_.store(false, std::memory_order_relaxed);
     AURenderEvent event;
     while (inbox_.pop(event)) {
     }

@@ -3,6 +3,7 @@
 #include "platform/audiounit/AURenderEvent.hpp"
 #include "platform/audiounit/RenderEventQueue.hpp"
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -38,13 +39,16 @@ public:
     void clear() noexcept;
 
     // Whether no event is scheduled or pending. Render thread.
-    bool idle() const noexcept { return pendingCount_ == 0 && !hasStash_ && inbox_.empty(); }
+    bool idle() const noexcept {
+        return pendingCount_ == 0 && !hasStash_ && !inboxFilled_.load(std::memory_order_relaxed);
+    }
 
     // Events waiting in the pending list after the last cycle. Render thread, or while not rendering.
     std::size_t pendingCount() const noexcept { return pendingCount_; }
 
 private:
     void insertPending(const AURenderEvent& event) noexcept;
+    bool push(const AURenderEvent& event) noexcept;
 
     RenderEventQueue inbox_;
     std::unique_ptr<AURenderEvent[]> pending_;
@@ -52,6 +56,9 @@ private:
     std::size_t pendingCount_ = 0;
     std::size_t deliveredCount_ = 0;
     bool hasStash_ = false;
+    // Set after every push; the render thread takes it before it empties the inbox, so a cycle
+    // with nothing scheduled reads this one flag beside the counts and never the queue's positions.
+    std::atomic<bool> inboxFilled_{false};
     AURenderEvent stash_;
 };
 

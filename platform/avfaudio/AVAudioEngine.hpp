@@ -262,6 +262,9 @@ private:
     std::atomic<platform::RenderPlan*> currentPlan_{nullptr};
     std::atomic<platform::RenderPlan*> planInUse_{nullptr};
     std::vector<platform::RenderPlan*> retiredPlans_;
+    platform::RenderTimeRecord renderTimes_;             // written by every cycle of the published plan
+    std::uint64_t planSerial_ = 0;                       // the last published plan's number
+    std::vector<std::weak_ptr<AVAudioNode>> timedNodes_; // the nodes that read `renderTimes_`
     AVAudioEngineRenderStep preRenderStep_ = nullptr;
     void* preRenderContext_ = nullptr;
     std::vector<std::shared_ptr<AVAudioNode>> detachedAwaitingRelease_;

@@ -228,6 +228,25 @@ void AVAudioEngine::haltRendering() {
 }
 
 void AVAudioEngine::publish(std::unique_ptr<platform::RenderPlan> plan) {
+    // The plan's nodes (and the output node) take their last render time from the engine's
+    // record from the plan's first cycle on; a node that leaves keeps the last cycle it was in.
+    plan->serial = ++planSerial_;
+    plan->timeRecord = &renderTimes_;
+    std::vector<std::weak_ptr<AVAudioNode>> timed;
+    std::unordered_map<const AVAudioNode*, bool> inPlan;
+    auto follow = [&](AVAudioNode* node) {
+        if (!node || inPlan.count(node)) return;
+        inPlan[node] = true;
+        if (!node->followsRenderTimes()) node->followRenderTimes(&renderTimes_, plan->serial);
+        timed.push_back(node->weak_from_this());
+    };
+    for (const auto& step : plan->steps) follow(step.node);
+    follow(outputNode_.get());
+    for (const auto& weak : timedNodes_) {
+        const auto node = weak.lock();
+        if (node && !inPlan.count(node.get())) node->stopFollowingRenderTimes();
+    }
+    timedNodes_ = std::move(timed);
     platform::RenderPlan* old = currentPlan_.exchange(plan.release(), std::memory_order_seq_cst);
     if (old) retiredPlans_.push_back(old);
     reclaimRetiredPlans(false);
@@ -272,6 +291,9 @@ void AVAudioEngine::deallocateAll() {
     release(inputNode_.get());
     for (auto& node : detachedAwaitingRelease_) release(node.get());
     detachedAwaitingRelease_.clear();
+    for (const auto& weak : timedNodes_)
+        if (const auto node = weak.lock()) node->clearLastRenderTime();
+    timedNodes_.clear();
 }
 
 // --- Manual rendering ----------------------------------------------------------
@@ -329,7 +351,6 @@ AVAudioEngineManualRenderingStatus AVAudioEngine::renderCycle(const AudioBufferL
         if (plan->inputNode) plan->inputNode->deviceInput_ = deviceInput;
         const std::uint64_t host = hostTimeNow();
         plan->render(frames, t, host, output);
-        outputNode_->noteRendered(t, host, plan->sampleRate);
         if (plan->inputNode) plan->inputNode->deviceInput_ = nullptr;
         if (plan->inputNode && plan->inputNode->takeStarved())
             status = AVAudioEngineManualRenderingStatus::insufficientDataFromInputNode;

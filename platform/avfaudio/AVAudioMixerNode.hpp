@@ -49,6 +49,7 @@ public:
     // A sum without state: silent inputs give silence at once.
     AVAudioFrameCount tailFrames(double) const noexcept override { return 0; }
     bool soundsWithoutInput() const noexcept override { return false; }
+    AVAudioFrameCount silentInputTail(double) const noexcept override { return 0; }
     // Whether the last `render` wrote silence: no input sounded, or the volume was 0. Render thread.
     bool renderedSilence() const noexcept { return renderedSilence_; }
     bool rendersOnDemand() const noexcept override { return true; }

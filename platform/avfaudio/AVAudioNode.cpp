@@ -66,16 +66,33 @@ bool AVAudioNode::RenderCycle::pullOnDemand(AVAudioNodeBus bus, AVAudioFrameCoun
 std::optional<AVAudioTime> AVAudioNode::lastRenderTime() const noexcept {
     auto e = engine_.lock();
     if (!e || !e->isRunning()) return std::nullopt;
+    platform::RenderTimeRecord::Times times;
+    const platform::RenderTimeRecord* record = timeRecord_.load(std::memory_order_acquire);
+    if (record) times = record->read();
+    // Before the first cycle of the plan it joined, the node has the times it kept.
+    if (!record || times.planSerial < joinedSerial_.load(std::memory_order_relaxed)) times = ownTimes_.read();
+    if (!(times.sampleRate > 0.0)) return std::nullopt;
+    return AVAudioTime::withHostTime(times.hostTime, times.sampleTime, times.sampleRate);
+}
+
+void AVAudioNode::stopFollowingRenderTimes() noexcept {
+    const platform::RenderTimeRecord* record = timeRecord_.load(std::memory_order_relaxed);
+    if (!record) return;
+    const auto times = record->read();
+    if (times.planSerial >= joinedSerial_.load(std::memory_order_relaxed)) ownTimes_.write(times);
+    timeRecord_.store(nullptr, std::memory_order_release);
+}
+
+platform::RenderTimeRecord::Times platform::RenderTimeRecord::read() const noexcept {
     for (;;) {
-        const std::uint32_t before = renderStamp_.load(std::memory_order_acquire);
-        const AVAudioFramePosition sample = renderSample_.load(std::memory_order_relaxed);
-        const std::uint64_t host = renderHost_.load(std::memory_order_relaxed);
-        const double rate = renderRate_.load(std::memory_order_relaxed);
+        const std::uint32_t before = stamp.load(std::memory_order_acquire);
+        Times times;
+        times.sampleTime = sampleTime.load(std::memory_order_relaxed);
+        times.hostTime = hostTime.load(std::memory_order_relaxed);
+        times.sampleRate = sampleRate.load(std::memory_order_relaxed);
+        times.planSerial = planSerial.load(std::memory_order_relaxed);
         std::atomic_thread_fence(std::memory_order_acquire);
-        if ((before & 1u) == 0 && renderStamp_.load(std::memory_order_relaxed) == before) {
-            if (!(rate > 0.0)) return std::nullopt;
-            return AVAudioTime::withHostTime(host, sample, rate);
-        }
+        if ((before & 1u) == 0 && stamp.load(std::memory_order_relaxed) == before) return times;
         std::this_thread::yield();
     }
 }

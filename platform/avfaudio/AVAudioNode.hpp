@@ -91,6 +91,41 @@
 class AVAudioEngine;
 #include "platform/avfaudio/AVAudioFormat.hpp"
 
+namespace platform {
+
+// The times of an engine's last render cycle: written once per cycle by the render thread, read
+// by every node of the engine's plan for its last render time. A sequence lock: an odd stamp is
+// a write in progress. `planSerial` names the plan that rendered the cycle.
+struct RenderTimeRecord {
+    struct Times {
+        AVAudioFramePosition sampleTime = 0;
+        std::uint64_t hostTime = 0;
+        double sampleRate = 0;
+        std::uint64_t planSerial = 0;
+    };
+    // Render thread (or any one writer at a time).
+    void write(const Times& times) noexcept {
+        const std::uint32_t s = stamp.load(std::memory_order_relaxed);
+        stamp.store(s + 1, std::memory_order_relaxed);
+        std::atomic_thread_fence(std::memory_order_release);
+        sampleTime.store(times.sampleTime, std::memory_order_relaxed);
+        hostTime.store(times.hostTime, std::memory_order_relaxed);
+        sampleRate.store(times.sampleRate, std::memory_order_relaxed);
+        planSerial.store(times.planSerial, std::memory_order_relaxed);
+        stamp.store(s + 2, std::memory_order_release);
+    }
+    // Any thread; waits out a write in progress.
+    Times read() const noexcept;
+
+    std::atomic<std::uint32_t> stamp{0};
+    std::atomic<AVAudioFramePosition> sampleTime{0};
+    std::atomic<std::uint64_t> hostTime{0};
+    std::atomic<double> sampleRate{0.0};
+    std::atomic<std::uint64_t> planSerial{0};
+};
+
+} // namespace platform
+
 class AVAudioNode : public std::enable_shared_from_this<AVAudioNode> {
 public:
     struct DemandSource;
@@ -207,6 +242,11 @@ public:
     }
     // Whether the node may make sound now without input. Render thread.
     virtual bool soundsWithoutInput() const noexcept { return true; }
+    // Both answers in one call, as the plan asks them each cycle its inputs are silent:
+    // `kUnboundedTail` when the node may sound without input, else `tailFrames`. Render thread.
+    virtual AVAudioFrameCount silentInputTail(double sampleRate) const noexcept {
+        return soundsWithoutInput() ? kUnboundedTail : tailFrames(sampleRate);
+    }
     // Moves the node's clocks over a cycle the plan left out. Render thread.
     virtual void skip(const RenderCycle& cycle) noexcept { (void)cycle; }
 
@@ -225,18 +265,22 @@ public:
     // in; absent when it is in no running engine or has not rendered since it started. Any thread.
     std::optional<AVAudioTime> lastRenderTime() const noexcept;
 
-    // Stores the cycle's first frame as the last render time. Called by the engine. Render thread.
-    void noteRendered(AVAudioFramePosition sampleTime, std::uint64_t hostTime, double sampleRate) noexcept {
-        const std::uint32_t s = renderStamp_.load(std::memory_order_relaxed);
-        renderStamp_.store(s + 1, std::memory_order_relaxed);
-        std::atomic_thread_fence(std::memory_order_release);
-        renderSample_.store(sampleTime, std::memory_order_relaxed);
-        renderHost_.store(hostTime, std::memory_order_relaxed);
-        renderRate_.store(sampleRate, std::memory_order_relaxed);
-        renderStamp_.store(s + 2, std::memory_order_release);
+    // While the node is in its engine's plan its last render time is the engine's record of the
+    // last cycle, from the first cycle of plan `serial` on: the plan writes one record per cycle
+    // instead of a time on every node. Control thread, when the plan is published.
+    void followRenderTimes(const platform::RenderTimeRecord* record, std::uint64_t serial) noexcept {
+        joinedSerial_.store(serial, std::memory_order_relaxed);
+        timeRecord_.store(record, std::memory_order_release);
     }
+    // Leaves the engine's record, keeping the last cycle the node took part in. Control thread.
+    void stopFollowingRenderTimes() noexcept;
+    // Whether the node follows an engine's record. Control thread.
+    bool followsRenderTimes() const noexcept { return timeRecord_.load(std::memory_order_relaxed) != nullptr; }
     // Forgets the last render time (the engine stopped). Control thread.
-    void clearLastRenderTime() noexcept { renderRate_.store(0.0, std::memory_order_release); }
+    void clearLastRenderTime() noexcept {
+        timeRecord_.store(nullptr, std::memory_order_release);
+        ownTimes_.write({});
+    }
 
     // Prepares the node to render with `setup`; false refuses it. Control thread.
     virtual bool allocateRenderResources(const RenderSetup& setup);
@@ -302,16 +346,16 @@ protected:
 
 private:
     friend class AVAudioEngine;
+    // What the plan reads of the node every cycle sits beside its vtable pointer, in one cache line.
+    std::atomic<platform::NodeTap*> tap_{nullptr};
+    std::atomic<int> callerHolds_{0};
+    std::atomic<int> tapUsers_{0};
+    std::atomic<const platform::RenderTimeRecord*> timeRecord_{nullptr};
+    std::atomic<std::uint64_t> joinedSerial_{0};
     std::weak_ptr<AVAudioEngine> engine_;
     AVAudioEngine* engineIdentity_ = nullptr;
     bool allocated_ = false;
     RenderSetup allocatedSetup_;
     std::shared_ptr<platform::NodeTap> tapOwner_;
-    std::atomic<platform::NodeTap*> tap_{nullptr};
-    std::atomic<int> tapUsers_{0};
-    std::atomic<std::uint32_t> renderStamp_{0};
-    std::atomic<AVAudioFramePosition> renderSample_{0};
-    std::atomic<std::uint64_t> renderHost_{0};
-    std::atomic<double> renderRate_{0.0};
-    std::atomic<int> callerHolds_{0};
+    platform::RenderTimeRecord ownTimes_; // the last cycle taken part in, once the node left the plan
 };

@@ -135,4 +135,6 @@ AVAudioFrameCount AVAudioUnit::tailFrames(double) const noexcept { return unit_-
 
 bool AVAudioUnit::soundsWithoutInput() const noexcept { return unit_->hasRenderWork() || unit_->soundsWithoutInput(); }
 
+AVAudioFrameCount AVAudioUnit::silentInputTail(double) const noexcept { return unit_->silentInputTail(); }
+
 void AVAudioUnit::skip(const RenderCycle& cycle) noexcept { unit_->skipFrames(static_cast<AUEventSampleTime>(cycle.sampleTime), cycle.frameCount); }

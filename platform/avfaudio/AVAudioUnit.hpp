@@ -60,6 +60,7 @@ public:
     // waiting is rendered.
     AVAudioFrameCount tailFrames(double sampleRate) const noexcept override;
     bool soundsWithoutInput() const noexcept override;
+    AVAudioFrameCount silentInputTail(double sampleRate) const noexcept override;
     void skip(const RenderCycle& cycle) noexcept override;
     bool pullsOnDemand() const noexcept override { return unit_->pullsInputAtOwnPace(); }
     bool allocateRenderResources(const RenderSetup& setup) override;

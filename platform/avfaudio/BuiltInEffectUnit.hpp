@@ -57,6 +57,7 @@ protected:
     // The processor's tail and clock; a bypassed unit copies its input, so it has neither.
     AUAudioFrameCount silentInputTailFrames() const noexcept override;
     bool soundsWithoutInput() const noexcept override { return false; }
+    AUAudioFrameCount ownSilentInputTail() const noexcept override { return silentInputTailFrames(); }
     void skipFrames(AUEventSampleTime sampleTime, AUAudioFrameCount frames) noexcept override;
     OSStatus internalRender(AudioUnitRenderActionFlags* actionFlags, const AudioTimeStamp* timestamp,
                             AUAudioFrameCount frameCount, std::int64_t outputBusNumber, AudioBufferList* outputData,

@@ -38,8 +38,7 @@ Fate fateOf(const RenderPlan::Step& step, const AVAudioNode::RenderCycle& cycle)
             return Fate::render;
         }
     }
-    const AVAudioFrameCount tail =
-        step.node->soundsWithoutInput() ? AVAudioNode::kUnboundedTail : step.node->tailFrames(cycle.sampleRate);
+    const AVAudioFrameCount tail = step.node->silentInputTail(cycle.sampleRate);
     if (tail == AVAudioNode::kUnboundedTail) {
         step.quietFrames = 0;
         return Fate::renderOnItsOwn;
@@ -88,6 +87,7 @@ std::uint64_t RenderPlan::leftOutSteps() noexcept { return leftOutCount().load(s
 void RenderPlan::render(AVAudioFrameCount frames, AVAudioFramePosition sampleTime, std::uint64_t hostTime,
                         const AudioBufferList& output) const noexcept {
     if (preRenderStep) preRenderStep(preRenderContext, frames);
+    if (timeRecord) timeRecord->write({sampleTime, hostTime, sampleRate, serial});
     AVAudioNode::RenderCycle cycle;
     cycle.frameCount = frames;
     cycle.sampleTime = sampleTime;
@@ -99,7 +99,6 @@ void RenderPlan::render(AVAudioFrameCount frames, AVAudioFramePosition sampleTim
     const bool* const* silentBase = inputSilent.data();
     std::uint64_t leftOut = 0;
     for (const Step& step : steps) {
-        if (step.node && !callerRendered) step.node->noteRendered(sampleTime, hostTime, sampleRate);
         if (step.onDemand) continue;
         // The plan is immutable to other threads but its buffers are this cycle's scratch.
         AudioBufferList& out = const_cast<AudioBufferList&>(step.output);

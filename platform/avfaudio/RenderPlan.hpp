@@ -15,17 +15,18 @@ namespace platform {
 // rendered on the render thread; freed on the control thread.
 class RenderPlan {
 public:
+    // What every cycle reads of a step comes first, in one cache line with the start of its output.
     struct Step {
         AVAudioNode* node = nullptr; // null: the node refused its resources and renders silence
-        AudioBufferList output;
+        const AVAudioMixerNode* mixer = nullptr; // the node as a mixer, which tells when it rendered silence
         std::uint32_t inputOffset = 0;
         std::uint32_t inputCount = 0;
         bool onDemand = false; // rendered by its consumer's pull, not in order
-        const AVAudioMixerNode* mixer = nullptr; // the node as a mixer, which tells when it rendered silence
         // Render-thread state of the cycles so far (see "Silence" in AVAudioNode.hpp).
         mutable bool silent = false;                  // the output is all zeros this cycle
         mutable AVAudioFrameCount clearedFrames = 0;  // zeros the output holds since it was left out
         mutable std::uint64_t quietFrames = 0;        // frames of quiet tail with silent inputs
+        AudioBufferList output;
     };
 
     // Steps left out as silent, over every plan of the process since it started. Any thread.
@@ -54,6 +55,10 @@ public:
     bool callerRendered = false;
     // Whether nodes that cannot be heard are left out (off under full node rendering).
     bool skipsSilence = true;
+    // The engine's record of each cycle's times, which the plan's nodes read as their last
+    // render time (null in a caller-rendered plan), and the plan's number in that record.
+    platform::RenderTimeRecord* timeRecord = nullptr;
+    std::uint64_t serial = 0;
 };
 
 } // namespace platform

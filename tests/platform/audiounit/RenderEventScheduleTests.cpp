@@ -77,6 +77,22 @@ TEST(RenderEventSchedule, AFullScheduleRefusesMoreAndLosesNothingItAccepted) {
     EXPECT_EQ(schedule.beginCycle(1000, 1000), nullptr);
 }
 
+TEST(RenderEventSchedule, EventsLeftInTheInboxBehindAFullListArriveWithoutNewOnes) {
+    // Five fit the time-ordered list; the sixth waits aside and two stay queued, and nothing is
+    // scheduled afterwards to announce them again.
+    platform::RenderEventSchedule schedule(5);
+    for (int i = 0; i < 8; ++i) ASSERT_TRUE(schedule.scheduleParameter(1000 + i, 0, 0, float(i)));
+    EXPECT_EQ(schedule.beginCycle(0, 16), nullptr);
+    EXPECT_FALSE(schedule.idle());
+    const auto first = collect(schedule.beginCycle(1000, 8));
+    ASSERT_EQ(first.size(), 5u);
+    const auto rest = collect(schedule.beginCycle(1008, 8));
+    ASSERT_EQ(rest.size(), 3u);
+    for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(rest[i].time, 1005 + AUEventSampleTime(i));
+    EXPECT_EQ(schedule.beginCycle(1016, 8), nullptr);
+    EXPECT_TRUE(schedule.idle());
+}
+
 TEST(RenderEventSchedule, ProducersOnSeveralThreadsDeliverEveryEventOnce) {
     platform::RenderEventSchedule schedule(4096);
     constexpr int kThreads = 4;

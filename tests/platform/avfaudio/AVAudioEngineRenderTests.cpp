@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
+#include <vector>
 
 using namespace enginetest;
 
@@ -130,6 +132,47 @@ TEST(AVAudioEngineRender, SampleTimeAdvancesByTheFramesRendered) {
     EXPECT_EQ(probe->record(1).sampleTime, 100);
     EXPECT_EQ(probe->record(2).sampleTime, 101);
     EXPECT_FLOAT_EQ(probe->record(2).first, 0.101f);
+}
+
+TEST(AVAudioEngineRender, LastRenderTimeIsTheLastCycleEachNodeTookPartIn) {
+    auto engine = offlineEngine();
+    auto kept = attachSource(*engine, 0.25f), leaving = attachSource(*engine, 0.5f);
+    auto joining = attachSource(*engine, 1.0f), outside = attachSource(*engine, 1.0f);
+    auto mixer = attachMixer(*engine);
+    engine->connect(kept, mixer, 0, 0, stereo());
+    engine->connect(leaving, mixer, 0, 1, stereo());
+    engine->connect(mixer, engine->outputNode(), stereo());
+    auto sampleTimeOf = [](const AVAudioNode& node) -> std::optional<std::int64_t> {
+        const auto time = node.lastRenderTime();
+        if (!time) return std::nullopt;
+        return time->sampleTime();
+    };
+    EXPECT_EQ(sampleTimeOf(*kept), std::nullopt) << "the engine has not started";
+    ASSERT_TRUE(engine->start());
+    EXPECT_EQ(sampleTimeOf(*kept), std::nullopt) << "nothing rendered since the start";
+    renderOnce(*engine, 32);
+    renderOnce(*engine, 16);
+    const std::vector<const AVAudioNode*> planned{kept.get(), leaving.get(), mixer.get(), engine->outputNode().get()};
+    for (const AVAudioNode* node : planned) EXPECT_EQ(sampleTimeOf(*node), 32);
+    EXPECT_EQ(sampleTimeOf(*outside), std::nullopt) << "the output does not reach it";
+
+    engine->disconnectNodeOutput(leaving);
+    engine->connect(joining, mixer, 0, 2, stereo());
+    EXPECT_EQ(sampleTimeOf(*joining), std::nullopt) << "joined, but no cycle has rendered it yet";
+    EXPECT_EQ(sampleTimeOf(*kept), 32);
+    renderOnce(*engine, 8);
+    EXPECT_EQ(sampleTimeOf(*kept), 48);
+    EXPECT_EQ(sampleTimeOf(*joining), 48);
+    EXPECT_EQ(sampleTimeOf(*leaving), 32) << "it keeps the last cycle it took part in";
+    const auto kept48 = kept->lastRenderTime();
+    ASSERT_TRUE(kept48.has_value());
+    EXPECT_EQ(kept48->hostTime(), engine->outputNode()->lastRenderTime()->hostTime());
+
+    engine->stop();
+    EXPECT_EQ(sampleTimeOf(*kept), std::nullopt);
+    ASSERT_TRUE(engine->start());
+    EXPECT_EQ(sampleTimeOf(*leaving), std::nullopt) << "a restart forgets the times of the last run";
+    EXPECT_EQ(sampleTimeOf(*kept), std::nullopt);
 }
 
 TEST(AVAudioEngineRender, RenderOfflineRefusesCallsItCannotServe) {
