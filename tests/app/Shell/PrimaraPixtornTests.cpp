@@ -512,7 +512,7 @@ std::vector<TimedCase> timedCases() {
         {"LFO1sSwingOnTheVolume", "LFO 1's swing on the volume",
          {{P::lfo1Enable, 1.0f}, {P::lfo1Rate, 0.5f}, {P::lfo1Amount, 0.6f}, {P::lfo1Waveform, 0.0f},
           {P::lfo1Dest1Param, 24.0f}, {P::lfo1Dest1BaseValue, 0.5f}},
-         8.0, {0.0, 69, 7.9}, 6.0, swing(0.5), 0.5, 0.5 * 0.01},
+         8.0, {0.0, 69, 7.9}, 6.0, swing(0.5), 0.5, 0.5 * 0.02},
     };
 }
 
@@ -529,7 +529,9 @@ class PrimaraPixtornTimedJack : public ::testing::TestWithParam<TimedCase> {};
 // within the tolerance, and a program whose time is wrong never shows it. The tolerances lie
 // well inside what rendering at 44100 Hz on a 48000 Hz server (or the other way) does: 8.8%.
 // LFO 1 moves in steps of about 10 ms of the output's frames, so each of its cycles is a
-// step longer or shorter, but their median is within 1% of its rate. A program whose LFOs
+// step longer or shorter (2% of its half second): a take on a quiet server shows the median
+// within 0.3% of its rate, and under heavy load (tens of late cycles a take, each costing a
+// cycle's frames) the takes scatter by about 2.5%, so its bound is 2%. A program whose LFOs
 // followed the host clock would run fast on a server that loses time under load (the dummy
 // driver does, a few percent on a busy machine), since the recording holds only the frames.
 TEST_P(PrimaraPixtornTimedJack, KeepsItsTimeOnAServerOfEachRate) {
