@@ -1,6 +1,7 @@
 #include "platform/avfaudio/DistortionDSP.hpp"
 
 #include "platform/avfaudio/NodeFullRendering.hpp"
+#include "platform/foundation/FourFloats.hpp"
 
 #include <algorithm>
 #include <bit>
@@ -11,6 +12,35 @@ namespace platform {
 namespace {
 
 constexpr double kTwoPi = 6.283185307179586;
+
+// One sample into the echo line: the input plus the echo gain times the echo, below 1e-20 in
+// magnitude stored as 0 (no denormal tail in the line).
+inline float echoInput(float x, float gain, float echo) noexcept {
+    const float stored = x + gain * echo;
+    return std::fabs(stored) < 1.0e-20f ? 0.0f : stored;
+}
+
+// The echo read between two neighbouring samples of the line.
+inline float echoBetween(float older, float newer, float fraction) noexcept { return newer + (older - newer) * fraction; }
+
+// Feeds `n` frames into the echo line from `x`, each frame's echo read between `read[i]` and
+// `read[i + 1]` (older and newer), into `write[i]`. The frames read only what was written
+// before them (`write` lies at least `n` frames past `read`), so they go four at a time with
+// the same operations as one at a time.
+void feedEchoLine(const float* read, float* write, const float* x, std::uint32_t n, float gain,
+                  float fraction) noexcept {
+    using platform::FourFloats;
+    std::uint32_t i = 0;
+    const FourFloats gains = {gain, gain, gain, gain}, fractions = {fraction, fraction, fraction, fraction};
+    const FourFloats tiny = {1.0e-20f, 1.0e-20f, 1.0e-20f, 1.0e-20f}, zero = {0.0f, 0.0f, 0.0f, 0.0f};
+    for (; i + 4 <= n; i += 4) {
+        const FourFloats older = platform::loadFour(read + i), newer = platform::loadFour(read + i + 1);
+        const FourFloats echo = newer + (older - newer) * fractions;
+        const FourFloats stored = platform::loadFour(x + i) + gains * echo;
+        platform::storeFour(write + i, platform::absFour(stored) < tiny ? zero : stored);
+    }
+    for (; i < n; ++i) write[i] = echoInput(x[i], gain, echoBetween(read[i], read[i + 1], fraction));
+}
 
 } // namespace
 
@@ -38,13 +68,7 @@ std::int64_t DistortionDSP::moveClocks(double holdStep, double ringStep1, double
     // is what subtracting the floor gives.
     const bool once = ringStep1 >= 0.0 && ringStep1 < 1.0 && ringStep2 >= 0.0 && ringStep2 < 1.0 &&
                       ringPhase1_ >= 0.0 && ringPhase1_ < 1.0 && ringPhase2_ >= 0.0 && ringPhase2_ < 1.0;
-    std::int64_t lastSample = -1;
-    for (std::uint32_t f = 0; f < frames; ++f) {
-        holdPhase_ += holdStep;
-        if (holdPhase_ >= 1.0) {
-            holdPhase_ -= 1.0;
-            lastSample = f;
-        }
+    const auto moveRings = [&]() noexcept {
         ringPhase1_ += ringStep1;
         ringPhase2_ += ringStep2;
         if (once) {
@@ -54,6 +78,21 @@ std::int64_t DistortionDSP::moveClocks(double holdStep, double ringStep1, double
             ringPhase1_ -= std::floor(ringPhase1_);
             ringPhase2_ -= std::floor(ringPhase2_);
         }
+    };
+    // A hold stepping a whole period from a phase that one step up and one wrap down give back
+    // takes every frame and keeps its phase.
+    if (holdStep == 1.0 && holdPhase_ + 1.0 >= 1.0 && (holdPhase_ + 1.0) - 1.0 == holdPhase_) {
+        for (std::uint32_t f = 0; f < frames; ++f) moveRings();
+        return static_cast<std::int64_t>(frames) - 1;
+    }
+    std::int64_t lastSample = -1;
+    for (std::uint32_t f = 0; f < frames; ++f) {
+        holdPhase_ += holdStep;
+        if (holdPhase_ >= 1.0) {
+            holdPhase_ -= 1.0;
+            lastSample = f;
+        }
+        moveRings();
     }
     return lastSample;
 }
@@ -98,16 +137,27 @@ void DistortionDSP::process(std::span<float> v, const float* const* input, float
             const float* const x = input[ch];
             float* line = echoes_.data() + std::size_t{static_cast<std::uint32_t>(ch)} * size;
             float heldInput = 0.0f;
-            for (std::uint32_t f = 0; f < frames; ++f) {
+            // Runs of at most `whole` frames read only what earlier runs wrote; a run stops
+            // where its reads or writes would pass the ring's end, and a frame whose two reads
+            // straddle the end goes alone.
+            for (std::uint32_t f = 0; f < frames;) {
                 const std::uint32_t w = write_ + f;
-                const float older = line[(w - whole - 1) & mask_];
-                const float newer = line[(w - whole) & mask_];
-                const float echo = newer + (older - newer) * fraction;
-                float stored = x[f] + echoGain * echo;
-                if (std::fabs(stored) < 1.0e-20f) stored = 0.0f;
-                line[w & mask_] = stored;
-                if (static_cast<std::int64_t>(f) == lastSample)
-                    heldInput = delayWet > 0.0f ? (1.0f - delayWet) * x[f] + delayWet * echo : x[f];
+                const std::uint32_t read = (w - whole - 1) & mask_, at = w & mask_;
+                const std::uint32_t n = std::min({frames - f, whole, mask_ - read, size - at});
+                if (n == 0) {
+                    line[at] = echoInput(x[f], echoGain, echoBetween(line[read], line[(w - whole) & mask_], fraction));
+                } else {
+                    feedEchoLine(line + read, line + at, x + f, n, echoGain, fraction);
+                }
+                const std::uint32_t ran = std::max<std::uint32_t>(n, 1);
+                if (lastSample >= f && lastSample < f + ran) {
+                    // What the hold took: this frame's delay stage output, its reads still in the line.
+                    const auto k = static_cast<std::uint32_t>(lastSample);
+                    const std::uint32_t u = write_ + k;
+                    const float echo = echoBetween(line[(u - whole - 1) & mask_], line[(u - whole) & mask_], fraction);
+                    heldInput = delayWet > 0.0f ? (1.0f - delayWet) * x[k] + delayWet * echo : x[k];
+                }
+                f += ran;
             }
             if (lastSample >= 0) {
                 Channel& state = state_[static_cast<std::size_t>(ch)];
@@ -137,13 +187,9 @@ void DistortionDSP::process(std::span<float> v, const float* const* input, float
             Channel& s = state_[static_cast<std::size_t>(ch)];
 
             // Echo line e[n] = x[n - D] + g·e[n - D], read between two samples.
-            const float older = line[(write_ - whole - 1) & mask_];
-            const float newer = line[(write_ - whole) & mask_];
-            const float echo = newer + (older - newer) * fraction;
+            const float echo = echoBetween(line[(write_ - whole - 1) & mask_], line[(write_ - whole) & mask_], fraction);
             float y = x;
-            float stored = x + echoGain * echo;
-            if (std::fabs(stored) < 1.0e-20f) stored = 0.0f; // no denormal tail in the loop
-            line[write_ & mask_] = stored;
+            line[write_ & mask_] = echoInput(x, echoGain, echo);
             // The stored sample joins the line one delay later; the stage output is the delayed echo.
             if (delayWet > 0.0f) y = (1.0f - delayWet) * y + delayWet * echo;
 
