@@ -1,7 +1,6 @@
 #include "platform/avfaudio/DistortionDSP.hpp"
 
 #include "platform/avfaudio/NodeFullRendering.hpp"
-#include "platform/foundation/FourFloats.hpp"
 
 #include <algorithm>
 #include <bit>
@@ -22,25 +21,6 @@ inline float echoInput(float x, float gain, float echo) noexcept {
 
 // The echo read between two neighbouring samples of the line.
 inline float echoBetween(float older, float newer, float fraction) noexcept { return newer + (older - newer) * fraction; }
-
-// Feeds `n` frames into the echo line from `x`, each frame's echo read between `read[i]` and
-// `read[i + 1]` (older and newer), into `write[i]`. The frames read only what was written
-// before them (`write` lies at least `n` frames past `read`), so they go four at a time with
-// the same operations as one at a time.
-void feedEchoLine(const float* read, float* write, const float* x, std::uint32_t n, float gain,
-                  float fraction) noexcept {
-    using platform::FourFloats;
-    std::uint32_t i = 0;
-    const FourFloats gains = {gain, gain, gain, gain}, fractions = {fraction, fraction, fraction, fraction};
-    const FourFloats tiny = {1.0e-20f, 1.0e-20f, 1.0e-20f, 1.0e-20f}, zero = {0.0f, 0.0f, 0.0f, 0.0f};
-    for (; i + 4 <= n; i += 4) {
-        const FourFloats older = platform::loadFour(read + i), newer = platform::loadFour(read + i + 1);
-        const FourFloats echo = newer + (older - newer) * fractions;
-        const FourFloats stored = platform::loadFour(x + i) + gains * echo;
-        platform::storeFour(write + i, platform::absFour(stored) < tiny ? zero : stored);
-    }
-    for (; i < n; ++i) write[i] = echoInput(x[i], gain, echoBetween(read[i], read[i + 1], fraction));
-}
 
 } // namespace
 
@@ -133,37 +113,36 @@ void DistortionDSP::process(std::span<float> v, const float* const* input, float
         // on as the full loop below moves it: the clocks, each echo line, and the sample the
         // hold took last.
         const std::int64_t lastSample = moveClocks(holdStep, ringStep1, ringStep2, frames);
-        for (int ch = 0; ch < channels_; ++ch) {
-            const float* const x = input[ch];
-            float* line = echoes_.data() + std::size_t{static_cast<std::uint32_t>(ch)} * size;
-            float heldInput = 0.0f;
-            // Runs of at most `whole` frames read only what earlier runs wrote; a run stops
-            // where its reads or writes would pass the ring's end, and a frame whose two reads
-            // straddle the end goes alone.
-            for (std::uint32_t f = 0; f < frames;) {
-                const std::uint32_t w = write_ + f;
-                const std::uint32_t read = (w - whole - 1) & mask_, at = w & mask_;
-                const std::uint32_t n = std::min({frames - f, whole, mask_ - read, size - at});
-                if (n == 0) {
-                    line[at] = echoInput(x[f], echoGain, echoBetween(line[read], line[(w - whole) & mask_], fraction));
-                } else {
-                    feedEchoLine(line + read, line + at, x + f, n, echoGain, fraction);
+        // Channels in pairs, frame by frame: each line waits only on its own echoes, so the
+        // two lines' work overlaps.
+        for (int first = 0; first < channels_; first += 2) {
+            const int count = std::min(2, channels_ - first);
+            const float* x[2] = {input[first], input[first + count - 1]};
+            float* line[2];
+            float heldInput[2] = {0.0f, 0.0f};
+            for (int k = 0; k < count; ++k)
+                line[k] = echoes_.data() + std::size_t{static_cast<std::uint32_t>(first + k)} * size;
+            const auto feed = [&]<int kCount>() noexcept {
+                for (std::uint32_t f = 0; f < frames; ++f) {
+                    const std::uint32_t w = write_ + f;
+                    const std::uint32_t older = (w - whole - 1) & mask_, newer = (w - whole) & mask_, at = w & mask_;
+                    for (int k = 0; k < kCount; ++k) {
+                        const float echo = echoBetween(line[k][older], line[k][newer], fraction);
+                        line[k][at] = echoInput(x[k][f], echoGain, echo);
+                        if (static_cast<std::int64_t>(f) == lastSample)
+                            heldInput[k] = delayWet > 0.0f ? (1.0f - delayWet) * x[k][f] + delayWet * echo : x[k][f];
+                    }
                 }
-                const std::uint32_t ran = std::max<std::uint32_t>(n, 1);
-                if (lastSample >= f && lastSample < f + ran) {
-                    // What the hold took: this frame's delay stage output, its reads still in the line.
-                    const auto k = static_cast<std::uint32_t>(lastSample);
-                    const std::uint32_t u = write_ + k;
-                    const float echo = echoBetween(line[(u - whole - 1) & mask_], line[(u - whole) & mask_], fraction);
-                    heldInput = delayWet > 0.0f ? (1.0f - delayWet) * x[k] + delayWet * echo : x[k];
+            };
+            if (count == 2) feed.template operator()<2>();
+            else feed.template operator()<1>();
+            for (int k = 0; k < count; ++k) {
+                if (lastSample >= 0) {
+                    Channel& state = state_[static_cast<std::size_t>(first + k)];
+                    state.held = rounds ? std::nearbyint(heldInput[k] * levels) / levels : heldInput[k];
                 }
-                f += ran;
+                if (output[first + k] != x[k]) std::copy(x[k], x[k] + frames, output[first + k]);
             }
-            if (lastSample >= 0) {
-                Channel& state = state_[static_cast<std::size_t>(ch)];
-                state.held = rounds ? std::nearbyint(heldInput * levels) / levels : heldInput;
-            }
-            if (output[ch] != x) std::copy(x, x + frames, output[ch]);
         }
         write_ += frames;
         return;

@@ -1,7 +1,5 @@
 #include "platform/foundation/VectorMath.hpp"
 
-#include "platform/foundation/FourFloats.hpp"
-
 #include <cmath>
 #include <cstring>
 
@@ -20,10 +18,24 @@ void vDSP_rmsqv(const float* a, std::ptrdiff_t stride, float* c, std::size_t n) 
 
 namespace {
 
-using Four = platform::FourFloats;
-using platform::absFour;
-using platform::loadFour;
-using platform::storeFour;
+// Four floats at a time on every x86-64 (and in two halves elsewhere); loads and stores
+// through memcpy, so no alignment is assumed.
+using Four = float __attribute__((vector_size(16)));
+
+inline Four load(const float* p) noexcept {
+    Four v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+inline void store(float* p, Four v) noexcept { std::memcpy(p, &v, sizeof v); }
+
+// Each lane's magnitude, as std::fabs gives it (the sign bit cleared).
+inline Four absFour(Four v) noexcept {
+    using Bits = unsigned __attribute__((vector_size(16)));
+    const Bits magnitude = {0x7fffffffu, 0x7fffffffu, 0x7fffffffu, 0x7fffffffu};
+    return reinterpret_cast<Four>(reinterpret_cast<Bits>(v) & magnitude);
+}
 
 } // namespace
 
@@ -33,7 +45,7 @@ void vDSP_vsmul(const float* a, std::ptrdiff_t strideA, const float* b, float* c
     std::size_t i = 0;
     if (strideA == 1 && strideC == 1) {
         const Four s = {scalar, scalar, scalar, scalar};
-        for (; i + 4 <= n; i += 4) storeFour(c + i, loadFour(a + i) * s);
+        for (; i + 4 <= n; i += 4) store(c + i, load(a + i) * s);
     }
     for (; i < n; ++i)
         c[static_cast<std::ptrdiff_t>(i) * strideC] = a[static_cast<std::ptrdiff_t>(i) * strideA] * scalar;
@@ -43,7 +55,7 @@ void vDSP_vmul(const float* a, std::ptrdiff_t strideA, const float* b, std::ptrd
                std::ptrdiff_t strideC, std::size_t n) noexcept {
     std::size_t i = 0;
     if (strideA == 1 && strideB == 1 && strideC == 1)
-        for (; i + 4 <= n; i += 4) storeFour(c + i, loadFour(a + i) * loadFour(b + i));
+        for (; i + 4 <= n; i += 4) store(c + i, load(a + i) * load(b + i));
     for (; i < n; ++i) {
         const auto k = static_cast<std::ptrdiff_t>(i);
         c[k * strideC] = a[k * strideA] * b[k * strideB];
@@ -57,8 +69,8 @@ void vDSP_vsma(const float* a, std::ptrdiff_t strideA, const float* b, const flo
     if (strideA == 1 && strideC == 1 && strideD == 1) {
         const Four s = {scalar, scalar, scalar, scalar};
         for (; i + 4 <= n; i += 4) {
-            const Four product = loadFour(a + i) * s;
-            storeFour(d + i, product + loadFour(c + i));
+            const Four product = load(a + i) * s;
+            store(d + i, product + load(c + i));
         }
     }
     for (; i < n; ++i) {
@@ -75,7 +87,7 @@ void vDSP_maxmgv(const float* a, std::ptrdiff_t stride, float* c, std::size_t n)
     if (stride == 1 && n >= 4) {
         Four lanes = {0.0f, 0.0f, 0.0f, 0.0f};
         for (; i + 4 <= n; i += 4) {
-            const Four magnitude = absFour(loadFour(a + i));
+            const Four magnitude = absFour(load(a + i));
             lanes = magnitude > lanes ? magnitude : lanes;
         }
         for (int k = 0; k < 4; ++k) largest = lanes[k] > largest ? lanes[k] : largest;
@@ -94,9 +106,9 @@ void vDSP_vclip(const float* a, std::ptrdiff_t strideA, const float* b, const fl
     if (strideA == 1 && strideD == 1) {
         const Four lows = {low, low, low, low}, highs = {high, high, high, high};
         for (; i + 4 <= n; i += 4) {
-            Four v = loadFour(a + i);
+            Four v = load(a + i);
             v = v < lows ? lows : v;
-            storeFour(d + i, highs < v ? highs : v);
+            store(d + i, highs < v ? highs : v);
         }
     }
     for (; i < n; ++i) {
@@ -109,7 +121,7 @@ void vDSP_vclr(float* c, std::ptrdiff_t strideC, std::size_t n) noexcept {
     std::size_t i = 0;
     if (strideC == 1) {
         const Four zero = {0.0f, 0.0f, 0.0f, 0.0f};
-        for (; i + 4 <= n; i += 4) storeFour(c + i, zero);
+        for (; i + 4 <= n; i += 4) store(c + i, zero);
     }
     for (; i < n; ++i) c[static_cast<std::ptrdiff_t>(i) * strideC] = 0.0f;
 }
