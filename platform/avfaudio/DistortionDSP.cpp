@@ -48,32 +48,36 @@ std::int64_t DistortionDSP::moveClocks(double holdStep, double ringStep1, double
     // is what subtracting the floor gives.
     const bool once = ringStep1 >= 0.0 && ringStep1 < 1.0 && ringStep2 >= 0.0 && ringStep2 < 1.0 &&
                       ringPhase1_ >= 0.0 && ringPhase1_ < 1.0 && ringPhase2_ >= 0.0 && ringPhase2_ < 1.0;
+    // Two oscillators at one frequency and phase stay together: the second copies the first.
+    const bool together = ringStep1 == ringStep2 && ringPhase1_ == ringPhase2_;
     const auto moveRings = [&]() noexcept {
         ringPhase1_ += ringStep1;
-        ringPhase2_ += ringStep2;
+        if (!together) ringPhase2_ += ringStep2;
         if (once) {
             if (ringPhase1_ >= 1.0) ringPhase1_ -= 1.0;
-            if (ringPhase2_ >= 1.0) ringPhase2_ -= 1.0;
+            if (!together && ringPhase2_ >= 1.0) ringPhase2_ -= 1.0;
         } else {
             ringPhase1_ -= std::floor(ringPhase1_);
-            ringPhase2_ -= std::floor(ringPhase2_);
+            if (!together) ringPhase2_ -= std::floor(ringPhase2_);
         }
     };
     // A hold stepping a whole period from a phase that one step up and one wrap down give back
     // takes every frame and keeps its phase.
+    std::int64_t lastSample = -1;
     if (holdStep == 1.0 && holdPhase_ + 1.0 >= 1.0 && (holdPhase_ + 1.0) - 1.0 == holdPhase_) {
         for (std::uint32_t f = 0; f < frames; ++f) moveRings();
-        return static_cast<std::int64_t>(frames) - 1;
-    }
-    std::int64_t lastSample = -1;
-    for (std::uint32_t f = 0; f < frames; ++f) {
-        holdPhase_ += holdStep;
-        if (holdPhase_ >= 1.0) {
-            holdPhase_ -= 1.0;
-            lastSample = f;
+        lastSample = static_cast<std::int64_t>(frames) - 1;
+    } else {
+        for (std::uint32_t f = 0; f < frames; ++f) {
+            holdPhase_ += holdStep;
+            if (holdPhase_ >= 1.0) {
+                holdPhase_ -= 1.0;
+                lastSample = f;
+            }
+            moveRings();
         }
-        moveRings();
     }
+    if (together) ringPhase2_ = ringPhase1_;
     return lastSample;
 }
 

@@ -150,6 +150,7 @@ TEST(DistortionDSP, AtNoFinalMixEveryStageMovesOnAsTheFullLoopMovesIt) {
         float delayMix, decimation, rounding, decimationMix, ringModMix;
         float delayTime = 3; // ms
         int blocks = 30;
+        float ringFreq1 = 330; // Hz; the second oscillator stays at 100 Hz
     };
     const Case cases[] = {
         {"hold at every frame", 0, 0, 80, 50, 0},
@@ -162,6 +163,7 @@ TEST(DistortionDSP, AtNoFinalMixEveryStageMovesOnAsTheFullLoopMovesIt) {
         {"shortest echo around the ring", 70, 0, 0, 50, 0, 0.1f, 900},
         {"a frame's echo between two frames, held", 50, 13, 40, 80, 0, 0.05f, 60},
         {"longest echo around the ring", 50, 0, 0, 0, 0, 500, 900},
+        {"ring oscillators at one frequency", 0, 20, 0, 50, 100, 3, 200, 100},
     };
     std::vector<float> left(700), right(700);
     for (std::size_t i = 0; i < left.size(); ++i) {
@@ -177,7 +179,7 @@ TEST(DistortionDSP, AtNoFinalMixEveryStageMovesOnAsTheFullLoopMovesIt) {
         v[DistortionDSP::rounding] = c.rounding;
         v[DistortionDSP::decimationMix] = c.decimationMix;
         v[DistortionDSP::ringModMix] = c.ringModMix;
-        v[DistortionDSP::ringModFreq1] = 330;
+        v[DistortionDSP::ringModFreq1] = c.ringFreq1;
         std::vector<float> takes[2];
         for (const bool full : {false, true}) {
             platform::NodeFullRendering::setOn(full);
