@@ -362,6 +362,12 @@ TEST_F(RootScreenSnapshots, AtAPhonesMiddleKeyboardHeightEachPanelIsLaidOutReada
             for (auto& fault : testkit::textFaults(*window, *picture)) faults.push_back(fault);
         if (faults.size() > 12) faults.resize(12);
         EXPECT_TRUE(faults.empty()) << name << testkit::faultList(faults);
+        // The panels laid out in the low space look as their references show (the main panel's
+        // is the screen's own at the middle height).
+        if (!scaled && panel != ChildView::mainView) {
+            const std::string failure = testkit::compareSnapshot(picture, fixtures(), std::string("phone-middle-") + name);
+            EXPECT_TRUE(failure.empty()) << failure;
+        }
     }
 }
 
