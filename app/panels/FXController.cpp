@@ -109,11 +109,14 @@ void arrangeLow(const FXController& panel, const CompactViews& views, pv::Arrang
     const CGFloat buttonsY = rowHeight - 29;
     pv::arrangeStepper(arrangement, views.modeCaption.lock(), views.modeMinus.lock(), panel.lfoModeStepper.lock(),
                        views.modePlus.lock(), {296, buttonsY}, 24, 62);
-    arrangement.place(views.destinationsCaption.lock(), CGRect(422, buttonsY - 16, 232, 14));
-    arrangement.place(panel.lfo2Dest1Button.lock(), CGRect(422, buttonsY, 114, 26));
-    arrangement.place(panel.lfo2Dest2Button.lock(), CGRect(540, buttonsY, 114, 26));
-    arrangement.place(panel.snapbackToggle.lock(), CGRect(672, knobY + 2, pv::kCompactSwitchSize.width, 20));
-    arrangement.place(views.snapbackCaption.lock(), CGRect(662, knobY + 24, 64, 14));
+    // The snapback switch at the box's right end; the destinations share the width up to it.
+    const CGFloat snapback = std::max<CGFloat>(540, inner - 66);
+    const CGFloat destination = std::clamp<CGFloat>(std::floor((snapback - 18 - 422 - 4) / 2), 60, 140);
+    arrangement.place(views.destinationsCaption.lock(), CGRect(422, buttonsY - 16, 2 * destination + 4, 14));
+    arrangement.place(panel.lfo2Dest1Button.lock(), CGRect(422, buttonsY, destination, 26));
+    arrangement.place(panel.lfo2Dest2Button.lock(), CGRect(426 + destination, buttonsY, destination, 26));
+    arrangement.place(panel.snapbackToggle.lock(), CGRect(snapback, knobY + 2, pv::kCompactSwitchSize.width, 20));
+    arrangement.place(views.snapbackCaption.lock(), CGRect(snapback - 10, knobY + 24, 64, 14));
 
     // The lower row: the delay and the phaser share what the quick tune box leaves.
     const CGFloat share = std::max<CGFloat>(0, (inner - kTuneWidth - 2 * kGap) / 2);

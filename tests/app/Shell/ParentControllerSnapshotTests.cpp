@@ -332,6 +332,9 @@ TEST_F(RootScreenSnapshots, AtAPhonesMiddleKeyboardHeightEachPanelIsLaidOutReada
     settle(1.5); // the phone starts at the middle height
     screen->moreController()->didShowTips = true;
     screen->seqController()->didShowTips = true;
+    // The second layer plays its oscillator: the layers panel shows its waveform and pulse width too.
+    screen->conductor()->parameter(BaseParameter::layer2OscMode)->param->setValue(0);
+    settle(0.1);
     const auto container = screen->topContainerView.lock();
     const auto row = screen->settingsButton.lock()->superview();
     for (auto [name, panel] : {std::pair{"main", ChildView::mainView}, std::pair{"layers", ChildView::moreView},
