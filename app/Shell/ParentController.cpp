@@ -48,8 +48,20 @@ constexpr CGFloat kSmallestPanelScale = 0.25;
 constexpr CGFloat kLowestPanelHeight = 96;
 
 // Whether a panel has a layout of its own for the low space a phone's middle keyboard height
-// leaves it. The about page has none: it shows its pad layout whole, scaled to the space.
-bool laysOutInLowSpace(ChildView panel) { return panel != ChildView::aboutView; }
+// leaves it in a root view `width` points wide. The about page has none: it shows its pad
+// layout whole, scaled to the space. The layers, sequencer and presets panels' low rows need
+// the tall phone's width.
+bool laysOutInLowSpace(ChildView panel, CGFloat width) {
+    switch (panel) {
+    case ChildView::mainView:
+    case ChildView::fxView: return true;
+    case ChildView::moreView:
+    case ChildView::seqView:
+    case ChildView::presetsView: return width >= UIConstants::tallPhoneWidth;
+    case ChildView::aboutView: return false;
+    }
+    return false;
+}
 
 bool isPhone() {
     return UIDevice::current().userInterfaceIdiom() == UIUserInterfaceIdiom::phone;
@@ -363,7 +375,8 @@ void ParentController::fitPanelAboveControlRow() {
     panel->setTransform(CGAffineTransform::identity());
     // On a phone a panel lays itself out in the space left above the row (the full width, the
     // space's height), its texts at the sizes they take on a phone.
-    if (isPhone() && space < height && space >= kLowestPanelHeight && laysOutInLowSpace(topChildView)) {
+    if (isPhone() && space < height && space >= kLowestPanelHeight &&
+        laysOutInLowSpace(topChildView, container->bounds().width())) {
         panel->setHidden(false);
         panel->setFrame(CGRect(0, 0, container->bounds().width(), space));
         return;

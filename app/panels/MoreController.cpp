@@ -93,7 +93,9 @@ void arrangeCompact(const MoreController& panel, const std::array<CompactLayerVi
         arrangement.place(layer.osc, CGRect(x + kKnob + 18, kKnobY + 2, 150, 40));
         arrangement.place(layer.wave, CGRect(4, 4, 142, 32));
         const CGFloat envelope = rowWidth - 4 * kPitch - 4;
-        arrangement.place(views.envelopeCaption.lock(), CGRect(envelope, 9, 4 * kPitch - 4, 14));
+        // On a narrow phone the caption starts after the mode switch's.
+        const CGFloat caption = std::max<CGFloat>(envelope, 418);
+        arrangement.place(views.envelopeCaption.lock(), CGRect(caption, 9, envelope + 4 * kPitch - 4 - caption, 14));
         for (std::size_t j = 0; j < layer.envelope.size(); ++j)
             arrangement.placeWithCaption(layer.envelope[j], CGRect(envelope + 10 + static_cast<CGFloat>(j) * kPitch,
                                                                    kKnobY, kKnob, kKnob));

@@ -18,10 +18,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <sstream>
+#include <tuple>
 
 using namespace rootscreen_test;
 
@@ -322,55 +324,80 @@ std::vector<std::string> readabilityFaults(const UIView& panel) {
 
 } // namespace
 
+// The faults of `faults` (each reading "..." at (x y w h): ...) whose text lies in `area`.
+std::vector<std::string> faultsWithin(const std::vector<std::string>& faults, const CGRect& area) {
+    std::vector<std::string> inside;
+    for (const auto& fault : faults) {
+        double x = 0, y = 0, w = 0, h = 0;
+        const auto at = fault.find("\" at (");
+        if (at == std::string::npos ||
+            std::sscanf(fault.c_str() + at + 6, "%lf %lf %lf %lf", &x, &y, &w, &h) != 4 ||
+            area.intersects(CGRect(x, y, w, h)))
+            inside.push_back(fault);
+    }
+    return inside;
+}
+
 // At a phone's middle keyboard height each panel lays itself out in the space left above the
 // control row: it shows, its texts draw at least at the phone's smallest text size, and its
-// controls stay inside their boxes and that space, none over another, their texts whole.
+// controls stay inside their boxes and that space, none over another, their texts whole. On
+// the narrower phones the panels whose rows need the tall phone's width, and on every phone the
+// about page, show their layout scaled into the space instead: only their place is checked.
 TEST_F(RootScreenSnapshots, AtAPhonesMiddleKeyboardHeightEachPanelIsLaidOutReadableAboveTheControlRow) {
     UIDeviceIdiomScope phone(UIUserInterfaceIdiom::phone);
-    window->setFrame(CGRect(0, 0, 812, 375));
-    open();
-    settle(1.5); // the phone starts at the middle height
-    screen->moreController()->didShowTips = true;
-    screen->seqController()->didShowTips = true;
-    // The second layer plays its oscillator: the layers panel shows its waveform and pulse width too.
-    screen->conductor()->parameter(BaseParameter::layer2OscMode)->param->setValue(0);
-    settle(0.1);
-    const auto container = screen->topContainerView.lock();
-    const auto row = screen->settingsButton.lock()->superview();
-    for (auto [name, panel] : {std::pair{"main", ChildView::mainView}, std::pair{"layers", ChildView::moreView},
-                               std::pair{"fx", ChildView::fxView}, std::pair{"seq", ChildView::seqView},
-                               std::pair{"presets", ChildView::presetsView}, std::pair{"about", ChildView::aboutView}}) {
-        SCOPED_TRACE(name);
-        screen->showChildPanel(panel);
-        settle(0.6);
-        window->layoutIfNeeded();
-        const CGRect panelArea = container->frameInWindow();
-        const CGRect space(panelArea.minX(), panelArea.minY(), panelArea.width(),
-                           row->frameInWindow().minY() - panelArea.minY());
-        ASSERT_GT(space.height(), 60) << "the middle height leaves the panels room";
-        const auto& shown = container->subviews().front();
-        ASSERT_TRUE(showsOnScreen(*shown)) << name << " shows";
-        // The about page shows its pad layout whole, scaled to the space: it keeps no phone
-        // sizes, and only its place is checked.
-        const bool scaled = panel == ChildView::aboutView;
-        auto faults = scaled ? std::vector<std::string>{} : readabilityFaults(*shown);
-        for (auto& fault : testkit::placementFaults(*window, *shown, space)) faults.push_back(fault);
-        const auto picture = window->snapshot();
-        if (const char* gallery = std::getenv("VELORA_GALLERY_DIR"); gallery && *gallery) {
-            const auto folder = std::filesystem::path(gallery) / "ParentController";
-            std::filesystem::create_directories(folder);
-            picture->writePNG(folder / (std::string("phone-middle-") + name + ".png"));
+    for (const CGSize phoneSize : {CGSize{812, 375}, CGSize{736, 414}, CGSize{667, 375}}) {
+        const bool tall = phoneSize.width >= 812;
+        const std::string size = std::to_string(std::lround(phoneSize.width));
+        SCOPED_TRACE(size + " points wide");
+        window->setFrame(CGRect(0, 0, phoneSize.width, phoneSize.height));
+        open();
+        settle(1.5); // the phone starts at the middle height
+        screen->moreController()->didShowTips = true;
+        screen->seqController()->didShowTips = true;
+        // The second layer plays its oscillator: the layers panel shows its waveform and pulse width too.
+        screen->conductor()->parameter(BaseParameter::layer2OscMode)->param->setValue(0);
+        settle(0.1);
+        const auto container = screen->topContainerView.lock();
+        const auto row = screen->settingsButton.lock()->superview();
+        for (auto [name, panel, narrow] : {std::tuple{"main", ChildView::mainView, true},
+                                           std::tuple{"layers", ChildView::moreView, false},
+                                           std::tuple{"fx", ChildView::fxView, true},
+                                           std::tuple{"seq", ChildView::seqView, false},
+                                           std::tuple{"presets", ChildView::presetsView, false},
+                                           std::tuple{"about", ChildView::aboutView, false}}) {
+            SCOPED_TRACE(name);
+            screen->showChildPanel(panel);
+            settle(0.6);
+            window->layoutIfNeeded();
+            const CGRect panelArea = container->frameInWindow();
+            const CGRect space(panelArea.minX(), panelArea.minY(), panelArea.width(),
+                               row->frameInWindow().minY() - panelArea.minY());
+            ASSERT_GT(space.height(), 60) << "the middle height leaves the panels room";
+            const auto& shown = container->subviews().front();
+            ASSERT_TRUE(showsOnScreen(*shown)) << name << " shows";
+            const bool scaled = panel == ChildView::aboutView || (!tall && !narrow);
+            auto faults = scaled ? std::vector<std::string>{} : readabilityFaults(*shown);
+            for (auto& fault : testkit::placementFaults(*window, *shown, space)) faults.push_back(fault);
+            const auto picture = window->snapshot();
+            if (const char* gallery = std::getenv("VELORA_GALLERY_DIR"); gallery && *gallery) {
+                const auto folder = std::filesystem::path(gallery) / "ParentController";
+                std::filesystem::create_directories(folder);
+                picture->writePNG(folder / ("phone-" + size + "-middle-" + name + ".png"));
+            }
+            // The panel's own texts: the control row's are the screen's other tests' business.
+            if (!scaled)
+                for (auto& fault : faultsWithin(testkit::textFaults(*window, *picture), space)) faults.push_back(fault);
+            if (faults.size() > 12) faults.resize(12);
+            EXPECT_TRUE(faults.empty()) << size << " " << name << testkit::faultList(faults);
+            // The panels laid out in the tall phone's low space look as their references show
+            // (the main panel's is the screen's own at the middle height).
+            if (tall && !scaled && panel != ChildView::mainView) {
+                const std::string failure =
+                    testkit::compareSnapshot(picture, fixtures(), std::string("phone-middle-") + name);
+                EXPECT_TRUE(failure.empty()) << failure;
+            }
         }
-        if (!scaled)
-            for (auto& fault : testkit::textFaults(*window, *picture)) faults.push_back(fault);
-        if (faults.size() > 12) faults.resize(12);
-        EXPECT_TRUE(faults.empty()) << name << testkit::faultList(faults);
-        // The panels laid out in the low space look as their references show (the main panel's
-        // is the screen's own at the middle height).
-        if (!scaled && panel != ChildView::mainView) {
-            const std::string failure = testkit::compareSnapshot(picture, fixtures(), std::string("phone-middle-") + name);
-            EXPECT_TRUE(failure.empty()) << failure;
-        }
+        closeFlavour();
     }
 }
 
