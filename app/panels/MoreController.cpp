@@ -48,18 +48,14 @@ struct CompactLayerViews {
     std::weak_ptr<UIView> box, left, right, modeCaption, envelopeCaption;
 };
 
-// The compact arrangement, in a panel `width` points wide: a row for each layer (its sound
-// chooser and mode switch above, its voice knobs, oscillator and envelope knobs below) and
-// the mix box beside both rows.
-void arrangeCompact(const MoreController& panel, const std::array<CompactLayerViews, 2>& compact,
-                    pv::Arrangement& arrangement, CGFloat width) {
-    constexpr CGFloat kKnob = 34, kKnobY = 32, kPitch = 58, kRowHeight = 84, kMixWidth = 80, kMargin = 16;
-    const CGFloat rowWidth = std::max<CGFloat>(0, width - 2 * kMargin - kMixWidth - 8);
-    struct Layer {
-        std::shared_ptr<UIView> sound, mode, volume, semi, detune, pan, pwm, pwmBox, osc, wave;
-        std::array<std::shared_ptr<UIView>, 4> envelope;
-    };
-    const Layer layers[2] = {
+// A layer's views that both arrangements place.
+struct LayerViews {
+    std::shared_ptr<UIView> sound, mode, volume, semi, detune, pan, pwm, pwmBox, osc, wave;
+    std::array<std::shared_ptr<UIView>, 4> envelope;
+};
+
+std::array<LayerViews, 2> layerViews(const MoreController& panel) {
+    return {{
         {panel.layer1SoundButton.lock(), panel.layer1OscToggle.lock(), panel.layer1VolumeKnob.lock(),
          panel.layer1SemiTuneKnob.lock(), panel.layer1DetuneKnob.lock(), panel.layer1PanKnob.lock(),
          panel.layer1PWMKnob.lock(), panel.layer1PWMContainer.lock(), panel.layer1OscContainer.lock(),
@@ -70,9 +66,19 @@ void arrangeCompact(const MoreController& panel, const std::array<CompactLayerVi
          panel.layer2PWMKnob.lock(), panel.layer2PWMContainer.lock(), panel.layer2OscContainer.lock(),
          panel.layer2OscWavePicker.lock(),
          {panel.attack2Knob.lock(), panel.decay2Knob.lock(), panel.sustain2Knob.lock(), panel.release2Knob.lock()}},
-    };
+    }};
+}
+
+// The compact arrangement, in a panel `width` points wide: a row for each layer (its sound
+// chooser and mode switch above, its voice knobs, oscillator and envelope knobs below) and
+// the mix box beside both rows.
+void arrangeCompact(const MoreController& panel, const std::array<CompactLayerViews, 2>& compact,
+                    pv::Arrangement& arrangement, CGFloat width) {
+    constexpr CGFloat kKnob = 34, kKnobY = 32, kPitch = 58, kRowHeight = 84, kMixWidth = 80, kMargin = 16;
+    const CGFloat rowWidth = std::max<CGFloat>(0, width - 2 * kMargin - kMixWidth - 8);
+    const auto layers = layerViews(panel);
     for (std::size_t i = 0; i < 2; ++i) {
-        const Layer& layer = layers[i];
+        const LayerViews& layer = layers[i];
         const CompactLayerViews& views = compact[i];
         const auto box = views.box.lock();
         if (!box) continue;
@@ -130,45 +136,36 @@ void arrangeLow(const MoreController& panel, const std::array<CompactLayerViews,
         if (it != siblings.end() && std::next(it) != siblings.end())
             arrangement.place(*std::next(it), CGRect(x - (kPitch - knob) / 2, y + knob + 1, kPitch, kCaption));
     };
-    const std::shared_ptr<UIView> outlets[2][12] = {
-        {panel.layer1SoundButton.lock(), panel.layer1OscToggle.lock(), panel.layer1VolumeKnob.lock(),
-         panel.layer1SemiTuneKnob.lock(), panel.layer1DetuneKnob.lock(), panel.layer1PanKnob.lock(),
-         panel.layer1PWMKnob.lock(), panel.layer1PWMContainer.lock(), panel.layer1OscContainer.lock(),
-         panel.layer1OscWavePicker.lock(), nullptr, nullptr},
-        {panel.layer2SoundButton.lock(), panel.layer2OscToggle.lock(), panel.layer2VolumeKnob.lock(),
-         panel.layer2SemiTuneKnob.lock(), panel.layer2DetuneKnob.lock(), panel.layer2PanKnob.lock(),
-         panel.layer2PWMKnob.lock(), panel.layer2PWMContainer.lock(), panel.layer2OscContainer.lock(),
-         panel.layer2OscWavePicker.lock(), nullptr, nullptr},
-    };
-    const std::shared_ptr<UIView> envelopes[2][4] = {
-        {panel.attackKnob.lock(), panel.decayKnob.lock(), panel.sustainKnob.lock(), panel.releaseKnob.lock()},
-        {panel.attack2Knob.lock(), panel.decay2Knob.lock(), panel.sustain2Knob.lock(), panel.release2Knob.lock()}};
+    const auto layers = layerViews(panel);
     for (std::size_t i = 0; i < 2; ++i) {
-        const auto& o = outlets[i];
+        const LayerViews& layer = layers[i];
         const CompactLayerViews& views = compact[i];
         const auto box = views.box.lock();
         if (!box) continue;
         arrangement.place(box, CGRect(kMargin, 2 + static_cast<CGFloat>(i) * (rowHeight + 2), rowWidth, rowHeight));
         // The column: the heading, the mode switch and its caption on one line, the chooser below.
         arrangement.place(box->subviews().front(), CGRect(8, 4, 50, 16));
-        arrangement.place(o[1], CGRect(60, 3, pv::kCompactSwitchSize.width, 18));
+        arrangement.place(layer.mode, CGRect(60, 3, pv::kCompactSwitchSize.width, 18));
         arrangement.place(views.modeCaption.lock(), CGRect(106, 5, kChooser - 106, 14));
         const CGFloat chooserY = rowHeight - 26;
         arrangement.place(views.left.lock(), CGRect(6, chooserY, 22, 22));
-        arrangement.place(o[0], CGRect(30, chooserY, kChooser - 58, 22));
+        arrangement.place(layer.sound, CGRect(30, chooserY, kChooser - 58, 22));
         arrangement.place(views.right.lock(), CGRect(kChooser - 26, chooserY, 22, 22));
         CGFloat x = kChooser + (kPitch - knob) / 2;
-        for (std::size_t k = 2; k < 6; ++k, x += kPitch) placeKnob(o[k], x, knobY);
+        for (const auto& control : {layer.volume, layer.semi, layer.detune, layer.pan}) {
+            placeKnob(control, x, knobY);
+            x += kPitch;
+        }
         // The oscillator's pulse width and waveform, shown in its mode only.
         const CGFloat pwm = kChooser + 4 * kPitch;
-        arrangement.place(o[7], CGRect(pwm, knobY, kPitch, rowHeight - knobY));
-        placeKnob(o[6], (kPitch - knob) / 2, 0);
-        arrangement.place(o[8], CGRect(pwm + kPitch + 2, (rowHeight - 36) / 2, 124, 36));
-        arrangement.place(o[9], CGRect(2, 2, 120, 32));
+        arrangement.place(layer.pwmBox, CGRect(pwm, knobY, kPitch, rowHeight - knobY));
+        placeKnob(layer.pwm, (kPitch - knob) / 2, 0);
+        arrangement.place(layer.osc, CGRect(pwm + kPitch + 2, (rowHeight - 36) / 2, 124, 36));
+        arrangement.place(layer.wave, CGRect(2, 2, 120, 32));
         const CGFloat envelope = rowWidth - 4 * kPitch - 4;
         arrangement.place(views.envelopeCaption.lock(), CGRect(envelope, 0, 4 * kPitch, kCaption));
         for (std::size_t j = 0; j < 4; ++j)
-            placeKnob(envelopes[i][j], envelope + (kPitch - knob) / 2 + static_cast<CGFloat>(j) * kPitch, knobY);
+            placeKnob(layer.envelope[j], envelope + (kPitch - knob) / 2 + static_cast<CGFloat>(j) * kPitch, knobY);
     }
     pv::fitReferenceLabel(arrangement, panel.labelRelease.lock(), kCompactTextSize);
     // The mix box across both rows: its knob and the link switch below it, each over its caption.
