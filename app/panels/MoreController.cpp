@@ -69,6 +69,14 @@ std::array<LayerViews, 2> layerViews(const MoreController& panel) {
     }};
 }
 
+// Runs `place` with each layer's index, views and box (a layer without its box is left out).
+template <class Place>
+void forEachLayerBox(const MoreController& panel, const std::array<CompactLayerViews, 2>& compact, Place place) {
+    const auto layers = layerViews(panel);
+    for (std::size_t i = 0; i < layers.size(); ++i)
+        if (const auto box = compact[i].box.lock()) place(i, layers[i], compact[i], box);
+}
+
 // The compact arrangement, in a panel `width` points wide: a row for each layer (its sound
 // chooser and mode switch above, its voice knobs, oscillator and envelope knobs below) and
 // the mix box beside both rows.
@@ -76,12 +84,8 @@ void arrangeCompact(const MoreController& panel, const std::array<CompactLayerVi
                     pv::Arrangement& arrangement, CGFloat width) {
     constexpr CGFloat kKnob = 34, kKnobY = 32, kPitch = 58, kRowHeight = 84, kMixWidth = 80, kMargin = 16;
     const CGFloat rowWidth = std::max<CGFloat>(0, width - 2 * kMargin - kMixWidth - 8);
-    const auto layers = layerViews(panel);
-    for (std::size_t i = 0; i < 2; ++i) {
-        const LayerViews& layer = layers[i];
-        const CompactLayerViews& views = compact[i];
-        const auto box = views.box.lock();
-        if (!box) continue;
+    forEachLayerBox(panel, compact, [&](std::size_t i, const LayerViews& layer, const CompactLayerViews& views,
+                                        const std::shared_ptr<UIView>& box) {
         arrangement.place(box, CGRect(kMargin, 4 + static_cast<CGFloat>(i) * (kRowHeight + 4), rowWidth, kRowHeight));
         arrangement.place(box->subviews().front(), CGRect(8, 8, 56, 16));
         arrangement.place(views.left.lock(), CGRect(66, 4, 24, 24));
@@ -105,7 +109,7 @@ void arrangeCompact(const MoreController& panel, const std::array<CompactLayerVi
         for (std::size_t j = 0; j < layer.envelope.size(); ++j)
             arrangement.placeWithCaption(layer.envelope[j], CGRect(envelope + 10 + static_cast<CGFloat>(j) * kPitch,
                                                                    kKnobY, kKnob, kKnob));
-    }
+    });
     // The caption the phone's text size is fitted to holds its text at that size.
     pv::fitReferenceLabel(arrangement, panel.labelRelease.lock(), kCompactTextSize);
     const auto mix = panel.layerMixerKnob.lock()->superview();
@@ -136,12 +140,8 @@ void arrangeLow(const MoreController& panel, const std::array<CompactLayerViews,
         if (it != siblings.end() && std::next(it) != siblings.end())
             arrangement.place(*std::next(it), CGRect(x - (kPitch - knob) / 2, y + knob + 1, kPitch, kCaption));
     };
-    const auto layers = layerViews(panel);
-    for (std::size_t i = 0; i < 2; ++i) {
-        const LayerViews& layer = layers[i];
-        const CompactLayerViews& views = compact[i];
-        const auto box = views.box.lock();
-        if (!box) continue;
+    forEachLayerBox(panel, compact, [&](std::size_t i, const LayerViews& layer, const CompactLayerViews& views,
+                                        const std::shared_ptr<UIView>& box) {
         arrangement.place(box, CGRect(kMargin, 2 + static_cast<CGFloat>(i) * (rowHeight + 2), rowWidth, rowHeight));
         // The column: the heading, the mode switch and its caption on one line, the chooser below.
         arrangement.place(box->subviews().front(), CGRect(8, 4, 50, 16));
@@ -166,7 +166,7 @@ void arrangeLow(const MoreController& panel, const std::array<CompactLayerViews,
         arrangement.place(views.envelopeCaption.lock(), CGRect(envelope, 0, 4 * kPitch, kCaption));
         for (std::size_t j = 0; j < 4; ++j)
             placeKnob(layer.envelope[j], envelope + (kPitch - knob) / 2 + static_cast<CGFloat>(j) * kPitch, knobY);
-    }
+    });
     pv::fitReferenceLabel(arrangement, panel.labelRelease.lock(), kCompactTextSize);
     // The mix box across both rows: its knob and the link switch below it, each over its caption.
     const auto mix = panel.layerMixerKnob.lock()->superview();
