@@ -44,6 +44,24 @@ constexpr int kIntroductionUpTo = 21;
 constexpr int kLockPopUpAfterLaunches = 20;
 // Below this scale a panel's texts and controls are too small to use: the panel hides.
 constexpr CGFloat kSmallestPanelScale = 0.25;
+// The lowest space a panel is laid out in on a phone; below it the panel is scaled.
+constexpr CGFloat kLowestPanelHeight = 96;
+
+// Whether a panel has a layout of its own for the low space a phone's middle keyboard height
+// leaves it in a root view `width` points wide. The about page has none: it shows its pad
+// layout whole, scaled to the space. The layers, sequencer and presets panels' low rows need
+// the tall phone's width.
+bool laysOutInLowSpace(ChildView panel, CGFloat width) {
+    switch (panel) {
+    case ChildView::mainView:
+    case ChildView::fxView: return true;
+    case ChildView::moreView:
+    case ChildView::seqView:
+    case ChildView::presetsView: return width >= UIConstants::tallPhoneWidth;
+    case ChildView::aboutView: return false;
+    }
+    return false;
+}
 
 bool isPhone() {
     return UIDevice::current().userInterfaceIdiom() == UIUserInterfaceIdiom::phone;
@@ -354,9 +372,17 @@ void ParentController::fitPanelAboveControlRow() {
     const auto& panel = container->subviews().front();
     const CGFloat height = container->bounds().height();
     const CGFloat space = std::clamp<CGFloat>(row->frame().minY() - container->frame().minY(), 0, height);
-    // The panel is laid out for the whole area and scaled about its top centre to the space
-    // left, so that none of it lies under the row; with too little space left it hides.
     panel->setTransform(CGAffineTransform::identity());
+    // On a phone a panel lays itself out in the space left above the row (the full width, the
+    // space's height), its texts at the sizes they take on a phone.
+    if (isPhone() && space < height && space >= kLowestPanelHeight &&
+        laysOutInLowSpace(topChildView, container->bounds().width())) {
+        panel->setHidden(false);
+        panel->setFrame(CGRect(0, 0, container->bounds().width(), space));
+        return;
+    }
+    // Elsewhere the panel is laid out for the whole area and scaled about its top centre to the
+    // space left, so that none of it lies under the row; with too little space left it hides.
     panel->setFrame(container->bounds());
     const CGFloat scale = height > 0 ? space / height : 1;
     panel->setHidden(scale < kSmallestPanelScale);

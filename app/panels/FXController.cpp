@@ -83,6 +83,60 @@ void arrangeCompact(const FXController& panel, const CompactViews& views, pv::Ar
     arrangement.place(panel.topDivider2.lock(), CGRect(kMargin + half + kGap, 6, half, 1));
 }
 
+// The low arrangement, in a panel of `size`: the content over the whole panel, the compact
+// arrangement's two rows of boxes in it, each box's heading and switch in a column beside its
+// controls.
+void arrangeLow(const FXController& panel, const CompactViews& views, pv::Arrangement& arrangement,
+                const std::shared_ptr<UIView>& content, CGSize size) {
+    constexpr CGFloat kGap = 8, kMargin = 16, kTop = 4, kTuneWidth = 240;
+    const CGFloat inner = std::max<CGFloat>(0, size.width - 2 * kMargin);
+    const CGFloat rowHeight = std::floor((size.height - kTop - 4) / 2), bottom = kTop + rowHeight + 2;
+    const CGFloat knob = pv::lowKnobSize(rowHeight);
+    arrangement.place(content, CGRect(0, 0, size.width, size.height));
+    const CGFloat half = std::max<CGFloat>(0, (inner - kGap) / 2);
+    arrangement.place(panel.topDivider1.lock(), CGRect(kMargin, 1, half, 1));
+    arrangement.place(panel.topDivider2.lock(), CGRect(kMargin + half + kGap, 1, half, 1));
+
+    const auto lfoBox = panel.lfo2RateKnob.lock()->superview();
+    pv::arrangeLowKnobBox(arrangement, lfoBox, CGRect(kMargin, kTop, inner, rowHeight), panel.lfo2Toggle.lock(), {}, knob,
+                          60);
+    const CGFloat knobY = std::max<CGFloat>(3, std::floor((rowHeight - knob - 16) / 2));
+    arrangement.placeWithCaption(panel.lfo2RateKnob.lock(), CGRect(60 + (46 - knob) / 2, knobY, knob, knob));
+    arrangement.placeWithCaption(panel.lfo2AmountKnob.lock(), CGRect(106 + (46 - knob) / 2, knobY, knob, knob));
+    const CGFloat waveY = std::floor((rowHeight - 40) / 2);
+    arrangement.place(panel.lfo2WaveContainer.lock(), CGRect(158, waveY, 128, 40));
+    arrangement.place(panel.lfo2WavePicker.lock(), CGRect(4, 2, 120, 36));
+    const CGFloat buttonsY = rowHeight - 29;
+    pv::arrangeStepper(arrangement, views.modeCaption.lock(), views.modeMinus.lock(), panel.lfoModeStepper.lock(),
+                       views.modePlus.lock(), {296, buttonsY}, 24, 62);
+    // The snapback switch at the box's right end; the destinations share the width up to it.
+    const CGFloat snapback = std::max<CGFloat>(540, inner - 66);
+    const CGFloat destination = std::clamp<CGFloat>(std::floor((snapback - 18 - 422 - 4) / 2), 60, 140);
+    arrangement.place(views.destinationsCaption.lock(), CGRect(422, buttonsY - 16, 2 * destination + 4, 14));
+    arrangement.place(panel.lfo2Dest1Button.lock(), CGRect(422, buttonsY, destination, 26));
+    arrangement.place(panel.lfo2Dest2Button.lock(), CGRect(426 + destination, buttonsY, destination, 26));
+    arrangement.place(panel.snapbackToggle.lock(), CGRect(snapback, knobY + 2, pv::kCompactSwitchSize.width, 20));
+    arrangement.place(views.snapbackCaption.lock(), CGRect(snapback - 10, knobY + 24, 64, 14));
+
+    // The lower row: the delay and the phaser share what the quick tune box leaves.
+    const CGFloat share = std::max<CGFloat>(0, (inner - kTuneWidth - 2 * kGap) / 2);
+    pv::arrangeLowKnobBox(arrangement, panel.delayTimeKnob.lock()->superview(), CGRect(kMargin, bottom, share, rowHeight),
+                          panel.delayToggle.lock(),
+                          {panel.delayTimeKnob.lock(), panel.delayFeedbackKnob.lock(), panel.delayMixKnob.lock()}, knob,
+                          64);
+    const auto tune = panel.globalTuningKnob.lock()->superview();
+    pv::arrangeLowKnobBox(arrangement, tune, CGRect(kMargin + share + kGap, bottom, kTuneWidth, rowHeight), nullptr,
+                          {panel.globalTuningKnob.lock()}, knob, 116);
+    arrangement.placeWithCaption(panel.globalTuningKnob.lock(), CGRect(116 + (46 - knob) / 2, knobY, knob, knob));
+    for (const auto& fox : {panel.walkImage.lock(), panel.runImage.lock(), panel.stopImage.lock()})
+        arrangement.place(fox, CGRect(164, 3, 72, rowHeight - 6));
+    pv::arrangeLowKnobBox(arrangement, panel.phaserSpeedKnob.lock()->superview(),
+                          CGRect(kMargin + share + kTuneWidth + 2 * kGap, bottom, share, rowHeight),
+                          panel.phaserToggle.lock(),
+                          {panel.phaserSpeedKnob.lock(), panel.phaserFeedbackKnob.lock(), panel.phaserNotchKnob.lock()},
+                          knob, 78);
+}
+
 } // namespace
 
 std::vector<std::shared_ptr<ParameterController>> FXController::boundControls() const {
@@ -196,10 +250,12 @@ void FXController::loadView() {
     // A panel area smaller than the design gets the compact arrangement, laid out anew at each
     // layout pass (the top margin above follows the width).
     std::weak_ptr<UIView> weakContent = content;
-    pv::installCompactArrangement(*root, [weak, weakContent, compact](pv::Arrangement& arrangement, const UIView&) {
+    pv::installCompactArrangement(*root, [weak, weakContent, compact](pv::Arrangement& arrangement, const UIView& view) {
         auto self = weak.lock();
         auto boxes = weakContent.lock();
-        if (self && boxes) arrangeCompact(*self, compact, arrangement, boxes->bounds().width());
+        if (!self || !boxes) return;
+        if (pv::isLowArea(view.bounds().size)) arrangeLow(*self, compact, arrangement, boxes, view.bounds().size);
+        else arrangeCompact(*self, compact, arrangement, boxes->bounds().width());
     });
 }
 

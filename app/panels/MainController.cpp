@@ -90,6 +90,57 @@ void arrangeCompact(const MainController& panel, pv::Arrangement& arrangement, C
     arrangement.place(panel.fftLinePlaceHolder.lock(), CGRect(8, kRowHeight / 2, plotWidth - 16, 1));
 }
 
+// The low arrangement, in a content view of `size`: the compact arrangement's two rows of boxes
+// over the whole width, each box's heading and switch in a column beside its knobs.
+void arrangeLow(const MainController& panel, pv::Arrangement& arrangement, CGSize size) {
+    constexpr CGFloat kGap = 8, kTop = 2;
+    const CGFloat rowHeight = std::floor((size.height - 6) / 2), bottom = kTop + rowHeight + 2;
+    const CGFloat knob = pv::lowKnobSize(rowHeight);
+    const auto box = [](const auto& outlet) { return outlet.lock()->superview(); };
+    CGFloat x = 0;
+    const auto next = [&](std::size_t knobs, CGFloat column, CGFloat y) {
+        const CGRect frame(x, y, pv::lowKnobBoxWidth(knobs, knob, column), rowHeight);
+        x += frame.width() + kGap;
+        return frame;
+    };
+    // The master box's column holds "Mono" beside its switch below the heading.
+    const auto master = box(panel.mainVolumeKnob);
+    pv::arrangeLowKnobBox(arrangement, master, next(3, 84, kTop), panel.monoToggle.lock(),
+                          {panel.mainVolumeKnob.lock(), panel.limiterLevelKnob.lock(), panel.glideKnob.lock()}, knob, 84);
+    const auto& masterViews = master->subviews();
+    const auto mono = std::find(masterViews.begin(), masterViews.end(), panel.monoToggle.lock());
+    arrangement.place(panel.monoToggle.lock(), CGRect(38, 24, pv::kCompactSwitchSize.width, pv::kCompactSwitchSize.height));
+    if (mono != masterViews.end() && std::next(mono) != masterViews.end())
+        arrangement.place(*std::next(mono), CGRect(3, 27, 34, 14));
+    pv::arrangeLowKnobBox(arrangement, box(panel.cutoffKnob), next(2, 56, kTop), nullptr,
+                          {panel.cutoffKnob.lock(), panel.rezKnob.lock()}, knob, 56);
+    const CGRect crush = next(1, 58, kTop);
+    pv::arrangeLowKnobBox(arrangement, box(panel.crusherAmountKnob), crush, panel.crusherToggle.lock(),
+                          {panel.crusherAmountKnob.lock()}, knob, 58);
+    arrangement.place(panel.bitRateStepParamLabel.lock(), CGRect(58, 4, crush.width() - 62, 22));
+    pv::arrangeLowKnobBox(arrangement, box(panel.distortionAmountKnob), next(1, 58, kTop),
+                          panel.distortionToggle.lock(), {panel.distortionAmountKnob.lock()}, knob, 58);
+    const CGFloat rest = std::max<CGFloat>(0, size.width - x);
+    const CGFloat logoWidth = std::min<CGFloat>(160, rest);
+    arrangement.place(panel.logoImageInfoText.lock(),
+                      CGRect(x + (rest - logoWidth) / 2, kTop + (rowHeight - 20) / 2, logoWidth, 20));
+    arrangement.place(panel.labelInfoTextDisplay.lock(), CGRect(x, kTop + (rowHeight - 20) / 2, rest, 20));
+
+    x = 0;
+    pv::arrangeLowKnobBox(arrangement, box(panel.verbSizeKnob), next(3, 62, bottom), panel.verbToggle.lock(),
+                          {panel.verbSizeKnob.lock(), panel.verbLoCutKnob.lock(), panel.verbMixKnob.lock()}, knob, 62);
+    pv::arrangeLowKnobBox(arrangement, box(panel.autoPanRateKnob), next(2, 68, bottom), nullptr,
+                          {panel.autoPanRateKnob.lock(), panel.autoPanDepthKnob.lock()}, knob, 68);
+    pv::fitReferenceLabel(arrangement, panel.labelAutoPan.lock(), kCompactTextSize);
+    pv::arrangeLowKnobBox(arrangement, box(panel.tremoloRateKnob), next(2, 80, bottom), nullptr,
+                          {panel.tremoloRateKnob.lock(), panel.tremoloDepthKnob.lock()}, knob, 80);
+    const auto container = panel.fftContainer.lock();
+    const CGFloat plotWidth = std::max<CGFloat>(16, size.width - x);
+    arrangement.place(container->superview(), CGRect(x, bottom, plotWidth, rowHeight));
+    arrangement.place(container, CGRect(6, 6, plotWidth - 12, rowHeight - 12));
+    arrangement.place(panel.fftLinePlaceHolder.lock(), CGRect(6, rowHeight / 2, plotWidth - 12, 1));
+}
+
 } // namespace
 
 std::vector<std::shared_ptr<ParameterController>> MainController::boundControls() const {
@@ -202,7 +253,9 @@ void MainController::loadView() {
     pv::installCompactArrangement(*root, [weak, weakContent](pv::Arrangement& arrangement, const UIView&) {
         auto self = weak.lock();
         auto boxes = weakContent.lock();
-        if (self && boxes) arrangeCompact(*self, arrangement, boxes->bounds().width());
+        if (!self || !boxes) return;
+        if (pv::isLowArea(boxes->bounds().size)) arrangeLow(*self, arrangement, boxes->bounds().size);
+        else arrangeCompact(*self, arrangement, boxes->bounds().width());
     });
 }
 

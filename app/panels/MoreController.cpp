@@ -48,18 +48,14 @@ struct CompactLayerViews {
     std::weak_ptr<UIView> box, left, right, modeCaption, envelopeCaption;
 };
 
-// The compact arrangement, in a panel `width` points wide: a row for each layer (its sound
-// chooser and mode switch above, its voice knobs, oscillator and envelope knobs below) and
-// the mix box beside both rows.
-void arrangeCompact(const MoreController& panel, const std::array<CompactLayerViews, 2>& compact,
-                    pv::Arrangement& arrangement, CGFloat width) {
-    constexpr CGFloat kKnob = 34, kKnobY = 32, kPitch = 58, kRowHeight = 84, kMixWidth = 80, kMargin = 16;
-    const CGFloat rowWidth = std::max<CGFloat>(0, width - 2 * kMargin - kMixWidth - 8);
-    struct Layer {
-        std::shared_ptr<UIView> sound, mode, volume, semi, detune, pan, pwm, pwmBox, osc, wave;
-        std::array<std::shared_ptr<UIView>, 4> envelope;
-    };
-    const Layer layers[2] = {
+// A layer's views that both arrangements place.
+struct LayerViews {
+    std::shared_ptr<UIView> sound, mode, volume, semi, detune, pan, pwm, pwmBox, osc, wave;
+    std::array<std::shared_ptr<UIView>, 4> envelope;
+};
+
+std::array<LayerViews, 2> layerViews(const MoreController& panel) {
+    return {{
         {panel.layer1SoundButton.lock(), panel.layer1OscToggle.lock(), panel.layer1VolumeKnob.lock(),
          panel.layer1SemiTuneKnob.lock(), panel.layer1DetuneKnob.lock(), panel.layer1PanKnob.lock(),
          panel.layer1PWMKnob.lock(), panel.layer1PWMContainer.lock(), panel.layer1OscContainer.lock(),
@@ -70,12 +66,26 @@ void arrangeCompact(const MoreController& panel, const std::array<CompactLayerVi
          panel.layer2PWMKnob.lock(), panel.layer2PWMContainer.lock(), panel.layer2OscContainer.lock(),
          panel.layer2OscWavePicker.lock(),
          {panel.attack2Knob.lock(), panel.decay2Knob.lock(), panel.sustain2Knob.lock(), panel.release2Knob.lock()}},
-    };
-    for (std::size_t i = 0; i < 2; ++i) {
-        const Layer& layer = layers[i];
-        const CompactLayerViews& views = compact[i];
-        const auto box = views.box.lock();
-        if (!box) continue;
+    }};
+}
+
+// Runs `place` with each layer's index, views and box (a layer without its box is left out).
+template <class Place>
+void forEachLayerBox(const MoreController& panel, const std::array<CompactLayerViews, 2>& compact, Place place) {
+    const auto layers = layerViews(panel);
+    for (std::size_t i = 0; i < layers.size(); ++i)
+        if (const auto box = compact[i].box.lock()) place(i, layers[i], compact[i], box);
+}
+
+// The compact arrangement, in a panel `width` points wide: a row for each layer (its sound
+// chooser and mode switch above, its voice knobs, oscillator and envelope knobs below) and
+// the mix box beside both rows.
+void arrangeCompact(const MoreController& panel, const std::array<CompactLayerViews, 2>& compact,
+                    pv::Arrangement& arrangement, CGFloat width) {
+    constexpr CGFloat kKnob = 34, kKnobY = 32, kPitch = 58, kRowHeight = 84, kMixWidth = 80, kMargin = 16;
+    const CGFloat rowWidth = std::max<CGFloat>(0, width - 2 * kMargin - kMixWidth - 8);
+    forEachLayerBox(panel, compact, [&](std::size_t i, const LayerViews& layer, const CompactLayerViews& views,
+                                        const std::shared_ptr<UIView>& box) {
         arrangement.place(box, CGRect(kMargin, 4 + static_cast<CGFloat>(i) * (kRowHeight + 4), rowWidth, kRowHeight));
         arrangement.place(box->subviews().front(), CGRect(8, 8, 56, 16));
         arrangement.place(views.left.lock(), CGRect(66, 4, 24, 24));
@@ -93,11 +103,13 @@ void arrangeCompact(const MoreController& panel, const std::array<CompactLayerVi
         arrangement.place(layer.osc, CGRect(x + kKnob + 18, kKnobY + 2, 150, 40));
         arrangement.place(layer.wave, CGRect(4, 4, 142, 32));
         const CGFloat envelope = rowWidth - 4 * kPitch - 4;
-        arrangement.place(views.envelopeCaption.lock(), CGRect(envelope, 9, 4 * kPitch - 4, 14));
+        // On a narrow phone the caption starts after the mode switch's.
+        const CGFloat caption = std::max<CGFloat>(envelope, 418);
+        arrangement.place(views.envelopeCaption.lock(), CGRect(caption, 9, envelope + 4 * kPitch - 4 - caption, 14));
         for (std::size_t j = 0; j < layer.envelope.size(); ++j)
             arrangement.placeWithCaption(layer.envelope[j], CGRect(envelope + 10 + static_cast<CGFloat>(j) * kPitch,
                                                                    kKnobY, kKnob, kKnob));
-    }
+    });
     // The caption the phone's text size is fitted to holds its text at that size.
     pv::fitReferenceLabel(arrangement, panel.labelRelease.lock(), kCompactTextSize);
     const auto mix = panel.layerMixerKnob.lock()->superview();
@@ -106,6 +118,73 @@ void arrangeCompact(const MoreController& panel, const std::array<CompactLayerVi
     arrangement.placeWithCaption(panel.layerMixerKnob.lock(), CGRect((kMixWidth - kKnob) / 2, 40, kKnob, kKnob));
     arrangement.placeWithCaption(panel.adsrLinkToggle.lock(),
                                  CGRect((kMixWidth - pv::kCompactSwitchSize.width) / 2, 112, pv::kCompactSwitchSize.width, 22));
+}
+
+// The low arrangement, in a panel of `size`: a row for each layer (its heading, mode switch and
+// sound chooser in a column, its voice knobs, oscillator and envelope knobs beside them, the
+// envelope's caption above its knobs) and the mix box beside both rows.
+void arrangeLow(const MoreController& panel, const std::array<CompactLayerViews, 2>& compact,
+                pv::Arrangement& arrangement, CGSize size) {
+    constexpr CGFloat kMargin = 16, kMixWidth = 64, kPitch = 46, kChooser = 164, kCaption = 14;
+    const CGFloat rowWidth = std::max<CGFloat>(0, size.width - 2 * kMargin - kMixWidth - 8);
+    const CGFloat rowHeight = std::floor((size.height - 6) / 2);
+    // The envelope's knobs share the row with its caption above them; the voice knobs match them.
+    const CGFloat knob = std::clamp<CGFloat>(rowHeight - 2 * kCaption - 2, 16, 34);
+    const CGFloat knobY = kCaption;
+    const auto placeKnob = [&](const std::shared_ptr<UIView>& control, CGFloat x, CGFloat y) {
+        arrangement.placeWithCaption(control, CGRect(x, y, knob, knob));
+        const auto parent = control ? control->superview() : nullptr;
+        if (!parent) return;
+        const auto& siblings = parent->subviews();
+        const auto it = std::find(siblings.begin(), siblings.end(), control);
+        if (it != siblings.end() && std::next(it) != siblings.end())
+            arrangement.place(*std::next(it), CGRect(x - (kPitch - knob) / 2, y + knob + 1, kPitch, kCaption));
+    };
+    forEachLayerBox(panel, compact, [&](std::size_t i, const LayerViews& layer, const CompactLayerViews& views,
+                                        const std::shared_ptr<UIView>& box) {
+        arrangement.place(box, CGRect(kMargin, 2 + static_cast<CGFloat>(i) * (rowHeight + 2), rowWidth, rowHeight));
+        // The column: the heading, the mode switch and its caption on one line, the chooser below.
+        arrangement.place(box->subviews().front(), CGRect(8, 4, 50, 16));
+        arrangement.place(layer.mode, CGRect(60, 3, pv::kCompactSwitchSize.width, 18));
+        arrangement.place(views.modeCaption.lock(), CGRect(106, 5, kChooser - 106, 14));
+        const CGFloat chooserY = rowHeight - 26;
+        arrangement.place(views.left.lock(), CGRect(6, chooserY, 22, 22));
+        arrangement.place(layer.sound, CGRect(30, chooserY, kChooser - 58, 22));
+        arrangement.place(views.right.lock(), CGRect(kChooser - 26, chooserY, 22, 22));
+        CGFloat x = kChooser + (kPitch - knob) / 2;
+        for (const auto& control : {layer.volume, layer.semi, layer.detune, layer.pan}) {
+            placeKnob(control, x, knobY);
+            x += kPitch;
+        }
+        // The oscillator's pulse width and waveform, shown in its mode only.
+        const CGFloat pwm = kChooser + 4 * kPitch;
+        arrangement.place(layer.pwmBox, CGRect(pwm, knobY, kPitch, rowHeight - knobY));
+        placeKnob(layer.pwm, (kPitch - knob) / 2, 0);
+        arrangement.place(layer.osc, CGRect(pwm + kPitch + 2, (rowHeight - 36) / 2, 124, 36));
+        arrangement.place(layer.wave, CGRect(2, 2, 120, 32));
+        const CGFloat envelope = rowWidth - 4 * kPitch - 4;
+        arrangement.place(views.envelopeCaption.lock(), CGRect(envelope, 0, 4 * kPitch, kCaption));
+        for (std::size_t j = 0; j < 4; ++j)
+            placeKnob(layer.envelope[j], envelope + (kPitch - knob) / 2 + static_cast<CGFloat>(j) * kPitch, knobY);
+    });
+    pv::fitReferenceLabel(arrangement, panel.labelRelease.lock(), kCompactTextSize);
+    // The mix box across both rows: its knob and the link switch below it, each over its caption.
+    const auto mix = panel.layerMixerKnob.lock()->superview();
+    const CGFloat mixHeight = 2 * rowHeight + 2;
+    arrangement.place(mix, CGRect(kMargin + rowWidth + 8, 2, kMixWidth, mixHeight));
+    arrangement.place(mix->subviews().front(), CGRect(8, 3, kMixWidth - 16, 16));
+    const auto mixKnob = panel.layerMixerKnob.lock();
+    placeKnob(mixKnob, (kMixWidth - knob) / 2, 21);
+    if (const auto it = std::find(mix->subviews().begin(), mix->subviews().end(), mixKnob);
+        it != mix->subviews().end() && std::next(it) != mix->subviews().end())
+        arrangement.place(*std::next(it), CGRect(2, 21 + knob + 1, kMixWidth - 4, kCaption));
+    const auto link = panel.adsrLinkToggle.lock();
+    const CGFloat linkY = mixHeight - kCaption - 24;
+    arrangement.placeWithCaption(link, CGRect((kMixWidth - pv::kCompactSwitchSize.width) / 2, linkY,
+                                              pv::kCompactSwitchSize.width, 20));
+    const auto& siblings = mix->subviews();
+    if (const auto it = std::find(siblings.begin(), siblings.end(), link); it != siblings.end() && std::next(it) != siblings.end())
+        arrangement.place(*std::next(it), CGRect(2, linkY + 21, kMixWidth - 4, kCaption));
 }
 
 } // namespace
@@ -212,7 +291,10 @@ void MoreController::loadView() {
     // A panel area smaller than the design gets the compact arrangement, laid out anew at each
     // layout pass.
     pv::installCompactArrangement(*root, [weak, compact](pv::Arrangement& arrangement, const UIView& view) {
-        if (auto self = weak.lock()) arrangeCompact(*self, compact, arrangement, view.bounds().width());
+        auto self = weak.lock();
+        if (!self) return;
+        if (pv::isLowArea(view.bounds().size)) arrangeLow(*self, compact, arrangement, view.bounds().size);
+        else arrangeCompact(*self, compact, arrangement, view.bounds().width());
     });
 }
 

@@ -21,6 +21,10 @@ namespace {
 
 constexpr CGFloat kCaptionHeight = 14;
 constexpr CGSize kDesignSize{1024, 400};
+// Below this height a compact panel area is low; a phone's normal keyboard height leaves 180.
+constexpr CGFloat kLowHeight = 150;
+// The width a knob of a low box takes with its caption below it.
+constexpr CGFloat kLowKnobShare = 46;
 
 UIFont fontOr(const char* name, CGFloat size) {
     if (auto font = UIFont::named(name, size)) return *font;
@@ -126,6 +130,32 @@ void arrangeKnobBox(Arrangement& arrangement, const std::shared_ptr<UIView>& box
         arrangement.placeWithCaption(
             knobs[i], CGRect(std::round(4 + share * static_cast<CGFloat>(i) + (share - knobSize) / 2), knobY, knobSize,
                              knobSize));
+}
+
+bool isLowArea(CGSize size) { return isCompactArea(size) && size.height < kLowHeight; }
+
+CGFloat lowKnobSize(CGFloat rowHeight, CGFloat largest) {
+    return std::clamp<CGFloat>(std::floor(rowHeight - kCaptionHeight - 8), 16, largest);
+}
+
+CGFloat lowKnobBoxWidth(std::size_t knobs, CGFloat knobSize, CGFloat columnWidth) {
+    return columnWidth + static_cast<CGFloat>(knobs) * std::max(kLowKnobShare, knobSize + 14) + 4;
+}
+
+void arrangeLowKnobBox(Arrangement& arrangement, const std::shared_ptr<UIView>& box, const CGRect& frame,
+                       const std::shared_ptr<UIView>& toggle, const std::vector<std::shared_ptr<UIView>>& knobs,
+                       CGFloat knobSize, CGFloat columnWidth) {
+    if (!box) return;
+    arrangement.place(box, frame);
+    if (!box->subviews().empty()) arrangement.place(box->subviews().front(), CGRect(8, 2, columnWidth - 10, 20));
+    if (toggle)
+        arrangement.place(toggle, CGRect(8, 24, kCompactSwitchSize.width, kCompactSwitchSize.height));
+    const CGFloat share = (frame.width() - columnWidth - 4) / static_cast<CGFloat>(std::max<std::size_t>(1, knobs.size()));
+    const CGFloat y = std::max<CGFloat>(3, std::floor((frame.height() - knobSize - kCaptionHeight - 2) / 2));
+    for (std::size_t i = 0; i < knobs.size(); ++i)
+        arrangement.placeWithCaption(
+            knobs[i], CGRect(std::round(columnWidth + share * static_cast<CGFloat>(i) + (share - knobSize) / 2), y,
+                             knobSize, knobSize));
 }
 
 void fitReferenceLabel(Arrangement& arrangement, const std::shared_ptr<UILabel>& label, CGFloat size) {

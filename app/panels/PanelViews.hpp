@@ -96,6 +96,25 @@ inline constexpr CGSize kCompactSwitchSize{44, 20};
 void arrangeKnobBox(Arrangement& arrangement, const std::shared_ptr<UIView>& box, const CGRect& frame,
                     const std::shared_ptr<UIView>& toggle, const std::vector<std::shared_ptr<UIView>>& knobs,
                     CGFloat knobSize, CGFloat knobY);
+// Whether a compact panel area is low: the space a phone's middle keyboard height leaves above
+// the control row (about 106 points). There a panel's boxes put their headings and switches
+// beside their knobs instead of above them.
+bool isLowArea(CGSize size);
+
+// The knob size of a low arrangement whose rows are `rowHeight` high: the knob and its caption
+// below it fill the row, up to `largest`.
+CGFloat lowKnobSize(CGFloat rowHeight, CGFloat largest = 36);
+
+// Places, for a low arrangement, a box at `frame` with its heading (its first subview) at its
+// top left, its on/off switch (when there is one) below the heading, both in a column
+// `columnWidth` wide, and its knobs, each `knobSize` wide and high, side by side in equal
+// shares of the width right of that column, their captions below them.
+void arrangeLowKnobBox(Arrangement& arrangement, const std::shared_ptr<UIView>& box, const CGRect& frame,
+                       const std::shared_ptr<UIView>& toggle, const std::vector<std::shared_ptr<UIView>>& knobs,
+                       CGFloat knobSize, CGFloat columnWidth);
+// The width a low box needs for `knobs` knobs of `knobSize` beside a column `columnWidth` wide.
+CGFloat lowKnobBoxWidth(std::size_t knobs, CGFloat knobSize, CGFloat columnWidth);
+
 // A box with rounded corners in the box colour.
 std::shared_ptr<UIView> addBox(UIView& parent, const CGRect& frame);
 // A film-strip knob with its name below it.

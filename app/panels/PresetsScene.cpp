@@ -23,6 +23,8 @@ namespace {
 // The presets panel is laid out for the pad's 1024 by 440 points of the root screen's
 // panel area; its content keeps the margins of the two margin constraints.
 constexpr CGSize kPanelSize{1024, 440};
+// Below this height the panel stands in a low space; a phone's normal keyboard height leaves 180.
+constexpr CGFloat kLowHeight = 150;
 const UIColor kBackground(0.11, 0.12, 0.13, 1);
 const UIColor kTableBackground(0.16, 0.18, 0.2, 1);
 const UIColor kPanelColour(0.13, 0.13, 0.14, 1);
@@ -83,7 +85,37 @@ private:
         if (auto v = view.lock()) v->setFrame(frame);
     }
 
+    // In a low space (a phone's middle keyboard height leaves 106 points) the toolbar stands
+    // in two columns at the right end beside the columns, which then span the whole height;
+    // the description keeps room for its editing buttons and the fox gives way.
+    void layoutLowContent(CGSize size) {
+        constexpr CGFloat kButtonWidth = 62, kSideWidth = 112;
+        const CGFloat w = size.width, columnHeight = std::max<CGFloat>(0, size.height - 16);
+        const CGFloat toolbarX = w - 8 - (2 * kButtonWidth + 6);
+        const CGFloat banksWidth = std::clamp<CGFloat>(std::round(w * 0.26), 180, 210);
+        const CGFloat sideX = toolbarX - 8 - kSideWidth;
+        setFrameOf(background, CGRect(0, 0, w, size.height));
+        setFrameOf(banks, CGRect(8, 8, banksWidth, columnHeight));
+        setFrameOf(presets, CGRect(16 + banksWidth, 8, std::max<CGFloat>(0, sideX - 8 - (16 + banksWidth)), columnHeight));
+        setFrameOf(side, CGRect(sideX, 8, kSideWidth, columnHeight));
+        const CGFloat buttonHeight = 26, buttonsY = columnHeight - buttonHeight, half = (kSideWidth - 10) / 2;
+        setFrameOf(sideTitle, CGRect(0, 0, kSideWidth, 16));
+        setFrameOf(description, CGRect(0, 18, kSideWidth, std::max<CGFloat>(0, buttonsY - 22)));
+        setFrameOf(done, CGRect(0, buttonsY, half, buttonHeight));
+        setFrameOf(cancel, CGRect(kSideWidth - half, buttonsY, half, buttonHeight));
+        for (const auto& f : foxes) setFrameOf(f, CGRect(kSideWidth / 2, buttonsY, 0, 0));
+        const std::size_t rows = (toolbar.size() + 1) / 2;
+        const CGFloat rowHeight = std::floor((columnHeight - 4 * static_cast<CGFloat>(rows - 1)) / static_cast<CGFloat>(rows));
+        for (std::size_t i = 0; i < toolbar.size(); ++i)
+            setFrameOf(toolbar[i], CGRect(toolbarX + static_cast<CGFloat>(i % 2) * (kButtonWidth + 6),
+                                          8 + static_cast<CGFloat>(i / 2) * (rowHeight + 4), kButtonWidth, rowHeight));
+    }
+
     void layoutContent(CGSize size) {
+        if (size.height < kLowHeight) {
+            layoutLowContent(size);
+            return;
+        }
         const CGFloat w = size.width, columnHeight = std::max<CGFloat>(0, size.height - 68);
         // A selected bank row in editing mode holds its delete control, grip and two buttons
         // beside its name; a selected preset row its 172-point strip.

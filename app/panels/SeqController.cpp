@@ -85,6 +85,61 @@ void arrangeCompact(const SeqController& panel, const CompactSeqViews& views, pv
     }
 }
 
+// The low arrangement, in a panel of `size`: the settings side by side in a low box, each
+// switch over its caption and each stepper under its own, and the sixteen steps below it in two
+// rows of eight, each step's number, switch and offset stepper side by side.
+void arrangeLow(const SeqController& panel, const CompactSeqViews& views, pv::Arrangement& arrangement, CGSize size) {
+    constexpr CGFloat kMargin = 16, kTopHeight = 44, kKnob = 26, kCaption = 12, kStepHeight = 24;
+    const CGFloat inner = std::max<CGFloat>(0, size.width - 2 * kMargin);
+    const auto top = panel.seqEnableToggle.lock()->superview();
+    arrangement.place(top, CGRect(kMargin, 2, inner, kTopHeight));
+    arrangement.place(top->subviews().front(), CGRect(8, 3, 84, 16));
+    const auto switchWithCaption = [&](const std::shared_ptr<UIView>& toggle, CGFloat x) {
+        arrangement.place(toggle, CGRect(x, 4, pv::kCompactSwitchSize.width, 20));
+        const auto& siblings = top->subviews();
+        if (const auto it = std::find(siblings.begin(), siblings.end(), toggle);
+            it != siblings.end() && std::next(it) != siblings.end())
+            arrangement.place(*std::next(it), CGRect(x - 8, 26, pv::kCompactSwitchSize.width + 16, 14));
+    };
+    // "Seq On" stands below the heading, beside its switch.
+    arrangement.place(panel.seqEnableToggle.lock(), CGRect(8, 21, pv::kCompactSwitchSize.width, 20));
+    const auto& siblings = top->subviews();
+    if (const auto it = std::find(siblings.begin(), siblings.end(), panel.seqEnableToggle.lock());
+        it != siblings.end() && std::next(it) != siblings.end())
+        arrangement.place(*std::next(it), CGRect(54, 24, 40, 14));
+    // The division's caption before its two knobs, each knob over its caption.
+    arrangement.place(panel.labelDivision.lock(), CGRect(100, 15, 56, 14));
+    for (auto [knob, x] : {std::pair{panel.seqDivisionKnob.lock(), 160.0}, std::pair{panel.seqGateKnob.lock(), 204.0}}) {
+        arrangement.placeWithCaption(knob, CGRect(x, 2, kKnob, kKnob));
+        if (const auto it = std::find(siblings.begin(), siblings.end(), knob);
+            it != siblings.end() && std::next(it) != siblings.end())
+            arrangement.place(*std::next(it), CGRect(x - 9, 2 + kKnob + 1, kKnob + 18, kCaption));
+    }
+    pv::arrangeStepper(arrangement, views.stepsCaption.lock(), views.stepsMinus.lock(), panel.seqStepsStepper.lock(),
+                       views.stepsPlus.lock(), {252, 17}, 26, 60);
+    pv::arrangeStepper(arrangement, views.destinationCaption.lock(), views.destinationMinus.lock(),
+                       panel.seqDestinationStepper.lock(), views.destinationPlus.lock(), {382, 17}, 26, 94);
+    switchWithCaption(panel.lockSequenceToggle.lock(), 554);
+    switchWithCaption(panel.freeRunningToggle.lock(), 614);
+    arrangement.place(views.reset.lock(), CGRect(std::max<CGFloat>(670, inner - 98), 9, 90, 26));
+
+    const CGFloat stepsTop = 2 + kTopHeight + 2;
+    const auto steps = panel.stepToggleSwitchOutlets[0].lock()->superview();
+    arrangement.place(steps, CGRect(kMargin, stepsTop, inner, std::max<CGFloat>(0, size.height - stepsTop - 2)));
+    constexpr std::size_t kPerRow = SeqController::kStepCount / 2;
+    const CGFloat pitch = std::floor((inner - 12) / kPerRow);
+    const CGFloat valueWidth = std::max<CGFloat>(20, pitch - 72);
+    for (std::size_t i = 0; i < views.steps.size(); ++i) {
+        const CGFloat x = 6 + static_cast<CGFloat>(i % kPerRow) * pitch;
+        const CGFloat y = 3 + static_cast<CGFloat>(i / kPerRow) * (kStepHeight + 2);
+        arrangement.place(views.steps[i].caption.lock(), CGRect(x, y + 5, 14, 14));
+        arrangement.place(panel.stepToggleSwitchOutlets[i].lock(), CGRect(x + 14, y, kStepHeight, kStepHeight));
+        arrangement.place(views.steps[i].minus.lock(), CGRect(x + 40, y + 1, 14, kStepHeight - 2));
+        arrangement.place(panel.stepParamLabelOutlets[i].lock(), CGRect(x + 55, y + 1, valueWidth, kStepHeight - 2));
+        arrangement.place(views.steps[i].plus.lock(), CGRect(x + 56 + valueWidth, y + 1, 14, kStepHeight - 2));
+    }
+}
+
 } // namespace
 
 std::vector<std::shared_ptr<ParameterController>> SeqController::boundControls() const {
@@ -174,7 +229,10 @@ void SeqController::loadView() {
     // A panel area smaller than the design gets the compact arrangement, laid out anew at each
     // layout pass.
     pv::installCompactArrangement(*root, [weak, compact](pv::Arrangement& arrangement, const UIView& view) {
-        if (auto self = weak.lock()) arrangeCompact(*self, compact, arrangement, view.bounds().width());
+        auto self = weak.lock();
+        if (!self) return;
+        if (pv::isLowArea(view.bounds().size)) arrangeLow(*self, compact, arrangement, view.bounds().size);
+        else arrangeCompact(*self, compact, arrangement, view.bounds().width());
     });
 }
 

@@ -2,6 +2,7 @@
 
 #include "app/PopUpControllers/MailingListService.hpp"
 #include "app/controls/KeyboardContainer.hpp"
+#include "app/controls/ParameterController.hpp"
 #include "app/controls/ParameterTextButton.hpp"
 #include "app/controls/PresetUIButton.hpp"
 #include "app/controls/RecordButton.hpp"
@@ -16,10 +17,13 @@
 #include "support/SnapshotComparison.hpp"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <sstream>
+#include <tuple>
 
 using namespace rootscreen_test;
 
@@ -247,6 +251,153 @@ TEST_F(RootScreenSnapshots, OnAPhoneNoPanelLiesUnderTheControlRowOrTheKeyboardAt
         screen->showChildPanel(ChildView::mainView);
         tap(screen->hideKeyboardButton.lock());
         settle(0.6);
+    }
+}
+
+namespace {
+
+// The smallest size, in points on the screen, a panel's text is drawn at on a phone.
+constexpr CGFloat kSmallestPhoneText = 8;
+
+// Whether `view` and every view above it show.
+bool showsOnScreen(const UIView& view) {
+    for (const UIView* v = &view; v; v = v->superview().get())
+        if (v->isHidden() || v->alpha() <= 0.01) return false;
+    return true;
+}
+
+// A panel's control: a knob, a switch, a button or a value label the player works.
+bool isControl(const UIView& view) {
+    return dynamic_cast<const UIControl*>(&view) || dynamic_cast<const ParameterController*>(&view);
+}
+
+// What keeps a panel's texts unreadable or its controls apart on the screen: a text drawn
+// below kSmallestPhoneText (its font's size by the scale the views above it draw it at), or
+// below its own font's size where that is smaller, a
+// control outside the box it stands in, and two controls over one another (neither inside
+// the other), each described in a line.
+std::vector<std::string> readabilityFaults(const UIView& panel) {
+    std::vector<std::string> faults;
+    std::vector<const UIView*> controls;
+    const auto describe = [](const std::string& what, const CGRect& r) {
+        std::ostringstream line;
+        line << what << " at (" << std::lround(r.minX()) << ' ' << std::lround(r.minY()) << ' ' << std::lround(r.width())
+             << ' ' << std::lround(r.height()) << ')';
+        return line.str();
+    };
+    const std::function<void(const UIView&)> visit = [&](const UIView& view) {
+        if (view.isHidden() || view.alpha() <= 0.01) return;
+        const CGRect frame = view.frameInWindow();
+        if (const auto* label = dynamic_cast<const UILabel*>(&view); label && !label->text().empty()) {
+            const CGFloat scale = view.bounds().height() > 0 ? frame.height() / view.bounds().height() : 1;
+            // A panel whose phone size for a text is smaller than the smallest keeps its own.
+            const CGFloat drawn = label->fittedFont().pointSize() * scale;
+            if (drawn < std::min(kSmallestPhoneText, label->font().pointSize()) - 0.05)
+                faults.push_back(describe("\"" + label->text() + "\"", frame) + " draws at " +
+                                 std::to_string(drawn) + " pt");
+        }
+        if (isControl(view)) {
+            controls.push_back(&view);
+            if (const auto box = view.superview(); box && &view != &panel &&
+                                                   !box->frameInWindow().insetBy(-0.5, -0.5).contains(frame))
+                faults.push_back(describe("a control", frame) + " reaches outside its box " +
+                                 describe("", box->frameInWindow()));
+        }
+        for (const auto& sub : view.subviews()) visit(*sub);
+    };
+    visit(panel);
+    const auto within = [](const UIView* inner, const UIView* outer) {
+        for (auto v = inner->superview(); v; v = v->superview())
+            if (v.get() == outer) return true;
+        return false;
+    };
+    for (std::size_t a = 0; a < controls.size(); ++a)
+        for (std::size_t b = a + 1; b < controls.size(); ++b) {
+            if (within(controls[a], controls[b]) || within(controls[b], controls[a])) continue;
+            const CGRect common = controls[a]->frameInWindow().intersection(controls[b]->frameInWindow());
+            if (!common.isNull() && common.width() > 1 && common.height() > 1)
+                faults.push_back(describe("a control", controls[a]->frameInWindow()) + " and " +
+                                 describe("a control", controls[b]->frameInWindow()) + " overlap");
+        }
+    return faults;
+}
+
+} // namespace
+
+// The faults of `faults` (each reading "..." at (x y w h): ...) whose text lies in `area`.
+std::vector<std::string> faultsWithin(const std::vector<std::string>& faults, const CGRect& area) {
+    std::vector<std::string> inside;
+    for (const auto& fault : faults) {
+        double x = 0, y = 0, w = 0, h = 0;
+        const auto at = fault.find("\" at (");
+        if (at == std::string::npos ||
+            std::sscanf(fault.c_str() + at + 6, "%lf %lf %lf %lf", &x, &y, &w, &h) != 4 ||
+            area.intersects(CGRect(x, y, w, h)))
+            inside.push_back(fault);
+    }
+    return inside;
+}
+
+// At a phone's middle keyboard height each panel lays itself out in the space left above the
+// control row: it shows, its texts draw at least at the phone's smallest text size, and its
+// controls stay inside their boxes and that space, none over another, their texts whole. On
+// the narrower phones the panels whose rows need the tall phone's width, and on every phone the
+// about page, show their layout scaled into the space instead: only their place is checked.
+TEST_F(RootScreenSnapshots, AtAPhonesMiddleKeyboardHeightEachPanelIsLaidOutReadableAboveTheControlRow) {
+    UIDeviceIdiomScope phone(UIUserInterfaceIdiom::phone);
+    for (const CGSize phoneSize : {CGSize{812, 375}, CGSize{736, 414}, CGSize{667, 375}}) {
+        const bool tall = phoneSize.width >= 812;
+        const std::string size = std::to_string(std::lround(phoneSize.width));
+        SCOPED_TRACE(size + " points wide");
+        window->setFrame(CGRect(0, 0, phoneSize.width, phoneSize.height));
+        open();
+        settle(1.5); // the phone starts at the middle height
+        screen->moreController()->didShowTips = true;
+        screen->seqController()->didShowTips = true;
+        // The second layer plays its oscillator: the layers panel shows its waveform and pulse width too.
+        screen->conductor()->parameter(BaseParameter::layer2OscMode)->param->setValue(0);
+        settle(0.1);
+        const auto container = screen->topContainerView.lock();
+        const auto row = screen->settingsButton.lock()->superview();
+        for (auto [name, panel, narrow] : {std::tuple{"main", ChildView::mainView, true},
+                                           std::tuple{"layers", ChildView::moreView, false},
+                                           std::tuple{"fx", ChildView::fxView, true},
+                                           std::tuple{"seq", ChildView::seqView, false},
+                                           std::tuple{"presets", ChildView::presetsView, false},
+                                           std::tuple{"about", ChildView::aboutView, false}}) {
+            SCOPED_TRACE(name);
+            screen->showChildPanel(panel);
+            settle(0.6);
+            window->layoutIfNeeded();
+            const CGRect panelArea = container->frameInWindow();
+            const CGRect space(panelArea.minX(), panelArea.minY(), panelArea.width(),
+                               row->frameInWindow().minY() - panelArea.minY());
+            ASSERT_GT(space.height(), 60) << "the middle height leaves the panels room";
+            const auto& shown = container->subviews().front();
+            ASSERT_TRUE(showsOnScreen(*shown)) << name << " shows";
+            const bool scaled = panel == ChildView::aboutView || (!tall && !narrow);
+            auto faults = scaled ? std::vector<std::string>{} : readabilityFaults(*shown);
+            for (auto& fault : testkit::placementFaults(*window, *shown, space)) faults.push_back(fault);
+            const auto picture = window->snapshot();
+            if (const char* gallery = std::getenv("VELORA_GALLERY_DIR"); gallery && *gallery) {
+                const auto folder = std::filesystem::path(gallery) / "ParentController";
+                std::filesystem::create_directories(folder);
+                picture->writePNG(folder / ("phone-" + size + "-middle-" + name + ".png"));
+            }
+            // The panel's own texts: the control row's are the screen's other tests' business.
+            if (!scaled)
+                for (auto& fault : faultsWithin(testkit::textFaults(*window, *picture), space)) faults.push_back(fault);
+            if (faults.size() > 12) faults.resize(12);
+            EXPECT_TRUE(faults.empty()) << size << " " << name << testkit::faultList(faults);
+            // The panels laid out in the tall phone's low space look as their references show
+            // (the main panel's is the screen's own at the middle height).
+            if (tall && !scaled && panel != ChildView::mainView) {
+                const std::string failure =
+                    testkit::compareSnapshot(picture, fixtures(), std::string("phone-middle-") + name);
+                EXPECT_TRUE(failure.empty()) << failure;
+            }
+        }
+        closeFlavour();
     }
 }
 
