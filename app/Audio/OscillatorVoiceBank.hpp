@@ -173,6 +173,9 @@ protected:
         sustain = sustainLevel;
         release = releaseSeconds;
         mixer_ = std::make_shared<VLMixer>(outputs);
+        // Once every voice is stopped and its envelope idle, the engine leaves the bank out as
+        // one until a note or a parameter reaches a voice.
+        if (const auto& node = mixer_->avAudioNode()) node->restAsGroup();
         setAvAudioNode(mixer_->avAudioNode());
     }
 

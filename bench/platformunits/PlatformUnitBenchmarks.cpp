@@ -70,10 +70,25 @@ std::vector<float> defaults() {
 }
 
 void BM_PeakLimiter(benchmark::State& s) { runUnit<PeakLimiterDSP>(s, defaults<PeakLimiterDSP>()); }
+// Above full scale after +6 dB of pre-gain: the limiter's full loop.
+void BM_PeakLimiterLimiting(benchmark::State& s) {
+    auto v = defaults<PeakLimiterDSP>();
+    v[PeakLimiterDSP::preGain] = 6;
+    runUnit<PeakLimiterDSP>(s, v);
+}
 void BM_Distortion(benchmark::State& s) { runUnit<DistortionDSP>(s, defaults<DistortionDSP>()); }
 void BM_DistortionEveryStage(benchmark::State& s) {
     auto v = defaults<DistortionDSP>();
     v[DistortionDSP::ringModMix] = 50;
+    runUnit<DistortionDSP>(s, v);
+}
+// The instrument's bit crusher switched off: no final mix, the echo line and the clocks moving.
+void BM_DecimatorAtNoMix(benchmark::State& s) {
+    auto v = defaults<DistortionDSP>();
+    v[DistortionDSP::delayMix] = v[DistortionDSP::polynomialMix] = v[DistortionDSP::ringModMix] = 0;
+    v[DistortionDSP::decimation] = 0;
+    v[DistortionDSP::rounding] = 80;
+    v[DistortionDSP::finalMix] = 0;
     runUnit<DistortionDSP>(s, v);
 }
 void BM_Decimator(benchmark::State& s) {
@@ -292,9 +307,11 @@ void BM_HighPassUnitAlone(benchmark::State& s) { runUnitAlone(s, VLHighPassFilte
 } // namespace
 
 BENCHMARK(BM_PeakLimiter);
+BENCHMARK(BM_PeakLimiterLimiting);
 BENCHMARK(BM_Distortion);
 BENCHMARK(BM_DistortionEveryStage);
 BENCHMARK(BM_Decimator);
+BENCHMARK(BM_DecimatorAtNoMix);
 BENCHMARK(BM_Delay);
 BENCHMARK(BM_PlainDelay);
 BENCHMARK(BM_PlainTanh);

@@ -21,8 +21,9 @@ void VLAudioUnitBase::setParameterTree(std::shared_ptr<AUParameterTree> tree) {
     AUAudioUnit::setParameterTree(tree);
     if (!tree) return;
     VLDSPBase* kernel = dsp_.get();
-    tree->setImplementorValueObserver([kernel](AUParameter& parameter, AUValue value) {
+    tree->setImplementorValueObserver([this, kernel](AUParameter& parameter, AUValue value) {
         if (kernel) kernel->setParameter(parameter.address(), value, false);
+        raiseWake();
     });
     tree->setImplementorValueProvider([kernel](AUParameter& parameter) -> AUValue {
         return kernel ? kernel->getParameter(parameter.address()) : 0.0f;
@@ -40,18 +41,22 @@ float VLAudioUnitBase::parameterWithAddress(AUParameterAddress address) const {
 
 void VLAudioUnitBase::setParameterWithAddress(AUParameterAddress address, float value) {
     if (dsp_) dsp_->setParameter(address, value, false);
+    raiseWake();
 }
 
 void VLAudioUnitBase::setParameterImmediatelyWithAddress(AUParameterAddress address, float value) {
     if (dsp_) dsp_->setParameter(address, value, true);
+    raiseWake();
 }
 
 void VLAudioUnitBase::start() {
     if (dsp_) dsp_->start();
+    raiseWake();
 }
 
 void VLAudioUnitBase::stop() {
     if (dsp_) dsp_->stop();
+    raiseWake();
 }
 
 bool VLAudioUnitBase::isPlaying() const { return dsp_ && dsp_->isPlaying(); }
@@ -78,26 +83,35 @@ void VLAudioUnitBase::skipFrames(AUEventSampleTime sampleTime, AUAudioFrameCount
     if (dsp_) dsp_->skipFrames(sampleTime, frames);
 }
 
+bool VLAudioUnitBase::rests() const noexcept { return dsp_ && dsp_->rests(); }
+
 void VLAudioUnitBase::clear() {
     if (dsp_) dsp_->clear();
+    raiseWake();
 }
 void VLAudioUnitBase::initializeConstant(float value) {
     if (dsp_) dsp_->initializeConstant(value);
+    raiseWake();
 }
 void VLAudioUnitBase::setupWaveform(std::uint32_t size) {
     if (dsp_) dsp_->setupWaveform(size);
+    raiseWake();
 }
 void VLAudioUnitBase::setWaveformValue(float value, std::uint32_t index) {
     if (dsp_) dsp_->setWaveformValue(index, value);
+    raiseWake();
 }
 void VLAudioUnitBase::setupAudioFileTable(float* data, std::uint32_t size) {
     if (dsp_) dsp_->setUpTable(data, size);
+    raiseWake();
 }
 void VLAudioUnitBase::setPartitionLength(std::int32_t length) {
     if (dsp_) dsp_->setPartitionLength(length);
+    raiseWake();
 }
 void VLAudioUnitBase::initConvolutionEngine() {
     if (dsp_) dsp_->initConvolutionEngine();
+    raiseWake();
 }
 
 std::expected<void, Error> VLAudioUnitBase::allocateRenderResources() {

@@ -45,6 +45,9 @@ public:
     bool soundsWithoutInput() const noexcept override;
     AUAudioFrameCount ownSilentInputTail() const noexcept override;
     void skipFrames(AUEventSampleTime sampleTime, AUAudioFrameCount frames) noexcept override;
+    // The kernel rests (see VLDSPBase::rests); every setter, start, stop and command below
+    // raises the unit's wake, so a group resting with it renders again. Render thread.
+    bool rests() const noexcept override;
 
     // Table and convolution commands. Control thread.
     void clear();

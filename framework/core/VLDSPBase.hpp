@@ -90,6 +90,11 @@ public:
         (void)sampleTime;
         (void)frames;
     }
+    // Whether skipping the kernel changes nothing: rendering it from silent input now gives
+    // silence and moves none of its state (no ramp gliding, no clock), and it stays so until
+    // its unit is told otherwise (a parameter, a start or stop). The default says it may not.
+    // Render thread.
+    virtual bool rests() const noexcept { return false; }
 
     // Renders one cycle, cut at the events' sample times (see the class comment). Render thread.
     void processWithEvents(const AudioTimeStamp* timestamp, std::uint32_t frameCount,

@@ -19,7 +19,8 @@
 // keep stepping.
 //
 // A generator has no input and no tail: stopped it is silent, and a cycle the engine leaves
-// out only steps its ramps, as rendering it stopped would.
+// out only steps its ramps, as rendering it stopped would; stopped with its ramps at rest it
+// rests.
 template <class Parameters>
 class VLGeneratorDSP : public VLNodeDSP<Parameters, VLLinearParameterRamp, VLSoundpipeDSPBase> {
     using Frame = VLNodeDSP<Parameters, VLLinearParameterRamp, VLSoundpipeDSPBase>;
@@ -31,6 +32,8 @@ public:
     void skipFrames(std::int64_t sampleTime, std::uint32_t frames) noexcept override {
         this->skipRamps(sampleTime, frames);
     }
+    // Stopped, with every ramp at rest: a cycle writes zeros and steps nothing.
+    bool rests() const noexcept override { return !this->started() && this->resting(); }
 
 protected:
     // Render thread.

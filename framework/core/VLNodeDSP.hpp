@@ -155,7 +155,7 @@ protected:
         }
     }
 
-private:
+    // Whether every ramp rests at its target with no new request. Render thread.
     bool resting() const noexcept {
         for (const Ramp& ramp : ramps_)
             if (!(ramp.value == ramp.target) || !(ramp.newTarget.load(std::memory_order_relaxed) == ramp.target))
@@ -163,6 +163,7 @@ private:
         return true;
     }
 
+private:
     std::array<Ramp, kParameterCount> ramps_;
 };
 

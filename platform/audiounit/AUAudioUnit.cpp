@@ -221,13 +221,17 @@ OSStatus AUAudioUnit::internalRender(AudioUnitRenderActionFlags*, const AudioTim
 
 bool AUAudioUnit::scheduleParameter(AUEventSampleTime eventSampleTime, AUAudioFrameCount rampDurationSampleFrames,
                                     AUParameterAddress parameterAddress, AUValue value) noexcept {
-    return schedule_.scheduleParameter(eventSampleTime, rampDurationSampleFrames, parameterAddress, value);
+    const bool scheduled = schedule_.scheduleParameter(eventSampleTime, rampDurationSampleFrames, parameterAddress, value);
+    raiseWake();
+    return scheduled;
 }
 
 bool AUAudioUnit::scheduleMIDIEvent(AUEventSampleTime eventSampleTime, std::uint8_t cable, std::int64_t length,
                                     const std::uint8_t* bytes) noexcept {
     if (length < 0) return false;
-    return schedule_.scheduleMIDI(eventSampleTime, cable, static_cast<std::size_t>(length), bytes);
+    const bool scheduled = schedule_.scheduleMIDI(eventSampleTime, cable, static_cast<std::size_t>(length), bytes);
+    raiseWake();
+    return scheduled;
 }
 
 AUScheduleParameterBlock AUAudioUnit::scheduleParameterBlock() {
@@ -264,6 +268,7 @@ void AUAudioUnit::waitUntilObserversLeave(const ObserverList* retired) const noe
 
 void AUAudioUnit::publishObservers(std::unique_ptr<ObserverList> list) {
     observers_.store(list.get(), std::memory_order_release);
+    raiseWake();
     observerLists_.push_back(std::move(list));
     if (!renderResourcesAllocated()) freeRetiredObserverLists();
 }

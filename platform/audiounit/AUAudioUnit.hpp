@@ -10,6 +10,7 @@
 #include "platform/audiounit/RenderEventSchedule.hpp"
 #include "platform/avfaudio/AudioBufferList.hpp"
 #include "platform/avfaudio/AudioTimeStamp.hpp"
+#include "platform/avfaudio/NodeWake.hpp"
 #include "platform/foundation/Error.hpp"
 
 #include <atomic>
@@ -126,6 +127,15 @@ public:
         (void)sampleTime;
         (void)frames;
     }
+    // Whether rendering the unit from silent input gives silence and changes none of its state
+    // until its wake is raised (see "Resting groups" in AVAudioNode.hpp); by default it may not.
+    // Render thread.
+    virtual bool rests() const noexcept { return false; }
+    // The wake of the resting group the hosting node is in (null: none), raised by every
+    // scheduled event, added render observer and, in a subclass, every change of its state.
+    // Control thread, when a plan is built; `raiseWake` any thread.
+    void joinWake(platform::NodeWake* wake) noexcept { wake_.store(wake, std::memory_order_release); }
+    void raiseWake() const noexcept { platform::raiseWake(wake_); }
     // Whether a render call would do more than the unit's own rendering: events scheduled or
     // pending, or render observers to tell. Render thread.
     bool hasRenderWork() noexcept {
@@ -276,6 +286,7 @@ private:
     std::shared_ptr<AUParameterTree> parameterTree_;
     std::unique_ptr<AUParameterValues> parameterValues_;
     std::shared_ptr<std::atomic<bool>> allocated_;
+    std::atomic<platform::NodeWake*> wake_{nullptr};
     std::atomic<const ObserverList*> observersInUse_{nullptr}; // the list a render call holds
     std::vector<std::unique_ptr<ObserverList>> observerLists_; // current and retired; freed while not rendering
     std::int64_t nextObserverToken_ = 1;

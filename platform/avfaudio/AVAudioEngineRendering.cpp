@@ -215,6 +215,19 @@ std::expected<std::unique_ptr<platform::RenderPlan>, Error> AVAudioEngine::build
         builtIn->setInputPacedByUnit(served);
     }
 
+    // Resting groups, from every connection between scheduled steps (a consumer outside the
+    // plan counts as `order.size()`).
+    std::vector<std::vector<std::uint32_t>> stepSources(order.size()), stepConsumers(order.size());
+    for (const auto& c : connections_) {
+        const auto from = indexOf.find(c.source);
+        if (from == indexOf.end()) continue;
+        const auto to = indexOf.find(c.destination);
+        const auto target = static_cast<std::uint32_t>(to == indexOf.end() ? order.size() : to->second);
+        stepConsumers[from->second].push_back(target);
+        if (to != indexOf.end()) stepSources[to->second].push_back(static_cast<std::uint32_t>(from->second));
+    }
+    plan->formRestingGroups(stepSources, stepConsumers);
+
     auto finalIt = into.find(top);
     if (finalIt != into.end() && !finalIt->second.empty()) plan->finalSource = sourceList(finalIt->second[0]);
     return plan;

@@ -65,11 +65,15 @@ AVAudioNodeBus AVAudioMixerNode::nextAvailableInputBus() const {
 
 namespace {
 
-// out = in * gain, or out += in * gain.
-inline void mixChannel(float* __restrict out, const float* __restrict in, float gain, std::uint32_t frames,
-                       bool first) noexcept {
-    if (first) vDSP_vsmul(in, 1, &gain, out, 1, frames);
-    else vDSP_vsma(in, 1, &gain, out, 1, out, 1, frames);
+// out = in * gain, or out += in * gain; at unity gain the product is the input itself.
+inline void mixChannel(float* out, const float* in, float gain, std::uint32_t frames, bool first) noexcept {
+    if (first && gain == 1.0f) {
+        if (out != in) std::memmove(out, in, frames * sizeof(float));
+    } else if (first) {
+        vDSP_vsmul(in, 1, &gain, out, 1, frames);
+    } else {
+        vDSP_vsma(in, 1, &gain, out, 1, out, 1, frames);
+    }
 }
 
 inline void mixAveraged(float* __restrict out, const float* __restrict a, const float* __restrict b,
@@ -80,6 +84,12 @@ inline void mixAveraged(float* __restrict out, const float* __restrict a, const 
     } else {
         for (std::uint32_t i = 0; i < frames; ++i) out[i] += (a[i] + b[i]) * g;
     }
+}
+
+// Zeros in the first `frames` samples of each channel that has samples.
+inline void clearChannels(float* const* channels, std::uint32_t count, std::uint32_t frames) noexcept {
+    for (std::uint32_t c = 0; c < count; ++c)
+        if (channels[c]) std::memset(channels[c], 0, frames * sizeof(float));
 }
 
 } // namespace
@@ -152,8 +162,9 @@ void AVAudioMixerNode::mix(const RenderCycle& cycle, AVAudioFrameCount frames, A
     const std::uint32_t outChannels = target.mNumberBuffers;
     mixedSilence_ = true;
     if (frames == 0 || outChannels == 0) return;
-    AudioBufferList output = target;
-    for (std::uint32_t c = 0; c < outChannels; ++c) output.mBuffers[c].mData = target.channel(c) + offset;
+    // The channels' samples from `offset` on; only the pointers are taken, the lists stay as they are.
+    float* output[AudioBufferList::kMaxBuffers];
+    for (std::uint32_t c = 0; c < outChannels; ++c) output[c] = target.channel(c) + offset;
 
     // Per-output-channel gains: volume, then the pan law on a stereo output.
     const float volume = outputVolume();
@@ -163,7 +174,7 @@ void AVAudioMixerNode::mix(const RenderCycle& cycle, AVAudioFrameCount frames, A
         bool pulled = false;
         for (std::uint32_t bus = 0; bus < cycle.inputCount() && !pulled; ++bus) pulled = cycle.hasDemandSource(bus);
         if (!pulled) {
-            output.clear(frames);
+            clearChannels(output, outChannels, frames);
             return;
         }
     }
@@ -171,41 +182,41 @@ void AVAudioMixerNode::mix(const RenderCycle& cycle, AVAudioFrameCount frames, A
     for (std::uint32_t c = 0; c < outChannels; ++c) gains[c] = volume;
     if (outChannels == 2) {
         const float p = pan();
-        const float far = std::cos(std::fabs(p) * std::numbers::pi_v<float> * 0.5f);
-        if (p > 0.0f) gains[0] *= far;
-        else if (p < 0.0f) gains[1] *= far;
+        if (p != 0.0f) {
+            const float far = std::cos(std::fabs(p) * std::numbers::pi_v<float> * 0.5f);
+            if (p > 0.0f) gains[0] *= far;
+            else gains[1] *= far;
+        }
     }
 
     bool first = true;
     const std::uint32_t inputs = cycle.inputCount();
     for (std::uint32_t bus = 0; bus < inputs; ++bus) {
-        AudioBufferList pulled;
-        const AudioBufferList* in = nullptr;
+        const float* in[AudioBufferList::kMaxBuffers];
+        std::uint32_t inChannels = 0;
         if (cycle.hasDemandSource(bus) && bus < buses_.size() && buses_[bus].channels > 0 && frames <= maximumFrames_) {
-            if (pullBus(cycle, bus, frames, pulled)) in = &pulled;
+            AudioBufferList pulled;
+            if (!pullBus(cycle, bus, frames, pulled)) continue;
+            inChannels = pulled.mNumberBuffers;
+            for (std::uint32_t c = 0; c < inChannels; ++c) in[c] = pulled.channel(c);
         } else if (offset + frames <= cycle.frameCount) {
             if (cycle.isInputSilent(bus)) continue;
-            in = cycle.input(bus);
-            if (in && offset > 0) {
-                pulled = *in;
-                for (std::uint32_t c = 0; c < pulled.mNumberBuffers; ++c)
-                    pulled.mBuffers[c].mData = in->channel(c) + offset;
-                in = &pulled;
-            }
+            const AudioBufferList* list = cycle.input(bus);
+            if (!list) continue;
+            inChannels = list->mNumberBuffers;
+            for (std::uint32_t c = 0; c < inChannels; ++c) in[c] = list->channel(c) + offset;
         }
-        if (!in || in->mNumberBuffers == 0) continue;
-        const std::uint32_t inChannels = in->mNumberBuffers;
+        if (inChannels == 0) continue;
         for (std::uint32_t c = 0; c < outChannels; ++c) {
-            float* out = output.channel(c);
             if (outChannels == 1 && inChannels == 2) {
-                mixAveraged(out, in->channel(0), in->channel(1), gains[c], frames, first);
+                mixAveraged(output[c], in[0], in[1], gains[c], frames, first);
             } else {
                 const std::uint32_t sc = c < inChannels ? c : inChannels - 1;
-                mixChannel(out, in->channel(sc), gains[c], frames, first);
+                mixChannel(output[c], in[sc], gains[c], frames, first);
             }
         }
         first = false;
     }
-    if (first) output.clear(frames);
+    if (first) clearChannels(output, outChannels, frames);
     mixedSilence_ = first;
 }

@@ -50,6 +50,8 @@ public:
     AVAudioFrameCount tailFrames(double) const noexcept override { return 0; }
     bool soundsWithoutInput() const noexcept override { return false; }
     AVAudioFrameCount silentInputTail(double) const noexcept override { return 0; }
+    // Silent inputs give silence and leave nothing behind (a group holds no source served on demand).
+    bool rests() const noexcept override { return true; }
     // Whether the last `render` wrote silence: no input sounded, or the volume was 0. Render thread.
     bool renderedSilence() const noexcept { return renderedSilence_; }
     bool rendersOnDemand() const noexcept override { return true; }

@@ -99,7 +99,14 @@ platform::RenderTimeRecord::Times platform::RenderTimeRecord::read() const noexc
 
 AVAudioNode::AVAudioNode() = default;
 
-AVAudioNode::~AVAudioNode() { removeTap(0); }
+AVAudioNode::~AVAudioNode() {
+    removeTap(0);
+    platform::NodeWake::release(groupWake_);
+}
+
+void AVAudioNode::restAsGroup() {
+    if (!groupWake_) groupWake_ = platform::NodeWake::acquire();
+}
 
 void AVAudioNode::installTap(AVAudioNodeBus bus, AVAudioFrameCount bufferSize, std::optional<AVAudioFormat> format,
                              AVAudioNodeTapBlock block, AVAudioNodeTapPace pace) {
@@ -142,6 +149,7 @@ void AVAudioNode::installTap(AVAudioNodeBus bus, AVAudioFrameCount bufferSize, s
     }
     tapOwner_ = platform::NodeTap::start(*format, bufferSize, e->maximumFramesToRender(), std::move(block), pace);
     tap_.store(tapOwner_.get(), std::memory_order_seq_cst);
+    raiseWake();
     // The input node renders while tapped, reached by the output or not.
     if (e->inputNode_.get() == this) e->graphChanged();
 }
@@ -153,6 +161,7 @@ void AVAudioNode::removeTap(AVAudioNodeBus bus) {
     auto tap = std::move(tapOwner_);
     tapOwner_.reset();
     tap->stop();
+    raiseWake();
     if (auto e = engine(); e && e->inputNode_.get() == this) e->graphChanged();
 }
 

@@ -63,6 +63,17 @@
 //     envelope) over the cycle's frames, as rendering them from silent inputs would.
 //   A mixer sums only its inputs that are not silent.
 //
+// Resting groups
+//   A node marked with `restAsGroup()` and the nodes that feed only it (a voice bank's voices
+//   and its mixer) form one group of the plan. Once every node of the group has a silent
+//   output and `rests()` (rendering it again from silence would give silence and change none of
+//   its state, and it stays so until told otherwise), the plan visits the group as one step:
+//   the group's output stays cleared and none of its nodes is rendered or skipped, until the
+//   group's wake (platform::NodeWake) is raised. Everything that may change a node of a group
+//   raises its wake: a tap installed or removed, a hold for a caller's render, and, in a hosted
+//   unit, every parameter set, start, stop, scheduled event or render observer. A node that
+//   rests has no tap; a node that says it rests has no clock that moves over silence.
+//
 // Last render time
 //   Each cycle stores the sample time and host time of its first frame on every node
 //   of the plan; `lastRenderTime()` reads them while the engine runs.
@@ -80,6 +91,7 @@
 #include "platform/avfaudio/AVAudioTime.hpp"
 #include "platform/avfaudio/AVAudioTypes.hpp"
 #include "platform/avfaudio/AudioBufferList.hpp"
+#include "platform/avfaudio/NodeWake.hpp"
 
 #include <atomic>
 
@@ -249,6 +261,20 @@ public:
     }
     // Moves the node's clocks over a cycle the plan left out. Render thread.
     virtual void skip(const RenderCycle& cycle) noexcept { (void)cycle; }
+    // Whether rendering a cycle from silent inputs gives silence and changes none of the node's
+    // state, until its wake is raised (see "Resting groups"). Render thread.
+    virtual bool rests() const noexcept { return false; }
+
+    // Makes the node and the nodes that feed only it one resting group of the plans built from
+    // now on (nothing when no wake can be had). Control thread.
+    void restAsGroup();
+    // The wake of the group this node roots, null when it roots none. Any thread.
+    platform::NodeWake* groupWake() const noexcept { return groupWake_; }
+    // Takes the wake of the group the node joins in a new plan (null: none), which everything
+    // that may change the node raises. Control thread, when the plan is built.
+    virtual void joinWake(platform::NodeWake* wake) noexcept { wake_.store(wake, std::memory_order_release); }
+    // Raises the wake of the node's group, when it is in one. Any thread.
+    void raiseWake() const noexcept { platform::raiseWake(wake_); }
 
     // Whether the node can render any number of frames when asked. Control thread.
     virtual bool rendersOnDemand() const noexcept { return false; }
@@ -335,8 +361,14 @@ public:
     // Holds taken while a caller renders this node on its own thread (see
     // AVAudioEngine::upstreamRender): while held, the engine's own cycles output silence
     // for the node instead of rendering it. Any thread; the render thread only reads.
-    void holdForCallerRender() noexcept { callerHolds_.fetch_add(1, std::memory_order_seq_cst); }
-    void releaseCallerRender() noexcept { callerHolds_.fetch_sub(1, std::memory_order_seq_cst); }
+    void holdForCallerRender() noexcept {
+        callerHolds_.fetch_add(1, std::memory_order_seq_cst);
+        raiseWake();
+    }
+    void releaseCallerRender() noexcept {
+        callerHolds_.fetch_sub(1, std::memory_order_seq_cst);
+        raiseWake();
+    }
     bool isHeldForCallerRender() const noexcept { return callerHolds_.load(std::memory_order_seq_cst) > 0; }
 
 protected:
@@ -352,6 +384,8 @@ private:
     std::atomic<int> tapUsers_{0};
     std::atomic<const platform::RenderTimeRecord*> timeRecord_{nullptr};
     std::atomic<std::uint64_t> joinedSerial_{0};
+    std::atomic<platform::NodeWake*> wake_{nullptr}; // the group the node is in
+    platform::NodeWake* groupWake_ = nullptr;        // the group the node roots
     std::weak_ptr<AVAudioEngine> engine_;
     AVAudioEngine* engineIdentity_ = nullptr;
     bool allocated_ = false;

@@ -49,7 +49,10 @@ public:
     std::string name() const { return unit_->audioUnitName(); }
 
     // Clears the hosted unit's processing state. Control thread.
-    void reset() override { unit_->resetProcessingState(); }
+    void reset() override {
+        unit_->resetProcessingState();
+        raiseWake();
+    }
 
     AVAudioNodeBus numberOfInputs() const override;
     AVAudioNodeBus numberOfOutputs() const override;
@@ -62,6 +65,13 @@ public:
     bool soundsWithoutInput() const noexcept override;
     AVAudioFrameCount silentInputTail(double sampleRate) const noexcept override;
     void skip(const RenderCycle& cycle) noexcept override;
+    // The hosted unit rests, with no events or render observers waiting.
+    bool rests() const noexcept override { return !unit_->hasRenderWork() && unit_->rests(); }
+    // The node and its unit raise the group's wake.
+    void joinWake(platform::NodeWake* wake) noexcept override {
+        AVAudioNode::joinWake(wake);
+        unit_->joinWake(wake);
+    }
     bool pullsOnDemand() const noexcept override { return unit_->pullsInputAtOwnPace(); }
     bool allocateRenderResources(const RenderSetup& setup) override;
     void deallocateRenderResources() override;

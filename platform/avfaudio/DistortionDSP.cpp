@@ -12,6 +12,16 @@ namespace {
 
 constexpr double kTwoPi = 6.283185307179586;
 
+// One sample into the echo line: the input plus the echo gain times the echo, below 1e-20 in
+// magnitude stored as 0 (no denormal tail in the line).
+inline float echoInput(float x, float gain, float echo) noexcept {
+    const float stored = x + gain * echo;
+    return std::fabs(stored) < 1.0e-20f ? 0.0f : stored;
+}
+
+// The echo read between two neighbouring samples of the line.
+inline float echoBetween(float older, float newer, float fraction) noexcept { return newer + (older - newer) * fraction; }
+
 } // namespace
 
 void DistortionDSP::prepare(int channelCount, double sampleRate, std::uint32_t) {
@@ -38,23 +48,36 @@ std::int64_t DistortionDSP::moveClocks(double holdStep, double ringStep1, double
     // is what subtracting the floor gives.
     const bool once = ringStep1 >= 0.0 && ringStep1 < 1.0 && ringStep2 >= 0.0 && ringStep2 < 1.0 &&
                       ringPhase1_ >= 0.0 && ringPhase1_ < 1.0 && ringPhase2_ >= 0.0 && ringPhase2_ < 1.0;
-    std::int64_t lastSample = -1;
-    for (std::uint32_t f = 0; f < frames; ++f) {
-        holdPhase_ += holdStep;
-        if (holdPhase_ >= 1.0) {
-            holdPhase_ -= 1.0;
-            lastSample = f;
-        }
+    // Two oscillators at one frequency and phase stay together: the second copies the first.
+    const bool together = ringStep1 == ringStep2 && ringPhase1_ == ringPhase2_;
+    const auto moveRings = [&]() noexcept {
         ringPhase1_ += ringStep1;
-        ringPhase2_ += ringStep2;
+        if (!together) ringPhase2_ += ringStep2;
         if (once) {
             if (ringPhase1_ >= 1.0) ringPhase1_ -= 1.0;
-            if (ringPhase2_ >= 1.0) ringPhase2_ -= 1.0;
+            if (!together && ringPhase2_ >= 1.0) ringPhase2_ -= 1.0;
         } else {
             ringPhase1_ -= std::floor(ringPhase1_);
-            ringPhase2_ -= std::floor(ringPhase2_);
+            if (!together) ringPhase2_ -= std::floor(ringPhase2_);
+        }
+    };
+    // A hold stepping a whole period from a phase that one step up and one wrap down give back
+    // takes every frame and keeps its phase.
+    std::int64_t lastSample = -1;
+    if (holdStep == 1.0 && holdPhase_ + 1.0 >= 1.0 && (holdPhase_ + 1.0) - 1.0 == holdPhase_) {
+        for (std::uint32_t f = 0; f < frames; ++f) moveRings();
+        lastSample = static_cast<std::int64_t>(frames) - 1;
+    } else {
+        for (std::uint32_t f = 0; f < frames; ++f) {
+            holdPhase_ += holdStep;
+            if (holdPhase_ >= 1.0) {
+                holdPhase_ -= 1.0;
+                lastSample = f;
+            }
+            moveRings();
         }
     }
+    if (together) ringPhase2_ = ringPhase1_;
     return lastSample;
 }
 
@@ -94,26 +117,36 @@ void DistortionDSP::process(std::span<float> v, const float* const* input, float
         // on as the full loop below moves it: the clocks, each echo line, and the sample the
         // hold took last.
         const std::int64_t lastSample = moveClocks(holdStep, ringStep1, ringStep2, frames);
-        for (int ch = 0; ch < channels_; ++ch) {
-            const float* const x = input[ch];
-            float* line = echoes_.data() + std::size_t{static_cast<std::uint32_t>(ch)} * size;
-            float heldInput = 0.0f;
-            for (std::uint32_t f = 0; f < frames; ++f) {
-                const std::uint32_t w = write_ + f;
-                const float older = line[(w - whole - 1) & mask_];
-                const float newer = line[(w - whole) & mask_];
-                const float echo = newer + (older - newer) * fraction;
-                float stored = x[f] + echoGain * echo;
-                if (std::fabs(stored) < 1.0e-20f) stored = 0.0f;
-                line[w & mask_] = stored;
-                if (static_cast<std::int64_t>(f) == lastSample)
-                    heldInput = delayWet > 0.0f ? (1.0f - delayWet) * x[f] + delayWet * echo : x[f];
+        // Channels in pairs, frame by frame: each line waits only on its own echoes, so the
+        // two lines' work overlaps.
+        for (int first = 0; first < channels_; first += 2) {
+            const int count = std::min(2, channels_ - first);
+            const float* x[2] = {input[first], input[first + count - 1]};
+            float* line[2];
+            float heldInput[2] = {0.0f, 0.0f};
+            for (int k = 0; k < count; ++k)
+                line[k] = echoes_.data() + std::size_t{static_cast<std::uint32_t>(first + k)} * size;
+            const auto feed = [&]<int kCount>() noexcept {
+                for (std::uint32_t f = 0; f < frames; ++f) {
+                    const std::uint32_t w = write_ + f;
+                    const std::uint32_t older = (w - whole - 1) & mask_, newer = (w - whole) & mask_, at = w & mask_;
+                    for (int k = 0; k < kCount; ++k) {
+                        const float echo = echoBetween(line[k][older], line[k][newer], fraction);
+                        line[k][at] = echoInput(x[k][f], echoGain, echo);
+                        if (static_cast<std::int64_t>(f) == lastSample)
+                            heldInput[k] = delayWet > 0.0f ? (1.0f - delayWet) * x[k][f] + delayWet * echo : x[k][f];
+                    }
+                }
+            };
+            if (count == 2) feed.template operator()<2>();
+            else feed.template operator()<1>();
+            for (int k = 0; k < count; ++k) {
+                if (lastSample >= 0) {
+                    Channel& state = state_[static_cast<std::size_t>(first + k)];
+                    state.held = rounds ? std::nearbyint(heldInput[k] * levels) / levels : heldInput[k];
+                }
+                if (output[first + k] != x[k]) std::copy(x[k], x[k] + frames, output[first + k]);
             }
-            if (lastSample >= 0) {
-                Channel& state = state_[static_cast<std::size_t>(ch)];
-                state.held = rounds ? std::nearbyint(heldInput * levels) / levels : heldInput;
-            }
-            if (output[ch] != x) std::copy(x, x + frames, output[ch]);
         }
         write_ += frames;
         return;
@@ -137,13 +170,9 @@ void DistortionDSP::process(std::span<float> v, const float* const* input, float
             Channel& s = state_[static_cast<std::size_t>(ch)];
 
             // Echo line e[n] = x[n - D] + g·e[n - D], read between two samples.
-            const float older = line[(write_ - whole - 1) & mask_];
-            const float newer = line[(write_ - whole) & mask_];
-            const float echo = newer + (older - newer) * fraction;
+            const float echo = echoBetween(line[(write_ - whole - 1) & mask_], line[(write_ - whole) & mask_], fraction);
             float y = x;
-            float stored = x + echoGain * echo;
-            if (std::fabs(stored) < 1.0e-20f) stored = 0.0f; // no denormal tail in the loop
-            line[write_ & mask_] = stored;
+            line[write_ & mask_] = echoInput(x, echoGain, echo);
             // The stored sample joins the line one delay later; the stage output is the delayed echo.
             if (delayWet > 0.0f) y = (1.0f - delayWet) * y + delayWet * echo;
 

@@ -6,7 +6,7 @@ namespace platform {
 
 // The switch that turns off the shortcuts nodes take when their work cannot be heard: a
 // modulation effect at depth 0, a unit at no final mix, a dry/wet stage's effect while the
-// stage is all dry, idle voices, and the engine's leaving out of nodes that cannot be heard
+// stage is all dry, a peak limiter at rest, idle voices, and the engine's leaving out of nodes that cannot be heard
 // (read when the engine builds its render plan). With it on, every node computes every sample the long way,
 // which is the reference the shortcuts are measured against; it is off unless a test or a
 // benchmark turns it on. Set it before the nodes are built and leave it while they render.

@@ -42,6 +42,12 @@ public:
 
 private:
     void restartWindows(std::uint32_t lookahead) noexcept;
+    // At rest (every window holds unity and the gain stays where it is) and with no sample of
+    // the block over full scale after the pre-gain, the block's output is its delayed input
+    // times the resting gain: renders it so, moving the state as the full loop would, and
+    // answers true. Otherwise renders nothing and answers false.
+    bool processAtRest(float pre, float recovery, const float* const* input, float* const* output,
+                       std::uint32_t frames) noexcept;
 
     int channels_ = 0;
     double sampleRate_ = 44100.0;
@@ -55,6 +61,7 @@ private:
     std::uint32_t position_ = 0;        // frames since the windows started
     double heldSum_ = 0.0;
     float envelope_ = 1.0f;
+    std::uint32_t unityRun_ = 0;        // the latest frames whose running minimum was 1 (at most mask_ + 1)
 };
 
 } // namespace platform

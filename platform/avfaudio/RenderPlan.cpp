@@ -14,6 +14,11 @@ std::atomic<std::uint64_t>& leftOutCount() noexcept {
     return count;
 }
 
+std::atomic<std::uint64_t>& groupCycleCount() noexcept {
+    static std::atomic<std::uint64_t> count{0};
+    return count;
+}
+
 // Zeros in the step's output, written only where they are not there yet.
 void clearOnce(const RenderPlan::Step& step, const AudioBufferList& out, AVAudioFrameCount frames) noexcept {
     if (step.clearedFrames < frames) {
@@ -80,9 +85,77 @@ void noteQuietOutput(const RenderPlan::Step& step, Fate fate, const AudioBufferL
     if (fate == Fate::renderTail) step.quietFrames = peak < AVAudioNode::kQuietLevel ? step.quietFrames + frames : 0;
 }
 
+// Whether every step of the group [first, root] output silence this cycle and its node rests:
+// visiting the group changes nothing until its wake is raised.
+bool groupRests(const RenderPlan::Step* steps, std::uint32_t first, std::uint32_t root) noexcept {
+    for (std::uint32_t k = first; k <= root; ++k) {
+        const RenderPlan::Step& member = steps[k];
+        if (!member.silent || !member.node || member.node->hasTap(0) || member.node->isHeldForCallerRender() ||
+            !member.node->rests())
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 std::uint64_t RenderPlan::leftOutSteps() noexcept { return leftOutCount().load(std::memory_order_relaxed); }
+
+std::uint64_t RenderPlan::restingGroupCycles() noexcept { return groupCycleCount().load(std::memory_order_relaxed); }
+
+std::size_t RenderPlan::restingGroupCount() const noexcept {
+    std::size_t count = 0;
+    for (const Step& step : steps) count += step.groupEnd != 0;
+    return count;
+}
+
+void RenderPlan::formRestingGroups(const std::vector<std::vector<std::uint32_t>>& sources,
+                                   const std::vector<std::vector<std::uint32_t>>& consumers) {
+    const auto count = static_cast<std::uint32_t>(steps.size());
+    std::vector<platform::NodeWake*> joined(count, nullptr);
+    std::vector<char> member(count, 0);
+    std::vector<std::uint32_t> pending;
+    for (std::uint32_t root = 0; skipsSilence && !callerRendered && root < count; ++root) {
+        AVAudioNode* rootNode = steps[root].node;
+        if (!rootNode || !rootNode->groupWake() || steps[root].onDemand) continue;
+        // Everything upstream of the root, which must feed nothing outside the group.
+        std::fill(member.begin(), member.end(), 0);
+        member[root] = 1;
+        pending.assign(1, root);
+        std::uint32_t first = root;
+        bool whole = true;
+        while (whole && !pending.empty()) {
+            const std::uint32_t k = pending.back();
+            pending.pop_back();
+            for (const std::uint32_t source : sources[k]) {
+                if (source > root) whole = false; // a feedback edge: the group would not come first
+                if (member[source]) continue;
+                member[source] = 1;
+                first = std::min(first, source);
+                pending.push_back(source);
+            }
+        }
+        for (std::uint32_t k = first; whole && k <= root; ++k) {
+            const Step& step = steps[k];
+            // Scheduled together, in the engine's hands, rendered in order, and not already
+            // part of another group.
+            whole = member[k] && step.node && !step.onDemand && joined[k] == nullptr;
+            for (std::uint32_t b = 0; whole && b < step.inputCount; ++b)
+                whole = demandInputs.empty() || demandInputs[step.inputOffset + b] == nullptr;
+            if (k == root) break;
+            for (const std::uint32_t consumer : consumers[k]) whole = whole && consumer < count && member[consumer];
+        }
+        if (!whole || first == root) continue;
+        steps[first].groupEnd = root + 1;
+        steps[first].wake = rootNode->groupWake();
+        steps[first].groupResting = false;
+        steps[root].groupBegin = first;
+        for (std::uint32_t k = first; k <= root; ++k) joined[k] = rootNode->groupWake();
+    }
+    if (callerRendered) return; // the engine's plan gives its nodes their wakes
+    for (std::uint32_t k = 0; k < count; ++k)
+        if (steps[k].node) steps[k].node->joinWake(joined[k]);
+}
 
 void RenderPlan::render(AVAudioFrameCount frames, AVAudioFramePosition sampleTime, std::uint64_t hostTime,
                         const AudioBufferList& output) const noexcept {
@@ -98,7 +171,26 @@ void RenderPlan::render(AVAudioFrameCount frames, AVAudioFramePosition sampleTim
     const AVAudioNode::DemandSource* const* demandBase = demandInputs.data();
     const bool* const* silentBase = inputSilent.data();
     std::uint64_t leftOut = 0;
-    for (const Step& step : steps) {
+    std::uint64_t groupCycles = 0;
+    const Step* const stepBase = steps.data();
+    const auto stepCount = static_cast<std::uint32_t>(steps.size());
+    for (std::uint32_t i = 0; i < stepCount; ++i) {
+        const Step& step = stepBase[i];
+        if (step.groupEnd != 0) {
+            if (step.groupResting && !step.wake->raised()) {
+                // A resting group: its output stays cleared, and nothing in it moves.
+                const Step& root = stepBase[step.groupEnd - 1];
+                AudioBufferList& rootOut = const_cast<AudioBufferList&>(root.output);
+                rootOut.setFrameLength(frames);
+                clearOnce(root, rootOut, frames);
+                leftOut += step.groupEnd - i;
+                ++groupCycles;
+                i = step.groupEnd - 1;
+                continue;
+            }
+            step.groupResting = false;
+            step.wake->take();
+        }
         if (step.onDemand) continue;
         // The plan is immutable to other threads but its buffers are this cycle's scratch.
         AudioBufferList& out = const_cast<AudioBufferList&>(step.output);
@@ -129,8 +221,11 @@ void RenderPlan::render(AVAudioFrameCount frames, AVAudioFramePosition sampleTim
             }
         }
         step.node->feedTap(cycle, out);
+        if (step.groupBegin != kNoGroup && step.silent)
+            stepBase[step.groupBegin].groupResting = groupRests(stepBase, step.groupBegin, i);
     }
     if (leftOut > 0) leftOutCount().fetch_add(leftOut, std::memory_order_relaxed);
+    if (groupCycles > 0) groupCycleCount().fetch_add(groupCycles, std::memory_order_relaxed);
     if (finalSource) copyAudioBufferList(*finalSource, output, frames);
     else output.clear(frames);
 }

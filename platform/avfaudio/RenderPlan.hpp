@@ -15,6 +15,8 @@ namespace platform {
 // rendered on the render thread; freed on the control thread.
 class RenderPlan {
 public:
+    static constexpr std::uint32_t kNoGroup = ~std::uint32_t{0};
+
     // What every cycle reads of a step comes first, in one cache line with the start of its output.
     struct Step {
         AVAudioNode* node = nullptr; // null: the node refused its resources and renders silence
@@ -26,11 +28,30 @@ public:
         mutable bool silent = false;                  // the output is all zeros this cycle
         mutable AVAudioFrameCount clearedFrames = 0;  // zeros the output holds since it was left out
         mutable std::uint64_t quietFrames = 0;        // frames of quiet tail with silent inputs
+        // A resting group (see "Resting groups" in AVAudioNode.hpp): the steps [first, root]
+        // in order, the root's step last. The first step holds the group's wake and one past its
+        // root; the root step holds the first.
+        std::uint32_t groupEnd = 0;                 // on a group's first step: its root's index + 1
+        std::uint32_t groupBegin = kNoGroup;        // on a group's root step: its first step's index
+        platform::NodeWake* wake = nullptr;         // on a group's first step
+        mutable bool groupResting = false;          // on a group's first step: left out as one
         AudioBufferList output;
     };
+    // Makes resting groups of the plan's steps: each node marked as a group's root with the
+    // nodes that feed only it, when they are scheduled together right before it and none is
+    // served on demand. Their nodes join the group's wake; every other node joins none.
+    // `sources[i]` lists the steps feeding step i, `consumers[i]` the steps step i feeds (the
+    // output node as `steps.size()`). Control thread, before the plan is published.
+    void formRestingGroups(const std::vector<std::vector<std::uint32_t>>& sources,
+                           const std::vector<std::vector<std::uint32_t>>& consumers);
+    // Resting groups the plan visits as one (tests). Any thread.
+    std::size_t restingGroupCount() const noexcept;
 
-    // Steps left out as silent, over every plan of the process since it started. Any thread.
+    // Steps left out as silent, over every plan of the process since it started (a resting
+    // group counts each of its steps). Any thread.
     static std::uint64_t leftOutSteps() noexcept;
+    // Cycles a resting group was left out as one, over every plan of the process. Any thread.
+    static std::uint64_t restingGroupCycles() noexcept;
 
     // Renders one cycle of at most `maximumFrames` frames into `output`. Render thread.
     void render(AVAudioFrameCount frames, AVAudioFramePosition sampleTime, std::uint64_t hostTime,

@@ -102,7 +102,9 @@ public:
 
 // One take of a preset: silence, one note held and released, a five-note chord held, the
 // tremolo, auto-panner, bit crusher and distortion stage woken while it sounds, released into
-// the tails until they have rung out, then two notes again on the nodes woken from silence.
+// the tails until they have rung out, then two notes again on the nodes woken from silence;
+// then, once the voice banks have rested again, a note struck and let go at once, envelope
+// changes made while the banks rest, and a seven-note chord.
 struct PresetRun {
     std::vector<float> left, right;
     int bypassedStages = 0;
@@ -110,6 +112,7 @@ struct PresetRun {
     float peak(std::size_t from, std::size_t to) const { return peakOf(left, right, from, to); }
     std::size_t firstRelease = 0;    // the frame of the first note-off
     std::uint64_t leftOutSteps = 0;  // node cycles the engine left out as silent
+    std::uint64_t restingGroupCycles = 0; // cycles a resting voice bank was left out as one
     std::uint64_t renderAllocations = 0, renderLocks = 0, renderSystemCalls = 0;
 };
 
@@ -117,6 +120,7 @@ PresetRun runPreset(const InstrumentPreset& preset, bool fullRendering) {
     InstrumentTake take(fullRendering);
     take.load(preset);
     const std::uint64_t leftOutBefore = platform::RenderPlan::leftOutSteps();
+    const std::uint64_t groupCyclesBefore = platform::RenderPlan::restingGroupCycles();
     const testkit::RenderAllocationWatch allocations;
     const testkit::RenderCallWatch calls;
     take.render(10);
@@ -142,11 +146,26 @@ PresetRun runPreset(const InstrumentPreset& preset, bool fullRendering) {
     take.render(60);
     take.release({43, 67});
     take.render(100);
+    // The voice banks rest again, then wake: a note struck and let go before the next cycle,
+    // an envelope change made while they rest, and a chord reaching voices that never played.
+    take.render(1500);
+    take.play({50});
+    take.release({50});
+    take.render(200);
+    take.conductor->parameter(BaseParameter::attack)->param->setValue(0.05f);
+    take.conductor->parameter(BaseParameter::release2)->param->setValue(0.3f);
+    take.clock.advance(0.1);
+    take.render(20);
+    take.play({36, 40, 43, 47, 50, 53, 57});
+    take.render(30);
+    take.release({36, 40, 43, 47, 50, 53, 57});
+    take.render(300);
     PresetRun run;
     run.bypassedStages = take.bypassedStages();
     run.heldPeak = take.peak(10 * kCycle, held);
     run.firstRelease = firstRelease;
     run.leftOutSteps = platform::RenderPlan::leftOutSteps() - leftOutBefore;
+    run.restingGroupCycles = platform::RenderPlan::restingGroupCycles() - groupCyclesBefore;
     run.renderAllocations = allocations.allocations() + allocations.releases();
     run.renderLocks = calls.locks();
     run.renderSystemCalls = calls.systemCalls();
@@ -179,6 +198,8 @@ TEST_F(NodeShortcuts, EveryFactoryPresetSoundsSampleForSampleAsUnderFullNodeRend
             EXPECT_EQ(full.bypassedStages, 0) << "full rendering bypasses nothing";
             EXPECT_EQ(full.leftOutSteps, 0u) << "full rendering leaves nothing out";
             EXPECT_GT(quick.leftOutSteps, 0u) << "the engine left out what could not be heard";
+            EXPECT_EQ(full.restingGroupCycles, 0u);
+            EXPECT_GT(quick.restingGroupCycles, 0u) << "resting voice banks were left out as one";
             EXPECT_EQ(quick.renderAllocations, 0u);
             if (testkit::renderCallsCounted()) {
                 EXPECT_EQ(quick.renderLocks, 0u);
@@ -186,7 +207,7 @@ TEST_F(NodeShortcuts, EveryFactoryPresetSoundsSampleForSampleAsUnderFullNodeRend
             }
             bypassed += quick.bypassedStages;
             EXPECT_GT(full.heldPeak, 1e-3f) << "the notes sound";
-            EXPECT_GT(full.peak(full.left.size() - 160 * kCycle, full.left.size()), 1e-3f) << "the last notes sound";
+            EXPECT_GT(full.peak(full.left.size() - 330 * kCycle, full.left.size()), 1e-3f) << "the last notes sound";
             std::size_t differing = 0, far = 0;
             std::size_t first = quick.left.size(), firstFar = quick.left.size();
             for (std::size_t i = 0; i < quick.left.size(); ++i) {

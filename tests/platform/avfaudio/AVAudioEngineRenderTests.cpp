@@ -76,6 +76,49 @@ TEST(AVAudioEngineRender, PanMovesAStereoSignalWithAnEqualPowerFarSide) {
     }
 }
 
+// A varying signal through a mixer at unity, at lower volumes, panned, with a second input
+// and switched off, over two cycles: each sample is the input times the channel's gain, exactly
+// the input itself at unity, and zeros switched off.
+TEST(AVAudioEngineRender, AMixerScalesEachSampleByItsChannelsGain) {
+    struct Case {
+        const char* name;
+        float volume, pan, second; // second: a constant input beside the ramp, or 0 for none
+        float left, right;         // the gain each channel applies
+    } cases[] = {
+        {"unity passes the input", 1.0f, 0.0f, 0.0f, 1.0f, 1.0f},
+        {"half volume", 0.5f, 0.0f, 0.0f, 0.5f, 0.5f},
+        {"panned half right", 1.0f, 0.5f, 0.0f, std::cos(0.25f * 3.14159265f), 1.0f},
+        {"panned fully left at a quarter", 0.25f, -1.0f, 0.0f, 0.25f, 0.0f},
+        {"two inputs at unity", 1.0f, 0.0f, 0.125f, 1.0f, 1.0f},
+        {"switched off", 0.0f, 0.0f, 0.125f, 0.0f, 0.0f},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto engine = offlineEngine();
+        auto m = attachMixer(*engine);
+        auto ramp = std::make_shared<RampSource>();
+        engine->attach(ramp);
+        engine->connect(ramp, m, 0, 0, stereo());
+        if (c.second != 0.0f) engine->connect(attachSource(*engine, c.second), m, 0, 1, stereo());
+        engine->connect(m, engine->outputNode(), stereo());
+        m->setOutputVolume(c.volume);
+        m->setPan(c.pan);
+        ASSERT_TRUE(engine->start());
+        for (int cycle = 0; cycle < 2; ++cycle) {
+            auto out = renderOnce(*engine, 100);
+            for (int i = 0; i < 100; ++i) {
+                const float x = static_cast<float>((cycle * 100 + i) % 1000) / 1000.0f + c.second;
+                for (int ch = 0; ch < 2; ++ch) {
+                    const float gain = ch == 0 ? c.left : c.right, y = out->floatChannelData()[ch][i];
+                    // At unity the sample is the input's, bit for bit.
+                    ASSERT_TRUE(gain == 1.0f ? y == x : std::fabs(y - x * gain) <= 1e-6f)
+                        << "channel " << ch << ", cycle " << cycle << ", frame " << i << ": " << y << " for " << x;
+                }
+            }
+        }
+    }
+}
+
 TEST(AVAudioEngineRender, AMonoInputFeedsBothChannelsOfAStereoMixer) {
     auto engine = offlineEngine();
     auto m = attachMixer(*engine);

@@ -2,6 +2,7 @@
 
 #include "platform/avfaudio/AVAudioMixerNode.hpp"
 #include "platform/avfaudio/NodeFullRendering.hpp"
+#include "platform/avfaudio/RenderPlan.hpp"
 #include "support/AllocationCounter.hpp"
 
 #include <gtest/gtest.h>
@@ -192,4 +193,115 @@ TEST_F(AVAudioEngineSilence, ANodeThatSaysNothingOfItsTailIsRenderedEveryCycle) 
     EXPECT_EQ(voice->renders(), 0);
     EXPECT_EQ(probe->count(), 5u) << "its input was silent, but it may sound on its own";
     EXPECT_EQ(probe->record(4).first, 0.0f);
+}
+
+namespace {
+
+// A voice that rests while stopped: starting or stopping it raises its group's wake.
+class RestingVoice : public Voice {
+public:
+    using Voice::Voice;
+    void play(bool on, bool wake = true) {
+        Voice::play(on);
+        if (wake) raiseWake();
+    }
+    bool rests() const noexcept override { return !soundsWithoutInput(); }
+};
+
+// Two resting voices summed by a mixer that rests as a group, then the echo.
+struct GroupRig {
+    std::shared_ptr<AVAudioEngine> engine = offlineEngine(stereo(), 512);
+    std::shared_ptr<RestingVoice> a = std::make_shared<RestingVoice>(0.25f);
+    std::shared_ptr<RestingVoice> b = std::make_shared<RestingVoice>(0.5f);
+    std::shared_ptr<AVAudioMixerNode> mixer = std::make_shared<AVAudioMixerNode>();
+    std::shared_ptr<Echo> echo = std::make_shared<Echo>(0);
+    std::shared_ptr<AVAudioPCMBuffer> buffer;
+
+    GroupRig() {
+        mixer->restAsGroup();
+        for (const auto& node : std::vector<std::shared_ptr<AVAudioNode>>{a, b, mixer, echo}) engine->attach(node);
+        engine->connect(a, mixer, 0, 0, stereo());
+        engine->connect(b, mixer, 0, 1, stereo());
+        engine->connect(mixer, echo, stereo());
+        engine->connect(echo, engine->outputNode(), stereo());
+        buffer = AVAudioPCMBuffer::create(engine->manualRenderingFormat(), 512);
+        EXPECT_TRUE(engine->start());
+    }
+    float peak(AVAudioFrameCount frames = kFrames) {
+        EXPECT_TRUE(engine->renderOffline(frames, *buffer).has_value());
+        float p = 0;
+        for (std::uint32_t c = 0; c < 2; ++c)
+            for (AVAudioFrameCount i = 0; i < frames; ++i) p = std::max(p, std::fabs(buffer->floatChannelData()[c][i]));
+        return p;
+    }
+};
+
+} // namespace
+
+// Once every node of the group rests, the cycles leave the group out as one: its voices are
+// neither rendered nor moved. A raised wake renders the group again in the next cycle, at the
+// voice's level; without a wake the group stays out. A tap on a member wakes the group and
+// keeps it rendered, so the tap gets every cycle.
+TEST_F(AVAudioEngineSilence, ARestingGroupIsLeftOutAsOneUntilItsWakeIsRaised) {
+    GroupRig rig;
+    EXPECT_EQ(rig.peak(), 0.0f);
+    const AVAudioFramePosition skippedOnce = rig.a->skippedFrames();
+    EXPECT_EQ(skippedOnce, kFrames) << "the first cycle visits every node and finds the group resting";
+    const std::uint64_t groupCycles = platform::RenderPlan::restingGroupCycles();
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(rig.peak(), 0.0f);
+    EXPECT_EQ(platform::RenderPlan::restingGroupCycles() - groupCycles, 3u);
+    EXPECT_EQ(rig.a->skippedFrames(), skippedOnce) << "a resting group's voices are not visited";
+    EXPECT_EQ(rig.a->renders(), 0);
+
+    rig.a->play(true);
+    EXPECT_FLOAT_EQ(rig.peak(), 0.25f * 2.0f) << "woken at once: the voice with its echo";
+    rig.a->play(false);
+    EXPECT_EQ(rig.peak(), 0.0f);
+    EXPECT_EQ(rig.peak(32), 0.0f) << "a shorter cycle of a resting group is silent";
+    EXPECT_EQ(rig.peak(512), 0.0f) << "and so is a longer one";
+
+    rig.b->play(true, false);
+    EXPECT_EQ(rig.peak(), 0.0f) << "a change that raises no wake is not heard while the group rests";
+    rig.b->raiseWake();
+    EXPECT_FLOAT_EQ(rig.peak(), 0.5f * 2.0f);
+    rig.b->play(false);
+    EXPECT_EQ(rig.peak(), 0.0f);
+
+    rig.a->installTap(0, kFrames, std::nullopt, [](const std::shared_ptr<AVAudioPCMBuffer>&, const AVAudioTime&) {});
+    const AVAudioFramePosition skippedBeforeTap = rig.a->skippedFrames();
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(rig.peak(), 0.0f);
+    EXPECT_EQ(rig.a->skippedFrames() - skippedBeforeTap, 4 * kFrames) << "a tapped member keeps its group rendered";
+    rig.a->removeTap(0);
+}
+
+// Under full node rendering, and in a graph where a member also feeds a node outside the
+// group, no group is made.
+TEST_F(AVAudioEngineSilence, AGroupIsMadeOnlyOfNodesThatFeedNothingElse) {
+    {
+        auto engine = offlineEngine(stereo(), 512);
+        auto a = std::make_shared<RestingVoice>(0.25f);
+        auto b = std::make_shared<RestingVoice>(0.5f);
+        auto mixer = std::make_shared<AVAudioMixerNode>();
+        auto outside = std::make_shared<AVAudioMixerNode>();
+        auto sum = std::make_shared<AVAudioMixerNode>();
+        mixer->restAsGroup();
+        for (const auto& node : std::vector<std::shared_ptr<AVAudioNode>>{a, b, mixer, outside, sum}) engine->attach(node);
+        engine->connect(a, {AVAudioConnectionPoint(mixer, 0), AVAudioConnectionPoint(outside, 0)}, 0, stereo());
+        engine->connect(b, mixer, 0, 1, stereo());
+        engine->connect(mixer, sum, 0, 0, stereo());
+        engine->connect(outside, sum, 0, 1, stereo());
+        engine->connect(sum, engine->outputNode(), stereo());
+        auto buffer = AVAudioPCMBuffer::create(engine->manualRenderingFormat(), 512);
+        ASSERT_TRUE(engine->start());
+        const std::uint64_t groupCycles = platform::RenderPlan::restingGroupCycles();
+        for (int i = 0; i < 4; ++i) ASSERT_TRUE(engine->renderOffline(kFrames, *buffer).has_value());
+        EXPECT_EQ(platform::RenderPlan::restingGroupCycles(), groupCycles) << "voice a feeds a mixer outside";
+        EXPECT_EQ(b->skippedFrames(), 4 * kFrames) << "every node is visited";
+    }
+    platform::NodeFullRendering::setOn(true);
+    GroupRig rig;
+    const std::uint64_t groupCycles = platform::RenderPlan::restingGroupCycles();
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(rig.peak(), 0.0f);
+    EXPECT_EQ(platform::RenderPlan::restingGroupCycles(), groupCycles);
+    EXPECT_EQ(rig.a->renders(), 4);
 }

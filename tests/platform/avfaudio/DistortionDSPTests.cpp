@@ -148,6 +148,9 @@ TEST(DistortionDSP, AtNoFinalMixEveryStageMovesOnAsTheFullLoopMovesIt) {
     struct Case {
         const char* name;
         float delayMix, decimation, rounding, decimationMix, ringModMix;
+        float delayTime = 3; // ms
+        int blocks = 30;
+        float ringFreq1 = 330; // Hz; the second oscillator stays at 100 Hz
     };
     const Case cases[] = {
         {"hold at every frame", 0, 0, 80, 50, 0},
@@ -156,6 +159,11 @@ TEST(DistortionDSP, AtNoFinalMixEveryStageMovesOnAsTheFullLoopMovesIt) {
         {"echo line heard later", 60, 20, 50, 50, 0},
         {"ring clocks", 0, 0, 0, 0, 100},
         {"every stage", 40, 55, 30, 70, 50},
+        // Echoes four and a half frames apart, past the end of the line's ring more than once.
+        {"shortest echo around the ring", 70, 0, 0, 50, 0, 0.1f, 900},
+        {"a frame's echo between two frames, held", 50, 13, 40, 80, 0, 0.05f, 60},
+        {"longest echo around the ring", 50, 0, 0, 0, 0, 500, 900},
+        {"ring oscillators at one frequency", 0, 20, 0, 50, 100, 3, 200, 100},
     };
     std::vector<float> left(700), right(700);
     for (std::size_t i = 0; i < left.size(); ++i) {
@@ -166,12 +174,12 @@ TEST(DistortionDSP, AtNoFinalMixEveryStageMovesOnAsTheFullLoopMovesIt) {
         SCOPED_TRACE(c.name);
         auto v = neutral();
         v[DistortionDSP::delayMix] = c.delayMix;
-        v[DistortionDSP::delayTime] = 3;
+        v[DistortionDSP::delayTime] = c.delayTime;
         v[DistortionDSP::decimation] = c.decimation;
         v[DistortionDSP::rounding] = c.rounding;
         v[DistortionDSP::decimationMix] = c.decimationMix;
         v[DistortionDSP::ringModMix] = c.ringModMix;
-        v[DistortionDSP::ringModFreq1] = 330;
+        v[DistortionDSP::ringModFreq1] = c.ringFreq1;
         std::vector<float> takes[2];
         for (const bool full : {false, true}) {
             platform::NodeFullRendering::setOn(full);
@@ -181,7 +189,7 @@ TEST(DistortionDSP, AtNoFinalMixEveryStageMovesOnAsTheFullLoopMovesIt) {
             // Blocks of uneven length at no mix and at full mix by turns, so the hold and the
             // lines change hands at many points of their patterns.
             const std::uint32_t lengths[] = {7, 300, 93, 41, 129, 1, 64};
-            for (int block = 0; block < 30; ++block) {
+            for (int block = 0; block < c.blocks; ++block) {
                 const float mix = block % 3 == 2 ? 100.0f : 0.0f;
                 const std::uint32_t frames = lengths[block % 7];
                 v[DistortionDSP::finalMix] = mix;

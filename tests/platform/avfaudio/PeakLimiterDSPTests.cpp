@@ -1,11 +1,16 @@
 #include "platform/avfaudio/PeakLimiterDSP.hpp"
 
+#include "platform/avfaudio/NodeFullRendering.hpp"
 #include "support/BuiltInEffectKernel.hpp"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <limits>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -99,6 +104,100 @@ TEST(PeakLimiterDSP, PreGainScalesTheSignal) {
     const auto x = tone(0.1f, 4096);
     const auto y = limit(x, x, 0.001f, 0.024f, 6.0f);
     EXPECT_NEAR(peak(y.left, 1024) / peak(x), std::pow(10.0f, 6.0f / 20.0f), 1e-3f);
+}
+
+// Blocks of a take: their length and the values they render with.
+struct Block {
+    std::uint32_t frames;
+    float attack, decay, preGainDb;
+};
+
+// Renders a stereo take block by block through a fresh limiter, in place or from the input
+// into separate buffers, with the limiter's shortcuts on or off.
+Rendered limitInBlocks(const std::vector<float>& left, const std::vector<float>& right,
+                       const std::vector<Block>& blocks, bool inPlace, bool fullRendering) {
+    platform::NodeFullRendering::setOn(fullRendering);
+    PeakLimiterDSP dsp;
+    dsp.prepare(2, kRate, 4096);
+    Rendered out{left, right};
+    const Rendered source{left, right};
+    std::size_t at = 0;
+    for (std::size_t b = 0; at < left.size(); ++b) {
+        const Block& block = blocks[b % blocks.size()];
+        const auto n = static_cast<std::uint32_t>(std::min<std::size_t>(block.frames, left.size() - at));
+        float values[] = {block.attack, block.decay, block.preGainDb};
+        const float* in[] = {(inPlace ? out : source).left.data() + at, (inPlace ? out : source).right.data() + at};
+        float* o[] = {out.left.data() + at, out.right.data() + at};
+        dsp.process(values, in, o, n);
+        at += n;
+    }
+    platform::NodeFullRendering::setOn(false);
+    return out;
+}
+
+// The resting limiter's shortcut (a gain copy of the delayed input while nothing nears full
+// scale) gives every sample the full loop gives: at unity gain, at a gain left just under unity
+// by an earlier peak, across attack and pre-gain changes, across blocks longer than the delay
+// line leaves room for, in place, and with NaNs and infinities in the input. The quiet stretches
+// come out as the delayed input times the pre-gain; nothing exceeds full scale.
+TEST(PeakLimiterDSP, RestingShortcutGivesTheFullLoopsSamples) {
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    struct Case {
+        const char* name;
+        std::vector<Block> blocks;
+        // Peaks over full scale: at these frames the left channel jumps to `spike`.
+        std::vector<std::size_t> spikes;
+        float spike;
+        float level; // the tone's amplitude
+    };
+    const Case cases[] = {
+        {"quiet tone, shortest attack, -20 dB", {{256, 0.001f, 0.024f, -20}}, {}, 0, 0.9f},
+        {"quiet tone, odd blocks", {{1, 0.012f, 0.024f, 0}, {255, 0.012f, 0.024f, 0}, {37, 0.012f, 0.024f, 0}}, {}, 0, 0.7f},
+        {"a peak, then a gain resting just under unity", {{128, 0.002f, 0.001f, 0}}, {3000}, 4.0f, 0.5f},
+        {"peaks in later blocks", {{256, 0.005f, 0.01f, 0}}, {7000, 15000, 15001}, 3.0f, 0.6f},
+        {"blocks longer than the line's room", {{3000, 0.03f, 0.024f, 0}, {4096, 0.03f, 0.024f, 0}}, {9000}, 2.0f, 0.5f},
+        {"attack and pre-gain changing", {{256, 0.001f, 0.024f, 0}, {256, 0.012f, 0.024f, -6}, {512, 0.012f, 0.05f, 6},
+                                          {100, 0.03f, 0.024f, 0}}, {}, 0, 0.45f},
+        {"overs by a hair, close together", {{64, 0.002f, 0.001f, 0}, {50, 0.002f, 0.001f, 0}},
+         {3000, 3100, 3150, 3290, 3400, 3500, 3560, 5000, 5090, 5200, 5311, 5420, 5520, 5600, 8000, 8133, 8270, 8401}, 1.0000002f, 0.5f},
+        {"exactly full scale", {{256, 0.004f, 0.024f, 0}}, {}, 0, 1.0f},
+        {"NaN and infinities", {{256, 0.002f, 0.024f, -20}}, {5000, 5001, 12000}, nan, 0.5f},
+        {"infinity", {{256, 0.002f, 0.024f, -20}}, {5000}, -inf, 0.5f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::size_t length = 24000;
+        std::vector<float> left(length), right(length);
+        for (std::size_t i = 0; i < length; ++i) {
+            left[i] = c.level * std::sin(0.0371f * static_cast<float>(i));
+            right[i] = c.level * std::sin(0.0213f * static_cast<float>(i) + 1.0f);
+        }
+        if (c.level == 1.0f)
+            for (std::size_t i = 0; i < length; i += 97) left[i] = (i / 97) % 2 ? -1.0f : 1.0f;
+        for (std::size_t at : c.spikes) left[at] = c.spike;
+        for (const bool inPlace : {false, true}) {
+            SCOPED_TRACE(inPlace ? "in place" : "apart");
+            const Rendered quick = limitInBlocks(left, right, c.blocks, inPlace, false);
+            const Rendered full = limitInBlocks(left, right, c.blocks, inPlace, true);
+            std::size_t differing = 0, over = 0;
+            for (std::size_t i = 0; i < length; ++i) {
+                for (const auto& [a, b] : {std::pair{quick.left[i], full.left[i]}, std::pair{quick.right[i], full.right[i]}}) {
+                    const bool same = std::isnan(a) ? std::isnan(b) : std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b);
+                    differing += same ? 0 : 1;
+                    over += std::fabs(a) > 1.0f ? 1 : 0;
+                }
+            }
+            EXPECT_EQ(differing, 0u);
+            EXPECT_EQ(over, 0u);
+        }
+    }
+    // A quiet take is its input delayed by the attack and scaled by the pre-gain, sample for sample.
+    std::vector<float> x(20000);
+    for (std::size_t i = 0; i < x.size(); ++i) x[i] = 0.9f * std::sin(0.05f * static_cast<float>(i));
+    const Rendered y = limitInBlocks(x, x, {{256, 0.001f, 0.024f, -20}}, false, false);
+    const std::size_t delay = 44; // 0.001 s at 44.1 kHz
+    const float pre = std::pow(10.0f, -20.0f / 20.0f);
+    for (std::size_t i = delay; i < x.size(); ++i) ASSERT_EQ(y.left[i], x[i - delay] * pre) << i;
 }
 
 } // namespace

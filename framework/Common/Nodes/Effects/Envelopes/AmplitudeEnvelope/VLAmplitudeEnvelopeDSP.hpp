@@ -59,6 +59,8 @@ public:
     std::uint32_t silentInputTailFrames() const noexcept override { return idle() ? 0 : kUnboundedTail; }
     bool soundsWithoutInput() const noexcept override { return false; }
     void skipFrames(std::int64_t sampleTime, std::uint32_t frames) noexcept override { skipRamps(sampleTime, frames); }
+    // Idle at 0 under a closed gate with its ramps at rest: a cycle writes zeros and moves nothing.
+    bool rests() const noexcept override { return idle() && resting(); }
 
 private:
     // Idle under a closed gate: what a cycle of it renders is silence. Render thread.

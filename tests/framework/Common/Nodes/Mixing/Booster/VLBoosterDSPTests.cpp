@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -32,18 +33,28 @@ TEST(VLBoosterDSP, PassesTheSharedKernelChecks) {
 }
 
 TEST(VLBoosterDSP, FirstChannelTakesTheLeftGainAndEveryOtherTheRightGain) {
-    for (int channels : {1, 2, 3}) {
-        SCOPED_TRACE(std::to_string(channels) + " channels");
-        auto kernel = makeBooster(channels, 44100.0);
-        kernel->setParameter(VLBoosterDSP::leftGain, 2.0f, true);
-        kernel->setParameter(VLBoosterDSP::rightGain, 0.5f, true);
-        testkit::KernelBuffers buffers(channels, 100);
-        buffers.fillSignal(1.0f);
-        testkit::renderCycle(*kernel, &buffers.input(), buffers.output(), 100);
-        for (int c = 0; c < channels; ++c)
-            for (int f = 0; f < 100; ++f)
-                ASSERT_EQ(buffers.outputChannel(c)[f], buffers.inputChannel(c)[f] * (c == 0 ? 2.0f : 0.5f));
-    }
+    // Unity gains give the input bit for bit, 0 gives zeros; in place as into other buffers.
+    const float gains[][2] = {{2.0f, 0.5f}, {1.0f, 1.0f}, {1.0f, 0.25f}, {0.0f, 1.0f}};
+    for (const auto& [left, right] : gains)
+        for (int channels : {1, 2, 3})
+            for (const bool inPlace : {false, true}) {
+                SCOPED_TRACE(testing::Message() << channels << " channels, gains " << left << " and " << right
+                                                << (inPlace ? ", in place" : ""));
+                auto kernel = makeBooster(channels, 44100.0);
+                kernel->setParameter(VLBoosterDSP::leftGain, left, true);
+                kernel->setParameter(VLBoosterDSP::rightGain, right, true);
+                testkit::KernelBuffers buffers(channels, 100);
+                buffers.fillSignal(1.0f);
+                std::vector<std::vector<float>> input;
+                for (int c = 0; c < channels; ++c)
+                    input.emplace_back(buffers.inputChannel(c).begin(), buffers.inputChannel(c).end());
+                testkit::renderCycle(*kernel, &buffers.input(), inPlace ? buffers.input() : buffers.output(), 100);
+                for (int c = 0; c < channels; ++c) {
+                    const auto& out = inPlace ? buffers.inputChannel(c) : buffers.outputChannel(c);
+                    for (int f = 0; f < 100; ++f)
+                        ASSERT_EQ(out[f], input[static_cast<std::size_t>(c)][static_cast<std::size_t>(f)] * (c == 0 ? left : right)) << c << ":" << f;
+                }
+            }
 }
 
 TEST(VLBoosterDSP, StoppedBoosterPassesItsInputBitForBit) {
