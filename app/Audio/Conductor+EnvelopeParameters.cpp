@@ -13,9 +13,17 @@ using P = BaseParameter;
 
 enum class Stage { attack, decay, sustain, release };
 
-// Sets one stage of an oscillator bank: its field, then every envelope of the bank.
+// Sets one stage of an oscillator bank: its field, then every envelope of the bank. The field
+// and the envelopes change only together, so a value the field holds already is in every
+// envelope too and the voices are left alone (a release change sets each layer's banks more
+// than once, the other layer's to the values they hold).
 template <class Bank>
 void setBankStage(Bank& bank, Stage stage, double value) {
+    const double held = stage == Stage::attack ? bank.attack
+                        : stage == Stage::decay ? bank.decay
+                        : stage == Stage::sustain ? bank.sustain
+                                                  : bank.release;
+    if (held == value) return;
     switch (stage) {
     case Stage::attack:
         bank.attack = value;

@@ -10,6 +10,10 @@
 // BM_PeerInstruments/<notes>/<frames>: "<name>_ns_per_frame" and "ours_over_<name>".
 // BM_PeerInstrumentsFixedCost/<notes>: run() cost fitted as a + c x frames over blocks of 32 to
 // 1024 frames: "<name>_fixed_ns" (a, per call) and "<name>_ns_per_frame" (c).
+// BM_PeerInstrumentsAutomation/<notes>/<frames>/<control>: a host automating one control, moved
+// before every other block (control 0 the filter cutoff, 1 the amplitude envelope's release):
+// "<name>_moving_ns_per_run" for the blocks after a move, "<name>_still_ns_per_run" for the
+// ones between, and "<name>_ns_per_move", their difference.
 // Peers: apt-get install synthv1-lv2 samplv1-lv2 amsynth dssi-dev; a peer that is missing is
 // left out. Our bundle comes from the build tree (target lv2_content). Run with
 // --benchmark_repetitions=5 for medians.
@@ -35,6 +39,7 @@
 #endif
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -154,7 +159,27 @@ public:
     virtual void midi(std::uint8_t status, std::uint8_t key, std::uint8_t velocity) = 0;
     // Renders one block; returns the seconds of thread CPU time run() took.
     virtual double run(std::uint32_t frames) = 0;
+    // Picks the control input `control` names (an LV2 port symbol, a LADSPA port name) for
+    // `move`; false when there is none.
+    virtual bool automate(const std::string& control) = 0;
+    // Sets the picked control to the first or the second of two values a tenth of its range apart.
+    void move(int which) {
+        if (automated_) *automated_ = automatedValues_[which & 1];
+    }
     std::string name;
+
+protected:
+    void pick(float* port, float minimum, float maximum, float fallback) {
+        const float start = std::isfinite(fallback) ? fallback : minimum;
+        const float step = 0.1f * (maximum - minimum);
+        automated_ = port;
+        automatedValues_[0] = start;
+        automatedValues_[1] = start + step <= maximum ? start + step : start - step;
+    }
+
+private:
+    float* automated_ = nullptr;
+    float automatedValues_[2]{};
 };
 
 // An LV2 instrument: control ports at their defaults, audio inputs on silence, MIDI on the
@@ -213,6 +238,17 @@ public:
         lv2_atom_sequence_append_event(input_, kSequenceBytes - sizeof(LV2_Atom), e);
     }
 
+    bool automate(const std::string& control) override {
+        LilvNode* symbol = lilv_new_string(world(), control.c_str());
+        const LilvPort* port = lilv_plugin_get_port_by_symbol(plugin_, symbol);
+        lilv_node_free(symbol);
+        if (!port) return false;
+        const std::uint32_t index = lilv_port_get_index(plugin_, port);
+        if (index >= mins_.size() || !(maxs_[index] > mins_[index])) return false;
+        pick(&controls_[index], mins_[index], maxs_[index], controls_[index]);
+        return true;
+    }
+
     double run(std::uint32_t frames) override {
         for (auto& output : atomOutputs_) {
             auto* seq = reinterpret_cast<LV2_Atom_Sequence*>(output.data());
@@ -229,7 +265,7 @@ public:
     }
 
 private:
-    explicit LV2Instrument(const LilvPlugin* plugin) {
+    explicit LV2Instrument(const LilvPlugin* plugin) : plugin_(plugin) {
         midiEvent_ = urids().map(LV2_MIDI__MidiEvent);
         const LV2_URID intType = urids().map(LV2_ATOM__Int), floatType = urids().map(LV2_ATOM__Float);
         options_ = {
@@ -258,8 +294,10 @@ private:
         worker_ = static_cast<const LV2_Worker_Interface*>(lilv_instance_get_extension_data(instance_, LV2_WORKER__interface));
         const std::uint32_t ports = lilv_plugin_get_num_ports(plugin);
         controls_.assign(ports, 0.0f);
-        std::vector<float> mins(ports), maxs(ports), defaults(ports);
-        lilv_plugin_get_port_ranges_float(plugin, mins.data(), maxs.data(), defaults.data());
+        mins_.assign(ports, 0.0f);
+        maxs_.assign(ports, 0.0f);
+        std::vector<float> defaults(ports);
+        lilv_plugin_get_port_ranges_float(plugin, mins_.data(), maxs_.data(), defaults.data());
         LilvNode* audio = lilv_new_uri(world(), LILV_URI_AUDIO_PORT);
         LilvNode* control = lilv_new_uri(world(), LILV_URI_CONTROL_PORT);
         LilvNode* atom = lilv_new_uri(world(), LV2_ATOM__AtomPort);
@@ -314,6 +352,7 @@ private:
         return LV2_WORKER_SUCCESS;
     }
 
+    const LilvPlugin* plugin_;
     LilvInstance* instance_ = nullptr;
     const LV2_Worker_Interface* worker_ = nullptr;
     LV2_URID midiEvent_ = 0;
@@ -323,7 +362,7 @@ private:
     LV2_Worker_Schedule schedule_{};
     LV2_Feature features_[5]{};
     const LV2_Feature* featureList_[6]{};
-    std::vector<float> controls_;
+    std::vector<float> controls_, mins_, maxs_;
     std::vector<float> silence_ = std::vector<float>(kMaxBlock);
     std::vector<std::vector<float>> outputs_, scratch_;
     std::vector<std::vector<std::uint64_t>> atomInputs_, atomOutputs_;
@@ -360,6 +399,20 @@ public:
         e.data.note.velocity = velocity;
         events_.push_back(e);
     }
+    bool automate(const std::string& control) override {
+        const LADSPA_Descriptor* l = descriptor_->LADSPA_Plugin;
+        for (unsigned long p = 0; p < l->PortCount; ++p) {
+            const LADSPA_PortDescriptor d = l->PortDescriptors[p];
+            if (control != l->PortNames[p] || !LADSPA_IS_PORT_CONTROL(d) || !LADSPA_IS_PORT_INPUT(d)) continue;
+            const LADSPA_PortRangeHint& h = l->PortRangeHints[p];
+            const bool bounded = LADSPA_IS_HINT_BOUNDED_BELOW(h.HintDescriptor) && LADSPA_IS_HINT_BOUNDED_ABOVE(h.HintDescriptor);
+            if (!bounded || !(h.UpperBound > h.LowerBound)) return false;
+            pick(&controls_[p], h.LowerBound, h.UpperBound, controls_[p]);
+            return true;
+        }
+        return false;
+    }
+
     double run(std::uint32_t frames) override {
         const double start = threadSeconds();
         descriptor_->run_synth(handle_, frames, events_.data(), static_cast<unsigned long>(events_.size()));
@@ -506,5 +559,50 @@ void BM_PeerInstrumentsFixedCost(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_PeerInstrumentsFixedCost)->ArgName("notes")->Arg(0)->Arg(16)->Unit(benchmark::kMillisecond);
+
+// Each instrument's name for the automated control, by the benchmark's control argument.
+std::string automatedControl(const std::string& instrument, int control) {
+    static const std::map<std::string, std::array<const char*, 2>> names = {
+        {"ours", {"pixtorncutoff", "pixtornrelease"}},
+        {"synthv1", {"DCF1_CUTOFF", "DCA1_RELEASE"}},
+        {"samplv1", {"DCF1_CUTOFF", "DCA1_RELEASE"}},
+        {"amsynth", {"filter_cutoff", "amp_release"}},
+    };
+    const auto found = names.find(instrument);
+    return found == names.end() ? std::string() : found->second[control & 1];
+}
+
+void BM_PeerInstrumentsAutomation(benchmark::State& state) {
+    const int notes = static_cast<int>(state.range(0));
+    const auto frames = static_cast<std::uint32_t>(state.range(1));
+    const int control = static_cast<int>(state.range(2));
+    auto all = instruments(notes);
+    if (all.empty() || all[0]->name != "ours") return state.SkipWithError("the plug-in did not load");
+    // An instrument without the control is left out.
+    std::erase_if(all, [control](const auto& i) { return !i->automate(automatedControl(i->name, control)); });
+    if (all.empty() || all[0]->name != "ours") return state.SkipWithError("the plug-in has no such control");
+    std::vector<double> moving(all.size()), still(all.size());
+    std::size_t round = 0;
+    for (auto _ : state) {
+        for (std::size_t k = 0; k < all.size(); ++k) {
+            const std::size_t i = (k + round) % all.size();
+            all[i]->move(static_cast<int>(round));
+            moving[i] += all[i]->run(frames);
+            still[i] += all[i]->run(frames);
+        }
+        ++round;
+    }
+    const double runs = static_cast<double>(state.iterations());
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        const std::string& name = all[i]->name;
+        state.counters[name + "_moving_ns_per_run"] = moving[i] / runs * 1e9;
+        state.counters[name + "_still_ns_per_run"] = still[i] / runs * 1e9;
+        state.counters[name + "_ns_per_move"] = (moving[i] - still[i]) / runs * 1e9;
+    }
+}
+BENCHMARK(BM_PeerInstrumentsAutomation)
+    ->ArgNames({"notes", "frames", "control"})
+    ->Args({0, 32, 0})->Args({0, 32, 1})->Args({16, 256, 0})->Args({16, 256, 1})
+    ->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -70,7 +70,11 @@ enum class AUInstantiationFault { none, fail, noParameterTree, deferred };
 // runs the pre-render observers, then builds the cycle's render-event list (so events
 // scheduled by a pre-render observer reach this cycle), calls `internalRender`, and
 // runs the post-render observers.
-class AUAudioUnit : public std::enable_shared_from_this<AUAudioUnit> {
+//
+// An engine asks each unit every cycle whether it has render work (`silentInputTail`); the
+// words that answer (the observer list, the schedule's counts) share the object's first cache
+// line with its virtual table pointer, so the question costs one line per unit.
+class alignas(64) AUAudioUnit : public std::enable_shared_from_this<AUAudioUnit> {
 public:
     virtual ~AUAudioUnit();
     AUAudioUnit(const AUAudioUnit&) = delete;
@@ -271,16 +275,17 @@ private:
                                 AudioBufferList* outputData) noexcept;
     void freeRetiredObserverLists();
 
-    AudioComponentDescription description_;
-    std::shared_ptr<AUParameterTree> parameterTree_;
-    std::unique_ptr<AUParameterValues> parameterValues_;
-    AUAudioFrameCount maximumFramesToRender_ = 4096;
-    std::shared_ptr<std::atomic<bool>> allocated_;
+    // First, beside the virtual table pointer: what every cycle reads (see the class comment).
+    std::atomic<ObserverList*> observers_{nullptr};
     // The unit's own copy of `*allocated_`, read by every render call without a visit to the shared flag.
     std::atomic<bool> allocatedHere_{false};
     std::atomic<bool> bypass_{false};
+    AUAudioFrameCount maximumFramesToRender_ = 4096;
     platform::RenderEventSchedule schedule_;
-    std::atomic<ObserverList*> observers_{nullptr};
+    AudioComponentDescription description_;
+    std::shared_ptr<AUParameterTree> parameterTree_;
+    std::unique_ptr<AUParameterValues> parameterValues_;
+    std::shared_ptr<std::atomic<bool>> allocated_;
     std::atomic<platform::NodeWake*> wake_{nullptr};
     std::atomic<const ObserverList*> observersInUse_{nullptr}; // the list a render call holds
     std::vector<std::unique_ptr<ObserverList>> observerLists_; // current and retired; freed while not rendering

@@ -3,6 +3,11 @@
 AUParameterGroup::AUParameterGroup(std::string identifier, std::string name)
     : AUParameterNode(std::move(identifier), std::move(name)) {}
 
+AUParameterGroup::~AUParameterGroup() {
+    for (const auto& child : children_)
+        if (child->parentGroup_ == this) child->parentGroup_ = nullptr;
+}
+
 std::shared_ptr<AUParameterGroup> AUParameterGroup::create(
     std::string identifier, std::string name, std::vector<std::shared_ptr<AUParameterNode>> children) {
     std::shared_ptr<AUParameterGroup> group(new AUParameterGroup(std::move(identifier), std::move(name)));
@@ -15,6 +20,7 @@ void AUParameterGroup::adopt(std::vector<std::shared_ptr<AUParameterNode>> child
     for (auto& child : children) {
         if (!child) continue;
         child->parent_ = self;
+        child->parentGroup_ = this;
         children_.push_back(std::move(child));
     }
 }

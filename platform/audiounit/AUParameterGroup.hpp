@@ -25,6 +25,9 @@ public:
 
     bool isGroup() const noexcept override { return true; }
 
+    // Children that outlive the group no longer reach it.
+    ~AUParameterGroup() override;
+
 protected:
     AUParameterGroup(std::string identifier, std::string name);
 

@@ -6,9 +6,6 @@
 
 namespace {
 std::atomic<AUParameterObserverToken> gNextToken{1};
-// Observers added and not yet removed, on every node of the process. A node that goes with
-// observers still on it leaves its share counted, which only keeps the locked path.
-std::atomic<std::size_t> gObserverCount{0};
 } // namespace
 
 AUParameterNode::AUParameterNode(std::string identifier, std::string displayName)
@@ -36,51 +33,50 @@ void AUParameterNode::setImplementorStringFromValueCallback(AUImplementorStringF
 }
 
 const AUImplementorValueObserver* AUParameterNode::effectiveValueObserver() const {
-    if (valueObserver_) return &valueObserver_;
-    auto group = parent();
-    return group ? group->effectiveValueObserver() : nullptr;
+    for (const AUParameterNode* node = this; node; node = node->parentGroup_)
+        if (node->valueObserver_) return &node->valueObserver_;
+    return nullptr;
 }
 
 const AUImplementorValueProvider* AUParameterNode::effectiveValueProvider() const {
-    if (valueProvider_) return &valueProvider_;
-    auto group = parent();
-    return group ? group->effectiveValueProvider() : nullptr;
+    for (const AUParameterNode* node = this; node; node = node->parentGroup_)
+        if (node->valueProvider_) return &node->valueProvider_;
+    return nullptr;
 }
 
 const AUImplementorStringFromValueCallback* AUParameterNode::effectiveStringFromValue() const {
-    if (stringFromValue_) return &stringFromValue_;
-    auto group = parent();
-    return group ? group->effectiveStringFromValue() : nullptr;
+    for (const AUParameterNode* node = this; node; node = node->parentGroup_)
+        if (node->stringFromValue_) return &node->stringFromValue_;
+    return nullptr;
 }
 
 AUParameterObserverToken AUParameterNode::tokenByAddingParameterObserver(AUParameterObserver observer) {
     const AUParameterObserverToken token = gNextToken.fetch_add(1);
     std::lock_guard lock(observersMutex_);
     observers_.emplace_back(token, std::make_shared<AUParameterObserver>(std::move(observer)));
-    gObserverCount.fetch_add(1, std::memory_order_release);
+    observerCount_.store(observers_.size(), std::memory_order_release);
     return token;
 }
 
 void AUParameterNode::removeParameterObserver(AUParameterObserverToken token) {
     std::lock_guard lock(observersMutex_);
-    gObserverCount.fetch_sub(std::erase_if(observers_, [token](const auto& entry) { return entry.first == token; }),
-                             std::memory_order_release);
+    std::erase_if(observers_, [token](const auto& entry) { return entry.first == token; });
+    observerCount_.store(observers_.size(), std::memory_order_release);
 }
 
 void AUParameterNode::notifyObservers(AUParameterAddress address, AUValue value,
                                       std::optional<AUParameterObserverToken> originator) const {
-    // While nobody observes any node the observer lists are passed without their locks: a
-    // host's automation sets values on its render thread, which must not take one.
-    if (gObserverCount.load(std::memory_order_acquire) > 0) {
+    for (const AUParameterNode* node = this; node; node = node->parentGroup_) {
+        // A node nobody observes is passed without its lock.
+        if (node->observerCount_.load(std::memory_order_acquire) == 0) continue;
         std::vector<std::shared_ptr<AUParameterObserver>> toCall;
         {
-            std::lock_guard lock(observersMutex_);
-            for (const auto& [token, observer] : observers_)
+            std::lock_guard lock(node->observersMutex_);
+            for (const auto& [token, observer] : node->observers_)
                 if (!originator || *originator != token) toCall.push_back(observer);
         }
         // Called outside the lock so an observer may add or remove observers.
         for (const auto& observer : toCall)
             if (*observer) (*observer)(address, value);
     }
-    if (auto group = parent()) group->notifyObservers(address, value, originator);
 }

@@ -2,6 +2,7 @@
 
 #include "platform/audiounit/AURenderEvent.hpp"
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -31,6 +32,11 @@ using AUImplementorStringFromValueCallback =
 // The implementor callbacks set on a node apply to it and to every node below it
 // that has none of its own. Observers added by token are told of every value set
 // through `AUParameter::setValue`, except the one named as originator.
+//
+// Setting a value walks the groups above the node twice (the nearest observer, then the
+// token observers) through plain pointers: a host's automation sets values on its render
+// thread, where the walks touch no reference count and, on a node nobody observes by
+// token, no lock.
 class AUParameterNode : public std::enable_shared_from_this<AUParameterNode> {
 public:
     virtual ~AUParameterNode() = default;
@@ -84,10 +90,16 @@ private:
     std::string identifier_;
     std::string displayName_;
     std::weak_ptr<AUParameterGroup> parent_;
+    // The same group for the walks of a set: it holds this node, and clears the pointer when
+    // it goes before the node does.
+    AUParameterGroup* parentGroup_ = nullptr;
     AUImplementorValueObserver valueObserver_;
     AUImplementorValueProvider valueProvider_;
     AUImplementorStringFromValueCallback stringFromValue_;
 
+    // Token observers added here and not yet removed: a set passes a node without any
+    // without its lock.
+    std::atomic<std::size_t> observerCount_{0};
     mutable std::mutex observersMutex_;
     std::vector<std::pair<AUParameterObserverToken, std::shared_ptr<AUParameterObserver>>> observers_;
 };

@@ -18,8 +18,8 @@ AUEventSampleTime resolve(AUEventSampleTime t, AUEventSampleTime cycleStart) noe
 } // namespace
 
 RenderEventSchedule::RenderEventSchedule(std::size_t capacity)
-    : inbox_(capacity), pending_(std::make_unique<AURenderEvent[]>(std::max<std::size_t>(capacity, 1))),
-      capacity_(std::max<std::size_t>(capacity, 1)) {}
+    : capacity_(static_cast<std::uint32_t>(std::clamp<std::size_t>(capacity, 1, std::uint32_t{1} << 30))),
+      pending_(std::make_unique<AURenderEvent[]>(capacity_)), inbox_(std::make_unique<RenderEventQueue>(capacity_)) {}
 
 bool RenderEventSchedule::scheduleParameter(AUEventSampleTime eventSampleTime,
                                             AUAudioFrameCount rampDurationSampleFrames,
@@ -49,14 +49,14 @@ bool RenderEventSchedule::scheduleMIDI(AUEventSampleTime eventSampleTime, std::u
 }
 
 bool RenderEventSchedule::push(const AURenderEvent& event) noexcept {
-    if (!inbox_.push(event)) return false;
+    if (!inbox_->push(event)) return false;
     inboxFilled_.store(true, std::memory_order_release);
     return true;
 }
 
 void RenderEventSchedule::insertPending(const AURenderEvent& event) noexcept {
     // Stable insertion by time: the new event goes after every event of the same or earlier time.
-    std::size_t i = pendingCount_;
+    std::uint32_t i = pendingCount_;
     while (i > 0 && pending_[i - 1].head.eventSampleTime > event.head.eventSampleTime) {
         pending_[i] = pending_[i - 1];
         --i;
@@ -85,7 +85,7 @@ const AURenderEvent* RenderEventSchedule::beginCycle(AUEventSampleTime cycleStar
     const bool filled = inboxFilled_.load(std::memory_order_relaxed) &&
                         inboxFilled_.exchange(false, std::memory_order_acq_rel);
     AURenderEvent event;
-    while (filled && !hasStash_ && inbox_.pop(event)) {
+    while (filled && !hasStash_ && inbox_->pop(event)) {
         event.head.eventSampleTime = resolve(event.head.eventSampleTime, cycleStart);
         event.head.next = nullptr;
         if (pendingCount_ < capacity_) {
@@ -98,9 +98,9 @@ const AURenderEvent* RenderEventSchedule::beginCycle(AUEventSampleTime cycleStar
     // Events left in the inbox behind a full list are read again next cycle.
     if (filled && hasStash_) inboxFilled_.store(true, std::memory_order_relaxed);
     const AUEventSampleTime cycleEnd = cycleStart + static_cast<AUEventSampleTime>(frameCount);
-    std::size_t due = 0;
+    std::uint32_t due = 0;
     while (due < pendingCount_ && pending_[due].head.eventSampleTime < cycleEnd) ++due;
-    for (std::size_t i = 0; i < due; ++i) pending_[i].head.next = i + 1 < due ? &pending_[i + 1] : nullptr;
+    for (std::uint32_t i = 0; i < due; ++i) pending_[i].head.next = i + 1 < due ? &pending_[i + 1] : nullptr;
     deliveredCount_ = due;
     return due > 0 ? &pending_[0] : nullptr;
 }
@@ -108,7 +108,7 @@ const AURenderEvent* RenderEventSchedule::beginCycle(AUEventSampleTime cycleStar
 void RenderEventSchedule::clear() noexcept {
     inboxFilled_.store(false, std::memory_order_relaxed);
     AURenderEvent event;
-    while (inbox_.pop(event)) {
+    while (inbox_->pop(event)) {
     }
     pendingCount_ = 0;
     deliveredCount_ = 0;

@@ -50,15 +50,18 @@ private:
     void insertPending(const AURenderEvent& event) noexcept;
     bool push(const AURenderEvent& event) noexcept;
 
-    RenderEventQueue inbox_;
-    std::unique_ptr<AURenderEvent[]> pending_;
-    std::size_t capacity_;
-    std::size_t pendingCount_ = 0;
-    std::size_t deliveredCount_ = 0;
-    bool hasStash_ = false;
-    // Set after every push; the render thread takes it before it empties the inbox, so a cycle
-    // with nothing scheduled reads this one flag beside the counts and never the queue's positions.
+    // What `idle` reads, first and in eight bytes: an engine asks every unit each cycle, and
+    // the unit keeps these beside the other words it reads then (see AUAudioUnit).
+    // `inboxFilled_` is set after every push; the render thread takes it before it empties the
+    // inbox, so a cycle with nothing scheduled never reads the queue's positions.
     std::atomic<bool> inboxFilled_{false};
+    bool hasStash_ = false;
+    std::uint32_t pendingCount_ = 0;
+    std::uint32_t deliveredCount_ = 0;
+    std::uint32_t capacity_;
+    std::unique_ptr<AURenderEvent[]> pending_;
+    // On the heap: its positions sit on cache lines of their own.
+    std::unique_ptr<RenderEventQueue> inbox_;
     AURenderEvent stash_;
 };
 

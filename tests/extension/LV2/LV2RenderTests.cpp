@@ -357,3 +357,40 @@ TEST(LV2Render, ThePitchWheelAndTheModulationWheelActAtTheirOwnFrame) {
         }
     }
 }
+
+TEST(LV2Render, AReleaseTheHostMovesWhileANoteIsHeldSetsHowLongTheNoteSoundsAfterItsNoteOff) {
+    LV2World world;
+    constexpr int kMoveBlock = 40, kOffBlock = 90, kMostTailBlocks = 1200;
+    // The release port's value and the release in seconds it stands for, 0.01 + 7.99 x^1.505.
+    const auto releaseSeconds = [](float x) { return 0.01 + 7.99 * std::pow(static_cast<double>(x), 1.505); };
+    // Seconds from the note-off until the output stays below a thousandth of the held note's
+    // peak, with the release port moved to `release` half-way through the held note (and back
+    // and forth before that, as automation does).
+    const auto tailSeconds = [&](float release) {
+        LV2Instance instance(world);
+        setPort(instance, BaseParameter::verbEnable, 0.0f);
+        setPort(instance, BaseParameter::delayEnable, 0.0f);
+        instance.queueMIDI(0, {0x90, 60, 100});
+        float held = 0.0f;
+        for (int b = 0; b < kOffBlock; ++b) {
+            if (b >= kMoveBlock - 4 && b < kMoveBlock) setPort(instance, BaseParameter::release, b % 2 ? 0.9f : 0.01f);
+            if (b == kMoveBlock) setPort(instance, BaseParameter::release, release);
+            instance.run(kBlock);
+            if (b >= kOffBlock - 10) held = std::max(held, peak(instance.left(kBlock)));
+        }
+        EXPECT_GT(held, 0.01f);
+        instance.queueMIDI(0, {0x80, 60, 0});
+        int lastLoud = 0;
+        for (int b = 0; b < kMostTailBlocks; ++b) {
+            instance.run(kBlock);
+            if (peak(instance.left(kBlock)) >= 1e-3f * held) lastLoud = b + 1;
+        }
+        return lastLoud * kBlock / kRate;
+    };
+    for (const float release : {0.05f, 0.3f}) {
+        const double expected = releaseSeconds(release);
+        const double measured = tailSeconds(release);
+        EXPECT_GE(measured, 0.3 * expected) << "release port " << release;
+        EXPECT_LE(measured, 1.5 * expected + 0.05) << "release port " << release;
+    }
+}

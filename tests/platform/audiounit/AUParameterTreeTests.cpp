@@ -1,5 +1,9 @@
 #include "platform/audiounit/AUParameterTree.hpp"
 
+#include "platform/foundation/RenderThread.hpp"
+#include "support/AllocationCounter.hpp"
+#include "support/RenderCallCounter.hpp"
+
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -57,6 +61,73 @@ TEST(AUParameterTree, TokenObserversHearChangesExceptTheOriginatorAndStopWhenRem
     p->setValue(3.0f);
     EXPECT_EQ(a, (std::vector<AUValue>{1.0f, 3.0f}));
     EXPECT_EQ(b, (std::vector<AUValue>{1.0f, 2.0f}));
+}
+
+TEST(AUParameterTree, ObserversOfGroupsAboveANestedParameterHearItsChangesInOrderFromTheNodeUp) {
+    auto p = gainParameter("g", 4);
+    auto inner = AUParameterTree::createGroupWithIdentifier("inner", "Inner", {p});
+    auto outer = AUParameterTree::createGroupWithIdentifier("outer", "Outer", {inner});
+    auto tree = AUParameterTree::createTreeWithChildren({outer});
+    std::vector<std::string> heard;
+    // The nearest implementor observer wins over the tree's; the token observers of every
+    // group above hear the change after it, the nearest first.
+    tree->setImplementorValueObserver([&](AUParameter&, AUValue) { heard.push_back("tree observer"); });
+    outer->setImplementorValueObserver([&](AUParameter&, AUValue) { heard.push_back("outer observer"); });
+    tree->tokenByAddingParameterObserver([&](AUParameterAddress, AUValue) { heard.push_back("tree token"); });
+    const auto innerToken =
+        inner->tokenByAddingParameterObserver([&](AUParameterAddress, AUValue) { heard.push_back("inner token"); });
+    p->setValue(0.5f);
+    EXPECT_EQ(heard, (std::vector<std::string>{"outer observer", "inner token", "tree token"}));
+    heard.clear();
+    inner->removeParameterObserver(innerToken);
+    outer->setImplementorValueObserver({});
+    p->setValue(0.75f);
+    EXPECT_EQ(heard, (std::vector<std::string>{"tree observer", "tree token"}));
+}
+
+TEST(AUParameterTree, AParameterThatOutlivesItsTreeSetsAndReadsItsOwnValueAlone) {
+    auto p = gainParameter("g", 0);
+    int observed = 0;
+    {
+        auto group = AUParameterTree::createGroupWithIdentifier("group", "Group", {p});
+        auto tree = AUParameterTree::createTreeWithChildren({group});
+        tree->setImplementorValueObserver([&](AUParameter&, AUValue) { ++observed; });
+        tree->setImplementorValueProvider([](AUParameter&) { return 9.0f; });
+        tree->tokenByAddingParameterObserver([&](AUParameterAddress, AUValue) { ++observed; });
+        p->setValue(1.0f);
+        EXPECT_EQ(observed, 2);
+        EXPECT_EQ(p->value(), 9.0f);
+    }
+    EXPECT_EQ(p->parent(), nullptr);
+    p->setValue(1.5f);
+    EXPECT_EQ(observed, 2) << "the gone tree's observers are not reached";
+    EXPECT_EQ(p->value(), 1.5f) << "no provider any more: the stored value";
+    EXPECT_EQ(p->keyPath(), "g");
+}
+
+TEST(AUParameterTree, ASetOnTheRenderThreadTakesNoLockAndAllocatesNothingWhileOnlyAnotherTreeIsObserved) {
+    auto watched = gainParameter("watched", 0);
+    auto watchedTree = AUParameterTree::createTreeWithChildren({watched});
+    int heard = 0;
+    watchedTree->tokenByAddingParameterObserver([&](AUParameterAddress, AUValue) { ++heard; });
+    auto automated = gainParameter("automated", 1);
+    auto group = AUParameterTree::createGroupWithIdentifier("group", "Group", {automated});
+    auto tree = AUParameterTree::createTreeWithChildren({group});
+    AUValue applied = 0;
+    tree->setImplementorValueObserver([&](AUParameter&, AUValue v) { applied = v; });
+    const testkit::RenderAllocationWatch allocations;
+    const testkit::RenderCallWatch calls;
+    {
+        platform::RenderThreadScope render;
+        for (int i = 0; i < 100; ++i) automated->setValue(0.01f * static_cast<float>(i));
+    }
+    EXPECT_EQ(applied, 0.01f * 99.0f);
+    EXPECT_EQ(allocations.allocations(), 0u);
+    if (testkit::renderCallsCounted()) {
+        EXPECT_EQ(calls.locks(), 0u);
+    }
+    watched->setValue(1.0f);
+    EXPECT_EQ(heard, 1);
 }
 
 TEST(AUParameterTree, LookupByKeyFindsOnlyDirectChildParametersAndByAddressSearchesGroups) {
