@@ -48,17 +48,16 @@ constexpr CGFloat kSmallestPanelScale = 0.25;
 constexpr CGFloat kLowestPanelHeight = 96;
 
 // Whether a panel has a layout of its own for the low space a phone's middle keyboard height
-// leaves it in a root view `width` points wide. The about page has none: it shows its pad
-// layout whole, scaled to the space. The layers, sequencer and presets panels' low rows need
-// the tall phone's width.
+// leaves it in a root view `width` points wide. The layers, sequencer and presets panels' low
+// rows and the about page's columns need the tall phone's width.
 bool laysOutInLowSpace(ChildView panel, CGFloat width) {
     switch (panel) {
     case ChildView::mainView:
     case ChildView::fxView: return true;
     case ChildView::moreView:
     case ChildView::seqView:
-    case ChildView::presetsView: return width >= UIConstants::tallPhoneWidth;
-    case ChildView::aboutView: return false;
+    case ChildView::presetsView:
+    case ChildView::aboutView: return width >= UIConstants::tallPhoneWidth;
     }
     return false;
 }

@@ -341,8 +341,8 @@ std::vector<std::string> faultsWithin(const std::vector<std::string>& faults, co
 // At a phone's middle keyboard height each panel lays itself out in the space left above the
 // control row: it shows, its texts draw at least at the phone's smallest text size, and its
 // controls stay inside their boxes and that space, none over another, their texts whole. On
-// the narrower phones the panels whose rows need the tall phone's width, and on every phone the
-// about page, show their layout scaled into the space instead: only their place is checked.
+// the narrower phones the panels whose rows need the tall phone's width show their layout
+// scaled into the space instead: only their place is checked.
 TEST_F(RootScreenSnapshots, AtAPhonesMiddleKeyboardHeightEachPanelIsLaidOutReadableAboveTheControlRow) {
     UIDeviceIdiomScope phone(UIUserInterfaceIdiom::phone);
     for (const CGSize phoneSize : {CGSize{812, 375}, CGSize{736, 414}, CGSize{667, 375}}) {
@@ -375,7 +375,7 @@ TEST_F(RootScreenSnapshots, AtAPhonesMiddleKeyboardHeightEachPanelIsLaidOutReada
             ASSERT_GT(space.height(), 60) << "the middle height leaves the panels room";
             const auto& shown = container->subviews().front();
             ASSERT_TRUE(showsOnScreen(*shown)) << name << " shows";
-            const bool scaled = panel == ChildView::aboutView || (!tall && !narrow);
+            const bool scaled = !tall && !narrow;
             auto faults = scaled ? std::vector<std::string>{} : readabilityFaults(*shown);
             for (auto& fault : testkit::placementFaults(*window, *shown, space)) faults.push_back(fault);
             const auto picture = window->snapshot();
@@ -435,6 +435,13 @@ TEST_F(RootScreenSnapshots, OnAPhoneEveryPanelLiesWithinThePanelAreaAboveTheCont
             }
             auto faults = testkit::placementFaults(*window, *panel, area);
             for (auto& fault : testkit::textFaults(*window, *picture)) faults.push_back(fault);
+            // The about page lays itself out in the phone's panel area, its texts readable.
+            if (name == "about") {
+                for (auto& fault : readabilityFaults(*panel)) faults.push_back(fault);
+                const std::string failure = testkit::compareSnapshot(
+                    picture, fixtures(), std::string("phone-normal-about-") + flavourName(deliverable));
+                EXPECT_TRUE(failure.empty()) << failure;
+            }
             EXPECT_TRUE(faults.empty()) << flavourName(deliverable) << " " << name << testkit::faultList(faults);
         };
         for (auto [name, panel] : {std::pair{"main", ChildView::mainView}, std::pair{"layers", ChildView::moreView},
