@@ -136,7 +136,7 @@ void AboutController::arrangeForPhone(CGSize size) {
     const auto& content = stage->content();
     content->setTransform(CGAffineTransform::identity());
     content->setFrame(CGRect(CGPoint{}, size));
-    constexpr CGFloat margin = 6, gap = 4, linkWidth = 170;
+    constexpr CGFloat margin = 6, gap = 4;
     const CGFloat inner = std::max<CGFloat>(size.height - 2 * margin, 0);
     // The fox keeps its proportions and stands at the left, centred in the height.
     const CGFloat foxHeight = std::min<CGFloat>(inner, 90), foxWidth = foxHeight * 200 / 132;
@@ -147,6 +147,10 @@ void AboutController::arrangeForPhone(CGSize size) {
     // centred in the height.
     const CGFloat linkRow = std::min<CGFloat>((inner - 3 * gap) / 4, 36);
     const CGFloat linksTop = (size.height - 4 * linkRow - 3 * gap) / 2;
+    // Right of the fox the texts take 44 percent of the width, the links the rest: the
+    // description's box, and with it the size of every text, narrows with the phone.
+    const CGFloat rest = std::max<CGFloat>(size.width - margin - fox.maxX() - 4 * gap, 0);
+    const CGFloat linkWidth = (rest * 0.56 - gap) / 2;
     const CGFloat linksLeft = size.width - margin - 2 * linkWidth - gap;
     for (std::size_t i = 0; i < linkButtons_.size(); ++i)
         if (auto button = linkButtons_[i].lock())
@@ -162,10 +166,18 @@ void AboutController::arrangeForPhone(CGSize size) {
                                              labelRealVideoGameSounds2(), versionLabel()};
     for (std::size_t i = 0; i < std::size(texts); ++i)
         if (texts[i]) texts[i]->setFrame(CGRect(textLeft, textTop + CGFloat(i) * textRow, textWidth, textRow));
-    // The description's fitted size is taken from its own size, whatever an earlier fit left.
-    for (const auto& line : {labelRealVideoGameSounds(), labelRealVideoGameSounds2()})
-        if (line) line->setFont(line->font().withSize(kDescriptionPointSize));
+    // The description's fitted size is taken from its own size, whatever an earlier fit left,
+    // and from a box 4 percent narrower than its column: glyph widths rounded at the fitted
+    // size keep the lines inside the column.
+    const auto lines = {labelRealVideoGameSounds(), labelRealVideoGameSounds2()};
+    for (const auto& line : lines) {
+        if (!line) continue;
+        line->setFont(line->font().withSize(kDescriptionPointSize));
+        line->setFrame(line->frame().insetBy(textWidth * 0.02, 0));
+    }
     fitFontsOnPhones();
+    for (const auto& line : lines)
+        if (line) line->setFrame(line->frame().insetBy(-textWidth * 0.02, 0));
 }
 
 void AboutController::restorePadLayout() {

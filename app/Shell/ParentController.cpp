@@ -49,15 +49,15 @@ constexpr CGFloat kLowestPanelHeight = 96;
 
 // Whether a panel has a layout of its own for the low space a phone's middle keyboard height
 // leaves it in a root view `width` points wide. The layers, sequencer and presets panels' low
-// rows and the about page's columns need the tall phone's width.
+// rows need the tall phone's width.
 bool laysOutInLowSpace(ChildView panel, CGFloat width) {
     switch (panel) {
     case ChildView::mainView:
-    case ChildView::fxView: return true;
+    case ChildView::fxView:
+    case ChildView::aboutView: return true;
     case ChildView::moreView:
     case ChildView::seqView:
-    case ChildView::presetsView:
-    case ChildView::aboutView: return width >= UIConstants::tallPhoneWidth;
+    case ChildView::presetsView: return width >= UIConstants::tallPhoneWidth;
     }
     return false;
 }

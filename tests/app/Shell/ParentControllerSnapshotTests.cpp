@@ -364,7 +364,7 @@ TEST_F(RootScreenSnapshots, AtAPhonesMiddleKeyboardHeightEachPanelIsLaidOutReada
                                            std::tuple{"fx", ChildView::fxView, true},
                                            std::tuple{"seq", ChildView::seqView, false},
                                            std::tuple{"presets", ChildView::presetsView, false},
-                                           std::tuple{"about", ChildView::aboutView, false}}) {
+                                           std::tuple{"about", ChildView::aboutView, true}}) {
             SCOPED_TRACE(name);
             screen->showChildPanel(panel);
             settle(0.6);
