@@ -401,6 +401,28 @@ TEST_F(RootScreenSnapshots, AtAPhonesMiddleKeyboardHeightEachPanelIsLaidOutReada
     }
 }
 
+// On each phone the control row's titles and labels show whole at the middle and the normal
+// keyboard height.
+TEST_F(RootScreenSnapshots, OnEachPhoneTheControlRowShowsItsTextsWhole) {
+    UIDeviceIdiomScope phone(UIUserInterfaceIdiom::phone);
+    for (const CGSize phoneSize : {CGSize{812, 375}, CGSize{736, 414}, CGSize{667, 375}}) {
+        const std::string size = std::to_string(std::lround(phoneSize.width));
+        window->setFrame(CGRect(0, 0, phoneSize.width, phoneSize.height));
+        open();
+        settle(1.5); // the phone starts at the middle height; one press brings the normal one
+        for (const char* height : {"middle", "normal"}) {
+            window->layoutIfNeeded();
+            const auto picture = window->snapshot();
+            const auto row = screen->settingsButton.lock()->superview();
+            const auto faults = faultsWithin(testkit::textFaults(*window, *picture), row->frameInWindow());
+            EXPECT_TRUE(faults.empty()) << size << " " << height << testkit::faultList(faults);
+            tap(screen->hideKeyboardButton.lock());
+            settle(0.6);
+        }
+        closeFlavour();
+    }
+}
+
 // On a phone each panel of the panel area, and each screen a panel lays over itself, keeps its
 // boxes, knobs, labels and buttons inside the space the root screen gives it above the control
 // row (the keyboard at its normal height), none over another, its texts whole.
