@@ -22,6 +22,9 @@
 #include "platform/uikit/UILabel.hpp"
 #include "platform/uikit/UIStoryboardSegue.hpp"
 
+#include <algorithm>
+#include <iterator>
+
 AboutController::~AboutController() {
     stopObservingApplication();
     if (animationTimer_) animationTimer_->invalidate();
@@ -46,27 +49,34 @@ void AboutController::loadView() {
     stop->setImage(UIImage::named("foxStop_0"));
     stop->setHidden(true);
     stopImage_ = stop;
-    popupkit::addLabel(r, CGRect(112, 166, 800, 40), "PRIMARA PIXTORN", 32)->setTextAlignment(NSTextAlignment::center);
-    auto line1 = popupkit::addLabel(r, CGRect(112, 210, 800, 26), "Real video game sounds from the consoles you love,", 19);
-    auto line2 = popupkit::addLabel(r, CGRect(112, 238, 800, 26), "played on a synthesizer made for the stage.", 19);
+    auto title = popupkit::addLabel(r, CGRect(112, 166, 800, 40), "PRIMARA PIXTORN", 32);
+    title->setTextAlignment(NSTextAlignment::center);
+    titleLabel_ = title;
+    auto line1 = popupkit::addLabel(r, CGRect(112, 210, 800, 26), "Real video game sounds from the consoles you love,",
+                                    kDescriptionPointSize);
+    auto line2 = popupkit::addLabel(r, CGRect(112, 238, 800, 26), "played on a synthesizer made for the stage.",
+                                    kDescriptionPointSize);
     line1->setTextAlignment(NSTextAlignment::center);
     line2->setTextAlignment(NSTextAlignment::center);
     labelRealVideoGameSounds_ = line1;
     labelRealVideoGameSounds2_ = line2;
     const CGFloat left = 162, right = 542, width = 320, height = 44;
-    popupkit::addButton<UrlButton>(r, CGRect(left, 284, width, height), "Website", tapped(&AboutController::appWebsiteTapped));
-    popupkit::addButton<UrlButton>(r, CGRect(right, 284, width, height), "Sound Artist", tapped(&AboutController::pelgrinTapped));
-    popupkit::addButton<UrlButton>(r, CGRect(left, 336, width, height), "About the Maker", tapped(&AboutController::aboutVeloraTapped));
-    popupkit::addButton<UrlButton>(r, CGRect(right, 336, width, height), "Videos", tapped(&AboutController::videoButtonTapped));
-    popupkit::addButton<UrlButton>(r, CGRect(left, 388, width, height), "Tutorial", tapped(&AboutController::tutorialButtonTapped));
-    moreAppsButton_ = popupkit::addButton<UrlButton>(r, CGRect(right, 388, width, height), "More Apps",
-                                                     tapped(&AboutController::moreAppsTapped));
-    popupkit::addButton<UrlButton>(r, CGRect(left, 440, width, height), "Join the Mailing List",
-                                   tapped(&AboutController::joinEmailListTapped));
-    popupkit::addButton<UrlButton>(r, CGRect(right, 440, width, height), "Contact", tapped(&AboutController::contactTapped));
+    const std::pair<const char*, void (AboutController::*)()> links[] = {
+        {"Website", &AboutController::appWebsiteTapped},     {"Sound Artist", &AboutController::pelgrinTapped},
+        {"About the Maker", &AboutController::aboutVeloraTapped}, {"Videos", &AboutController::videoButtonTapped},
+        {"Tutorial", &AboutController::tutorialButtonTapped}, {"More Apps", &AboutController::moreAppsTapped},
+        {"Join the Mailing List", &AboutController::joinEmailListTapped}, {"Contact", &AboutController::contactTapped}};
+    linkButtons_.clear();
+    for (std::size_t i = 0; i < std::size(links); ++i) {
+        const CGRect frame(i % 2 ? right : left, 284 + 52 * CGFloat(i / 2), width, height);
+        linkButtons_.push_back(popupkit::addButton<UrlButton>(r, frame, links[i].first, tapped(links[i].second)));
+    }
+    moreAppsButton_ = linkButtons_[5];
     auto version = popupkit::add<VersionLabel>(r, CGRect(312, 496, 400, 30));
     version->setFontColour(UIColor::white(0.866667));
     versionLabel_ = version;
+    padFrames_.clear();
+    for (const auto& view : r.subviews()) padFrames_.emplace_back(view, view->frame());
     setView(root);
 }
 
@@ -106,6 +116,75 @@ void AboutController::viewDidAppear(bool animated) {
 void AboutController::viewDidLayoutSubviews() {
     UIViewController::viewDidLayoutSubviews();
     if (isPlugIn()) fitDescriptionLabels();
+    if (showsPhoneArrangement()) {
+        arrangeForPhone(view()->bounds().size);
+    } else if (phoneArrangement_) {
+        restorePadLayout();
+    }
+}
+
+bool AboutController::showsPhoneArrangement() {
+    if (!isViewLoaded() || UIDevice::current().userInterfaceIdiom() != UIUserInterfaceIdiom::phone) return false;
+    const CGSize size = view()->bounds().size;
+    return size.width <= kCompactWidth && size.height > 0 && size.height < kLowestScaledHeight;
+}
+
+void AboutController::arrangeForPhone(CGSize size) {
+    const auto stage = std::dynamic_pointer_cast<DesignStage>(view());
+    if (!stage) return;
+    phoneArrangement_ = true;
+    const auto& content = stage->content();
+    content->setTransform(CGAffineTransform::identity());
+    content->setFrame(CGRect(CGPoint{}, size));
+    constexpr CGFloat margin = 6, gap = 4;
+    const CGFloat inner = std::max<CGFloat>(size.height - 2 * margin, 0);
+    // The fox keeps its proportions and stands at the left, centred in the height.
+    const CGFloat foxHeight = std::min<CGFloat>(inner, 90), foxWidth = foxHeight * 200 / 132;
+    const CGRect fox(margin, (size.height - foxHeight) / 2, foxWidth, foxHeight);
+    for (const auto& image : {walkImage(), runImage(), stopImage()})
+        if (image) image->setFrame(fox);
+    // The links: two columns of four rows at the right, the rows no higher than a pad's row,
+    // centred in the height.
+    const CGFloat linkRow = std::min<CGFloat>((inner - 3 * gap) / 4, 36);
+    const CGFloat linksTop = (size.height - 4 * linkRow - 3 * gap) / 2;
+    // Right of the fox the texts take 44 percent of the width, the links the rest: the
+    // description's box, and with it the size of every text, narrows with the phone.
+    const CGFloat rest = std::max<CGFloat>(size.width - margin - fox.maxX() - 4 * gap, 0);
+    const CGFloat linkWidth = (rest * 0.56 - gap) / 2;
+    const CGFloat linksLeft = size.width - margin - 2 * linkWidth - gap;
+    for (std::size_t i = 0; i < linkButtons_.size(); ++i)
+        if (auto button = linkButtons_[i].lock())
+            button->setFrame(CGRect(linksLeft + CGFloat(i % 2) * (linkWidth + gap),
+                                    linksTop + CGFloat(i / 2) * (linkRow + gap), linkWidth, linkRow));
+    // The texts: the title, the description's two lines and the version, one above another in
+    // a block centred in the height.
+    const CGFloat textLeft = fox.maxX() + 2 * gap;
+    const CGFloat textWidth = std::max<CGFloat>(linksLeft - 2 * gap - textLeft, 0);
+    const CGFloat textRow = std::min<CGFloat>(inner / 4, 28);
+    const CGFloat textTop = (size.height - 4 * textRow) / 2;
+    const std::shared_ptr<UIView> texts[] = {titleLabel_.lock(), labelRealVideoGameSounds(),
+                                             labelRealVideoGameSounds2(), versionLabel()};
+    for (std::size_t i = 0; i < std::size(texts); ++i)
+        if (texts[i]) texts[i]->setFrame(CGRect(textLeft, textTop + CGFloat(i) * textRow, textWidth, textRow));
+    // The description's fitted size is taken from its own size, whatever an earlier fit left,
+    // and from a box 4 percent narrower than its column: glyph widths rounded at the fitted
+    // size keep the lines inside the column.
+    const auto lines = {labelRealVideoGameSounds(), labelRealVideoGameSounds2()};
+    for (const auto& line : lines) {
+        if (!line) continue;
+        line->setFont(line->font().withSize(kDescriptionPointSize));
+        line->setFrame(line->frame().insetBy(textWidth * 0.02, 0));
+    }
+    fitFontsOnPhones();
+    for (const auto& line : lines)
+        if (line) line->setFrame(line->frame().insetBy(-textWidth * 0.02, 0));
+}
+
+void AboutController::restorePadLayout() {
+    phoneArrangement_ = false;
+    for (const auto& [weak, frame] : padFrames_)
+        if (auto placed = weak.lock()) placed->setFrame(frame);
+    view()->setNeedsLayout();
 }
 
 void AboutController::viewWillDisappear(bool animated) {

@@ -4,6 +4,8 @@
 
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 class AboutMeController;
 class Conductor;
@@ -31,6 +33,10 @@ class AboutController : public UIViewController {
 public:
     static constexpr double kFoxTickSeconds = 0.0625;
     static constexpr double kCompactWidth = 812;
+    // The description's size in the pad layout, the reference for the phone's fitted size.
+    static constexpr double kDescriptionPointSize = 19;
+    // A phone view at least this high shows the pad layout scaled, its texts still readable.
+    static constexpr double kLowestScaledHeight = 270;
 
     std::shared_ptr<Conductor> conductor;
     std::weak_ptr<AboutViewDelegate> delegate;
@@ -94,6 +100,13 @@ public:
 private:
     void fitDescriptionLabels();
     void fitFontsOnPhones();
+    // Whether the view shows the phone's own arrangement rather than the pad layout scaled.
+    bool showsPhoneArrangement();
+    // Places the page's views for a phone's low panel area of `size`, in one row of columns:
+    // the fox, the texts, the links in two columns; the texts at the description's fitted size.
+    void arrangeForPhone(CGSize size);
+    // Puts every view back where the pad layout has it.
+    void restorePadLayout();
     void openPage(const std::string& page);
     bool isPlugIn() const;
     void stopObservingApplication();
@@ -105,6 +118,12 @@ private:
     std::weak_ptr<UILabel> labelRealVideoGameSounds2_;
     std::weak_ptr<UrlButton> moreAppsButton_;
     std::weak_ptr<VersionLabel> versionLabel_;
+    std::weak_ptr<UILabel> titleLabel_;
+    // The link buttons in reading order of the pad layout: its rows, left before right.
+    std::vector<std::weak_ptr<UrlButton>> linkButtons_;
+    // Each placed view with its frame in the pad layout.
+    std::vector<std::pair<std::weak_ptr<UIView>, CGRect>> padFrames_;
+    bool phoneArrangement_ = false;
     std::shared_ptr<Timer> animationTimer_;
     std::uint64_t foregroundToken_ = 0;
     std::uint64_t backgroundToken_ = 0;

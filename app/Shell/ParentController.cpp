@@ -48,17 +48,16 @@ constexpr CGFloat kSmallestPanelScale = 0.25;
 constexpr CGFloat kLowestPanelHeight = 96;
 
 // Whether a panel has a layout of its own for the low space a phone's middle keyboard height
-// leaves it in a root view `width` points wide. The about page has none: it shows its pad
-// layout whole, scaled to the space. The layers, sequencer and presets panels' low rows need
-// the tall phone's width.
+// leaves it in a root view `width` points wide. The layers, sequencer and presets panels' low
+// rows need the tall phone's width.
 bool laysOutInLowSpace(ChildView panel, CGFloat width) {
     switch (panel) {
     case ChildView::mainView:
-    case ChildView::fxView: return true;
+    case ChildView::fxView:
+    case ChildView::aboutView: return true;
     case ChildView::moreView:
     case ChildView::seqView:
     case ChildView::presetsView: return width >= UIConstants::tallPhoneWidth;
-    case ChildView::aboutView: return false;
     }
     return false;
 }
@@ -360,6 +359,7 @@ void ParentController::viewDidLayoutSubviews() {
     if (isPhone()) {
         for (const auto& button : topNavButtons)
             if (const auto& title = button->titleLabel()) title->setFont(title->font().withSize(11));
+        shrinkRowTitlesToFit();
     }
     if (auto label = displayLabel.lock()) label->setFont(label->font().withSize(view()->bounds().size.width <= UIConstants::tallPhoneWidth ? 12 : 14));
 }
@@ -390,6 +390,19 @@ void ParentController::fitPanelAboveControlRow() {
         panel->setTransform(CGAffineTransform{scale, 0, 0, scale, 0, -(1 - scale) * height / 2});
 }
 
+void ParentController::shrinkRowTitlesToFit() {
+    // On the narrower phones a row button's box can be too narrow for the size its title was
+    // given: the title takes the size the box holds.
+    for (const auto& button : {std::static_pointer_cast<UIButton>(settingsButton.lock()),
+                               std::static_pointer_cast<UIButton>(holdToggle.lock()), linkButton.lock(),
+                               std::static_pointer_cast<UIButton>(wheelsButton.lock())}) {
+        const auto& title = button ? button->titleLabel() : nullptr;
+        if (!title) continue;
+        const CGFloat size = title->font().pointSize();
+        title->setFont(title->font().withSize(std::min(size, title->fontSizeToFitWidth())));
+    }
+}
+
 void ParentController::fitTitleFonts() {
     auto main = mainButton.lock();
     if (!main || !main->titleLabel()) return;
@@ -405,6 +418,7 @@ void ParentController::fitTitleFonts() {
     const CGFloat second = keys->titleLabel()->fontSizeToFitWidth();
     for (const auto& button : {std::static_pointer_cast<UIButton>(settingsButton.lock()), std::static_pointer_cast<UIButton>(holdToggle.lock()), linkButton.lock()})
         if (button && button->titleLabel()) button->titleLabel()->setFont(button->titleLabel()->font().withSize(second));
+    shrinkRowTitlesToFit();
     for (const auto& label : {std::static_pointer_cast<UILabel>(tempoLabel.lock()), std::static_pointer_cast<UILabel>(octaveLabel.lock()), pitchLabel.lock(), modLabel.lock()}) {
         if (!label) continue;
         // No larger than the label's box holds in height: a low caption keeps its whole line.

@@ -351,6 +351,7 @@ private:
     void record(double value);
     void presentPanicAlert();
     void chooseFirstRunBufferLength();
+    void shrinkRowTitlesToFit();
     void fitTitleFonts();
 
     std::shared_ptr<Conductor> conductor_;

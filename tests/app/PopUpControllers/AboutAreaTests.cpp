@@ -2,6 +2,7 @@
 
 #include "app/Audio/LocalNotificationCenter.hpp"
 #include "app/Audio/NotificationNames.hpp"
+#include "app/Extensions/FindSubviews.hpp"
 #include "app/PopUpControllers/AboutMeController.hpp"
 #include "app/PopUpControllers/InfoController.hpp"
 #include "app/PopUpControllers/MailComposer.hpp"
@@ -31,12 +32,12 @@ protected:
         PopUpTest::TearDown();
     }
     // The about panel shown in the root screen, as the root screen shows it.
-    std::shared_ptr<AboutController> show(bool withConductor = true, CGFloat width = 1024) {
+    std::shared_ptr<AboutController> show(bool withConductor = true, CGFloat width = 1024, CGFloat height = 768) {
         about = popupkit::instantiate<AboutController>("About", "AboutController");
         if (withConductor) about->conductor = conductor();
         about->delegate = std::static_pointer_cast<AboutViewDelegate>(root);
         root->addChild(about);
-        about->view()->setFrame(CGRect(0, 0, width, 768));
+        about->view()->setFrame(CGRect(0, 0, width, height));
         root->view()->addSubview(about->view());
         about->viewWillAppear(false);
         about->viewDidAppear(false);
@@ -141,6 +142,45 @@ TEST_P(AboutScreen, LinksOpenPagesInTheStandaloneAndHandOneAppLinkOnInThePlugIn)
             confirmHandOff(*screen);
         }
         EXPECT_EQ(links->pages, std::vector<std::string>{plugIn() ? c.link : c.page});
+    }
+}
+
+// In a phone's low panel area (the normal and the middle keyboard height) the page shows its
+// own arrangement: a tap where each link stands opens that link's page, and the fox still
+// answers a tap.
+TEST_P(AboutScreen, OnAPhonesLowPanelAreaEachLinkAndTheFoxAnswerATapWhereTheyStand) {
+    if (plugIn()) GTEST_SKIP() << "the plug-in's hand-offs are checked above; the places are the same";
+    UIDeviceIdiomScope phone(UIUserInterfaceIdiom::phone);
+    window->setFrame(CGRect(0, 0, 812, 375));
+    root->view()->setFrame(window->bounds());
+    const std::pair<const char*, const char*> pages[] = {
+        {"Website", "https://maker.example/"},          {"Sound Artist", "https://artist.example/"},
+        {"About the Maker", "https://maker.example/"},  {"Videos", "https://maker.example/pixtorn"},
+        {"Tutorial", "https://maker.example/pixtorn"}, {"More Apps", "https://maker.example/apps"}};
+    for (const CGFloat height : {185.0, 110.0}) {
+        auto screen = show(true, 812, height);
+        window->layoutIfNeeded();
+        const auto& more = *screen->moreAppsButton();
+        ASSERT_LE(more.frameInWindow().maxY(), height) << "inside the area";
+        ASSERT_DOUBLE_EQ(more.frameInWindow().height(), more.bounds().height()) << "laid out in the area, not scaled";
+        for (const auto& [title, page] : pages) {
+            std::shared_ptr<UrlButton> button;
+            for (const auto& candidate : findSubviews<UrlButton>(screen->view()))
+                if (candidate->title(UIControlStateNormal) == title) button = candidate;
+            ASSERT_TRUE(button) << title;
+            links->pages.clear();
+            inject.tap(centreOf(*button));
+            RunLoop::main().runPending();
+            EXPECT_EQ(links->pages, std::vector<std::string>{page}) << height << " " << title;
+        }
+        const bool hero = conductor()->isHeroAnimation;
+        screen->shownPopup = true;
+        inject.tap(centreOf(*screen->stopImage()));
+        EXPECT_NE(conductor()->isHeroAnimation, hero) << height;
+        screen->viewWillDisappear(false);
+        screen->view()->removeFromSuperview();
+        screen->removeFromParent();
+        about.reset();
     }
 }
 

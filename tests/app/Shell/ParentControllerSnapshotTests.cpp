@@ -341,8 +341,8 @@ std::vector<std::string> faultsWithin(const std::vector<std::string>& faults, co
 // At a phone's middle keyboard height each panel lays itself out in the space left above the
 // control row: it shows, its texts draw at least at the phone's smallest text size, and its
 // controls stay inside their boxes and that space, none over another, their texts whole. On
-// the narrower phones the panels whose rows need the tall phone's width, and on every phone the
-// about page, show their layout scaled into the space instead: only their place is checked.
+// the narrower phones the panels whose rows need the tall phone's width show their layout
+// scaled into the space instead: only their place is checked.
 TEST_F(RootScreenSnapshots, AtAPhonesMiddleKeyboardHeightEachPanelIsLaidOutReadableAboveTheControlRow) {
     UIDeviceIdiomScope phone(UIUserInterfaceIdiom::phone);
     for (const CGSize phoneSize : {CGSize{812, 375}, CGSize{736, 414}, CGSize{667, 375}}) {
@@ -364,7 +364,7 @@ TEST_F(RootScreenSnapshots, AtAPhonesMiddleKeyboardHeightEachPanelIsLaidOutReada
                                            std::tuple{"fx", ChildView::fxView, true},
                                            std::tuple{"seq", ChildView::seqView, false},
                                            std::tuple{"presets", ChildView::presetsView, false},
-                                           std::tuple{"about", ChildView::aboutView, false}}) {
+                                           std::tuple{"about", ChildView::aboutView, true}}) {
             SCOPED_TRACE(name);
             screen->showChildPanel(panel);
             settle(0.6);
@@ -375,7 +375,7 @@ TEST_F(RootScreenSnapshots, AtAPhonesMiddleKeyboardHeightEachPanelIsLaidOutReada
             ASSERT_GT(space.height(), 60) << "the middle height leaves the panels room";
             const auto& shown = container->subviews().front();
             ASSERT_TRUE(showsOnScreen(*shown)) << name << " shows";
-            const bool scaled = panel == ChildView::aboutView || (!tall && !narrow);
+            const bool scaled = !tall && !narrow;
             auto faults = scaled ? std::vector<std::string>{} : readabilityFaults(*shown);
             for (auto& fault : testkit::placementFaults(*window, *shown, space)) faults.push_back(fault);
             const auto picture = window->snapshot();
@@ -396,6 +396,28 @@ TEST_F(RootScreenSnapshots, AtAPhonesMiddleKeyboardHeightEachPanelIsLaidOutReada
                     testkit::compareSnapshot(picture, fixtures(), std::string("phone-middle-") + name);
                 EXPECT_TRUE(failure.empty()) << failure;
             }
+        }
+        closeFlavour();
+    }
+}
+
+// On each phone the control row's titles and labels show whole at the middle and the normal
+// keyboard height.
+TEST_F(RootScreenSnapshots, OnEachPhoneTheControlRowShowsItsTextsWhole) {
+    UIDeviceIdiomScope phone(UIUserInterfaceIdiom::phone);
+    for (const CGSize phoneSize : {CGSize{812, 375}, CGSize{736, 414}, CGSize{667, 375}}) {
+        const std::string size = std::to_string(std::lround(phoneSize.width));
+        window->setFrame(CGRect(0, 0, phoneSize.width, phoneSize.height));
+        open();
+        settle(1.5); // the phone starts at the middle height; one press brings the normal one
+        for (const char* height : {"middle", "normal"}) {
+            window->layoutIfNeeded();
+            const auto picture = window->snapshot();
+            const auto row = screen->settingsButton.lock()->superview();
+            const auto faults = faultsWithin(testkit::textFaults(*window, *picture), row->frameInWindow());
+            EXPECT_TRUE(faults.empty()) << size << " " << height << testkit::faultList(faults);
+            tap(screen->hideKeyboardButton.lock());
+            settle(0.6);
         }
         closeFlavour();
     }
@@ -435,6 +457,13 @@ TEST_F(RootScreenSnapshots, OnAPhoneEveryPanelLiesWithinThePanelAreaAboveTheCont
             }
             auto faults = testkit::placementFaults(*window, *panel, area);
             for (auto& fault : testkit::textFaults(*window, *picture)) faults.push_back(fault);
+            // The about page lays itself out in the phone's panel area, its texts readable.
+            if (name == "about") {
+                for (auto& fault : readabilityFaults(*panel)) faults.push_back(fault);
+                const std::string failure = testkit::compareSnapshot(
+                    picture, fixtures(), std::string("phone-normal-about-") + flavourName(deliverable));
+                EXPECT_TRUE(failure.empty()) << failure;
+            }
             EXPECT_TRUE(faults.empty()) << flavourName(deliverable) << " " << name << testkit::faultList(faults);
         };
         for (auto [name, panel] : {std::pair{"main", ChildView::mainView}, std::pair{"layers", ChildView::moreView},
