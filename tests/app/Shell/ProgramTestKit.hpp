@@ -111,6 +111,11 @@ inline bool heardThroughJack(const std::string& client, const std::string& folde
         }
         const double level = meanSquare(take).value_or(0);
         lastTake = "mean square of the last take of " + client + " " + std::to_string(level);
+        // jack_capture records silence, and ends well, when no port has the name it was given:
+        // what it printed tells a client that went from one that plays nothing.
+        std::ostringstream printed;
+        printed << std::ifstream(log).rdbuf();
+        if (level <= 1e-6 && !printed.str().empty()) lastTake += "; jack_capture printed: " + printed.str();
         return level > 1e-6;
     });
 }
@@ -128,7 +133,7 @@ inline std::string toolMissing(std::initializer_list<const char*> tools) {
 // reach it while it exists (it sets JACK_DEFAULT_SERVER). Stopped by its id when it goes.
 class OwnJackServer {
 public:
-    OwnJackServer(const std::string& name, int rate, const std::string& log) : name_(name) {
+    OwnJackServer(const std::string& name, int rate, const std::string& log) : name_(name), log_(log) {
         if (const char* source = std::getenv("VELORA_SOURCE_DIR"))
             (void)std::system((std::string(source) + "/scripts/lib/jack-registry-clean >/dev/null 2>&1").c_str());
         std::vector<std::string> words{"jackd", "-n", name, "--no-realtime", "-t", "5000", "-d", "dummy",
@@ -177,8 +182,21 @@ public:
     }
     const std::string& name() const { return name_; }
 
+    // What the server says of itself, for a failure message: the last lines of its log and
+    // `jack_lsp -c` of it (every port with its connections).
+    std::string report() const {
+        std::ifstream in(log_);
+        std::vector<std::string> lines;
+        for (std::string line; std::getline(in, line);) lines.push_back(line);
+        std::string text = "the JACK server's log ends:\n";
+        for (std::size_t i = lines.size() > 40 ? lines.size() - 40 : 0; i < lines.size(); ++i) text += lines[i] + "\n";
+        text += "jack_lsp -c:\n" + testkit::commandOutput("jack_lsp -c 2>&1");
+        return text;
+    }
+
 private:
     std::string name_;
+    std::string log_;
     pid_t pid_ = -1;
     std::optional<std::string> previous_;
 };
