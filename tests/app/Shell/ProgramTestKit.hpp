@@ -89,6 +89,17 @@ inline std::string programJackClient() {
     return client;
 }
 
+// The shell command that records a take of `seconds` of the JACK client's ports with jack_capture
+// into `take`, what it prints going to `log`. A take that does not end a while after its length
+// is killed and fails: on a loaded machine the server can flood a closing jack_capture with
+// late-cycle notices until the socket between them is full, and then each waits for the other
+// for good.
+inline std::string jackCaptureCommand(const std::string& client, double seconds, const std::string& take,
+                                      const std::string& log) {
+    return "timeout -k 5 " + std::to_string(static_cast<int>(seconds) + 30) + " jack_capture --daemon -c 2 -d " +
+           std::to_string(seconds) + " --port '" + client + ":*' '" + take + "' >'" + log + "' 2>&1";
+}
+
 // Records one-second takes of the JACK client's ports with jack_capture into `folder` until one
 // is not silent (true) or the hung-test bound passes; `lastTake` tells of the last take, for a
 // failure message: its mean square, or what jack_capture printed when it recorded nothing.
@@ -101,12 +112,11 @@ inline bool heardThroughJack(const std::string& client, const std::string& folde
     return testkit::waitUntil([&] {
         std::filesystem::remove(take);
         if (beforeEachTake) beforeEachTake();
-        const std::string command = "jack_capture --daemon -c 2 -d 1 --port '" + client + ":*' '" + take.string() +
-                                    "' >'" + log.string() + "' 2>&1";
-        if (std::system(command.c_str()) != 0) {
+        const int status = std::system(jackCaptureCommand(client, 1, take.string(), log.string()).c_str());
+        if (status != 0) {
             std::ostringstream printed;
             printed << std::ifstream(log).rdbuf();
-            lastTake = "jack_capture of " + client + " failed: " + printed.str();
+            lastTake = "jack_capture of " + client + " failed (status " + std::to_string(status) + "): " + printed.str();
             return false;
         }
         const double level = meanSquare(take).value_or(0);
