@@ -8,6 +8,8 @@
 #include "support/CommandOutput.hpp"
 #include "support/Waiting.hpp"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -120,7 +122,14 @@ inline bool heardThroughJack(const std::string& client, const std::string& folde
             return false;
         }
         const double level = meanSquare(take).value_or(0);
-        lastTake = "mean square of the last take of " + client + " " + std::to_string(level);
+        // Digital silence and a sound too quiet to count tell different faults apart.
+        float peak = 0;
+        if (const auto recording = readRecording(take))
+            for (const auto& channel : recording->channels)
+                for (const float sample : channel) peak = std::max(peak, std::abs(sample));
+        std::ostringstream told;
+        told << "mean square of the last take of " << client << " " << level << ", peak " << peak;
+        lastTake = told.str();
         // jack_capture records silence, and ends well, when no port has the name it was given:
         // what it printed tells a client that went from one that plays nothing.
         std::ostringstream printed;
