@@ -304,9 +304,7 @@ bool takeUntilMeasured(const std::string& client, const std::string& take, doubl
         std::filesystem::remove(take);
         xruns.reset();
         ++takes;
-        const std::string command = "jack_capture --daemon -c 2 -d " + std::to_string(seconds) + " --port '" + client +
-                                    ":*' '" + take + "' >'" + take + ".log' 2>&1";
-        if (std::system(command.c_str()) != 0) {
+        if (std::system(jackCaptureCommand(client, seconds, take, take + ".log").c_str()) != 0) {
             failure = "jack_capture failed";
             return false;
         }

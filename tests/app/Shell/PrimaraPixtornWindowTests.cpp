@@ -180,7 +180,8 @@ TEST(PrimaraPixtornX11StandaloneJack, OneDesignSizeWindowWhoseEffectsButtonAndKe
     // The window as it stands with the key held, for a failure.
     const std::string shown = heard ? "" : testkit::writeServerPixels(peer, window, CGRect(0, 0, 1024, 768), "program-silent");
     testkit::runXdotool("mouseup 1");
-    EXPECT_TRUE(heard) << lastTake << "\nthe window: " << shown << "\n" << program.output() << program.errors();
+    EXPECT_TRUE(heard) << lastTake << "\nthe window: " << shown << "\nthe program's output:\n" << program.output()
+                       << "the program's errors:\n" << program.errors() << (heard ? "" : server.report());
 
     program.signal(SIGINT);
     const auto status = program.waitForExit(testkit::kHungTestSeconds);

@@ -8,6 +8,8 @@
 #include "support/CommandOutput.hpp"
 #include "support/Waiting.hpp"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -89,6 +91,17 @@ inline std::string programJackClient() {
     return client;
 }
 
+// The shell command that records a take of `seconds` of the JACK client's ports with jack_capture
+// into `take`, what it prints going to `log`. A take that does not end a while after its length
+// is killed and fails: on a loaded machine the server can flood a closing jack_capture with
+// late-cycle notices until the socket between them is full, and then each waits for the other
+// for good.
+inline std::string jackCaptureCommand(const std::string& client, double seconds, const std::string& take,
+                                      const std::string& log) {
+    return "timeout -k 5 " + std::to_string(static_cast<int>(seconds) + 30) + " jack_capture --daemon -c 2 -d " +
+           std::to_string(seconds) + " --port '" + client + ":*' '" + take + "' >'" + log + "' 2>&1";
+}
+
 // Records one-second takes of the JACK client's ports with jack_capture into `folder` until one
 // is not silent (true) or the hung-test bound passes; `lastTake` tells of the last take, for a
 // failure message: its mean square, or what jack_capture printed when it recorded nothing.
@@ -101,16 +114,27 @@ inline bool heardThroughJack(const std::string& client, const std::string& folde
     return testkit::waitUntil([&] {
         std::filesystem::remove(take);
         if (beforeEachTake) beforeEachTake();
-        const std::string command = "jack_capture --daemon -c 2 -d 1 --port '" + client + ":*' '" + take.string() +
-                                    "' >'" + log.string() + "' 2>&1";
-        if (std::system(command.c_str()) != 0) {
+        const int status = std::system(jackCaptureCommand(client, 1, take.string(), log.string()).c_str());
+        if (status != 0) {
             std::ostringstream printed;
             printed << std::ifstream(log).rdbuf();
-            lastTake = "jack_capture of " + client + " failed: " + printed.str();
+            lastTake = "jack_capture of " + client + " failed (status " + std::to_string(status) + "): " + printed.str();
             return false;
         }
         const double level = meanSquare(take).value_or(0);
-        lastTake = "mean square of the last take of " + client + " " + std::to_string(level);
+        // Digital silence and a sound too quiet to count tell different faults apart.
+        float peak = 0;
+        if (const auto recording = readRecording(take))
+            for (const auto& channel : recording->channels)
+                for (const float sample : channel) peak = std::max(peak, std::abs(sample));
+        std::ostringstream told;
+        told << "mean square of the last take of " << client << " " << level << ", peak " << peak;
+        lastTake = told.str();
+        // jack_capture records silence, and ends well, when no port has the name it was given:
+        // what it printed tells a client that went from one that plays nothing.
+        std::ostringstream printed;
+        printed << std::ifstream(log).rdbuf();
+        if (level <= 1e-6 && !printed.str().empty()) lastTake += "; jack_capture printed: " + printed.str();
         return level > 1e-6;
     });
 }
@@ -128,7 +152,7 @@ inline std::string toolMissing(std::initializer_list<const char*> tools) {
 // reach it while it exists (it sets JACK_DEFAULT_SERVER). Stopped by its id when it goes.
 class OwnJackServer {
 public:
-    OwnJackServer(const std::string& name, int rate, const std::string& log) : name_(name) {
+    OwnJackServer(const std::string& name, int rate, const std::string& log) : name_(name), log_(log) {
         if (const char* source = std::getenv("VELORA_SOURCE_DIR"))
             (void)std::system((std::string(source) + "/scripts/lib/jack-registry-clean >/dev/null 2>&1").c_str());
         std::vector<std::string> words{"jackd", "-n", name, "--no-realtime", "-t", "5000", "-d", "dummy",
@@ -177,8 +201,21 @@ public:
     }
     const std::string& name() const { return name_; }
 
+    // What the server says of itself, for a failure message: the last lines of its log and
+    // `jack_lsp -c` of it (every port with its connections).
+    std::string report() const {
+        std::ifstream in(log_);
+        std::vector<std::string> lines;
+        for (std::string line; std::getline(in, line);) lines.push_back(line);
+        std::string text = "the JACK server's log ends:\n";
+        for (std::size_t i = lines.size() > 40 ? lines.size() - 40 : 0; i < lines.size(); ++i) text += lines[i] + "\n";
+        text += "jack_lsp -c:\n" + testkit::commandOutput("jack_lsp -c 2>&1");
+        return text;
+    }
+
 private:
     std::string name_;
+    std::string log_;
     pid_t pid_ = -1;
     std::optional<std::string> previous_;
 };
