@@ -6,6 +6,8 @@
 #include <rtaudio/RtAudio.h>
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 
 namespace platform {
 
@@ -39,13 +41,25 @@ RtAudioDevice::~RtAudioDevice() { close(); }
 
 std::optional<double> RtAudioDevice::jackServerSampleRate() {
     if (!compiled(RtAudio::UNIX_JACK)) return std::nullopt;
-    jack_status_t status{};
-    jack_client_t* client = ::jack_client_open("velora-rate", JackNoStartServer, &status);
-    if (!client) return std::nullopt;
-    const jack_nframes_t rate = ::jack_get_sample_rate(client);
-    ::jack_client_close(client);
-    if (rate == 0) return std::nullopt;
-    return static_cast<double>(rate);
+    // A server that is there can still refuse a client while the machine is busy (its set-up
+    // with the client times out): then it is asked again, so that a busy server is not taken
+    // for none and the graph built at a rate the device does not run at. Only a server that
+    // cannot be reached at all ends the asking at once.
+    constexpr int kAttempts = 4;
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        if (attempt > 0) std::this_thread::sleep_for(std::chrono::milliseconds(100 * attempt));
+        jack_status_t status{};
+        jack_client_t* client = ::jack_client_open("velora-rate", JackNoStartServer, &status);
+        if (!client) {
+            if (status & JackServerFailed) return std::nullopt;
+            continue;
+        }
+        const jack_nframes_t rate = ::jack_get_sample_rate(client);
+        ::jack_client_close(client);
+        if (rate == 0) return std::nullopt;
+        return static_cast<double>(rate);
+    }
+    return std::nullopt;
 }
 
 bool RtAudioDevice::hasOutputDevice(Backend backend) {

@@ -19,7 +19,8 @@ public:
     ~RtAudioDevice() override;
 
     // The sample rate of the JACK server the JACK backend would reach ($JACK_DEFAULT_SERVER,
-    // else the default one), which every client of it runs at; none when no server answers.
+    // else the default one), which every client of it runs at; none when no server answers
+    // (a server that refuses a client is asked a few times, a while apart).
     // Never starts a server. Control thread.
     static std::optional<double> jackServerSampleRate();
 
