@@ -137,15 +137,21 @@ void RenderPlan::formRestingGroups(const std::vector<std::vector<std::uint32_t>>
         }
         for (std::uint32_t k = first; whole && k <= root; ++k) {
             const Step& step = steps[k];
-            // Scheduled together, in the engine's hands, rendered in order, and not already
-            // part of another group.
-            whole = member[k] && step.node && !step.onDemand && joined[k] == nullptr;
+            // Scheduled together, in the engine's hands and rendered in order. A group made
+            // before lies wholly inside this one (its nodes feed only its root, which feeds
+            // this group) and is taken in.
+            whole = member[k] && step.node && !step.onDemand;
             for (std::uint32_t b = 0; whole && b < step.inputCount; ++b)
                 whole = demandInputs.empty() || demandInputs[step.inputOffset + b] == nullptr;
             if (k == root) break;
             for (const std::uint32_t consumer : consumers[k]) whole = whole && consumer < count && member[consumer];
         }
         if (!whole || first == root) continue;
+        for (std::uint32_t k = first; k <= root; ++k) {
+            steps[k].groupEnd = 0;
+            steps[k].groupBegin = kNoGroup;
+            steps[k].wake = nullptr;
+        }
         steps[first].groupEnd = root + 1;
         steps[first].wake = rootNode->groupWake();
         steps[first].groupResting = false;
