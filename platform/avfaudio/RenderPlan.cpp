@@ -34,6 +34,7 @@ enum class Fate {
     renderOnItsOwn, // inputs silent, but the node may sound without them
     renderTail,     // inputs silent, the tail not yet heard quiet for long enough
     leaveOut,       // cannot be heard
+    leaveOutStill,  // cannot be heard, and has no clock to move
 };
 
 Fate fateOf(const RenderPlan::Step& step, const AVAudioNode::RenderCycle& cycle) noexcept {
@@ -43,6 +44,8 @@ Fate fateOf(const RenderPlan::Step& step, const AVAudioNode::RenderCycle& cycle)
             return Fate::render;
         }
     }
+    // A mixer holds nothing of its own: silent inputs leave it out at once, and nothing moves.
+    if (step.mixer) return Fate::leaveOutStill;
     const AVAudioFrameCount tail = step.node->silentInputTail(cycle.sampleRate);
     if (tail == AVAudioNode::kUnboundedTail) {
         step.quietFrames = 0;
@@ -210,10 +213,10 @@ void RenderPlan::render(AVAudioFrameCount frames, AVAudioFramePosition sampleTim
         cycle.demand_ = demandBase + step.inputOffset;
         cycle.inputSilent_ = silentBase + step.inputOffset;
         const Fate fate = skipsSilence ? fateOf(step, cycle) : Fate::render;
-        if (fate == Fate::leaveOut) {
+        if (fate >= Fate::leaveOut) {
             ++leftOut;
             clearOnce(step, out, frames);
-            step.node->skip(cycle);
+            if (fate == Fate::leaveOut) step.node->skip(cycle);
         } else {
             step.silent = false;
             step.clearedFrames = 0;
