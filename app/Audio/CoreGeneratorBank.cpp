@@ -85,6 +85,9 @@ void CoreGeneratorBank::build() {
     osc2Booster = VLBooster::create(realOsc2, 2);
     osc1Mixer = std::make_shared<VLMixer>(std::vector<std::shared_ptr<VLNode>>{osc1Booster});
     osc2Mixer = std::make_shared<VLMixer>(std::vector<std::shared_ptr<VLNode>>{osc2Booster});
+    // Each bank with its booster and mixer rests as one group, which takes in the bank's own.
+    for (const auto& mixer : {osc1Mixer, osc2Mixer, pwmOsc1Mixer, pwmOsc2Mixer})
+        if (const auto& node = mixer->avAudioNode()) node->restAsGroup();
 
     // Layer 1: sampler and both banks, then the panner.
     layer1Mixer = std::make_shared<VLMixer>(std::vector<std::shared_ptr<VLNode>>{sampler1, osc1Mixer, pwmOsc1Mixer});

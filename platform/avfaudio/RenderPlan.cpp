@@ -34,6 +34,7 @@ enum class Fate {
     renderOnItsOwn, // inputs silent, but the node may sound without them
     renderTail,     // inputs silent, the tail not yet heard quiet for long enough
     leaveOut,       // cannot be heard
+    leaveOutStill,  // cannot be heard, and has no clock to move
 };
 
 Fate fateOf(const RenderPlan::Step& step, const AVAudioNode::RenderCycle& cycle) noexcept {
@@ -43,6 +44,8 @@ Fate fateOf(const RenderPlan::Step& step, const AVAudioNode::RenderCycle& cycle)
             return Fate::render;
         }
     }
+    // A mixer holds nothing of its own: silent inputs leave it out at once, and nothing moves.
+    if (step.mixer) return Fate::leaveOutStill;
     const AVAudioFrameCount tail = step.node->silentInputTail(cycle.sampleRate);
     if (tail == AVAudioNode::kUnboundedTail) {
         step.quietFrames = 0;
@@ -137,15 +140,21 @@ void RenderPlan::formRestingGroups(const std::vector<std::vector<std::uint32_t>>
         }
         for (std::uint32_t k = first; whole && k <= root; ++k) {
             const Step& step = steps[k];
-            // Scheduled together, in the engine's hands, rendered in order, and not already
-            // part of another group.
-            whole = member[k] && step.node && !step.onDemand && joined[k] == nullptr;
+            // Scheduled together, in the engine's hands and rendered in order. A group made
+            // before lies wholly inside this one (its nodes feed only its root, which feeds
+            // this group) and is taken in.
+            whole = member[k] && step.node && !step.onDemand;
             for (std::uint32_t b = 0; whole && b < step.inputCount; ++b)
                 whole = demandInputs.empty() || demandInputs[step.inputOffset + b] == nullptr;
             if (k == root) break;
             for (const std::uint32_t consumer : consumers[k]) whole = whole && consumer < count && member[consumer];
         }
         if (!whole || first == root) continue;
+        for (std::uint32_t k = first; k <= root; ++k) {
+            steps[k].groupEnd = 0;
+            steps[k].groupBegin = kNoGroup;
+            steps[k].wake = nullptr;
+        }
         steps[first].groupEnd = root + 1;
         steps[first].wake = rootNode->groupWake();
         steps[first].groupResting = false;
@@ -204,10 +213,10 @@ void RenderPlan::render(AVAudioFrameCount frames, AVAudioFramePosition sampleTim
         cycle.demand_ = demandBase + step.inputOffset;
         cycle.inputSilent_ = silentBase + step.inputOffset;
         const Fate fate = skipsSilence ? fateOf(step, cycle) : Fate::render;
-        if (fate == Fate::leaveOut) {
+        if (fate >= Fate::leaveOut) {
             ++leftOut;
             clearOnce(step, out, frames);
-            step.node->skip(cycle);
+            if (fate == Fate::leaveOut) step.node->skip(cycle);
         } else {
             step.silent = false;
             step.clearedFrames = 0;

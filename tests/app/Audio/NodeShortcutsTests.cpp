@@ -103,8 +103,9 @@ public:
 // One take of a preset: silence, one note held and released, a five-note chord held, the
 // tremolo, auto-panner, bit crusher and distortion stage woken while it sounds, released into
 // the tails until they have rung out, then two notes again on the nodes woken from silence;
-// then, once the voice banks have rested again, a note struck and let go at once, envelope
-// changes made while the banks rest, and a seven-note chord.
+// then, once the voice banks have rested again, the boosters after them changing their gain, a
+// note struck and let go at once, envelope changes made while the banks rest, and a seven-note
+// chord.
 struct PresetRun {
     std::vector<float> left, right;
     int bypassedStages = 0;
@@ -149,6 +150,14 @@ PresetRun runPreset(const InstrumentPreset& preset, bool fullRendering) {
     // The voice banks rest again, then wake: a note struck and let go before the next cycle,
     // an envelope change made while they rest, and a chord reaching voices that never played.
     take.render(1500);
+    // A booster after a resting bank changes its gain: the glide runs while the bank rests.
+    auto& core = *take.instrument->core;
+    for (const auto& booster : {core.osc1Booster, core.osc2Booster, core.pwmOsc1Booster, core.pwmOsc2Booster}) {
+        booster->setRampDuration(0.05);
+        take.render(1);
+        booster->setGain(booster->gain() * 1.5);
+    }
+    take.render(2);
     take.play({50});
     take.release({50});
     take.render(200);

@@ -31,6 +31,9 @@ public:
     void skipFrames(std::int64_t sampleTime, std::uint32_t frames) noexcept override {
         if (started()) skipRamps(sampleTime, frames);
     }
+    // A gain holds no state of its own: with its ramps settled, or frozen while stopped, a
+    // cycle from silence gives silence and steps nothing.
+    bool rests() const noexcept override { return !started() || resting(); }
     // The table's rows and ramp duration, and the ramp type of both ramps. Any thread.
     void setParameter(AUParameterAddress address, float value, bool immediate) noexcept override;
 };
