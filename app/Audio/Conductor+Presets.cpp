@@ -50,20 +50,25 @@ void Conductor::loadLayer1Sound(const SFZDefinition& sound) { scheduleLayerSound
 
 void Conductor::loadLayer2Sound(const SFZDefinition& sound) { scheduleLayerSound(2, sound); }
 
+// Each change's later step is scheduled by its silencing step, so it never runs before it: the
+// main loop may find a timer due before a block queued ahead of it (a pass whose work outlasts
+// the delay fires the timers due by its end before the blocks that work queued).
 void Conductor::scheduleLayerSound(int layer, const SFZDefinition& sound) {
     std::weak_ptr<Conductor> weak = weak_from_this();
-    DispatchQueue::main()->async([weak, layer] {
+    const auto number = static_cast<float>(sound.id);
+    DispatchQueue::main()->async([weak, layer, number] {
         auto self = weak.lock();
         if (!self) return;
         self->isPresetLoaded = false;
         (layer == 1 ? self->instrument->core->sampler1 : self->instrument->core->sampler2)->stopAllVoices();
-    });
-    const auto number = static_cast<float>(sound.id);
-    DispatchQueue::main()->asyncAfter(kSoundLoadDelaySeconds, [weak, layer, number] {
-        auto self = weak.lock();
-        if (!self) return;
-        self->setHostValue(layer == 1 ? BaseParameter::layer1Sound : BaseParameter::layer2Sound, number);
-        self->isPresetLoaded = true;
+        const std::uint64_t change = ++self->layerSoundChanges_[layer - 1];
+        DispatchQueue::main()->asyncAfter(kSoundLoadDelaySeconds, [weak, layer, number, change] {
+            auto self = weak.lock();
+            // A later change brings the layer's sound and plays it.
+            if (!self || self->layerSoundChanges_[layer - 1] != change) return;
+            self->setHostValue(layer == 1 ? BaseParameter::layer1Sound : BaseParameter::layer2Sound, number);
+            self->isPresetLoaded = true;
+        });
     });
 }
 
@@ -77,7 +82,7 @@ void Conductor::loadPreset(const InstrumentPreset& preset) {
     oldSeq.isStepOn = seq.isStepOn;
     oldSeq.stepOffset = seq.stepOffset;
     std::weak_ptr<Conductor> weak = weak_from_this();
-    DispatchQueue::main()->async([weak] {
+    DispatchQueue::main()->async([weak, preset] {
         auto self = weak.lock();
         if (!self) return;
         const auto& core = self->instrument->core;
@@ -87,15 +92,17 @@ void Conductor::loadPreset(const InstrumentPreset& preset) {
         core->stopAllNotes();
         self->isPresetLoaded = false;
         core->isPresetLoaded = false;
-    });
-    DispatchQueue::main()->asyncAfter(kPresetApplyDelaySeconds, [weak, preset] {
-        auto self = weak.lock();
-        if (!self) return;
-        self->applyPresetParameters(preset);
-        self->postPresetLoaded(preset);
-        self->isPresetLoaded = true;
-        self->instrument->core->isPresetLoaded = true;
-        self->instrument->core->stopAllLayerNotes(1);
+        // The preset's sounds win over the sound loads still waiting.
+        for (auto& changes : self->layerSoundChanges_) ++changes;
+        DispatchQueue::main()->asyncAfter(kPresetApplyDelaySeconds, [weak, preset] {
+            auto self = weak.lock();
+            if (!self) return;
+            self->applyPresetParameters(preset);
+            self->postPresetLoaded(preset);
+            self->isPresetLoaded = true;
+            self->instrument->core->isPresetLoaded = true;
+            self->instrument->core->stopAllLayerNotes(1);
+        });
     });
 }
 

@@ -224,11 +224,13 @@ public:
     // Layer 1 gets sound 206, layer 2 sound 74 (each when the table holds it), then both
     // layers switch to sampler mode.
     void loadDefaultSounds();
-    // Silences the layer's sampler at once, then sets its sound parameter after the load delay.
+    // Silences the layer's sampler at once, then sets its sound parameter after the load delay,
+    // unless a preset or another sound of the layer has been asked for since.
     void loadLayer1Sound(const SFZDefinition& sound);
     void loadLayer2Sound(const SFZDefinition& sound);
-    // Sets the sequencer aside, silences the instrument, applies the preset 0.1 s later and
-    // the main volume 0.2 s after that.
+    // Sets the sequencer aside, silences the instrument, applies the preset 0.1 s later (its
+    // sounds in place of the layer sounds still waiting to load) and the main volume 0.2 s
+    // after that.
     void loadPreset(const InstrumentPreset& preset);
     // Every host-visible parameter from the preset, or its default when the preset lacks it.
     void applyPresetParameters(const InstrumentPreset& preset);
@@ -303,6 +305,9 @@ private:
     // When the clock timer last fired (or was scheduled); none before. Main thread.
     std::optional<LoopClock::time_point> lastClockTimerFiring_;
     void scheduleLayerSound(int layer, const SFZDefinition& sound);
+    // Counts each layer's sound changes as their silencing steps run: a sound load that finds
+    // a later change (a preset's or another sound's) leaves the layer to it. Main thread.
+    std::array<std::uint64_t, 2> layerSoundChanges_{};
     // The LFOs' values reach the engine through the parameter application.
     bool applyModulation(BaseParameter parameter, float value) noexcept override;
 
