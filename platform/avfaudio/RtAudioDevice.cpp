@@ -1,4 +1,5 @@
 #include "platform/avfaudio/RtAudioDevice.hpp"
+#include "platform/foundation/JackClientOpening.hpp"
 
 #include <pthread.h>
 
@@ -6,8 +7,6 @@
 #include <rtaudio/RtAudio.h>
 
 #include <algorithm>
-#include <chrono>
-#include <thread>
 
 namespace platform {
 
@@ -41,25 +40,12 @@ RtAudioDevice::~RtAudioDevice() { close(); }
 
 std::optional<double> RtAudioDevice::jackServerSampleRate() {
     if (!compiled(RtAudio::UNIX_JACK)) return std::nullopt;
-    // A server that is there can still refuse a client while the machine is busy (its set-up
-    // with the client times out): then it is asked again, so that a busy server is not taken
-    // for none and the graph built at a rate the device does not run at. Only a server that
-    // cannot be reached at all ends the asking at once.
-    constexpr int kAttempts = 4;
-    for (int attempt = 0; attempt < kAttempts; ++attempt) {
-        if (attempt > 0) std::this_thread::sleep_for(std::chrono::milliseconds(100 * attempt));
-        jack_status_t status{};
-        jack_client_t* client = ::jack_client_open("velora-rate", JackNoStartServer, &status);
-        if (!client) {
-            if (status & JackServerFailed) return std::nullopt;
-            continue;
-        }
-        const jack_nframes_t rate = ::jack_get_sample_rate(client);
-        ::jack_client_close(client);
-        if (rate == 0) return std::nullopt;
-        return static_cast<double>(rate);
-    }
-    return std::nullopt;
+    jack_client_t* client = openJackClientPatiently("velora-rate");
+    if (!client) return std::nullopt;
+    const jack_nframes_t rate = ::jack_get_sample_rate(client);
+    ::jack_client_close(client);
+    if (rate == 0) return std::nullopt;
+    return static_cast<double>(rate);
 }
 
 bool RtAudioDevice::hasOutputDevice(Backend backend) {

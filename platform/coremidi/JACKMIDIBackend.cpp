@@ -8,12 +8,14 @@
 
 #include "platform/coremidi/MIDIBackendFactory.hpp"
 #include "platform/coremidi/MIDIServer.hpp"
+#include "platform/foundation/JackClientOpening.hpp"
 
 #include <jack/jack.h>
 #include <jack/midiport.h>
 #include <jack/ringbuffer.h>
 
 #include <array>
+#include <cerrno>
 #include <atomic>
 #include <chrono>
 #include <cstring>
@@ -52,6 +54,7 @@ struct Slot {
     MIDIEndpointRef endpoint = 0;   // the external source it reads, or our virtual endpoint
     bool isVirtual = false;
     std::string peer;               // the external port it is connected to
+    bool pending = false;           // the connection to `peer` is still to be made
     jack_ringbuffer_t* outgoing = nullptr;
     std::mutex writeMutex;          // senders of the outgoing ring
 };
@@ -73,8 +76,7 @@ public:
     MIDIBackendKind kind() const noexcept override { return MIDIBackendKind::jack; }
 
     bool start(MIDIServer& server, const std::string& programName) override {
-        jack_status_t status{};
-        client_ = jack_client_open(programName.c_str(), JackNoStartServer, &status);
+        client_ = openJackClientPatiently(programName.c_str());
         if (!client_) return false;
         server_ = &server;
         incoming_ = jack_ringbuffer_create(kIncomingBytes);
@@ -125,11 +127,7 @@ public:
         Slot* slot = openSlot(true, "in_" + std::to_string(++portCounter_), *endpoint, false);
         if (!slot) return kMIDIServerStartErr;
         slot->peer = sourceKey;
-        if (jack_connect(client_, sourceKey.c_str(), jack_port_name(slot->port)) != 0) {
-            closeSlot(*slot);
-            return kMIDINoConnection;
-        }
-        return 0;
+        return connectOrWait(*slot) ? 0 : kMIDINoConnection;
     }
 
     OSStatus disconnectSource(const std::string& sourceKey) override {
@@ -150,10 +148,7 @@ public:
                 slot = openSlot(false, "out_" + std::to_string(++portCounter_), 0, false);
                 if (!slot) return kMIDIServerStartErr;
                 slot->peer = destinationKey;
-                if (jack_connect(client_, jack_port_name(slot->port), destinationKey.c_str()) != 0) {
-                    closeSlot(*slot);
-                    return kMIDINoConnection;
-                }
+                if (!connectOrWait(*slot)) return kMIDINoConnection;
             }
         }
         return queueOutgoing(*slot, list);
@@ -225,6 +220,7 @@ private:
     // renamed as a spare; the port itself stays registered until the client closes.
     void closeSlot(Slot& slot) {
         slot.active = false;
+        slot.pending = false;
         waitForCycles(2);
         jack_port_disconnect(client_, slot.port);
         jack_port_rename(client_, slot.port, (std::string(slot.isInput ? "spare_in_" : "spare_out_") +
@@ -232,6 +228,34 @@ private:
         slot.inUse = false;
         slot.peer.clear();
         slot.endpoint = 0;
+    }
+
+    // mutex_ held. Connects the slot's port with its peer. The server refuses a connection to a
+    // port whose client has registered it but is not active yet, as a program that sets up its
+    // ports before it activates is for a moment; such a connection waits, and the worker makes it
+    // once the client is active. False when the peer's port is gone, with the slot closed.
+    bool connectOrWait(Slot& slot) {
+        const std::string own = jack_port_name(slot.port);
+        const int result = slot.isInput ? jack_connect(client_, slot.peer.c_str(), own.c_str())
+                                        : jack_connect(client_, own.c_str(), slot.peer.c_str());
+        if (result == 0 || result == EEXIST) {
+            slot.pending = false;
+            return true;
+        }
+        if (!jack_port_by_name(client_, slot.peer.c_str())) {
+            closeSlot(slot);
+            return false;
+        }
+        slot.pending = true;
+        waiting_ = true;
+        return true;
+    }
+
+    // Makes the connections that wait for their peers' clients to become active.
+    void connectWaiting() {
+        std::lock_guard lock(mutex_);
+        for (auto& slot : slots_)
+            if (slot.inUse && slot.pending) connectOrWait(slot);
     }
 
     void waitForCycles(unsigned cycles) {
@@ -355,6 +379,7 @@ private:
                 else server_->deliverFromSource(slot.endpoint, header.timeStamp, bytes.data(), bytes.size());
             }
             if (rescanWanted_.exchange(false)) rescan();
+            if (waiting_.exchange(false)) connectWaiting();
         }
     }
 
@@ -402,6 +427,7 @@ private:
     std::thread worker_;
     std::atomic<bool> running_{false};
     std::atomic<bool> rescanWanted_{false};
+    std::atomic<bool> waiting_{false}; // a slot's connection waits for its peer
     std::atomic<bool> shutDown_{false};
     std::atomic<std::uint64_t> cycles_{0};
     std::int64_t clockOffsetNs_ = 0;

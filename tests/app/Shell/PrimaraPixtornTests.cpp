@@ -281,7 +281,9 @@ void playOnOwnJackServer(int rate, const ProgramFolder& folder, double loopSecon
     ASSERT_TRUE(testkit::waitUntil([&] {
         return testkit::commandOutput("jack_lsp -c " + sequencerName + ":out 2>/dev/null").find("\n ") !=
                std::string::npos;
-    })) << "the program did not connect to " << sequencerName << ":out";
+    })) << "the program did not connect to " << sequencerName << ":out; the server's ports:\n"
+        << testkit::commandOutput("jack_lsp -c 2>&1") << "the program's output:\n"
+        << program.output() << "the program's errors:\n" << program.errors();
 
     play(client);
 

@@ -9,6 +9,8 @@
 #include "support/Waiting.hpp"
 
 #include <gtest/gtest.h>
+#include <jack/jack.h>
+#include <jack/midiport.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -104,6 +106,51 @@ TEST_F(JACKMIDI, NotesFromJackMidiseqArriveOnceAndInOrder) {
     EXPECT_TRUE(testkit::waitUntil([&] { return holdWholeRun(recorder->notes(), cycle, 24); }))
         << "no 24 notes in a row of the loop among " << joined(recorder->notes());
     midi_->closeInput(port);
+}
+
+// A program that registers its ports before it activates its client is listed as a source
+// while the server still refuses connections to it; the input opened in that moment is
+// connected once the client is active, and its notes are heard.
+TEST_F(JACKMIDI, ASourceOpenedBeforeItsClientIsActiveIsConnectedOnceItIs) {
+    const std::string name = "vlidle" + tag_;
+    jack_client_t* peer = jack_client_open(name.c_str(), JackNoStartServer, nullptr);
+    ASSERT_NE(peer, nullptr);
+    struct Source {
+        jack_port_t* port = nullptr;
+    } state;
+    state.port = jack_port_register(peer, "out", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
+    ASSERT_NE(state.port, nullptr);
+    // Each cycle carries a note on 61 and its note off.
+    jack_set_process_callback(
+        peer,
+        [](jack_nframes_t frames, void* arg) {
+            void* buffer = jack_port_get_buffer(static_cast<Source*>(arg)->port, frames);
+            jack_midi_clear_buffer(buffer);
+            const jack_midi_data_t on[] = {0x90, 61, 100};
+            const jack_midi_data_t off[] = {0x80, 61, 0};
+            jack_midi_event_write(buffer, 0, on, sizeof on);
+            jack_midi_event_write(buffer, frames / 2, off, sizeof off);
+            return 0;
+        },
+        &state);
+    // The server announces an inactive client's ports to no one; another program's port,
+    // registered meanwhile, has the port list read again, with the inactive client's port in it.
+    jack_client_t* other = jack_client_open(("vlother" + tag_).c_str(), JackNoStartServer, nullptr);
+    ASSERT_NE(other, nullptr);
+    ASSERT_EQ(jack_activate(other), 0);
+    ASSERT_NE(jack_port_register(other, "out", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0), nullptr);
+    const std::string port = name + ":out";
+    ASSERT_TRUE(testkit::waitUntil([&] { return contains(midi_->inputNames(), port); })) << "no source " << port;
+
+    auto recorder = std::make_shared<NoteRecorder>();
+    midi_->addListener(recorder);
+    midi_->openInput(port);
+    ASSERT_EQ(jack_activate(peer), 0);
+    EXPECT_TRUE(testkit::waitUntil([&] { return contains(recorder->notes(), "on 61"); }))
+        << "the source was never connected: " << testkit::commandOutput("jack_lsp -c " + port + " 2>&1");
+    midi_->closeInput(port);
+    jack_client_close(peer);
+    jack_client_close(other);
 }
 
 // Side by side with the ALSA sequencer (where it exists), the JACK server's sources are
