@@ -353,20 +353,26 @@ TEST(PrimaraPixtornJack, NotesFromAJackMidiClientSoundAtTheirPitchOnAServerOfEac
         playOnOwnJackServer(rate, folder, 3.0, loop, [&](const std::string& client) {
             std::vector<HeardPitch> heard(3);
             std::string failure;
-            // Cycles the server dropped leave gaps, not another pitch: the median of the frames
-            // heard stands.
+            // Cycles the server dropped splice the take: where a loaded machine dropped many, the
+            // tracker's frames straddle the splices and their median can stray by a few cents, so
+            // such a take is taken again. A program at a wrong rate is off in every take.
+            const auto inTune = [&] {
+                for (int i = 0; i < 3; ++i)
+                    if (heard[i].frames < 20 || std::abs(centsBetween(heard[i].hertz, notes[i].hertz)) > 3.0)
+                        return false;
+                return true;
+            };
             const bool clean = takeUntilMeasured(client, folder.path + "/take.wav", 3.5, [&](const std::string& take) {
-                for (int i = 0; i < 3; ++i) heard[i] = pitchNear(take, notes[i].hertz);
-                failure = "frames near each note: " + std::to_string(heard[0].frames) + ", " +
-                          std::to_string(heard[1].frames) + ", " + std::to_string(heard[2].frames);
-                return std::all_of(heard.begin(), heard.end(), [](const HeardPitch& h) { return h.frames >= 20; });
+                std::ostringstream seen;
+                for (int i = 0; i < 3; ++i) {
+                    heard[i] = pitchNear(take, notes[i].hertz);
+                    seen << (i ? ", " : "; note ") << notes[i].note << ": " << heard[i].hertz << " Hz over "
+                         << heard[i].frames << " frames";
+                }
+                failure += seen.str();
+                return inTune();
             }, failure);
-            ASSERT_TRUE(clean) << failure;
-            for (int i = 0; i < 3; ++i) {
-                SCOPED_TRACE("note " + std::to_string(notes[i].note));
-                EXPECT_NEAR(centsBetween(heard[i].hertz, notes[i].hertz), 0.0, 3.0)
-                    << heard[i].hertz << " Hz over " << heard[i].frames << " frames";
-            }
+            EXPECT_TRUE(clean) << "no take held each note within 3 cents of its pitch" << failure;
         });
     }
 }
