@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/soundpipe/sp_data.hpp"
+#include "platform/soundpipe/sp_denormals.hpp"
 #include "platform/soundpipe/sp_filtertools.hpp"
 
 #include <cmath>
@@ -67,11 +68,15 @@ inline float moogladderStep(sp_moogladder& m, float x) noexcept {
 // `a` and `inB`/`outB` through `b`: the same samples as `moogladderStep` frame by frame, the
 // two ladders side by side in one vector (each lane computes the scalar operations in the
 // same order). At resonance 0 the feedback term is exactly 0 and is left out, so the four
-// stages no longer wait on the loop. Render thread.
+// stages no longer wait on the loop. The stages' states are not flushed in software: the
+// run holds the processor's flush of denormals to zero, which leaves every state of 2.6e-23
+// or more in magnitude exactly as the software flush leaves it (smaller ones differ from it
+// by less than 1e-29), and takes two additions off each stage's recursion. Render thread.
 inline void moogladderPair(sp_moogladder& a, sp_moogladder& b, const float* inA, const float* inB, float* outA,
                            float* outB, std::uint32_t frames) noexcept {
     using V = float __attribute__((vector_size(16)));
     if (frames == 0) return;
+    const ScopedFlushToZero denormals;
     for (sp_moogladder* m : {&a, &b})
         if (m->freq != m->lastFreq || m->res != m->lastRes) moogladderTune(*m);
     const V G = {a.G, b.G, 0.0f, 0.0f};
@@ -93,7 +98,8 @@ inline void moogladderPair(sp_moogladder& a, sp_moogladder& b, const float* inA,
         for (V& state : s) {
             const V v = (in - state) * G;
             const V y = v + state;
-            state = ((y + v) + tiny) - tiny;
+            if constexpr (ScopedFlushToZero::kFlushes) state = y + v;
+            else state = ((y + v) + tiny) - tiny;
             in = y;
         }
         return in;

@@ -76,6 +76,29 @@ float measure(sp_data* sp, sp_rms* follower, const float* in, std::uint32_t fram
     return static_cast<float>(platform::soundpipe::powerRoot(mode == AmplitudeTrackingMode::rms ? q : largest));
 }
 
+// The levels of two channels' stretches in `mode` (rms or maxRMS), both measured and sounding:
+// what `measure` gives for each, the two followers run side by side, so each recursion
+// overlaps the other's instead of waiting for it.
+template <AmplitudeTrackingMode kMode>
+void measureBoth(sp_rms& left, sp_rms& right, const float* inLeft, const float* inRight, std::uint32_t frameCount,
+                 float levels[2]) noexcept {
+    const double c1L = left.c1, c2L = left.c2, c1R = right.c1, c2R = right.c2;
+    double qL = left.q, qR = right.q, largestL = 0.0, largestR = 0.0;
+    for (std::uint32_t i = 0; i < frameCount; ++i) {
+        qL = platform::soundpipe::followPower(c1L, c2L, qL, static_cast<double>(inLeft[i]));
+        qR = platform::soundpipe::followPower(c1R, c2R, qR, static_cast<double>(inRight[i]));
+        if constexpr (kMode == AmplitudeTrackingMode::maxRMS) {
+            largestL = qL > largestL ? qL : largestL;
+            largestR = qR > largestR ? qR : largestR;
+        }
+    }
+    left.q = qL;
+    right.q = qR;
+    const bool last = kMode == AmplitudeTrackingMode::rms;
+    levels[0] = static_cast<float>(platform::soundpipe::powerRoot(last ? qL : largestL));
+    levels[1] = static_cast<float>(platform::soundpipe::powerRoot(last ? qR : largestR));
+}
+
 } // namespace
 
 void VLAmplitudeTrackerDSPKernel::process(std::uint32_t frameCount, std::uint32_t bufferOffset) noexcept {
@@ -112,10 +135,22 @@ void VLAmplitudeTrackerDSPKernel::track(const float* const sources[2], std::uint
         follower->ihp = hz;
         platform::soundpipe::rmsRetune(sp, *follower);
     }
-    for (std::uint32_t c = 0; c < measuredChannels; ++c) {
-        const float level =
-            measuring && trackingMode ? measure(sp, followers[c], sources[c], frameCount, *trackingMode) : 0.0f;
-        (c == 0 ? leftAmplitude : rightAmplitude).store(level, std::memory_order_relaxed);
+    const bool followed = trackingMode && *trackingMode != AmplitudeTrackingMode::peak;
+    if (measuring && followed && measuredChannels == 2 && followers[0] && followers[1] && sources[0] && sources[1]) {
+        float levels[2];
+        if (*trackingMode == AmplitudeTrackingMode::rms)
+            measureBoth<AmplitudeTrackingMode::rms>(*followers[0], *followers[1], sources[0], sources[1], frameCount, levels);
+        else
+            measureBoth<AmplitudeTrackingMode::maxRMS>(*followers[0], *followers[1], sources[0], sources[1], frameCount,
+                                                       levels);
+        leftAmplitude.store(levels[0], std::memory_order_relaxed);
+        rightAmplitude.store(levels[1], std::memory_order_relaxed);
+    } else {
+        for (std::uint32_t c = 0; c < measuredChannels; ++c) {
+            const float level =
+                measuring && trackingMode ? measure(sp, followers[c], sources[c], frameCount, *trackingMode) : 0.0f;
+            (c == 0 ? leftAmplitude : rightAmplitude).store(level, std::memory_order_relaxed);
+        }
     }
 
     const float mean =

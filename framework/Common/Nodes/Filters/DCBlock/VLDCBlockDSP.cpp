@@ -1,6 +1,7 @@
 #include "framework/Common/Nodes/Filters/DCBlock/VLDCBlockDSP.hpp"
 
 #include "framework/core/VLNodeDSP.hpp"
+#include "platform/soundpipe/sp_denormals.hpp"
 
 #include <cstring>
 
@@ -8,6 +9,18 @@ namespace {
 
 constexpr VLFilterModule<sp_dcblock> kModule = {sp_dcblock_create, sp_dcblock_init, sp_dcblock_compute,
                                                 sp_dcblock_destroy};
+
+// One step of a DC block as `dcblockStep` takes it, the output left unflushed: the caller holds
+// the processor's flush of denormals to zero, which leaves every output of 2.6e-23 or more in
+// magnitude as the software flush leaves it, and the recursion waits on one multiplication
+// and one addition a sample instead of three additions more.
+inline float unflushedStep(sp_dcblock& p, float x) noexcept {
+    if constexpr (!platform::soundpipe::ScopedFlushToZero::kFlushes) return platform::soundpipe::dcblockStep(p, x);
+    const float y = x - p.x1 + p.gain * p.y1;
+    p.x1 = x;
+    p.y1 = y;
+    return y;
+}
 
 } // namespace
 
@@ -28,6 +41,7 @@ void VLDCBlockDSP::process(std::uint32_t frameCount, std::uint32_t bufferOffset)
     if (frameCount == 0 || in == nullptr || out == nullptr) return;
     const std::uint32_t channels = std::min(in->mNumberBuffers, out->mNumberBuffers);
     const bool started = isStarted.load(std::memory_order_relaxed);
+    const platform::soundpipe::ScopedFlushToZero denormals;
     std::uint32_t first = 0;
     if (started && channels >= 2 && modules_.size() >= 2) {
         // The two channels side by side: their recursions overlap.
@@ -41,16 +55,16 @@ void VLDCBlockDSP::process(std::uint32_t frameCount, std::uint32_t bufferOffset)
         for (std::uint32_t f = 0; f < frameCount; ++f) {
             const float l = inLeft[f];
             const float r = inRight[f];
-            outLeft[f] = platform::soundpipe::dcblockStep(left, l);
-            outRight[f] = platform::soundpipe::dcblockStep(right, r);
+            outLeft[f] = unflushedStep(left, l);
+            outRight[f] = unflushedStep(right, r);
         }
     }
     for (std::uint32_t c = first; c < channels; ++c) {
         const float* src = in->channel(c) + bufferOffset;
         float* dst = out->channel(c) + bufferOffset;
         if (started && c < modules_.size()) {
-            sp_dcblock* const module = modules_[c];
-            for (std::uint32_t f = 0; f < frameCount; ++f) sp_dcblock_compute(sp, module, src + f, dst + f);
+            sp_dcblock& module = *modules_[c];
+            for (std::uint32_t f = 0; f < frameCount; ++f) dst[f] = unflushedStep(module, src[f]);
         } else if (src != dst) {
             std::memmove(dst, src, frameCount * sizeof(float));
         }
