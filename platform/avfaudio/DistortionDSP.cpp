@@ -101,14 +101,20 @@ void DistortionDSP::process(std::span<float> v, const float* const* input, float
     const float finalWet = v[finalMix] * 0.01f;
     const float a = v[linearTerm] * 0.01f, b = v[squaredTerm] * 0.01f, c3 = v[cubicTerm] * 0.01f;
     const float balance = v[ringModBalance] * 0.01f;
-    const float drive = std::pow(10.0f, v[softClipGain] / 20.0f);
-    const float echoGain = std::pow(10.0f, -3.0f / std::max(v[decay], 0.1f));
+    const auto cached = [](Cached& c, float value, auto compute) noexcept {
+        if (!(value == c.from)) c = {value, compute(value)};
+        return c.gain;
+    };
+    const float drive = cached(drive_, v[softClipGain], [](float g) { return std::pow(10.0f, g / 20.0f); });
+    const float echoGain =
+        cached(echoGain_, v[decay], [](float d) { return std::pow(10.0f, -3.0f / std::max(d, 0.1f)); });
     const double delayFrames = std::clamp(v[delayTime] * 0.001 * sampleRate_, 1.0, static_cast<double>(mask_ - 2));
     const auto whole = static_cast<std::uint32_t>(delayFrames);
     const auto fraction = static_cast<float>(delayFrames - whole);
     const double holdStep = 1.0 - 0.99 * v[decimation] * 0.01;
     const bool rounds = v[rounding] > 0.0f;
-    const float levels = std::exp2(23.0f - 23.0f * v[rounding] * 0.01f); // quantisation steps per unit
+    // Quantisation steps per unit.
+    const float levels = cached(levels_, v[rounding], [](float r) { return std::exp2(23.0f - 23.0f * r * 0.01f); });
     const double ringStep1 = v[ringModFreq1] / sampleRate_, ringStep2 = v[ringModFreq2] / sampleRate_;
     const std::uint32_t size = mask_ + 1;
 
