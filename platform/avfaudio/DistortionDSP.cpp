@@ -101,14 +101,20 @@ void DistortionDSP::process(std::span<float> v, const float* const* input, float
     const float finalWet = v[finalMix] * 0.01f;
     const float a = v[linearTerm] * 0.01f, b = v[squaredTerm] * 0.01f, c3 = v[cubicTerm] * 0.01f;
     const float balance = v[ringModBalance] * 0.01f;
-    const float drive = std::pow(10.0f, v[softClipGain] / 20.0f);
-    const float echoGain = std::pow(10.0f, -3.0f / std::max(v[decay], 0.1f));
+    const auto cached = [](Cached& c, float value, auto compute) noexcept {
+        if (!(value == c.from)) c = {value, compute(value)};
+        return c.gain;
+    };
+    const float drive = cached(drive_, v[softClipGain], [](float g) { return std::pow(10.0f, g / 20.0f); });
+    const float echoGain =
+        cached(echoGain_, v[decay], [](float d) { return std::pow(10.0f, -3.0f / std::max(d, 0.1f)); });
     const double delayFrames = std::clamp(v[delayTime] * 0.001 * sampleRate_, 1.0, static_cast<double>(mask_ - 2));
     const auto whole = static_cast<std::uint32_t>(delayFrames);
     const auto fraction = static_cast<float>(delayFrames - whole);
     const double holdStep = 1.0 - 0.99 * v[decimation] * 0.01;
     const bool rounds = v[rounding] > 0.0f;
-    const float levels = std::exp2(23.0f - 23.0f * v[rounding] * 0.01f); // quantisation steps per unit
+    // Quantisation steps per unit.
+    const float levels = cached(levels_, v[rounding], [](float r) { return std::exp2(23.0f - 23.0f * r * 0.01f); });
     const double ringStep1 = v[ringModFreq1] / sampleRate_, ringStep2 = v[ringModFreq2] / sampleRate_;
     const std::uint32_t size = mask_ + 1;
 
@@ -127,7 +133,34 @@ void DistortionDSP::process(std::span<float> v, const float* const* input, float
             for (int k = 0; k < count; ++k)
                 line[k] = echoes_.data() + std::size_t{static_cast<std::uint32_t>(first + k)} * size;
             const auto feed = [&]<int kCount>() noexcept {
-                for (std::uint32_t f = 0; f < frames; ++f) {
+                std::uint32_t f = 0;
+                if (whole == 4) {
+                    // Echoes four frames and a fraction back (the shortest delay at the common
+                    // rates): four frames at a time, each reading only what the four before
+                    // stored, with the five newest values of each line kept at hand instead of
+                    // read back from the line; the same operations, frame by frame.
+                    float window[kCount][5];
+                    for (int k = 0; k < kCount; ++k)
+                        for (int j = 0; j < 5; ++j) window[k][j] = line[k][(write_ - 5 + static_cast<std::uint32_t>(j)) & mask_];
+                    for (; f + 4 <= frames; f += 4) {
+                        const std::uint32_t w = write_ + f;
+                        for (int k = 0; k < kCount; ++k) {
+                            float stored[4];
+#pragma GCC unroll 4
+                            for (int j = 0; j < 4; ++j) {
+                                const float echo = echoBetween(window[k][j], window[k][j + 1], fraction);
+                                const float in = x[k][f + static_cast<std::uint32_t>(j)];
+                                stored[j] = echoInput(in, echoGain, echo);
+                                line[k][(w + static_cast<std::uint32_t>(j)) & mask_] = stored[j];
+                                if (static_cast<std::int64_t>(f) + j == lastSample)
+                                    heldInput[k] = delayWet > 0.0f ? (1.0f - delayWet) * in + delayWet * echo : in;
+                            }
+                            window[k][0] = window[k][4];
+                            for (int j = 0; j < 4; ++j) window[k][j + 1] = stored[j];
+                        }
+                    }
+                }
+                for (; f < frames; ++f) {
                     const std::uint32_t w = write_ + f;
                     const std::uint32_t older = (w - whole - 1) & mask_, newer = (w - whole) & mask_, at = w & mask_;
                     for (int k = 0; k < kCount; ++k) {

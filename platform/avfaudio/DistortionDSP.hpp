@@ -2,6 +2,7 @@
 
 #include "platform/avfaudio/BuiltInEffectDSP.hpp"
 
+#include <limits>
 #include <vector>
 
 namespace platform {
@@ -66,6 +67,12 @@ private:
     std::vector<Channel> state_;
     double holdPhase_ = 1.0;
     double ringPhase1_ = 0.0, ringPhase2_ = 0.0;
+    // The gains of the values last seen, taken again only when a value changes (NaN: none yet).
+    struct Cached {
+        float from = std::numeric_limits<float>::quiet_NaN();
+        float gain = 0.0f;
+    };
+    Cached drive_, echoGain_, levels_;
 };
 
 } // namespace platform

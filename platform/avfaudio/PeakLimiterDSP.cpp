@@ -36,6 +36,7 @@ std::uint32_t PeakLimiterDSP::lookAheadFrames(float attackSeconds, double sample
 void PeakLimiterDSP::prepare(int channelCount, double sampleRate, std::uint32_t) {
     channels_ = std::max(channelCount, 1);
     sampleRate_ = sampleRate > 0 ? sampleRate : 44100.0;
+    decayFrom_ = std::numeric_limits<float>::quiet_NaN(); // the recovery follows the rate
     const auto longest = static_cast<std::uint32_t>(std::ceil(kParameters[attackTime].maximum * sampleRate_)) + 2;
     const std::uint32_t size = std::bit_ceil(longest);
     mask_ = size - 1;
@@ -134,9 +135,16 @@ void PeakLimiterDSP::process(std::span<float> values, const float* const* input,
     // The ring holds the longest attack the parameter allows; the bound only guards it.
     const std::uint32_t lookahead = std::min(lookAheadFrames(values[attackTime], sampleRate_), mask_ - 1);
     if (lookahead != lookahead_) restartWindows(lookahead);
-    const float pre = std::pow(10.0f, values[preGain] / 20.0f);
-    const float recovery = 1.0f - std::exp(-1.0f / (std::max(values[decayTime], 0.001f) *
-                                                   static_cast<float>(sampleRate_)));
+    if (!(values[preGain] == preGainFrom_)) {
+        preGainFrom_ = values[preGain];
+        pre_ = std::pow(10.0f, values[preGain] / 20.0f);
+    }
+    if (!(values[decayTime] == decayFrom_)) {
+        decayFrom_ = values[decayTime];
+        recovery_ = 1.0f - std::exp(-1.0f / (std::max(values[decayTime], 0.001f) * static_cast<float>(sampleRate_)));
+    }
+    const float pre = pre_;
+    const float recovery = recovery_;
     const std::uint32_t window = lookahead + 1;
     const double average = 1.0 / window;
     const std::uint32_t size = mask_ + 1;

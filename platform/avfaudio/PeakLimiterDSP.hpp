@@ -2,6 +2,7 @@
 
 #include "platform/avfaudio/BuiltInEffectDSP.hpp"
 
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -60,6 +61,9 @@ private:
     std::uint32_t lookahead_ = 0;       // 0: not yet started
     std::uint32_t position_ = 0;        // frames since the windows started
     double heldSum_ = 0.0;
+    // The pre-gain and the recovery of the values last seen, taken again only when one changes.
+    float preGainFrom_ = std::numeric_limits<float>::quiet_NaN(), pre_ = 1.0f;
+    float decayFrom_ = std::numeric_limits<float>::quiet_NaN(), recovery_ = 0.0f;
     float envelope_ = 1.0f;
     std::uint32_t unityRun_ = 0;        // the latest frames whose running minimum was 1 (at most mask_ + 1)
 };

@@ -67,58 +67,12 @@ inline float moogladderStep(sp_moogladder& m, float x) noexcept {
 // `a` and `inB`/`outB` through `b`: the same samples as `moogladderStep` frame by frame, the
 // two ladders side by side in one vector (each lane computes the scalar operations in the
 // same order). At resonance 0 the feedback term is exactly 0 and is left out, so the four
-// stages no longer wait on the loop. Render thread.
-inline void moogladderPair(sp_moogladder& a, sp_moogladder& b, const float* inA, const float* inB, float* outA,
-                           float* outB, std::uint32_t frames) noexcept {
-    using V = float __attribute__((vector_size(16)));
-    if (frames == 0) return;
-    for (sp_moogladder* m : {&a, &b})
-        if (m->freq != m->lastFreq || m->res != m->lastRes) moogladderTune(*m);
-    const V G = {a.G, b.G, 0.0f, 0.0f};
-    const V k = {a.k, b.k, 0.0f, 0.0f};
-    const V uScale = {a.uScale, b.uScale, 1.0f, 1.0f};
-    const V oneMinusG = 1.0f - G;
-    const V tiny = {1e-30f, 1e-30f, 1e-30f, 1e-30f};
-    const V three = {3.0f, 3.0f, 3.0f, 3.0f};
-    const V one = {1.0f, 1.0f, 1.0f, 1.0f};
-    V s[4];
-    for (int i = 0; i < 4; ++i) s[i] = V{a.s[i], b.s[i], 0.0f, 0.0f};
-    const auto clip = [&](V x) noexcept {
-        const V x2 = x * x;
-        const V shaped = x * (27.0f + x2) / (27.0f + 9.0f * x2);
-        const V top = x > three ? one : shaped;
-        return x < -three ? -one : top;
-    };
-    const auto stages = [&](V in) noexcept {
-        for (V& state : s) {
-            const V v = (in - state) * G;
-            const V y = v + state;
-            state = ((y + v) + tiny) - tiny;
-            in = y;
-        }
-        return in;
-    };
-    if (a.k == 0.0f && b.k == 0.0f) {
-        // (x - 0 x stored (1 - G)) x 1 is x.
-        for (std::uint32_t f = 0; f < frames; ++f) {
-            const V y = stages(clip(V{inA[f], inB[f], 0.0f, 0.0f}));
-            outA[f] = y[0];
-            outB[f] = y[1];
-        }
-    } else {
-        for (std::uint32_t f = 0; f < frames; ++f) {
-            const V stored = ((s[0] * G + s[1]) * G + s[2]) * G + s[3];
-            const V x = {inA[f], inB[f], 0.0f, 0.0f};
-            const V y = stages(clip((x - k * stored * oneMinusG) * uScale));
-            outA[f] = y[0];
-            outB[f] = y[1];
-        }
-    }
-    for (int i = 0; i < 4; ++i) {
-        a.s[i] = s[i][0];
-        b.s[i] = s[i][1];
-    }
-}
+// stages no longer wait on the loop. The stages' states are not flushed in software: the
+// run holds the processor's flush of denormals to zero, which leaves every state of 2.6e-23
+// or more in magnitude exactly as the software flush leaves it (smaller ones differ from it
+// by less than 1e-29), and takes two additions off each stage's recursion. Render thread.
+void moogladderPair(sp_moogladder& a, sp_moogladder& b, const float* inA, const float* inB, float* outA,
+                    float* outB, std::uint32_t frames) noexcept;
 
 } // namespace platform::soundpipe
 

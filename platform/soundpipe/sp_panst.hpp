@@ -7,6 +7,10 @@
 #include <limits>
 #include <numbers>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 // Stereo panner module: places a stereo pair between the left and right outputs.
 //
 // Fields: `pan` (-1 hard left, 0 centre, 1 hard right; not limited) and `type`
@@ -47,6 +51,31 @@ inline void panstApply(double leftGain, double rightGain, float inLeft, float in
     const double right = static_cast<double>(inRight);
     outLeft = static_cast<float>(leftGain * left);
     outRight = static_cast<float>(rightGain * right);
+}
+
+// `frames` frames of the equal-power law with the given gains: what `panstApply` gives frame by
+// frame, four frames a step where SSE2 exists (each product formed and rounded as there). Each
+// output is its own input or lies apart from both inputs. Any thread.
+inline void panstApplyRun(double leftGain, double rightGain, const float* inLeft, const float* inRight,
+                          float* outLeft, float* outRight, std::uint32_t frames) noexcept
+{
+    std::uint32_t f = 0;
+#if defined(__SSE2__)
+    const __m128d gainL = _mm_set1_pd(leftGain);
+    const __m128d gainR = _mm_set1_pd(rightGain);
+    const auto scaled = [](__m128 x, __m128d gain) noexcept {
+        const __m128 low = _mm_cvtpd_ps(_mm_mul_pd(_mm_cvtps_pd(x), gain));
+        const __m128 high = _mm_cvtpd_ps(_mm_mul_pd(_mm_cvtps_pd(_mm_movehl_ps(x, x)), gain));
+        return _mm_movelh_ps(low, high);
+    };
+    for (; f + 4 <= frames; f += 4) {
+        const __m128 left = _mm_loadu_ps(inLeft + f);
+        const __m128 right = _mm_loadu_ps(inRight + f);
+        _mm_storeu_ps(outLeft + f, scaled(left, gainL));
+        _mm_storeu_ps(outRight + f, scaled(right, gainR));
+    }
+#endif
+    for (; f < frames; ++f) panstApply(leftGain, rightGain, inLeft[f], inRight[f], outLeft[f], outRight[f]);
 }
 
 // One frame of the equal-power law for `pan`. Any thread (pure function).

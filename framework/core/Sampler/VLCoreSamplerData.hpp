@@ -51,6 +51,9 @@ struct VLCoreSampler::Data {
     // have started one: with neither, the chunk's voice loop is skipped.
     unsigned soundingVoices = 0;
     bool voicesMayStart = true;
+    // Bit i set: voice i held a note after the last chunk.
+    std::uint64_t soundingMask = 0;
+    static_assert(kMaxVoices <= 64, "one bit a voice");
     // The voice LFO choice every voice holds.
     bool restartVoiceLFOGiven = false;
 };

@@ -7,7 +7,9 @@
 #include "framework/core/VLNodeFullRendering.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
 using VeloraCore::MappedSampleBuffer;
 using VeloraCore::SamplerSampleSet;
@@ -218,12 +220,24 @@ void VLCoreSampler::renderChunk(unsigned frames, float* left, float* right) noex
         d.restartVoiceLFOGiven = restartVoiceLFO;
     }
     // With no voice sounding and none started since the last chunk, no voice has anything to do.
-    if (d.soundingVoices == 0 && !d.voicesMayStart && !VLNodeFullRendering::isOn()) return;
+    const bool fullRendering = VLNodeFullRendering::isOn();
+    if (d.soundingVoices == 0 && !d.voicesMayStart && !fullRendering) return;
+    // Without a note operation since the last chunk no voice has started: only the voices that
+    // held a note after it can sound, and they are visited in the order of the whole scan.
+    std::uint64_t candidates = d.voicesMayStart || fullRendering ? ~std::uint64_t{0} : d.soundingMask;
     d.voicesMayStart = false;
-    unsigned sounding = 0;
-    for (unsigned i = 0; i < limit; ++i) {
+    std::uint64_t sounding = 0;
+    for (; candidates != 0; candidates &= candidates - 1) {
+        const auto i = static_cast<unsigned>(std::countr_zero(candidates));
+        const std::uint64_t bit = std::uint64_t{1} << i;
         SamplerVoice& v = d.voices[i];
         if (v.noteNumber < 0) {
+            continue;
+        }
+        if (i >= limit) {
+            // Voices past the limit are not rendered; one still holding a note keeps the count up,
+            // so the loop runs as it did before the limit fell.
+            sounding |= bit;
             continue;
         }
         if (stoppingAllVoices) {
@@ -242,11 +256,8 @@ void VLCoreSampler::renderChunk(unsigned frames, float* left, float* right) noex
             // In monophonic legato the voice stays allocated, silent, so legato notes can go on with it.
             v.stop();
         }
-        if (v.noteNumber >= 0) ++sounding;
+        if (v.noteNumber >= 0) sounding |= bit;
     }
-    // Voices past the limit are not rendered; one still holding a note keeps the count up, so
-    // the loop runs as it did before the limit fell.
-    for (unsigned i = limit; i < kMaxVoices; ++i)
-        if (d.voices[i].noteNumber >= 0) ++sounding;
-    d.soundingVoices = sounding;
+    d.soundingMask = sounding;
+    d.soundingVoices = static_cast<unsigned>(std::popcount(sounding));
 }

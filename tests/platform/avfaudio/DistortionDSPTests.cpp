@@ -61,6 +61,37 @@ TEST(DistortionDSP, FinalMixZeroIsTheInputAndEachStageAtMixZeroPassesExactly) {
     for (std::size_t i = 0; i < x.size(); ++i) ASSERT_FLOAT_EQ(y[i], std::tanh(x[i])) << i;
 }
 
+// One kernel rendering call after call while the soft-clip gain and the rounding change between
+// calls: every call's samples follow the values of that call, tanh(g x) at the gain's factor g,
+// and rounded to the rounding's steps.
+TEST(DistortionDSP, ValuesChangedBetweenCallsTakeEffectInTheNextCall) {
+    DistortionDSP dsp;
+    dsp.prepare(2, kRate, 256);
+    const auto x = sine(440.0, 256, 0.4f);
+    struct Call {
+        float gainDb, rounding;
+    };
+    const Call calls[] = {{0, 0}, {6, 0}, {6, 0}, {-12, 0}, {0, 50}, {0, 90}, {0, 0}};
+    for (const Call& call : calls) {
+        SCOPED_TRACE(::testing::Message() << call.gainDb << " dB, rounding " << call.rounding);
+        auto v = neutral();
+        v[DistortionDSP::softClipGain] = call.gainDb;
+        v[DistortionDSP::rounding] = call.rounding;
+        v[DistortionDSP::decimationMix] = call.rounding > 0 ? 100.0f : 0.0f;
+        v[DistortionDSP::decimation] = 0;
+        std::vector<float> left(256), right(256);
+        const float* in[] = {x.data(), x.data()};
+        float* out[] = {left.data(), right.data()};
+        dsp.process(v, in, out, 256);
+        const float g = std::pow(10.0f, call.gainDb / 20.0f);
+        const float steps = std::exp2(23.0f - 23.0f * call.rounding * 0.01f);
+        for (std::size_t i = 0; i < x.size(); ++i) {
+            const float held = call.rounding > 0 ? std::nearbyint(x[i] * steps) / steps : x[i];
+            ASSERT_NEAR(left[i], std::tanh(g * held), 1e-6f) << i;
+        }
+    }
+}
+
 TEST(DistortionDSP, TheEchoLineKeepsFillingWhileTheFinalMixIsZero) {
     // An impulse heard at no mix comes back as the echo once the mix is up, at its time.
     auto v = neutral();

@@ -106,6 +106,34 @@ TEST(PeakLimiterDSP, PreGainScalesTheSignal) {
     EXPECT_NEAR(peak(y.left, 1024) / peak(x), std::pow(10.0f, 6.0f / 20.0f), 1e-3f);
 }
 
+// One limiter rendering a quiet tone block after block while its pre-gain changes between
+// blocks, and again after it was prepared at another rate: once the look-ahead has passed, each
+// stretch comes out at the input's level times that stretch's pre-gain.
+TEST(PeakLimiterDSP, APreGainChangedBetweenBlocksScalesTheNextBlocks) {
+    for (const double rate : {44100.0, 96000.0}) {
+        SCOPED_TRACE(rate);
+        PeakLimiterDSP dsp;
+        dsp.prepare(2, kRate, 256);
+        if (rate != kRate) dsp.prepare(2, rate, 256);
+        const float gains[] = {0.0f, 6.0f, -6.0f, -6.0f, 3.0f};
+        constexpr std::size_t kStretch = 4096;
+        const auto x = tone(0.05f, kStretch * std::size(gains));
+        std::vector<float> y(x.size()), yRight(x.size());
+        for (std::size_t at = 0; at < x.size(); at += 256) {
+            float values[] = {0.001f, 0.024f, gains[at / kStretch]};
+            const float* in[] = {x.data() + at, x.data() + at};
+            float* o[] = {y.data() + at, yRight.data() + at};
+            dsp.process(values, in, o, 256);
+        }
+        for (std::size_t s = 0; s < std::size(gains); ++s) {
+            // Past the look-ahead (under 100 frames at either rate) the stretch is at its own gain.
+            const std::vector<float> later(y.begin() + static_cast<std::ptrdiff_t>(s * kStretch + 1024),
+                                          y.begin() + static_cast<std::ptrdiff_t>((s + 1) * kStretch));
+            EXPECT_NEAR(peak(later) / 0.05f, std::pow(10.0f, gains[s] / 20.0f), 2e-3f) << "stretch " << s;
+        }
+    }
+}
+
 // Blocks of a take: their length and the values they render with.
 struct Block {
     std::uint32_t frames;

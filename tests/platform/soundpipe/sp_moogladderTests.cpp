@@ -114,4 +114,44 @@ TEST(sp_moogladder, APairRunGivesTheSamplesOfEachLadderFrameByFrame) {
     }
 }
 
+// Rung out into silence, a pair run leaves its states to the processor's flush of denormals to
+// zero instead of flushing them itself: every output stays within 1e-29 of what each ladder
+// gives frame by frame, no output or state of the run is ever subnormal, and the tail falls
+// below 1e-30, at resonance 0 (where the stages decay fastest) and above.
+TEST(sp_moogladder, APairRunRingsOutWithoutSubnormalValues) {
+    for (const float res : {0.0f, 0.7f}) {
+        SCOPED_TRACE(::testing::Message() << "resonance " << res);
+        Ladder left(48000, 22050, res), right(48000, 22050, res);
+        Ladder pairLeft(48000, 22050, res), pairRight(48000, 22050, res);
+        constexpr std::uint32_t kBlock = 256, kBlocks = 40;
+        std::uint32_t subnormal = 0;
+        float lastL = 1.0f, lastR = 1.0f;
+        for (std::uint32_t b = 0; b < kBlocks; ++b) {
+            std::vector<float> inL(kBlock, 0.0f), inR(kBlock, 0.0f), outL(kBlock), outR(kBlock);
+            if (b == 0)
+                for (std::uint32_t f = 0; f < 64; ++f) {
+                    inL[f] = 0.9f * std::sin(0.4f * static_cast<float>(f));
+                    inR[f] = f == 0 ? 1.0f : 0.0f;
+                }
+            platform::soundpipe::moogladderPair(*pairLeft.m, *pairRight.m, inL.data(), inR.data(), outL.data(),
+                                                outR.data(), kBlock);
+            for (std::uint32_t f = 0; f < kBlock; ++f) {
+                ASSERT_NEAR(outL[f], left(inL[f]), 1e-29f) << "left block " << b << " frame " << f;
+                ASSERT_NEAR(outR[f], right(inR[f]), 1e-29f) << "right block " << b << " frame " << f;
+                subnormal += std::fpclassify(outL[f]) == FP_SUBNORMAL;
+                subnormal += std::fpclassify(outR[f]) == FP_SUBNORMAL;
+            }
+            for (const Ladder* l : {&pairLeft, &pairRight})
+                for (const float state : l->m->s) subnormal += std::fpclassify(state) == FP_SUBNORMAL;
+            lastL = outL.back();
+            lastR = outR.back();
+        }
+        EXPECT_EQ(subnormal, 0u);
+        EXPECT_LT(std::fabs(lastL), 1e-30f);
+        EXPECT_LT(std::fabs(lastR), 1e-30f);
+        for (const Ladder* l : {&pairLeft, &pairRight})
+            for (const float state : l->m->s) EXPECT_LT(std::fabs(state), 1e-30f);
+    }
+}
+
 } // namespace

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <numbers>
+#include <vector>
 
 namespace {
 
@@ -58,6 +60,36 @@ TEST(SpPanst, InPlaceFrameReadsBothInputsBeforeWriting)
     panstFrame(0.0f, left, right, left, right);
     EXPECT_FLOAT_EQ(left, 0.70710677f);
     EXPECT_FLOAT_EQ(right, -0.70710677f);
+}
+
+// A run of frames, in place or into separate buffers, gives for every length (the four-frame
+// steps and the frames after them) the samples of the law frame by frame, which are the
+// products with cos and sin of the pan angle rounded to single precision.
+TEST(SpPanst, ARunGivesTheSamplesOfTheLawFrameByFrame)
+{
+    for (const float pan : {-0.3f, 0.0f, 0.8f})
+        for (const bool inPlace : {false, true})
+            for (std::uint32_t frames = 0; frames <= 11; ++frames) {
+                SCOPED_TRACE(::testing::Message() << "pan " << pan << (inPlace ? ", in place, " : ", ") << frames);
+                std::vector<float> left(frames), right(frames), outLeft(frames, 9.0f), outRight(frames, 9.0f);
+                for (std::uint32_t f = 0; f < frames; ++f) {
+                    left[f] = 0.37f * std::sin(0.9f * static_cast<float>(f)) + 0.01f;
+                    right[f] = -0.61f * std::cos(1.3f * static_cast<float>(f));
+                }
+                const std::vector<float> originalLeft = left, originalRight = right;
+                double leftGain = 0.0, rightGain = 0.0;
+                platform::soundpipe::panstGains(pan, leftGain, rightGain);
+                float* const intoLeft = inPlace ? left.data() : outLeft.data();
+                float* const intoRight = inPlace ? right.data() : outRight.data();
+                platform::soundpipe::panstApplyRun(leftGain, rightGain, left.data(), right.data(), intoLeft, intoRight,
+                                                   frames);
+                const double theta = static_cast<double>(static_cast<float>(
+                    static_cast<double>(static_cast<float>((static_cast<double>(pan) + 1.0) * 0.5)) * (std::numbers::pi / 2.0)));
+                for (std::uint32_t f = 0; f < frames; ++f) {
+                    ASSERT_EQ(intoLeft[f], static_cast<float>(std::cos(theta) * originalLeft[f])) << f;
+                    ASSERT_EQ(intoRight[f], static_cast<float>(std::sin(theta) * originalRight[f])) << f;
+                }
+            }
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "framework/core/Sampler/MappedSampleBuffer.hpp"
 #include "framework/core/Sampler/SamplerVoice.hpp"
+#include "framework/core/VLNodeFullRendering.hpp"
 #include "platform/foundation/RenderThread.hpp"
 #include "support/AllocationCounter.hpp"
 
@@ -600,4 +601,56 @@ TEST(VLCoreSampler, OutputStaysFiniteAndFreeOfDenormalsAcrossRatesAndExtremeSett
             }
         }
     }
+}
+
+// Between note operations the render loop visits only the voices that held a note after the
+// last chunk; under full node rendering it scans every voice. Through notes taking slots left
+// free in the middle, a voice ending on its own between operations, voices stopped by a lower
+// voice count and a last release, both give the same samples, and the voices counted sounding
+// are the ones the script leaves.
+TEST(VLCoreSampler, VisitingOnlyTheSoundingVoicesGivesTheSamplesOfAFullScan) {
+    struct Take {
+        std::vector<float> left, right;
+        std::vector<unsigned> counts;
+    };
+    const auto take = [](bool fullScan) {
+        VLNodeFullRendering::setOn(fullScan);
+        CoreRig rig;
+        rig.core->setADSRReleaseDurationSeconds(0.01f);
+        Take t;
+        const auto render = [&](int cycles) {
+            for (int c = 0; c < cycles; ++c) {
+                rig.render();
+                t.left.insert(t.left.end(), rig.left.begin(), rig.left.end());
+                t.right.insert(t.right.end(), rig.right.begin(), rig.right.end());
+            }
+            t.counts.push_back(rig.core->activeVoiceCount());
+        };
+        for (unsigned note : {60u, 62u, 64u, 67u, 71u}) rig.core->playNote(note, 100, 0);
+        render(2);
+        rig.core->stopNote(62, false); // voice 1 rings out over the next cycles, no operation after it
+        rig.core->stopNote(67, false); // voice 3 as well
+        render(4);
+        rig.core->playNote(74, 90, 0); // takes voice 1 again
+        render(2);
+        rig.core->set(VLCoreSampler::Setting::numberOfVoices, 3); // voice 4 stops
+        render(2);
+        rig.core->playNote(76, 80, 0); // every voice below the count is busy: dropped
+        render(2);
+        for (unsigned note : {60u, 64u, 74u, 71u}) rig.core->stopNote(note, false);
+        render(4);
+        VLNodeFullRendering::setOn(false);
+        return t;
+    };
+    const Take visited = take(false);
+    const Take scanned = take(true);
+    EXPECT_EQ(scanned.counts, (std::vector<unsigned>{5, 3, 4, 3, 3, 0}));
+    EXPECT_EQ(visited.counts, scanned.counts);
+    ASSERT_EQ(visited.left.size(), scanned.left.size());
+    for (std::size_t i = 0; i < visited.left.size(); ++i) {
+        ASSERT_EQ(visited.left[i], scanned.left[i]) << "frame " << i;
+        ASSERT_EQ(visited.right[i], scanned.right[i]) << "frame " << i;
+    }
+    EXPECT_GT(std::fabs(scanned.left[512]), 0.1f) << "the notes sound";
+    EXPECT_EQ(scanned.left.back(), 0.0f) << "the last release has rung out";
 }

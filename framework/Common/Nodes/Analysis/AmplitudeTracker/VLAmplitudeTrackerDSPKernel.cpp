@@ -76,6 +76,59 @@ float measure(sp_data* sp, sp_rms* follower, const float* in, std::uint32_t fram
     return static_cast<float>(platform::soundpipe::powerRoot(mode == AmplitudeTrackingMode::rms ? q : largest));
 }
 
+// Four samples of a follower at once: c2^4 p + c1 (c2^3 x0^2 + c2^2 x1^2 + c2 x2^2 + x3^2),
+// the power the four steps give, with the recursion waiting on one multiplication and one
+// addition for the four. Where that power is not at least the flush level (a sample that is
+// not a number, or power falling to silence) the four steps are taken one by one, so a
+// sample that is not a number clears the follower where it comes, as one step at a time does.
+struct FourSteps {
+    double c1, c2, c2to4, w0, w1, w2;
+
+    FourSteps(double weight, double feedback) noexcept
+        : c1(weight), c2(feedback), c2to4(feedback * feedback * (feedback * feedback)),
+          w0(weight * feedback * feedback * feedback), w1(weight * feedback * feedback), w2(weight * feedback) {}
+
+    double operator()(double power, const float* x) const noexcept {
+        const double x0 = x[0], x1 = x[1], x2 = x[2], x3 = x[3];
+        const double next = c2to4 * power + ((w0 * x0 * x0 + w1 * x1 * x1) + (w2 * x2 * x2 + c1 * x3 * x3));
+        if (next >= platform::soundpipe::kPowerFlush) return next;
+        for (int k = 0; k < 4; ++k) power = platform::soundpipe::followPower(c1, c2, power, static_cast<double>(x[k]));
+        return power;
+    }
+};
+
+// The levels of two channels' stretches in `mode` (rms or maxRMS), both measured and sounding:
+// what `measure` gives for each, the two followers run side by side, so each recursion
+// overlaps the other's instead of waiting for it. The last power (rms) is taken four samples a
+// step, which moves it by rounding only (relative 1e-15, far below a float level's precision).
+template <AmplitudeTrackingMode kMode>
+void measureBoth(sp_rms& left, sp_rms& right, const float* inLeft, const float* inRight, std::uint32_t frameCount,
+                 float levels[2]) noexcept {
+    const double c1L = left.c1, c2L = left.c2, c1R = right.c1, c2R = right.c2;
+    double qL = left.q, qR = right.q, largestL = 0.0, largestR = 0.0;
+    std::uint32_t i = 0;
+    if constexpr (kMode == AmplitudeTrackingMode::rms) {
+        const FourSteps fourL(c1L, c2L), fourR(c1R, c2R);
+        for (; i + 4 <= frameCount; i += 4) {
+            qL = fourL(qL, inLeft + i);
+            qR = fourR(qR, inRight + i);
+        }
+    }
+    for (; i < frameCount; ++i) {
+        qL = platform::soundpipe::followPower(c1L, c2L, qL, static_cast<double>(inLeft[i]));
+        qR = platform::soundpipe::followPower(c1R, c2R, qR, static_cast<double>(inRight[i]));
+        if constexpr (kMode == AmplitudeTrackingMode::maxRMS) {
+            largestL = qL > largestL ? qL : largestL;
+            largestR = qR > largestR ? qR : largestR;
+        }
+    }
+    left.q = qL;
+    right.q = qR;
+    const bool last = kMode == AmplitudeTrackingMode::rms;
+    levels[0] = static_cast<float>(platform::soundpipe::powerRoot(last ? qL : largestL));
+    levels[1] = static_cast<float>(platform::soundpipe::powerRoot(last ? qR : largestR));
+}
+
 } // namespace
 
 void VLAmplitudeTrackerDSPKernel::process(std::uint32_t frameCount, std::uint32_t bufferOffset) noexcept {
@@ -112,10 +165,22 @@ void VLAmplitudeTrackerDSPKernel::track(const float* const sources[2], std::uint
         follower->ihp = hz;
         platform::soundpipe::rmsRetune(sp, *follower);
     }
-    for (std::uint32_t c = 0; c < measuredChannels; ++c) {
-        const float level =
-            measuring && trackingMode ? measure(sp, followers[c], sources[c], frameCount, *trackingMode) : 0.0f;
-        (c == 0 ? leftAmplitude : rightAmplitude).store(level, std::memory_order_relaxed);
+    const bool followed = trackingMode && *trackingMode != AmplitudeTrackingMode::peak;
+    if (measuring && followed && measuredChannels == 2 && followers[0] && followers[1] && sources[0] && sources[1]) {
+        float levels[2];
+        if (*trackingMode == AmplitudeTrackingMode::rms)
+            measureBoth<AmplitudeTrackingMode::rms>(*followers[0], *followers[1], sources[0], sources[1], frameCount, levels);
+        else
+            measureBoth<AmplitudeTrackingMode::maxRMS>(*followers[0], *followers[1], sources[0], sources[1], frameCount,
+                                                       levels);
+        leftAmplitude.store(levels[0], std::memory_order_relaxed);
+        rightAmplitude.store(levels[1], std::memory_order_relaxed);
+    } else {
+        for (std::uint32_t c = 0; c < measuredChannels; ++c) {
+            const float level =
+                measuring && trackingMode ? measure(sp, followers[c], sources[c], frameCount, *trackingMode) : 0.0f;
+            (c == 0 ? leftAmplitude : rightAmplitude).store(level, std::memory_order_relaxed);
+        }
     }
 
     const float mean =

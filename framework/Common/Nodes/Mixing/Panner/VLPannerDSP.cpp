@@ -34,8 +34,8 @@ void VLPannerDSP::process(std::uint32_t frameCount, std::uint32_t bufferOffset) 
         double leftGain = 0.0;
         double rightGain = 0.0;
         platform::soundpipe::panstGains(panst_->pan, leftGain, rightGain);
-        for (std::uint32_t f = from; f < to; ++f)
-            platform::soundpipe::panstApply(leftGain, rightGain, inLeft[f], inRight[f], outLeft[f], outRight[f]);
+        platform::soundpipe::panstApplyRun(leftGain, rightGain, inLeft + from, inRight + from, outLeft + from,
+                                           outRight + from, to - from);
     });
 }
 

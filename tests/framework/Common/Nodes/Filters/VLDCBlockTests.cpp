@@ -1,4 +1,6 @@
 #include "framework/Common/Nodes/Filters/DCBlock/VLDCBlock.hpp"
+#include "framework/Common/Nodes/Filters/DCBlock/VLDCBlockDSP.hpp"
+#include "platform/soundpipe/sp_dcblock.hpp"
 
 #include "framework/Common/Internals/VLManager.hpp"
 #include "framework/Common/Internals/VLSettings.hpp"
@@ -59,6 +61,46 @@ TEST(VLDCBlockDSP, EachChannelIsFilteredAsIfItRanAlone) {
         testkit::renderCycle(*alone, &single.input(), single.output(), 512);
         for (int n = 0; n < 512; ++n) ASSERT_EQ(buffers.outputChannel(c)[n], single.outputChannel(0)[n]) << c << " " << n;
     }
+}
+
+// The kernel leaves denormals to the processor's flush to zero instead of flushing each output
+// itself: a step into the kernel gives, cycle after cycle, within 1e-29 of what the module gives
+// sample by sample, and once the input falls silent its decay reaches exact zero without a
+// subnormal sample, in both channels of a pair and in a third channel on its own.
+TEST(VLDCBlockDSP, RingsOutToExactZeroWithoutSubnormalSamples) {
+    constexpr double kRate = 48000.0;
+    constexpr std::uint32_t kCycle = 512;
+    auto kernel = makeDCBlock(3, kRate);
+    sp_data* sp = nullptr;
+    sp_create(&sp);
+    sp->sr = static_cast<int>(kRate);
+    sp_dcblock* modules[3] = {};
+    for (sp_dcblock*& m : modules) {
+        sp_dcblock_create(&m);
+        sp_dcblock_init(sp, m);
+    }
+    std::uint32_t subnormal = 0;
+    // 3 s: the pole's decay takes a full-scale step below the smallest normal float in 1.4 s.
+    const std::uint32_t cycles = static_cast<std::uint32_t>(3.0 * kRate) / kCycle;
+    testkit::KernelBuffers buffers(3, kCycle);
+    for (std::uint32_t cycle = 0; cycle < cycles; ++cycle) {
+        for (int c = 0; c < 3; ++c)
+            for (std::uint32_t n = 0; n < kCycle; ++n)
+                buffers.inputChannel(c)[n] = cycle < 2 ? 0.5f * static_cast<float>(c + 1) : 0.0f;
+        testkit::renderCycle(*kernel, &buffers.input(), buffers.output(), kCycle);
+        for (int c = 0; c < 3; ++c)
+            for (std::uint32_t n = 0; n < kCycle; ++n) {
+                float expected = 0.0f;
+                sp_dcblock_compute(sp, modules[c], &buffers.inputChannel(c)[n], &expected);
+                const float y = buffers.outputChannel(c)[n];
+                ASSERT_NEAR(y, expected, 1e-29f) << c << " cycle " << cycle << " frame " << n;
+                subnormal += std::fpclassify(y) == FP_SUBNORMAL;
+            }
+    }
+    EXPECT_EQ(subnormal, 0u);
+    for (int c = 0; c < 3; ++c) EXPECT_EQ(buffers.outputChannel(c)[kCycle - 1], 0.0f) << c;
+    for (sp_dcblock*& m : modules) sp_dcblock_destroy(&m);
+    sp_destroy(&sp);
 }
 
 TEST(VLDCBlockDSP, IgnoresEveryAddressAndPassesThroughWhenStopped) {

@@ -44,6 +44,9 @@ void VLAutoPannerDSP::process(std::uint32_t frameCount, std::uint32_t bufferOffs
             }
             const double leftGain = panner.leftGain;
             const double rightGain = panner.rightGain;
+            if (outRight != nullptr)
+                return platform::soundpipe::panstApplyRun(leftGain, rightGain, inLeft + from, inRight + from,
+                                                          outLeft + from, outRight + from, to - from);
             for (std::uint32_t f = from; f < to; ++f) {
                 const double left = static_cast<double>(inLeft[f]);
                 const double right = static_cast<double>(inRight[f]);

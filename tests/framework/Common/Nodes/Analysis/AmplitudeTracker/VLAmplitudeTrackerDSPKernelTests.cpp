@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <vector>
 
 namespace {
@@ -128,6 +129,51 @@ TEST(VLAmplitudeTrackerDSPKernel, EachModeTakesItsLevelOfTheBufferAndPassesTheSi
         }
     }
     EXPECT_LT(leftLevels.last, 0.5f * leftLevels.largest) << "the burst must make the modes differ";
+}
+
+// The last RMS value of a stereo buffer is taken four samples a step: over buffers of lengths
+// that are no multiple of four, through a sample that is not a number in the middle of a step
+// (it clears the follower where it comes) and through a silence that the follower's flush
+// brings to 0, each channel's level stays within float rounding of a follower run sample by
+// sample on that channel alone.
+TEST(VLAmplitudeTrackerDSPKernel, TheLastRMSValueOfStereoBuffersFollowsASampleBySampleFollower) {
+    const auto signal = [](int c, std::int64_t f) {
+        if (c == 0 && f == 1003) return std::numeric_limits<float>::quiet_NaN(); // the second of a step
+        if (f >= 3000 && f < 9000) return 0.0f;
+        const float level = c == 0 ? 0.7f : 0.05f;
+        return level * std::sin((c == 0 ? 0.031f : 0.2f) * static_cast<float>(f)) + (c == 1 ? 0.01f : 0.0f);
+    };
+    // A fast follower, so the silence takes its power below the flush level within 450 frames.
+    constexpr float kHalfPower = 2000.0f;
+    Rig rig(2, 48000.0);
+    rig.kernel.setMode(static_cast<std::int32_t>(AmplitudeTrackingMode::rms));
+    rig.kernel.setHalfPowerPoint(kHalfPower);
+    std::vector<float> left, right;
+    std::int64_t frame = 0;
+    int compared = 0;
+    for (const std::uint32_t frames : {7u, 256u, 3u, 740u, 261u, 130u, 4u, 2049u, 6000u, 517u}) {
+        for (std::uint32_t f = 0; f < frames; ++f) {
+            left.push_back(signal(0, frame + f));
+            right.push_back(signal(1, frame + f));
+        }
+        frame += frames;
+        rig.render(frames, signal);
+        const auto l = referenceLevels(left, kHalfPower, 48000);
+        const auto r = referenceLevels(right, kHalfPower, 48000);
+        SCOPED_TRACE(::testing::Message() << "after frame " << frame);
+        EXPECT_FLOAT_EQ(rig.kernel.leftAmplitude.load(), l.last);
+        EXPECT_FLOAT_EQ(rig.kernel.rightAmplitude.load(), r.last);
+        if (frame == 1006) {
+            EXPECT_GT(rig.kernel.leftAmplitude.load(), 0.0f) << "the two samples after the NaN count";
+        }
+        if (frame == 3450) {
+            EXPECT_EQ(rig.kernel.leftAmplitude.load(), 0.0f) << "flushed to silence";
+            EXPECT_EQ(rig.kernel.rightAmplitude.load(), 0.0f) << "flushed to silence";
+        }
+        ++compared;
+    }
+    EXPECT_EQ(compared, 10);
+    EXPECT_GT(rig.kernel.leftAmplitude.load(), 0.3f) << "the left channel sounds at the end";
 }
 
 TEST(VLAmplitudeTrackerDSPKernel, PeakOfAConstantNegativeStereoInputIsItsMagnitude) {
