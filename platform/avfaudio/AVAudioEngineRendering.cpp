@@ -103,6 +103,7 @@ std::expected<std::unique_ptr<platform::RenderPlan>, Error> AVAudioEngine::build
         auto& step = plan->steps[i];
         step.node = order[i];
         step.mixer = dynamic_cast<const AVAudioMixerNode*>(order[i]);
+        if (auto* unit = dynamic_cast<AVAudioUnit*>(order[i])) step.unit = unit->auAudioUnit().get();
         step.output.mNumberBuffers = channels[i];
         for (AVAudioChannelCount c = 0; c < channels[i]; ++c) {
             step.output.mBuffers[c].mNumberChannels = 1;

@@ -1,5 +1,7 @@
 #include "platform/avfaudio/RenderPlan.hpp"
 
+#include "platform/audiounit/AUAudioUnit.hpp"
+
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -46,7 +48,7 @@ Fate fateOf(const RenderPlan::Step& step, const AVAudioNode::RenderCycle& cycle)
     }
     // A mixer holds nothing of its own: silent inputs leave it out at once, and nothing moves.
     if (step.mixer) return Fate::leaveOutStill;
-    const AVAudioFrameCount tail = step.node->silentInputTail(cycle.sampleRate);
+    const AVAudioFrameCount tail = step.unit ? step.unit->silentInputTail() : step.node->silentInputTail(cycle.sampleRate);
     if (tail == AVAudioNode::kUnboundedTail) {
         step.quietFrames = 0;
         return Fate::renderOnItsOwn;
@@ -216,7 +218,10 @@ void RenderPlan::render(AVAudioFrameCount frames, AVAudioFramePosition sampleTim
         if (fate >= Fate::leaveOut) {
             ++leftOut;
             clearOnce(step, out, frames);
-            if (fate == Fate::leaveOut) step.node->skip(cycle);
+            if (fate == Fate::leaveOut) {
+                if (step.unit) step.unit->skipFrames(static_cast<AUEventSampleTime>(sampleTime), frames);
+                else step.node->skip(cycle);
+            }
         } else {
             step.silent = false;
             step.clearedFrames = 0;

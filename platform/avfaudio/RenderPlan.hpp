@@ -7,6 +7,8 @@
 #include <memory>
 #include <vector>
 
+class AUAudioUnit;
+
 namespace platform {
 
 // An immutable schedule of one engine graph: the nodes the output reaches, in
@@ -21,11 +23,15 @@ public:
     struct Step {
         AVAudioNode* node = nullptr; // null: the node refused its resources and renders silence
         const AVAudioMixerNode* mixer = nullptr; // the node as a mixer, which tells when it rendered silence
+        // The unit a unit node hosts, asked and skipped directly while its inputs are silent
+        // (what the node's own calls would pass on to it).
+        AUAudioUnit* unit = nullptr;
         std::uint32_t inputOffset = 0;
         std::uint32_t inputCount = 0;
         bool onDemand = false; // rendered by its consumer's pull, not in order
         // Render-thread state of the cycles so far (see "Silence" in AVAudioNode.hpp).
         mutable bool silent = false;                  // the output is all zeros this cycle
+        mutable bool groupResting = false;            // on a group's first step: left out as one
         mutable AVAudioFrameCount clearedFrames = 0;  // zeros the output holds since it was left out
         mutable std::uint64_t quietFrames = 0;        // frames of quiet tail with silent inputs
         // A resting group (see "Resting groups" in AVAudioNode.hpp): the steps [first, root]
@@ -34,7 +40,6 @@ public:
         std::uint32_t groupEnd = 0;                 // on a group's first step: its root's index + 1
         std::uint32_t groupBegin = kNoGroup;        // on a group's root step: its first step's index
         platform::NodeWake* wake = nullptr;         // on a group's first step
-        mutable bool groupResting = false;          // on a group's first step: left out as one
         AudioBufferList output;
     };
     // Makes resting groups of the plan's steps: each node marked as a group's root with the
