@@ -16,6 +16,11 @@ std::atomic<std::uint64_t>& leftOutCount() noexcept {
     return count;
 }
 
+std::atomic<std::uint64_t>& nodeFlagChanges() noexcept {
+    static std::atomic<std::uint64_t> count{0};
+    return count;
+}
+
 std::atomic<std::uint64_t>& groupCycleCount() noexcept {
     static std::atomic<std::uint64_t> count{0};
     return count;
@@ -104,6 +109,8 @@ bool groupRests(const RenderPlan::Step* steps, std::uint32_t first, std::uint32_
 
 } // namespace
 
+void RenderPlan::nodeFlagsChanged() noexcept { nodeFlagChanges().fetch_add(1, std::memory_order_seq_cst); }
+
 std::uint64_t RenderPlan::leftOutSteps() noexcept { return leftOutCount().load(std::memory_order_relaxed); }
 
 std::uint64_t RenderPlan::restingGroupCycles() noexcept { return groupCycleCount().load(std::memory_order_relaxed); }
@@ -185,6 +192,16 @@ void RenderPlan::render(AVAudioFrameCount frames, AVAudioFramePosition sampleTim
     std::uint64_t groupCycles = 0;
     const Step* const stepBase = steps.data();
     const auto stepCount = static_cast<std::uint32_t>(steps.size());
+    // A tap or a hold changed since the last look (or this is the first cycle): every step's
+    // node, those of resting groups too, is looked at again. A change after this load is seen
+    // in the next cycle, which its caller waits for.
+    if (const std::uint64_t changes = nodeFlagChanges().load(std::memory_order_seq_cst); changes != flagsSeen) {
+        flagsSeen = changes;
+        for (std::uint32_t i = 0; i < stepCount; ++i) {
+            const Step& step = stepBase[i];
+            step.plain = step.node && !step.node->hasTap(0) && !step.node->isHeldForCallerRender();
+        }
+    }
     for (std::uint32_t i = 0; i < stepCount; ++i) {
         const Step& step = stepBase[i];
         if (step.groupEnd != 0) {
@@ -206,7 +223,7 @@ void RenderPlan::render(AVAudioFrameCount frames, AVAudioFramePosition sampleTim
         // The plan is immutable to other threads but its buffers are this cycle's scratch.
         AudioBufferList& out = const_cast<AudioBufferList&>(step.output);
         out.setFrameLength(frames);
-        if (!step.node || (!callerRendered && step.node->isHeldForCallerRender())) {
+        if (!step.node || (!callerRendered && !step.plain && step.node->isHeldForCallerRender())) {
             clearOnce(step, out, frames);
             continue;
         }
@@ -234,7 +251,7 @@ void RenderPlan::render(AVAudioFrameCount frames, AVAudioFramePosition sampleTim
                 step.clearedFrames = frames;
             }
         }
-        step.node->feedTap(cycle, out);
+        if (!step.plain) step.node->feedTap(cycle, out);
         if (step.groupBegin != kNoGroup && step.silent)
             stepBase[step.groupBegin].groupResting = groupRests(stepBase, step.groupBegin, i);
     }

@@ -32,6 +32,9 @@ public:
         // Render-thread state of the cycles so far (see "Silence" in AVAudioNode.hpp).
         mutable bool silent = false;                  // the output is all zeros this cycle
         mutable bool groupResting = false;            // on a group's first step: left out as one
+        // The node had neither a tap nor a hold for a caller's render when the plan last looked
+        // (see `nodeFlagsChanged`): while no such flag changes, its cycles leave both unread.
+        mutable bool plain = false;
         mutable AVAudioFrameCount clearedFrames = 0;  // zeros the output holds since it was left out
         mutable std::uint64_t quietFrames = 0;        // frames of quiet tail with silent inputs
         // A resting group (see "Resting groups" in AVAudioNode.hpp): the steps [first, root]
@@ -57,6 +60,11 @@ public:
     static std::uint64_t leftOutSteps() noexcept;
     // Cycles a resting group was left out as one, over every plan of the process. Any thread.
     static std::uint64_t restingGroupCycles() noexcept;
+
+    // Tells every plan that a node's tap or hold for a caller's render changed: each looks at
+    // its nodes' flags again in its next cycle (and only then). Called after the change, before
+    // the caller waits for a cycle boundary. Any thread.
+    static void nodeFlagsChanged() noexcept;
 
     // Renders one cycle of at most `maximumFrames` frames into `output`. Render thread.
     void render(AVAudioFrameCount frames, AVAudioFramePosition sampleTime, std::uint64_t hostTime,
@@ -85,6 +93,8 @@ public:
     // render time (null in a caller-rendered plan), and the plan's number in that record.
     platform::RenderTimeRecord* timeRecord = nullptr;
     std::uint64_t serial = 0;
+    // The count of `nodeFlagsChanged` calls the steps' `plain` flags were taken at (none yet).
+    mutable std::uint64_t flagsSeen = ~std::uint64_t{0};
 };
 
 } // namespace platform
