@@ -5,9 +5,13 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstddef>
 #include <limits>
 
 namespace platform {
+
+// What a step left out reads and writes of itself fits the first cache line of it.
+static_assert(offsetof(RenderPlan::Step, output) <= 64);
 
 namespace {
 
@@ -33,6 +37,13 @@ void clearOnce(const RenderPlan::Step& step, const AudioBufferList& out, AVAudio
         step.clearedFrames = frames;
     }
     step.silent = true;
+}
+
+// Gives the step's output buffers the cycle's frame length, where they do not hold it already.
+void setLength(const RenderPlan::Step& step, AudioBufferList& out, AVAudioFrameCount frames) noexcept {
+    if (step.lengthSet == frames) return;
+    out.setFrameLength(frames);
+    step.lengthSet = frames;
 }
 
 // What becomes of a step this cycle.
@@ -209,7 +220,7 @@ void RenderPlan::render(AVAudioFrameCount frames, AVAudioFramePosition sampleTim
                 // A resting group: its output stays cleared, and nothing in it moves.
                 const Step& root = stepBase[step.groupEnd - 1];
                 AudioBufferList& rootOut = const_cast<AudioBufferList&>(root.output);
-                rootOut.setFrameLength(frames);
+                setLength(root, rootOut, frames);
                 clearOnce(root, rootOut, frames);
                 leftOut += step.groupEnd - i;
                 ++groupCycles;
@@ -222,7 +233,7 @@ void RenderPlan::render(AVAudioFrameCount frames, AVAudioFramePosition sampleTim
         if (step.onDemand) continue;
         // The plan is immutable to other threads but its buffers are this cycle's scratch.
         AudioBufferList& out = const_cast<AudioBufferList&>(step.output);
-        out.setFrameLength(frames);
+        setLength(step, out, frames);
         if (!step.node || (!callerRendered && !step.plain && step.node->isHeldForCallerRender())) {
             clearOnce(step, out, frames);
             continue;
@@ -243,9 +254,10 @@ void RenderPlan::render(AVAudioFrameCount frames, AVAudioFramePosition sampleTim
             step.silent = false;
             step.clearedFrames = 0;
             step.node->render(cycle, out);
+            step.lengthSet = 0;
             if (fate != Fate::render) {
                 noteQuietOutput(step, fate, out, frames);
-            } else if (step.mixer && step.mixer->renderedSilence()) {
+            } else if (step.mixer && static_cast<const AVAudioMixerNode*>(step.node)->renderedSilence()) {
                 // Silence out of sounding inputs (a stage switched off by its volume).
                 step.silent = true;
                 step.clearedFrames = frames;

@@ -19,16 +19,17 @@ class RenderPlan {
 public:
     static constexpr std::uint32_t kNoGroup = ~std::uint32_t{0};
 
-    // What every cycle reads of a step comes first, in one cache line with the start of its output.
-    struct Step {
+    // What every cycle reads of a step fills its first cache line, which a step left out is
+    // served from alone.
+    struct alignas(64) Step {
         AVAudioNode* node = nullptr; // null: the node refused its resources and renders silence
-        const AVAudioMixerNode* mixer = nullptr; // the node as a mixer, which tells when it rendered silence
         // The unit a unit node hosts, asked and skipped directly while its inputs are silent
         // (what the node's own calls would pass on to it).
         AUAudioUnit* unit = nullptr;
         std::uint32_t inputOffset = 0;
         std::uint32_t inputCount = 0;
         bool onDemand = false; // rendered by its consumer's pull, not in order
+        bool mixer = false;    // the node is a mixer, which tells when it rendered silence
         // Render-thread state of the cycles so far (see "Silence" in AVAudioNode.hpp).
         mutable bool silent = false;                  // the output is all zeros this cycle
         mutable bool groupResting = false;            // on a group's first step: left out as one
@@ -36,6 +37,9 @@ public:
         // (see `nodeFlagsChanged`): while no such flag changes, its cycles leave both unread.
         mutable bool plain = false;
         mutable AVAudioFrameCount clearedFrames = 0;  // zeros the output holds since it was left out
+        // The frame length the output's buffers were given and hold since (0: not known, as
+        // after a render, which may set them itself).
+        mutable AVAudioFrameCount lengthSet = 0;
         mutable std::uint64_t quietFrames = 0;        // frames of quiet tail with silent inputs
         // A resting group (see "Resting groups" in AVAudioNode.hpp): the steps [first, root]
         // in order, the root's step last. The first step holds the group's wake and one past its
