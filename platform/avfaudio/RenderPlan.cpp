@@ -254,7 +254,7 @@ void RenderPlan::render(AVAudioFrameCount frames, AVAudioFramePosition sampleTim
             step.silent = false;
             step.clearedFrames = 0;
             step.node->render(cycle, out);
-            step.lengthSet = 0;
+            step.lengthSet = Step::kLengthUnknown;
             if (fate != Fate::render) {
                 noteQuietOutput(step, fate, out, frames);
             } else if (step.mixer && static_cast<const AVAudioMixerNode*>(step.node)->renderedSilence()) {

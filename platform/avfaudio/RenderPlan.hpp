@@ -37,9 +37,10 @@ public:
         // (see `nodeFlagsChanged`): while no such flag changes, its cycles leave both unread.
         mutable bool plain = false;
         mutable AVAudioFrameCount clearedFrames = 0;  // zeros the output holds since it was left out
-        // The frame length the output's buffers were given and hold since (0: not known, as
-        // after a render, which may set them itself).
-        mutable AVAudioFrameCount lengthSet = 0;
+        // The frame length the output's buffers were given and hold since (`kLengthUnknown`
+        // at first and after a render, which may set them itself).
+        static constexpr AVAudioFrameCount kLengthUnknown = ~AVAudioFrameCount{0};
+        mutable AVAudioFrameCount lengthSet = kLengthUnknown;
         mutable std::uint64_t quietFrames = 0;        // frames of quiet tail with silent inputs
         // A resting group (see "Resting groups" in AVAudioNode.hpp): the steps [first, root]
         // in order, the root's step last. The first step holds the group's wake and one past its
