@@ -102,7 +102,8 @@ std::expected<std::unique_ptr<platform::RenderPlan>, Error> AVAudioEngine::build
     for (std::size_t i = 0; i < order.size(); ++i) {
         auto& step = plan->steps[i];
         step.node = order[i];
-        step.mixer = dynamic_cast<const AVAudioMixerNode*>(order[i]);
+        step.mixer = dynamic_cast<const AVAudioMixerNode*>(order[i]) != nullptr;
+        if (auto* unit = dynamic_cast<AVAudioUnit*>(order[i])) step.unit = unit->auAudioUnit().get();
         step.output.mNumberBuffers = channels[i];
         for (AVAudioChannelCount c = 0; c < channels[i]; ++c) {
             step.output.mBuffers[c].mNumberChannels = 1;

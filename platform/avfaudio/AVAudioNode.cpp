@@ -1,6 +1,7 @@
 #include "platform/avfaudio/AVAudioNode.hpp"
 
 #include "platform/avfaudio/AVAudioEngine.hpp"
+#include "platform/avfaudio/RenderPlan.hpp"
 #include "platform/foundation/OSLog.hpp"
 
 #include <algorithm>
@@ -149,6 +150,7 @@ void AVAudioNode::installTap(AVAudioNodeBus bus, AVAudioFrameCount bufferSize, s
     }
     tapOwner_ = platform::NodeTap::start(*format, bufferSize, e->maximumFramesToRender(), std::move(block), pace);
     tap_.store(tapOwner_.get(), std::memory_order_seq_cst);
+    platform::RenderPlan::nodeFlagsChanged();
     raiseWake();
     // The input node renders while tapped, reached by the output or not.
     if (e->inputNode_.get() == this) e->graphChanged();
@@ -157,6 +159,7 @@ void AVAudioNode::installTap(AVAudioNodeBus bus, AVAudioFrameCount bufferSize, s
 void AVAudioNode::removeTap(AVAudioNodeBus bus) {
     if (bus != 0 || !tapOwner_) return;
     tap_.store(nullptr, std::memory_order_seq_cst);
+    platform::RenderPlan::nodeFlagsChanged();
     while (tapUsers_.load(std::memory_order_seq_cst) != 0) std::this_thread::yield();
     auto tap = std::move(tapOwner_);
     tapOwner_.reset();

@@ -135,6 +135,8 @@ AVAudioFrameCount AVAudioUnit::tailFrames(double) const noexcept { return unit_-
 
 bool AVAudioUnit::soundsWithoutInput() const noexcept { return unit_->hasRenderWork() || unit_->soundsWithoutInput(); }
 
+// An engine's plan asks and skips the hosted unit itself (RenderPlan::Step::unit): these two
+// only pass the calls on.
 AVAudioFrameCount AVAudioUnit::silentInputTail(double) const noexcept { return unit_->silentInputTail(); }
 
 void AVAudioUnit::skip(const RenderCycle& cycle) noexcept { unit_->skipFrames(static_cast<AUEventSampleTime>(cycle.sampleTime), cycle.frameCount); }

@@ -40,6 +40,7 @@ public:
     std::uint32_t silentInputTailFrames(std::span<const float>) const noexcept override {
         return static_cast<std::uint32_t>(sampleRate_ / 10.0) + 1;
     }
+    bool tailReadsValues() const noexcept override { return false; }
 
 private:
     void design(float cutoff, float second) noexcept;

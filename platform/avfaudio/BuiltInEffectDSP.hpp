@@ -81,6 +81,10 @@ public:
         (void)values;
         (void)frames;
     }
+    // Whether `silentInputTailFrames` and `skipFrames` read their values: a processor that says
+    // not is handed none, and its unit gathers none for it. Fixed for the processor. Any thread.
+    virtual bool tailReadsValues() const noexcept { return true; }
+    virtual bool skipReadsValues() const noexcept { return true; }
 };
 
 // A processor whose input and output counts differ: it renders only through `render`.

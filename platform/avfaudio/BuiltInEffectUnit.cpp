@@ -14,7 +14,9 @@ namespace platform {
 BuiltInEffectUnit::BuiltInEffectUnit(const AudioComponentDescription& description,
                                      AudioComponentInstantiationOptions options,
                                      std::vector<BuiltInParameter> parameters, std::unique_ptr<BuiltInEffectDSP> dsp)
-    : AUAudioUnit(description, options), parameters_(std::move(parameters)), dsp_(std::move(dsp)) {}
+    : AUAudioUnit(description, options), parameters_(std::move(parameters)), dsp_(std::move(dsp)),
+      pullsItsInput_(dsp_->pullsItsInput()), tailReadsValues_(dsp_->tailReadsValues()),
+      skipReadsValues_(dsp_->skipReadsValues()) {}
 
 std::expected<std::shared_ptr<AUAudioUnit>, Error> BuiltInEffectUnit::make(
     const AudioComponentDescription& description, AudioComponentInstantiationOptions options,
@@ -130,15 +132,17 @@ void BuiltInEffectUnit::pointOutput(AudioBufferList& output, AUAudioFrameCount f
 }
 
 AUAudioFrameCount BuiltInEffectUnit::silentInputTailFrames() const noexcept {
-    if (dsp_->pullsItsInput()) return kUnboundedTail;
+    if (pullsItsInput_) return kUnboundedTail;
     if (shouldBypassEffect()) return 0;
-    std::array<float, kMaximumParameters> values{};
+    if (!tailReadsValues_) return dsp_->silentInputTailFrames({});
+    std::array<float, kMaximumParameters> values;
     return dsp_->silentInputTailFrames(currentValues(values));
 }
 
 void BuiltInEffectUnit::skipFrames(AUEventSampleTime, AUAudioFrameCount frames) noexcept {
     if (shouldBypassEffect()) return;
-    std::array<float, kMaximumParameters> values{};
+    if (!skipReadsValues_) return dsp_->skipFrames({}, frames);
+    std::array<float, kMaximumParameters> values;
     dsp_->skipFrames(currentValues(values), frames);
 }
 
@@ -154,7 +158,7 @@ OSStatus BuiltInEffectUnit::internalRender(AudioUnitRenderActionFlags*, const Au
     const std::uint32_t channels = outputData->mNumberBuffers;
     if (channels == 0 || channels > outputChannels_) return AUStatus::paramErr;
     if (!pullInputBlock) return AUStatus::noConnection;
-    if (dsp_->pullsItsInput() && !shouldBypassEffect()) return renderPulling(timestamp, frameCount, outputData, pullInputBlock);
+    if (pullsItsInput_ && !shouldBypassEffect()) return renderPulling(timestamp, frameCount, outputData, pullInputBlock);
 
     AudioBufferList input;
     input.mNumberBuffers = inputChannels_;

@@ -81,6 +81,11 @@ private:
 
     std::vector<BuiltInParameter> parameters_;
     std::unique_ptr<BuiltInEffectDSP> dsp_;
+    // What the processor says of itself, asked once: whether it pulls its own input, and
+    // whether its tail and its skip read the values.
+    bool pullsItsInput_ = false;
+    bool tailReadsValues_ = true;
+    bool skipReadsValues_ = true;
     AUParameterValues* values_ = nullptr; // owned by the base
     std::vector<std::size_t> slots_;      // the value slot of each parameter row
     std::shared_ptr<AUAudioUnitBusArray> inputs_;

@@ -48,6 +48,7 @@ public:
     // Rung out once quiet for its echo line, over which the line refills from the quiet
     // output; a cycle left out moves the hold's and the ring modulator's clocks. Render thread.
     std::uint32_t silentInputTailFrames(std::span<const float>) const noexcept override { return mask_ + 1; }
+    bool tailReadsValues() const noexcept override { return false; }
     void skipFrames(std::span<const float> values, std::uint32_t frames) noexcept override;
 
 private:

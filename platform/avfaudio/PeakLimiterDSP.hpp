@@ -40,6 +40,7 @@ public:
     // -140 dB of unity; a cycle left out then moves the windows' clock. Render thread.
     std::uint32_t silentInputTailFrames(std::span<const float> values) const noexcept override;
     void skipFrames(std::span<const float> values, std::uint32_t frames) noexcept override;
+    bool skipReadsValues() const noexcept override { return false; }
 
 private:
     void restartWindows(std::uint32_t lookahead) noexcept;

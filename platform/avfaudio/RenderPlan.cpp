@@ -1,15 +1,26 @@
 #include "platform/avfaudio/RenderPlan.hpp"
 
+#include "platform/audiounit/AUAudioUnit.hpp"
+
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstddef>
 #include <limits>
 
 namespace platform {
 
+// What a step left out reads and writes of itself fits the first cache line of it.
+static_assert(offsetof(RenderPlan::Step, output) <= 64);
+
 namespace {
 
 std::atomic<std::uint64_t>& leftOutCount() noexcept {
+    static std::atomic<std::uint64_t> count{0};
+    return count;
+}
+
+std::atomic<std::uint64_t>& nodeFlagChanges() noexcept {
     static std::atomic<std::uint64_t> count{0};
     return count;
 }
@@ -26,6 +37,13 @@ void clearOnce(const RenderPlan::Step& step, const AudioBufferList& out, AVAudio
         step.clearedFrames = frames;
     }
     step.silent = true;
+}
+
+// Gives the step's output buffers the cycle's frame length, where they do not hold it already.
+void setLength(const RenderPlan::Step& step, AudioBufferList& out, AVAudioFrameCount frames) noexcept {
+    if (step.lengthSet == frames) return;
+    out.setFrameLength(frames);
+    step.lengthSet = frames;
 }
 
 // What becomes of a step this cycle.
@@ -46,7 +64,7 @@ Fate fateOf(const RenderPlan::Step& step, const AVAudioNode::RenderCycle& cycle)
     }
     // A mixer holds nothing of its own: silent inputs leave it out at once, and nothing moves.
     if (step.mixer) return Fate::leaveOutStill;
-    const AVAudioFrameCount tail = step.node->silentInputTail(cycle.sampleRate);
+    const AVAudioFrameCount tail = step.unit ? step.unit->silentInputTail() : step.node->silentInputTail(cycle.sampleRate);
     if (tail == AVAudioNode::kUnboundedTail) {
         step.quietFrames = 0;
         return Fate::renderOnItsOwn;
@@ -101,6 +119,8 @@ bool groupRests(const RenderPlan::Step* steps, std::uint32_t first, std::uint32_
 }
 
 } // namespace
+
+void RenderPlan::nodeFlagsChanged() noexcept { nodeFlagChanges().fetch_add(1, std::memory_order_seq_cst); }
 
 std::uint64_t RenderPlan::leftOutSteps() noexcept { return leftOutCount().load(std::memory_order_relaxed); }
 
@@ -183,6 +203,16 @@ void RenderPlan::render(AVAudioFrameCount frames, AVAudioFramePosition sampleTim
     std::uint64_t groupCycles = 0;
     const Step* const stepBase = steps.data();
     const auto stepCount = static_cast<std::uint32_t>(steps.size());
+    // A tap or a hold changed since the last look (or this is the first cycle): every step's
+    // node, those of resting groups too, is looked at again. A change after this load is seen
+    // in the next cycle, which its caller waits for.
+    if (const std::uint64_t changes = nodeFlagChanges().load(std::memory_order_seq_cst); changes != flagsSeen) {
+        flagsSeen = changes;
+        for (std::uint32_t i = 0; i < stepCount; ++i) {
+            const Step& step = stepBase[i];
+            step.plain = step.node && !step.node->hasTap(0) && !step.node->isHeldForCallerRender();
+        }
+    }
     for (std::uint32_t i = 0; i < stepCount; ++i) {
         const Step& step = stepBase[i];
         if (step.groupEnd != 0) {
@@ -190,7 +220,7 @@ void RenderPlan::render(AVAudioFrameCount frames, AVAudioFramePosition sampleTim
                 // A resting group: its output stays cleared, and nothing in it moves.
                 const Step& root = stepBase[step.groupEnd - 1];
                 AudioBufferList& rootOut = const_cast<AudioBufferList&>(root.output);
-                rootOut.setFrameLength(frames);
+                setLength(root, rootOut, frames);
                 clearOnce(root, rootOut, frames);
                 leftOut += step.groupEnd - i;
                 ++groupCycles;
@@ -203,8 +233,8 @@ void RenderPlan::render(AVAudioFrameCount frames, AVAudioFramePosition sampleTim
         if (step.onDemand) continue;
         // The plan is immutable to other threads but its buffers are this cycle's scratch.
         AudioBufferList& out = const_cast<AudioBufferList&>(step.output);
-        out.setFrameLength(frames);
-        if (!step.node || (!callerRendered && step.node->isHeldForCallerRender())) {
+        setLength(step, out, frames);
+        if (!step.node || (!callerRendered && !step.plain && step.node->isHeldForCallerRender())) {
             clearOnce(step, out, frames);
             continue;
         }
@@ -216,20 +246,24 @@ void RenderPlan::render(AVAudioFrameCount frames, AVAudioFramePosition sampleTim
         if (fate >= Fate::leaveOut) {
             ++leftOut;
             clearOnce(step, out, frames);
-            if (fate == Fate::leaveOut) step.node->skip(cycle);
+            if (fate == Fate::leaveOut) {
+                if (step.unit) step.unit->skipFrames(static_cast<AUEventSampleTime>(sampleTime), frames);
+                else step.node->skip(cycle);
+            }
         } else {
             step.silent = false;
             step.clearedFrames = 0;
             step.node->render(cycle, out);
+            step.lengthSet = Step::kLengthUnknown;
             if (fate != Fate::render) {
                 noteQuietOutput(step, fate, out, frames);
-            } else if (step.mixer && step.mixer->renderedSilence()) {
+            } else if (step.mixer && static_cast<const AVAudioMixerNode*>(step.node)->renderedSilence()) {
                 // Silence out of sounding inputs (a stage switched off by its volume).
                 step.silent = true;
                 step.clearedFrames = frames;
             }
         }
-        step.node->feedTap(cycle, out);
+        if (!step.plain) step.node->feedTap(cycle, out);
         if (step.groupBegin != kNoGroup && step.silent)
             stepBase[step.groupBegin].groupResting = groupRests(stepBase, step.groupBegin, i);
     }

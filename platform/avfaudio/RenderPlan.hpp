@@ -7,6 +7,8 @@
 #include <memory>
 #include <vector>
 
+class AUAudioUnit;
+
 namespace platform {
 
 // An immutable schedule of one engine graph: the nodes the output reaches, in
@@ -17,16 +19,28 @@ class RenderPlan {
 public:
     static constexpr std::uint32_t kNoGroup = ~std::uint32_t{0};
 
-    // What every cycle reads of a step comes first, in one cache line with the start of its output.
-    struct Step {
+    // What every cycle reads of a step fills its first cache line, which a step left out is
+    // served from alone.
+    struct alignas(64) Step {
         AVAudioNode* node = nullptr; // null: the node refused its resources and renders silence
-        const AVAudioMixerNode* mixer = nullptr; // the node as a mixer, which tells when it rendered silence
+        // The unit a unit node hosts, asked and skipped directly while its inputs are silent
+        // (what the node's own calls would pass on to it).
+        AUAudioUnit* unit = nullptr;
         std::uint32_t inputOffset = 0;
         std::uint32_t inputCount = 0;
         bool onDemand = false; // rendered by its consumer's pull, not in order
+        bool mixer = false;    // the node is a mixer, which tells when it rendered silence
         // Render-thread state of the cycles so far (see "Silence" in AVAudioNode.hpp).
         mutable bool silent = false;                  // the output is all zeros this cycle
+        mutable bool groupResting = false;            // on a group's first step: left out as one
+        // The node had neither a tap nor a hold for a caller's render when the plan last looked
+        // (see `nodeFlagsChanged`): while no such flag changes, its cycles leave both unread.
+        mutable bool plain = false;
         mutable AVAudioFrameCount clearedFrames = 0;  // zeros the output holds since it was left out
+        // The frame length the output's buffers were given and hold since (`kLengthUnknown`
+        // at first and after a render, which may set them itself).
+        static constexpr AVAudioFrameCount kLengthUnknown = ~AVAudioFrameCount{0};
+        mutable AVAudioFrameCount lengthSet = kLengthUnknown;
         mutable std::uint64_t quietFrames = 0;        // frames of quiet tail with silent inputs
         // A resting group (see "Resting groups" in AVAudioNode.hpp): the steps [first, root]
         // in order, the root's step last. The first step holds the group's wake and one past its
@@ -34,7 +48,6 @@ public:
         std::uint32_t groupEnd = 0;                 // on a group's first step: its root's index + 1
         std::uint32_t groupBegin = kNoGroup;        // on a group's root step: its first step's index
         platform::NodeWake* wake = nullptr;         // on a group's first step
-        mutable bool groupResting = false;          // on a group's first step: left out as one
         AudioBufferList output;
     };
     // Makes resting groups of the plan's steps: each node marked as a group's root with the
@@ -52,6 +65,11 @@ public:
     static std::uint64_t leftOutSteps() noexcept;
     // Cycles a resting group was left out as one, over every plan of the process. Any thread.
     static std::uint64_t restingGroupCycles() noexcept;
+
+    // Tells every plan that a node's tap or hold for a caller's render changed: each looks at
+    // its nodes' flags again in its next cycle (and only then). Called after the change, before
+    // the caller waits for a cycle boundary. Any thread.
+    static void nodeFlagsChanged() noexcept;
 
     // Renders one cycle of at most `maximumFrames` frames into `output`. Render thread.
     void render(AVAudioFrameCount frames, AVAudioFramePosition sampleTime, std::uint64_t hostTime,
@@ -80,6 +98,8 @@ public:
     // render time (null in a caller-rendered plan), and the plan's number in that record.
     platform::RenderTimeRecord* timeRecord = nullptr;
     std::uint64_t serial = 0;
+    // The count of `nodeFlagsChanged` calls the steps' `plain` flags were taken at (none yet).
+    mutable std::uint64_t flagsSeen = ~std::uint64_t{0};
 };
 
 } // namespace platform

@@ -14,8 +14,10 @@ UpstreamRender::UpstreamRender(std::weak_ptr<AVAudioEngine> engine, std::shared_
     : engine_(std::move(engine)), guard_(std::move(guard)), plan_(std::move(plan)), generation_(generation) {}
 
 UpstreamRender::~UpstreamRender() {
-    if (holds_.exchange(0) > 0)
+    if (holds_.exchange(0) > 0) {
         for (const auto& node : plan_->nodes) node->releaseCallerRender();
+        RenderPlan::nodeFlagsChanged();
+    }
 }
 
 AVAudioFrameCount UpstreamRender::maximumFrames() const noexcept { return plan_->maximumFrames; }
@@ -23,8 +25,10 @@ AVAudioFrameCount UpstreamRender::maximumFrames() const noexcept { return plan_-
 bool UpstreamRender::isCurrent() const { return generation_ == guard_->generation.load(); }
 
 void UpstreamRender::hold() {
-    if (holds_.fetch_add(1) == 0)
+    if (holds_.fetch_add(1) == 0) {
         for (const auto& node : plan_->nodes) node->holdForCallerRender();
+        RenderPlan::nodeFlagsChanged();
+    }
     if (auto engine = engine_.lock()) engine->waitForCycleBoundary();
 }
 
@@ -32,8 +36,10 @@ void UpstreamRender::release() {
     int held = holds_.load();
     while (held > 0 && !holds_.compare_exchange_weak(held, held - 1)) {
     }
-    if (held == 1)
+    if (held == 1) {
         for (const auto& node : plan_->nodes) node->releaseCallerRender();
+        RenderPlan::nodeFlagsChanged();
+    }
 }
 
 std::expected<void, Error> UpstreamRender::render(AVAudioFrameCount frames, const AudioBufferList& destination) {

@@ -4,10 +4,14 @@
 #include "platform/avfaudio/NodeFullRendering.hpp"
 #include "platform/avfaudio/RenderPlan.hpp"
 #include "support/AllocationCounter.hpp"
+#include "support/Waiting.hpp"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
+#include <mutex>
+#include <utility>
 #include <vector>
 
 using namespace enginetest;
@@ -146,6 +150,80 @@ TEST_F(AVAudioEngineSilence, ATailIsRenderedUntilHeardQuietForItsLengthThenLeftO
     for (int i = 0; i < 6; ++i) rig.cycle();
     EXPECT_EQ(rig.echo->renders() - rendersBefore, 4) << "the cycle that rang out, then three quiet ones";
     EXPECT_EQ(rig.peak(), 0.0f);
+}
+
+// The plan looks at its nodes' taps only after a tap changed somewhere: a tap installed on a
+// node left out, after cycles that found none, gets every cycle from the next one on (the
+// node's silence, then its sound), and once removed gets none.
+TEST_F(AVAudioEngineSilence, ATapOnALeftOutNodeGetsEveryCycleFromItsInstallationOnAndNoneAfterItsRemoval) {
+    Rig rig(0);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(rig.peak(), 0.0f);
+    EXPECT_EQ(rig.echo->renders(), 0) << "the echo is left out";
+    std::mutex mutex;
+    std::vector<AVAudioFramePosition> starts;
+    std::vector<float> peaks;
+    std::atomic<int> buffers{0};
+    rig.echo->installTap(0, kFrames, std::nullopt,
+                         [&](const std::shared_ptr<AVAudioPCMBuffer>& b, const AVAudioTime& when) {
+                             float p = 0;
+                             for (AVAudioFrameCount i = 0; i < b->frameLength(); ++i)
+                                 p = std::max(p, std::fabs(b->floatChannelData()[0][i]));
+                             std::lock_guard lock(mutex);
+                             starts.push_back(when.sampleTime());
+                             peaks.push_back(p);
+                             buffers.fetch_add(1);
+                         });
+    for (int i = 0; i < 2; ++i) EXPECT_EQ(rig.peak(), 0.0f);
+    rig.a->play(true);
+    EXPECT_GT(rig.peak(), 0.1f);
+    ASSERT_TRUE(testkit::waitUntil([&] { return buffers.load() == 3; }));
+    rig.echo->removeTap(0);
+    for (int i = 0; i < 3; ++i) rig.cycle();
+    std::lock_guard lock(mutex);
+    ASSERT_EQ(starts.size(), 3u) << "no cycle after the removal";
+    for (std::size_t i = 0; i < starts.size(); ++i)
+        EXPECT_EQ(starts[i], AVAudioFramePosition((3 + i) * kFrames)) << "buffer " << i;
+    EXPECT_EQ(peaks[0], 0.0f);
+    EXPECT_EQ(peaks[1], 0.0f);
+    EXPECT_FLOAT_EQ(peaks[2], 0.25f * 0.5f * 2.0f) << "the voice through the mixer and its settled echo";
+}
+
+// A stage rendered every cycle that notes the frame length of its input list each cycle.
+class LengthProbe : public AVAudioNode {
+public:
+    std::vector<std::pair<AVAudioFrameCount, AVAudioFrameCount>> seen; // (cycle's frames, input's length)
+    void render(const RenderCycle& cycle, AudioBufferList& output) noexcept override {
+        const AudioBufferList* in = cycle.input(0);
+        if (seen.size() < seen.capacity()) seen.emplace_back(cycle.frameCount, in ? in->frameCapacity() : ~0u);
+        output.clear(cycle.frameCount);
+    }
+};
+
+// A node left out keeps its output's frame length from cycle to cycle only while the cycles
+// keep theirs: a consumer reads each cycle's length from it, a cycle of no frames too, and so
+// after cycles in which the node rendered.
+TEST_F(AVAudioEngineSilence, AnOutputLeftOutTakesEachCyclesFrameLength) {
+    auto engine = offlineEngine(stereo(), 512);
+    auto voice = std::make_shared<Voice>(0.25f);
+    auto mixer = std::make_shared<AVAudioMixerNode>();
+    auto probe = std::make_shared<LengthProbe>();
+    probe->seen.reserve(16);
+    for (const auto& node : std::vector<std::shared_ptr<AVAudioNode>>{voice, mixer, probe}) engine->attach(node);
+    engine->connect(voice, mixer, stereo());
+    engine->connect(mixer, probe, stereo());
+    engine->connect(probe, engine->outputNode(), stereo());
+    auto buffer = AVAudioPCMBuffer::create(engine->manualRenderingFormat(), 512);
+    ASSERT_TRUE(engine->start());
+    const AVAudioFrameCount lengths[] = {64, 64, 16, 0, 0, 64, 512, 32, 64, 0, 48};
+    const bool playing[] = {false, false, false, false, false, false, false, false, true, false, false};
+    for (std::size_t i = 0; i < std::size(lengths); ++i) {
+        voice->play(playing[i]);
+        ASSERT_TRUE(engine->renderOffline(lengths[i], *buffer).has_value());
+    }
+    EXPECT_EQ(voice->renders(), 1) << "the voice and its mixer are left out but while it plays";
+    ASSERT_EQ(probe->seen.size(), std::size(lengths));
+    for (std::size_t i = 0; i < probe->seen.size(); ++i)
+        EXPECT_EQ(probe->seen[i].second, lengths[i]) << "cycle " << i << " of " << lengths[i] << " frames";
 }
 
 TEST_F(AVAudioEngineSilence, UnderFullNodeRenderingEveryNodeRendersEveryCycleAndSoundsTheSame) {

@@ -199,6 +199,14 @@ void VLSamplerDSP::process(std::uint32_t frameCount, std::uint32_t bufferOffset)
 void VLSamplerDSP::skipFrames(std::int64_t sampleTime, std::uint32_t frames) noexcept {
     for (std::uint32_t offset = 0; offset < frames; offset += VLCoreSampler::kChunkFrames) {
         stepRamps(sampleTime + offset);
+        // Once every ramp rests at its target the later chunks would step nothing (a new
+        // request can only come from another thread and is taken at the next cycle's first
+        // step): the core's clocks move over the rest of the cycle in one call, chunk by chunk
+        // as rendering moves them.
+        const bool resting = std::all_of(ramps_.begin(), ramps_.end(), [](const VLLinearParameterRamp& r) {
+            return r.value == r.target && r.newTarget.load(std::memory_order_relaxed) == r.target;
+        });
+        if (resting) return sampler.skip(frames - offset);
         sampler.skip(std::min<std::uint32_t>(VLCoreSampler::kChunkFrames, frames - offset));
     }
 }

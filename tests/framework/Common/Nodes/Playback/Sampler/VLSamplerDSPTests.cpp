@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -166,6 +167,49 @@ TEST(VLSamplerDSP, ProcessRunsChunksOf16CountedFromEachStretch) {
         AUMIDIEvent cut = midi(rig.time + c.cutAt, 0xB0, 1, 0);
         rig.render(24, c.cutAt >= 0 ? asEvent(cut) : nullptr);
         EXPECT_NEAR(rig.kernel->sampler.masterVolume, c.lastStep / 441.0f, 1e-6f);
+    }
+}
+
+// A cycle the engine leaves out moves the vibrato and the glides as rendering it quiet does:
+// with the glides at rest (moved in one go) and with glides running through the cycles (moved
+// chunk by chunk until they rest), in cycles of whole chunks and not. A note played afterwards
+// then sounds sample for sample as on a kernel that rendered every quiet cycle.
+TEST(VLSamplerDSP, ACycleLeftOutMovesTheVibratoAndTheGlidesAsRenderingItQuietDoes) {
+    struct Case {
+        const char* name;
+        std::uint32_t frames;
+        bool glides;
+    };
+    const Case cases[] = {{"resting, cycles of 256", 256, false},
+                          {"resting, cycles of 250", 250, false},
+                          {"gliding, cycles of 256", 256, true},
+                          {"gliding, cycles of 100", 100, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        KernelRig rendered(sineSample(40000, 440.0)), skipped(sineSample(40000, 440.0));
+        for (KernelRig* rig : {&rendered, &skipped}) {
+            rig->kernel->setParameter(P::rampDuration, c.glides ? 0.02f : 0.0f, false);
+            rig->kernel->setParameter(P::vibratoDepth, 1.0f, false);
+            rig->kernel->setParameter(P::vibratoFrequency, 7.0f, false);
+            rig->kernel->setParameter(P::masterVolume, 0.7f, false);
+        }
+        for (int cycle = 0; cycle < 9; ++cycle) {
+            rendered.render(c.frames);
+            skipped.kernel->skipFrames(skipped.time, c.frames);
+            skipped.time += c.frames;
+            EXPECT_EQ(skipped.kernel->sampler.masterVolume, rendered.kernel->sampler.masterVolume) << "cycle " << cycle;
+            EXPECT_EQ(skipped.kernel->sampler.vibratoDepth, rendered.kernel->sampler.vibratoDepth) << "cycle " << cycle;
+        }
+        EXPECT_EQ(rendered.kernel->sampler.masterVolume, 0.7f) << "the glides have ended";
+        AUMIDIEvent onRendered = midi(rendered.time, 0x90, 69, 100), onSkipped = midi(skipped.time, 0x90, 69, 100);
+        const std::vector<float> heard = rendered.render(4096, asEvent(onRendered));
+        const std::vector<float> afterSkips = skipped.render(4096, asEvent(onSkipped));
+        float peak = 0.0f;
+        for (const float x : heard) peak = std::max(peak, std::fabs(x));
+        EXPECT_GT(peak, 0.05f) << "the note sounds";
+        std::size_t differing = 0;
+        for (std::size_t i = 0; i < heard.size(); ++i) differing += heard[i] != afterSkips[i];
+        EXPECT_EQ(differing, 0u) << "the vibrato's phase moved on as in rendering";
     }
 }
 
