@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 namespace testkit {
@@ -56,6 +57,16 @@ protected:
         auto status = engine->renderOffline(frames, *buffer);
         EXPECT_TRUE(status.has_value());
         return buffer;
+    }
+    // The largest magnitude of the stereo output over `cycles` cycles of 256 frames.
+    float peakOfCycles(int cycles) {
+        float peak = 0;
+        for (int c = 0; c < cycles; ++c) {
+            const auto buffer = render(256);
+            for (std::uint32_t ch = 0; ch < 2; ++ch)
+                for (std::uint32_t f = 0; f < 256; ++f) peak = std::max(peak, std::fabs(buffer->floatChannelData()[ch][f]));
+        }
+        return peak;
     }
     static bool logged(const platform::CapturedLog& log, const std::string& text) {
         const auto messages = log.messages();

@@ -29,15 +29,6 @@ protected:
             conductor->parameter(release)->param->setValue(0);
         play(conductor->instrument->core->avAudioUnitOrNode());
     }
-    float peakOfCycles(int cycles) {
-        float peak = 0;
-        for (int c = 0; c < cycles; ++c) {
-            const auto buffer = render(256);
-            for (std::uint32_t ch = 0; ch < 2; ++ch)
-                for (std::uint32_t f = 0; f < 256; ++f) peak = std::max(peak, std::fabs(buffer->floatChannelData()[ch][f]));
-        }
-        return peak;
-    }
     void pedal(std::uint8_t value) { conductor->receivedMIDIController(64, value, 0, std::nullopt, 0); }
 };
 

@@ -48,15 +48,6 @@ protected:
         conductor = Conductor::create(GetParam());
     }
 
-    float peakOfCycles(int cycles) {
-        float peak = 0;
-        for (int c = 0; c < cycles; ++c) {
-            const auto buffer = render(256);
-            for (std::uint32_t ch = 0; ch < 2; ++ch)
-                for (std::uint32_t f = 0; f < 256; ++f) peak = std::max(peak, std::fabs(buffer->floatChannelData()[ch][f]));
-        }
-        return peak;
-    }
 
     // The peak of the sound source while a key is held, with the layer balance on `layer` alone
     // and the second layer's high-pass open.
