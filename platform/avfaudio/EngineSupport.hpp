@@ -1,15 +1,12 @@
 #pragma once
 
 #include "platform/foundation/Error.hpp"
+#include "platform/soundpipe/sp_denormals.hpp"
 
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <string>
-
-#if defined(__SSE__)
-#include <xmmintrin.h>
-#endif
 
 // Helpers shared by the engine's source files.
 namespace platform::engine {
@@ -32,17 +29,8 @@ inline std::uint64_t hostTimeNow() noexcept {
             .count());
 }
 
-// Flushes denormal numbers to zero while a cycle renders, so decaying tails
-// cannot stall the render thread; the caller's mode is restored afterwards.
-class DenormalGuard {
-public:
-#if defined(__SSE__)
-    DenormalGuard() noexcept : saved_(_mm_getcsr()) { _mm_setcsr(saved_ | 0x8040); }
-    ~DenormalGuard() { _mm_setcsr(saved_); }
-
-private:
-    unsigned int saved_;
-#endif
-};
+// Flushes denormal numbers to zero while a cycle renders, so decaying tails cannot stall the
+// render thread; the caller's mode is restored afterwards.
+using DenormalGuard = platform::soundpipe::ScopedFlushToZero;
 
 } // namespace platform::engine

@@ -11,7 +11,7 @@ namespace platform {
 // server that is there can still refuse a client while the machine is busy (its set-up with
 // the client times out): then it is asked again a few times, a while apart, so that a busy
 // server is not taken for none. Only a server that cannot be reached at all ends the asking at
-// once. `status`, when given, holds the last answer. Control thread.
-jack_client_t* openJackClientPatiently(const char* name, jack_status_t* status = nullptr);
+// once. Control thread.
+jack_client_t* openJackClientPatiently(const char* name);
 
 } // namespace platform
