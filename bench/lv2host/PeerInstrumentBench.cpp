@@ -2,9 +2,11 @@
 // synthv1 and samplv1 (LV2) and amsynth (DSSI: Debian ships no LV2 build of it), each under this
 // small host with the same features (URID map and unmap, options with the block lengths and the
 // sample rate, bounded block length, a worker that does its work between runs) and the same
-// notes, 48 kHz. Every round each instrument renders one block, the one that goes first turning
-// every round; the time is the run() thread's CPU time (CLOCK_THREAD_CPUTIME_ID) inside run(),
-// less what reading that clock costs.
+// notes, 48 kHz. Every round each instrument renders a batch of blocks (4096 frames; 1024 in the
+// fixed-cost fit), the one that goes first turning every round; the time is the run() thread's
+// CPU time (CLOCK_THREAD_CPUTIME_ID) over the batch, less what reading that clock costs. Reading
+// that clock is a system call here (about 1.3 us on this kind of virtual machine), dearer than a
+// silent peer's whole block, so a clock read around each block would measure mostly the clock.
 // samplv1 gets a 10 s sawtooth written for it, through its sample file property.
 //
 // BM_PeerInstruments/<notes>/<frames>: "<name>_ns_per_frame" and "ours_over_<name>".
@@ -157,8 +159,9 @@ public:
     virtual ~Instrument() = default;
     // Queues a MIDI message for the start of the next block.
     virtual void midi(std::uint8_t status, std::uint8_t key, std::uint8_t velocity) = 0;
-    // Renders one block; returns the seconds of thread CPU time run() took.
-    virtual double run(std::uint32_t frames) = 0;
+    // Renders `blocks` blocks of `frames` frames, one after the other; returns the seconds of
+    // thread CPU time they took.
+    virtual double run(std::uint32_t frames, std::uint32_t blocks = 1) = 0;
     // Picks the control input `control` names (an LV2 port symbol, a LADSPA port name) for
     // `move`; false when there is none.
     virtual bool automate(const std::string& control) = 0;
@@ -249,24 +252,26 @@ public:
         return true;
     }
 
-    double run(std::uint32_t frames) override {
-        for (auto& output : atomOutputs_) {
-            auto* seq = reinterpret_cast<LV2_Atom_Sequence*>(output.data());
-            seq->atom.type = urids().map(LV2_ATOM__Chunk);
-            seq->atom.size = kSequenceBytes - sizeof(LV2_Atom);
-        }
+    double run(std::uint32_t frames, std::uint32_t blocks) override {
         const double start = threadSeconds();
-        lilv_instance_run(instance_, frames);
-        const double took = threadSeconds() - start - clockCost();
-        if (input_) lv2_atom_sequence_clear(input_);
-        // The worker's turn, outside run(): requests made during run() are done and answered.
-        doWork();
-        return took;
+        for (std::uint32_t b = 0; b < blocks; ++b) {
+            for (auto& output : atomOutputs_) {
+                auto* seq = reinterpret_cast<LV2_Atom_Sequence*>(output.data());
+                seq->atom.type = chunk_;
+                seq->atom.size = kSequenceBytes - sizeof(LV2_Atom);
+            }
+            lilv_instance_run(instance_, frames);
+            if (input_) lv2_atom_sequence_clear(input_);
+            // The worker's turn, after run(): requests made during run() are done and answered.
+            doWork();
+        }
+        return threadSeconds() - start - clockCost();
     }
 
 private:
     explicit LV2Instrument(const LilvPlugin* plugin) : plugin_(plugin) {
         midiEvent_ = urids().map(LV2_MIDI__MidiEvent);
+        chunk_ = urids().map(LV2_ATOM__Chunk);
         const LV2_URID intType = urids().map(LV2_ATOM__Int), floatType = urids().map(LV2_ATOM__Float);
         options_ = {
             {LV2_OPTIONS_INSTANCE, 0, urids().map(LV2_BUF_SIZE__minBlockLength), 4, intType, &minBlock_},
@@ -355,7 +360,7 @@ private:
     const LilvPlugin* plugin_;
     LilvInstance* instance_ = nullptr;
     const LV2_Worker_Interface* worker_ = nullptr;
-    LV2_URID midiEvent_ = 0;
+    LV2_URID midiEvent_ = 0, chunk_ = 0;
     std::int32_t minBlock_ = 1, maxBlock_ = kMaxBlock, nominalBlock_ = 256, sequenceSize_ = kSequenceBytes;
     float rate_ = static_cast<float>(kRate);
     std::vector<LV2_Options_Option> options_;
@@ -413,12 +418,13 @@ public:
         return false;
     }
 
-    double run(std::uint32_t frames) override {
+    double run(std::uint32_t frames, std::uint32_t blocks) override {
         const double start = threadSeconds();
-        descriptor_->run_synth(handle_, frames, events_.data(), static_cast<unsigned long>(events_.size()));
-        const double took = threadSeconds() - start - clockCost();
-        events_.clear();
-        return took;
+        for (std::uint32_t b = 0; b < blocks; ++b) {
+            descriptor_->run_synth(handle_, frames, events_.data(), static_cast<unsigned long>(events_.size()));
+            events_.clear();
+        }
+        return threadSeconds() - start - clockCost();
     }
 
 private:
@@ -506,14 +512,15 @@ void BM_PeerInstruments(benchmark::State& state) {
     auto all = instruments(notes);
     std::vector<double> seconds(all.size());
     std::size_t round = 0;
+    const std::uint32_t blocks = std::max<std::uint32_t>(1, 4096 / frames);
     for (auto _ : state) {
         for (std::size_t k = 0; k < all.size(); ++k) {
             const std::size_t i = (k + round) % all.size();
-            seconds[i] += all[i]->run(frames);
+            seconds[i] += all[i]->run(frames, blocks);
         }
         ++round;
     }
-    report(state, all, seconds, static_cast<double>(state.iterations()) * frames);
+    report(state, all, seconds, static_cast<double>(state.iterations()) * frames * blocks);
 }
 BENCHMARK(BM_PeerInstruments)
     ->ArgNames({"notes", "frames"})
@@ -531,12 +538,10 @@ void BM_PeerInstrumentsFixedCost(benchmark::State& state) {
     std::vector<std::vector<double>> seconds(all.size(), std::vector<double>(kSizes));
     std::size_t round = 0;
     for (auto _ : state) {
-        for (std::size_t s = 0; s < kSizes; ++s) {
-            for (std::uint32_t b = 0; b < kMaxBlock / sizes[s]; ++b, ++round) {
-                for (std::size_t k = 0; k < all.size(); ++k) {
-                    const std::size_t i = (k + round) % all.size();
-                    seconds[i][s] += all[i]->run(sizes[s]);
-                }
+        for (std::size_t s = 0; s < kSizes; ++s, ++round) {
+            for (std::size_t k = 0; k < all.size(); ++k) {
+                const std::size_t i = (k + round) % all.size();
+                seconds[i][s] += all[i]->run(sizes[s], kMaxBlock / sizes[s]);
             }
         }
     }

@@ -1,6 +1,7 @@
 #include "platform/avfaudio/DistortionDSP.hpp"
 
 #include "platform/avfaudio/NodeFullRendering.hpp"
+#include "platform/foundation/RepeatedSum.hpp"
 
 #include <algorithm>
 #include <bit>
@@ -44,41 +45,61 @@ void DistortionDSP::reset() noexcept {
 
 std::int64_t DistortionDSP::moveClocks(double holdStep, double ringStep1, double ringStep2,
                                        std::uint32_t frames) noexcept {
-    // A step within [0, 1) from a phase within [0, 1) wraps at most once: subtracting 1 then
-    // is what subtracting the floor gives.
+    // The clocks move on their own. A step within [0, 1) from a phase within [0, 1) wraps at
+    // most once: subtracting 1 then is what subtracting the floor gives.
     const bool once = ringStep1 >= 0.0 && ringStep1 < 1.0 && ringStep2 >= 0.0 && ringStep2 < 1.0 &&
                       ringPhase1_ >= 0.0 && ringPhase1_ < 1.0 && ringPhase2_ >= 0.0 && ringPhase2_ < 1.0;
     // Two oscillators at one frequency and phase stay together: the second copies the first.
     const bool together = ringStep1 == ringStep2 && ringPhase1_ == ringPhase2_;
-    const auto moveRings = [&]() noexcept {
-        ringPhase1_ += ringStep1;
-        if (!together) ringPhase2_ += ringStep2;
-        if (once) {
-            if (ringPhase1_ >= 1.0) ringPhase1_ -= 1.0;
-            if (!together && ringPhase2_ >= 1.0) ringPhase2_ -= 1.0;
-        } else {
-            ringPhase1_ -= std::floor(ringPhase1_);
-            if (!together) ringPhase2_ -= std::floor(ringPhase2_);
-        }
-    };
-    // A hold stepping a whole period from a phase that one step up and one wrap down give back
-    // takes every frame and keeps its phase.
-    std::int64_t lastSample = -1;
-    if (holdStep == 1.0 && holdPhase_ + 1.0 >= 1.0 && (holdPhase_ + 1.0) - 1.0 == holdPhase_) {
-        for (std::uint32_t f = 0; f < frames; ++f) moveRings();
-        lastSample = static_cast<std::int64_t>(frames) - 1;
+    if (once) {
+        movePhase(ringPhase1_, ringStep1, frames);
+        if (!together) movePhase(ringPhase2_, ringStep2, frames);
     } else {
         for (std::uint32_t f = 0; f < frames; ++f) {
-            holdPhase_ += holdStep;
-            if (holdPhase_ >= 1.0) {
-                holdPhase_ -= 1.0;
-                lastSample = f;
+            ringPhase1_ += ringStep1;
+            ringPhase1_ -= std::floor(ringPhase1_);
+            if (!together) {
+                ringPhase2_ += ringStep2;
+                ringPhase2_ -= std::floor(ringPhase2_);
             }
-            moveRings();
         }
     }
     if (together) ringPhase2_ = ringPhase1_;
-    return lastSample;
+    // A hold stepping a whole period from a phase that one step up and one wrap down give back
+    // takes every frame and keeps its phase.
+    if (holdStep == 1.0 && holdPhase_ + 1.0 >= 1.0 && (holdPhase_ + 1.0) - 1.0 == holdPhase_)
+        return static_cast<std::int64_t>(frames) - 1;
+    return movePhase(holdPhase_, holdStep, frames);
+}
+
+// Exactly `frames` times `phase += step; if (phase >= 1) phase -= 1;`: a rising phase's
+// additions below 1 are taken together.
+std::int64_t DistortionDSP::movePhase(double& phase, double step, std::uint32_t frames) noexcept {
+    std::int64_t lastWrap = -1;
+    std::uint32_t f = 0;
+    while (f < frames) {
+        // Additions that leave the phase below 1 (two short of the estimate, checked), together.
+        if (step > 0.0) {
+            const double room = (1.0 - phase) / step - 2.0;
+            if (room >= 4.0) {
+                auto stretch = static_cast<std::uint32_t>(std::min(room, static_cast<double>(frames - f)));
+                double reached = repeatedSum(phase, step, stretch);
+                while (!(reached < 1.0) && stretch > 1) reached = repeatedSum(phase, step, stretch /= 2);
+                if (reached < 1.0) {
+                    phase = reached;
+                    f += stretch;
+                    if (f == frames) break;
+                }
+            }
+        }
+        phase += step;
+        if (phase >= 1.0) {
+            phase -= 1.0;
+            lastWrap = f;
+        }
+        ++f;
+    }
+    return lastWrap;
 }
 
 void DistortionDSP::skipFrames(std::span<const float> v, std::uint32_t frames) noexcept {

@@ -55,6 +55,8 @@ private:
     // Moves the hold's and the ring modulator's clocks over `frames` frames; answers the last
     // frame at which the hold took a sample, or -1.
     std::int64_t moveClocks(double holdStep, double ringStep1, double ringStep2, std::uint32_t frames) noexcept;
+    // One clock over `frames` frames; answers the last frame at which it wrapped, or -1.
+    static std::int64_t movePhase(double& phase, double step, std::uint32_t frames) noexcept;
 
     struct Channel {
         float held = 0.0f;

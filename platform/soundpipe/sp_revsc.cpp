@@ -1,5 +1,7 @@
 #include "platform/soundpipe/sp_revsc.hpp"
 
+#include "platform/foundation/RepeatedSum.hpp"
+
 #include <algorithm>
 #include <cmath>
 #include <new>
@@ -82,21 +84,15 @@ std::uint32_t revscTailFrames(const sp_revsc& p) noexcept {
 
 void revscSkip(sp_revsc& p, std::uint32_t frames) noexcept {
     for (std::uint32_t f = 0; f < frames;) {
-        // Frames in which no line starts a segment: every line only drifts on, one addition a
-        // frame as rendering does, the lines side by side.
+        // Frames in which no line starts a segment: every line only drifts on, by what one
+        // addition a frame, as rendering makes them, gives.
         std::int32_t calm = static_cast<std::int32_t>(frames - f);
         for (const sp_revsc::Line& line : p.lines) calm = std::min(calm, line.countdown - 1);
         if (calm > 0) {
-            // Offsets and increments side by side in registers, not in the lines' records.
-            float offsets[sp_revsc::kLines], increments[sp_revsc::kLines];
-            for (int l = 0; l < sp_revsc::kLines; ++l) {
-                offsets[l] = p.lines[l].offset;
-                increments[l] = p.lines[l].increment;
+            for (sp_revsc::Line& line : p.lines) {
+                line.offset = repeatedSum(line.offset, line.increment, static_cast<std::uint64_t>(calm));
+                line.countdown -= calm;
             }
-            for (std::int32_t k = 0; k < calm; ++k)
-                for (int l = 0; l < sp_revsc::kLines; ++l) offsets[l] += increments[l];
-            for (int l = 0; l < sp_revsc::kLines; ++l) p.lines[l].offset = offsets[l];
-            for (sp_revsc::Line& line : p.lines) line.countdown -= calm;
             f += static_cast<std::uint32_t>(calm);
             continue;
         }

@@ -116,6 +116,39 @@ TEST(SpRevsc, AnotherSeedDriftsOtherwiseAndSilenceDecaysToExactZero) {
     EXPECT_EQ(r, 0.0f);
 }
 
+// A silent reverb skipped over a stretch drifts as one rendering silence: fed the same sound
+// afterwards, both give the same samples, bit for bit. Stretches of uneven lengths over
+// several segments of every line, at two rates and two seeds.
+TEST(SpRevsc, SkippingSilenceDriftsAsRenderingItDoes) {
+    for (const double rate : {44100.0, 48000.0}) {
+        for (const std::uint32_t seed : {0u, 9u}) {
+            SCOPED_TRACE(testing::Message() << rate << " Hz, seed " << seed);
+            sp_data data;
+            data.sr = static_cast<int>(rate);
+            data.rand = seed;
+            sp_revsc rendered, skipped;
+            sp_revsc_init(&data, &rendered);
+            sp_revsc_init(&data, &skipped);
+            const std::uint32_t lengths[] = {1, 255, 256, 4096, 37, 100000, 3, 77777};
+            float l = 0.0f, r = 0.0f;
+            for (int round = 0; round < 3; ++round) {
+                for (const std::uint32_t frames : lengths) {
+                    for (std::uint32_t f = 0; f < frames; ++f) revscFrame(rendered, 0.0f, 0.0f, l, r);
+                    platform::soundpipe::revscSkip(skipped, frames);
+                }
+            }
+            for (int n = 0; n < 20000; ++n) {
+                const float x = 0.7f * std::sin(0.013f * static_cast<float>(n));
+                float l2 = 0.0f, r2 = 0.0f;
+                revscFrame(rendered, x, -x, l, r);
+                revscFrame(skipped, x, -x, l2, r2);
+                ASSERT_EQ(l, l2) << "frame " << n;
+                ASSERT_EQ(r, r2) << "frame " << n;
+            }
+        }
+    }
+}
+
 TEST(SpRevsc, LifecycleMakesAndReleasesItsLines) {
     sp_revsc* p = nullptr;
     sp_data data;
