@@ -18,6 +18,15 @@ bool isDeliverable(std::uint8_t first) {
     }
 }
 
+// The sources listed now (one that goes while they are read is left out).
+std::vector<MIDIEndpointRef> currentSources() {
+    std::vector<MIDIEndpointRef> sources;
+    const std::size_t count = MIDIGetNumberOfSources();
+    for (std::size_t i = 0; i < count; ++i)
+        if (const MIDIEndpointRef source = MIDIGetSource(i); source != 0) sources.push_back(source);
+    return sources;
+}
+
 } // namespace
 
 std::vector<MIDIUniqueID> VLMIDI::inputUIDs() const {
@@ -53,11 +62,11 @@ std::vector<EndpointInfo> VLMIDI::inputInfos() const {
 }
 
 void VLMIDI::openInput(MIDIUniqueID uid) {
-    const auto uids = inputUIDs();
-    for (std::size_t i = 0; i < uids.size() && i < MIDIGetNumberOfSources(); ++i) {
-        if (uid != 0 && uid != uids[i]) continue;
-        const MIDIUniqueID key = uids[i];
-        MIDIEndpointRef source = MIDIGetSource(i);
+    // Each source's ID is read from the source itself: the list may change meanwhile (sources
+    // come and go on other threads), so an index taken earlier may name another source by now.
+    for (const MIDIEndpointRef source : currentSources()) {
+        const MIDIUniqueID key = endpointUniqueID(source);
+        if (uid != 0 && uid != key) continue;
         {
             std::lock_guard lock(mapsMutex_);
             inputPorts_[key] = 0;
@@ -79,10 +88,9 @@ void VLMIDI::openInput(MIDIUniqueID uid) {
 }
 
 void VLMIDI::openInput(const std::string& name) {
-    const auto names = inputNames();
-    for (std::size_t i = 0; i < names.size(); ++i) {
-        if (names[i] == name) {
-            openInput(uidForInputAtIndex(i));
+    for (const MIDIEndpointRef source : currentSources()) {
+        if (endpointName(source) == name) {
+            openInput(endpointUniqueID(source));
             return;
         }
     }

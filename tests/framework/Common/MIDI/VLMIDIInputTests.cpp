@@ -1,6 +1,9 @@
 #include "MIDITestSupport.hpp"
 #include "platform/coremidi/MIDINetworkSession.hpp"
 
+#include <atomic>
+#include <thread>
+
 namespace {
 
 using miditest::RecordingListener;
@@ -223,6 +226,36 @@ TEST_F(VLMIDIInput, OpensByNameAndIndexAndFallsBackToEverySource) {
     EXPECT_EQ(midi->inputPorts().size(), 1u);
     midi->openInput(std::string("nobody"));
     EXPECT_EQ(midi->inputPorts().size(), 2u);
+}
+
+// Sources come and go on other threads (other programs' ports, our own virtual ones) while
+// one is opened: the source opened is the one asked for, by its ID or its name, whatever the
+// list's order meanwhile.
+TEST_F(VLMIDIInput, OpensTheSourceAskedForWhileOthersComeAndGo) {
+    std::atomic<bool> churning{true};
+    std::thread churn([&] {
+        MIDIEndpointRef older = MIDIInProcessBus::createSource("Churn", 900);
+        for (MIDIUniqueID id = 901; churning.load(); id = id == 999 ? 901 : id + 1) {
+            const MIDIEndpointRef newer = MIDIInProcessBus::createSource("Churn", id);
+            MIDIInProcessBus::removeEndpoint(older);
+            older = newer;
+        }
+        MIDIInProcessBus::removeEndpoint(older);
+    });
+    int wrong = 0;
+    for (MIDIUniqueID id = 5000; id < 8000; ++id) {
+        const std::string name = "Keys " + std::to_string(id);
+        const MIDIEndpointRef keys = MIDIInProcessBus::createSource(name, id);
+        if (id % 2) midi->openInput(id);
+        else midi->openInput(name);
+        const auto endpoints = midi->endpoints();
+        if (!endpoints.contains(id) || endpoints.at(id) != keys) ++wrong;
+        midi->closeAllInputs();
+        MIDIInProcessBus::removeEndpoint(keys);
+    }
+    churning = false;
+    churn.join();
+    EXPECT_EQ(wrong, 0) << "times another source was opened instead of the one asked for";
 }
 
 TEST_F(VLMIDIInput, ClosingWithIDZeroOrAnUnknownNameClosesEveryRecordedInput) {
