@@ -39,6 +39,7 @@ void DistortionDSP::reset() noexcept {
     std::fill(echoes_.begin(), echoes_.end(), 0.0f);
     std::fill(state_.begin(), state_.end(), Channel{});
     write_ = 0;
+    skipped_ = {};
     holdPhase_ = 1.0;
     ringPhase1_ = ringPhase2_ = 0.0;
 }
@@ -106,15 +107,30 @@ void DistortionDSP::skipFrames(std::span<const float> v, std::uint32_t frames) n
     if (echoes_.empty()) return;
     const double holdStep = 1.0 - 0.99 * v[decimation] * 0.01;
     const double ringStep1 = v[ringModFreq1] / sampleRate_, ringStep2 = v[ringModFreq2] / sampleRate_;
-    // The hold took a sample of the silence; the line keeps what it held, below hearing.
-    if (moveClocks(holdStep, ringStep1, ringStep2, frames) >= 0)
-        for (Channel& state : state_) state.held = 0.0f;
+    // The clocks move over the skipped frames of one set of steps at once, when the steps
+    // change, before the next rendered block, or when many frames have gathered.
+    if (skipped_.frames > 0 && (holdStep != skipped_.holdStep || ringStep1 != skipped_.ringStep1 ||
+                                ringStep2 != skipped_.ringStep2 || frames > kGatheredSkip - skipped_.frames))
+        catchUp();
+    skipped_.holdStep = holdStep;
+    skipped_.ringStep1 = ringStep1;
+    skipped_.ringStep2 = ringStep2;
+    skipped_.frames += frames;
+    if (skipped_.frames >= kGatheredSkip) catchUp();
     write_ += frames;
+}
+
+void DistortionDSP::catchUp() noexcept {
+    // The hold took a sample of the silence; the line keeps what it held, below hearing.
+    if (moveClocks(skipped_.holdStep, skipped_.ringStep1, skipped_.ringStep2, skipped_.frames) >= 0)
+        for (Channel& state : state_) state.held = 0.0f;
+    skipped_.frames = 0;
 }
 
 void DistortionDSP::process(std::span<float> v, const float* const* input, float* const* output,
                             std::uint32_t frames) noexcept {
     if (echoes_.empty()) return;
+    if (skipped_.frames > 0) catchUp();
     const float delayWet = v[delayMix] * 0.01f;
     const float decimationWet = v[decimationMix] * 0.01f;
     const float polynomialWet = v[polynomialMix] * 0.01f;

@@ -57,6 +57,16 @@ private:
     std::int64_t moveClocks(double holdStep, double ringStep1, double ringStep2, std::uint32_t frames) noexcept;
     // One clock over `frames` frames; answers the last frame at which it wrapped, or -1.
     static std::int64_t movePhase(double& phase, double step, std::uint32_t frames) noexcept;
+    // Moves the clocks over the frames skipped since they last moved.
+    void catchUp() noexcept;
+
+    // Skipped frames whose clocks have not moved yet, and the steps they move by.
+    static constexpr std::uint32_t kGatheredSkip = 1u << 16;
+    struct Skipped {
+        double holdStep = 0.0, ringStep1 = 0.0, ringStep2 = 0.0;
+        std::uint32_t frames = 0;
+    };
+    Skipped skipped_;
 
     struct Channel {
         float held = 0.0f;

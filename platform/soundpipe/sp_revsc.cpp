@@ -37,6 +37,8 @@ void newSegment(sp_revsc& p, sp_revsc::Line& line) noexcept {
 } // namespace
 
 void revscFrame(sp_revsc& p, float inLeft, float inRight, float& outLeft, float& outRight) noexcept {
+    if (p.pendingSkip != 0) [[unlikely]]
+        revscCatchUp(p);
     if (!(p.lpfreq == p.cachedCutoff)) {
         const double cutoff = std::clamp(static_cast<double>(p.lpfreq), 0.0, 0.49 * p.sampleRate);
         p.lowpassCoefficient = static_cast<float>(1.0 - std::exp(-2.0 * std::numbers::pi * cutoff / p.sampleRate));
@@ -82,7 +84,13 @@ std::uint32_t revscTailFrames(const sp_revsc& p) noexcept {
     return 2u * static_cast<std::uint32_t>(longest);
 }
 
-void revscSkip(sp_revsc& p, std::uint32_t frames) noexcept {
+namespace {
+
+// Frames of skipped drift gathered before it is moved: moving it over many frames costs about
+// what moving it over one cycle's frames does.
+constexpr std::uint32_t kGatheredSkip = 1u << 16;
+
+void moveSkippedDrift(sp_revsc& p, std::uint32_t frames) noexcept {
     for (std::uint32_t f = 0; f < frames;) {
         // Frames in which no line starts a segment: every line only drifts on, by what one
         // addition a frame, as rendering makes them, gives.
@@ -106,6 +114,25 @@ void revscSkip(sp_revsc& p, std::uint32_t frames) noexcept {
     for (sp_revsc::Line& line : p.lines) {
         if (line.size > 0) line.write = static_cast<std::int32_t>((line.write + frames) % static_cast<std::uint32_t>(line.size));
     }
+}
+
+} // namespace
+
+void revscSkip(sp_revsc& p, std::uint32_t frames) noexcept {
+    if (frames > kGatheredSkip - p.pendingSkip) {
+        moveSkippedDrift(p, p.pendingSkip);
+        p.pendingSkip = 0;
+    }
+    p.pendingSkip += frames;
+    if (p.pendingSkip >= kGatheredSkip) {
+        moveSkippedDrift(p, p.pendingSkip);
+        p.pendingSkip = 0;
+    }
+}
+
+void revscCatchUp(sp_revsc& p) noexcept {
+    moveSkippedDrift(p, p.pendingSkip);
+    p.pendingSkip = 0;
 }
 
 } // namespace platform::soundpipe
@@ -150,6 +177,7 @@ int sp_revsc_init(sp_data* sp, sp_revsc* p) {
         line.lowpass = line.blockerIn = line.blockerOut = line.output = 0.0f;
         newSegment(*p, line);
     }
+    p->pendingSkip = 0;
     return SP_OK;
 }
 

@@ -49,6 +49,7 @@ struct sp_revsc {
     float lowpassCoefficient = 0.0f;
     float blockerPole = 0.0f;
     std::uint32_t random = 0;
+    std::uint32_t pendingSkip = 0; // frames skipped whose drift has not been moved yet
     Line lines[kLines];
 };
 
@@ -74,7 +75,12 @@ void revscFrame(sp_revsc& p, float inLeft, float inRight, float& outLeft, float&
 // longest line, over which every line refills from the quiet lines. Render thread.
 std::uint32_t revscTailFrames(const sp_revsc& p) noexcept;
 // Moves the drift and the write positions over `frames` frames as rendering them would,
-// without reading or writing the lines (which hold nothing that can be heard). Render thread.
+// without reading or writing the lines (which hold nothing that can be heard): the frames are
+// counted, and the drift moved over all of them at once before the next rendered frame (or
+// when many have gathered). Render thread.
 void revscSkip(sp_revsc& p, std::uint32_t frames) noexcept;
+// Moves the drift over the skipped frames gathered so far (`revscFrame` does it first).
+// Render thread.
+void revscCatchUp(sp_revsc& p) noexcept;
 
 } // namespace platform::soundpipe

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -243,6 +244,65 @@ TEST(DistortionDSP, AtNoFinalMixEveryStageMovesOnAsTheFullLoopMovesIt) {
         for (std::size_t i = 0; i < takes[0].size(); ++i) differing += takes[0][i] == takes[1][i] ? 0 : 1;
         EXPECT_EQ(differing, 0u);
     }
+}
+
+// A distortion left out over silence (its skip) keeps its clocks as one that rendered the
+// silence at no final mix: stretches of uneven lengths, some past the frames a skip gathers,
+// with the ring frequencies and the hold's rate changed between them; then both render the
+// same sound at full mix, sample for sample alike.
+TEST(DistortionDSP, SkippedSilenceMovesTheClocksAsRenderedSilence) {
+    auto v = neutral();
+    v[DistortionDSP::decimation] = 30;
+    v[DistortionDSP::decimationMix] = 100;
+    v[DistortionDSP::ringModMix] = 100;
+    struct Stretch {
+        std::uint32_t frames;
+        float ring1, ring2, decimation;
+    };
+    const Stretch stretches[] = {
+        {7, 330, 100, 30},    {256, 330, 100, 30}, {70000, 330, 100, 30}, {31, 331, 100, 30},
+        {256, 331, 331, 30},  {513, 331, 331, 0},  {1, 8000, 0.5f, 99},   {100000, 8000, 0.5f, 99},
+        {255, 440, 440, 45},
+    };
+    DistortionDSP skipped, rendered;
+    skipped.prepare(2, kRate, 1024);
+    rendered.prepare(2, kRate, 1024);
+    const std::vector<float> zeros(1024, 0.0f);
+    std::vector<float> outL(1024), outR(1024);
+    float* out[] = {outL.data(), outR.data()};
+    const float* silent[] = {zeros.data(), zeros.data()};
+    for (const Stretch& s : stretches) {
+        v[DistortionDSP::ringModFreq1] = s.ring1;
+        v[DistortionDSP::ringModFreq2] = s.ring2;
+        v[DistortionDSP::decimation] = s.decimation;
+        skipped.skipFrames(v, s.frames);
+        v[DistortionDSP::finalMix] = 0;
+        for (std::uint32_t done = 0; done < s.frames;) {
+            const std::uint32_t n = std::min<std::uint32_t>(1024, s.frames - done);
+            rendered.process(v, silent, out, n);
+            done += n;
+        }
+        v[DistortionDSP::finalMix] = 100;
+    }
+    std::vector<float> left(4096), right(4096);
+    for (std::size_t i = 0; i < left.size(); ++i) {
+        left[i] = 0.8f * static_cast<float>(std::sin(0.031 * static_cast<double>(i)));
+        right[i] = 0.5f * static_cast<float>(std::sin(0.047 * static_cast<double>(i) + 1.0));
+    }
+    std::vector<float> skippedL(1024), skippedR(1024);
+    float* skippedOut[] = {skippedL.data(), skippedR.data()};
+    std::size_t differing = 0;
+    for (std::size_t at = 0; at < left.size(); at += 1024) {
+        const float* in[] = {left.data() + at, right.data() + at};
+        skipped.process(v, in, skippedOut, 1024);
+        rendered.process(v, in, out, 1024);
+        for (std::size_t f = 0; f < 1024; ++f)
+            differing += (skippedL[f] == outL[f] ? 0 : 1) + (skippedR[f] == outR[f] ? 0 : 1);
+    }
+    EXPECT_EQ(differing, 0u);
+    float peak = 0.0f;
+    for (const float x : skippedL) peak = std::max(peak, std::fabs(x));
+    EXPECT_GT(peak, 0.05f) << "the ring modulator and the hold are heard";
 }
 
 } // namespace

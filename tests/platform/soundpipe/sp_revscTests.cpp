@@ -129,7 +129,7 @@ TEST(SpRevsc, SkippingSilenceDriftsAsRenderingItDoes) {
             sp_revsc rendered, skipped;
             sp_revsc_init(&data, &rendered);
             sp_revsc_init(&data, &skipped);
-            const std::uint32_t lengths[] = {1, 255, 256, 4096, 37, 100000, 3, 77777};
+            const std::uint32_t lengths[] = {1, 255, 256, 4096, 37, 100000, 3, 77777, 5, 300};
             float l = 0.0f, r = 0.0f;
             for (int round = 0; round < 3; ++round) {
                 for (const std::uint32_t frames : lengths) {
