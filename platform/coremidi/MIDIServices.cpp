@@ -47,6 +47,8 @@ MIDIEndpointRef MIDIGetSource(std::size_t index) {
     return index < sources.size() ? sources[index] : 0;
 }
 
+std::vector<MIDIEndpointRef> MIDIGetSources() { return MIDIServer::shared().sources(); }
+
 std::size_t MIDIGetNumberOfDestinations() { return MIDIServer::shared().destinations().size(); }
 
 MIDIEndpointRef MIDIGetDestination(std::size_t index) {

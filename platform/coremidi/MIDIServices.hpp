@@ -16,6 +16,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 using MIDIObjectRef = std::uint32_t;
 using MIDIClientRef = MIDIObjectRef;
@@ -135,6 +136,9 @@ OSStatus MIDIClientDispose(MIDIClientRef client);
 // Sources and destinations of the whole system, ours and other programs'. Any thread.
 std::size_t MIDIGetNumberOfSources();
 MIDIEndpointRef MIDIGetSource(std::size_t index);
+// Every source listed now, read at once: the list may change between two of the calls above,
+// as sources come and go on other threads.
+std::vector<MIDIEndpointRef> MIDIGetSources();
 std::size_t MIDIGetNumberOfDestinations();
 MIDIEndpointRef MIDIGetDestination(std::size_t index);
 

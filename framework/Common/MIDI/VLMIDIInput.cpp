@@ -18,15 +18,6 @@ bool isDeliverable(std::uint8_t first) {
     }
 }
 
-// The sources listed now (one that goes while they are read is left out).
-std::vector<MIDIEndpointRef> currentSources() {
-    std::vector<MIDIEndpointRef> sources;
-    const std::size_t count = MIDIGetNumberOfSources();
-    for (std::size_t i = 0; i < count; ++i)
-        if (const MIDIEndpointRef source = MIDIGetSource(i); source != 0) sources.push_back(source);
-    return sources;
-}
-
 } // namespace
 
 std::vector<MIDIUniqueID> VLMIDI::inputUIDs() const {
@@ -64,7 +55,7 @@ std::vector<EndpointInfo> VLMIDI::inputInfos() const {
 void VLMIDI::openInput(MIDIUniqueID uid) {
     // Each source's ID is read from the source itself: the list may change meanwhile (sources
     // come and go on other threads), so an index taken earlier may name another source by now.
-    for (const MIDIEndpointRef source : currentSources()) {
+    for (const MIDIEndpointRef source : MIDIGetSources()) {
         const MIDIUniqueID key = endpointUniqueID(source);
         if (uid != 0 && uid != key) continue;
         {
@@ -88,7 +79,7 @@ void VLMIDI::openInput(MIDIUniqueID uid) {
 }
 
 void VLMIDI::openInput(const std::string& name) {
-    for (const MIDIEndpointRef source : currentSources()) {
+    for (const MIDIEndpointRef source : MIDIGetSources()) {
         if (endpointName(source) == name) {
             openInput(endpointUniqueID(source));
             return;
