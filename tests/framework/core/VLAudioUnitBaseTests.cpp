@@ -336,6 +336,12 @@ TEST(VLAudioUnitBase, AUnitLeftOutIsRenderedInTheNextCycleAfterEachCommandThatMa
              unit.parameterTree()->parameterWithAddress(0)->setValue(0.5f);
          },
          [](LevelUnit& unit) { unit.start(); }, 0.5f},
+        {"the bypass lifted",
+         [](LevelUnit& unit) {
+             unit.setShouldBypassEffect(true);
+             unit.setParameterWithAddress(0, 0.5f);
+         },
+         [](LevelUnit& unit) { unit.setShouldBypassEffect(false); }, 0.5f},
         {"a parameter set through the tree", [](LevelUnit&) {},
          [](LevelUnit& unit) { unit.parameterTree()->parameterWithAddress(0)->setValue(0.5f); }, 0.5f},
         {"a parameter set by address", [](LevelUnit&) {},
