@@ -14,6 +14,9 @@ std::expected<void, Error> VLAudioUnitBase::initWithComponentDescription() {
     const AVAudioFormat format = VLSettings::audioFormat();
     dsp_.reset(initDSP(format.sampleRate(), format.channelCount()));
     AUAudioUnit::setParameterTree(VLParameterFactory::treeWithChildren({}));
+    // The kernel's tail and own sound follow its start, its parameters and what `init` gave
+    // it, each changed through this unit, which raises its wake; a skip steps ramps and clocks.
+    setCountsItsChanges(true);
     return {};
 }
 

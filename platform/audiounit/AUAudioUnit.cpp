@@ -147,6 +147,11 @@ std::expected<void, Error> AUAudioUnit::setMaximumFramesToRender(AUAudioFrameCou
     return {};
 }
 
+void AUAudioUnit::setShouldBypassEffect(bool bypass) {
+    bypass_.store(bypass, std::memory_order_relaxed);
+    raiseWake();
+}
+
 std::expected<void, Error> AUAudioUnit::allocateRenderResources() {
     for (const auto& array : {inputBusses(), outputBusses()}) {
         if (!array) continue;
@@ -159,6 +164,7 @@ std::expected<void, Error> AUAudioUnit::allocateRenderResources() {
     schedule_.clear();
     allocated_->store(true, std::memory_order_release);
     allocatedHere_.store(true, std::memory_order_release);
+    raiseWake();
     return {};
 }
 
@@ -167,6 +173,7 @@ void AUAudioUnit::deallocateRenderResources() {
     allocated_->store(false, std::memory_order_release);
     schedule_.clear();
     freeRetiredObserverLists();
+    raiseWake();
 }
 
 void AUAudioUnit::freeRetiredObserverLists() {
@@ -380,10 +387,15 @@ void AUAudioUnit::propertyChanged(AudioUnitPropertyID id, AudioUnitScope scope, 
 OSStatus AUAudioUnit::setParameter(AudioUnitParameterID id, AudioUnitScope scope, AudioUnitElement element,
                                    AudioUnitParameterValue value, std::uint32_t) {
     if (const OSStatus s = globalElementStatus(scope, element); s != noErr) return s;
-    if (parameterValues_) return parameterValues_->set(id, value) ? noErr : AUStatus::invalidParameter;
+    if (parameterValues_) {
+        if (!parameterValues_->set(id, value)) return AUStatus::invalidParameter;
+        raiseWake();
+        return noErr;
+    }
     auto parameter = treeParameter(parameterTree(), id);
     if (!parameter) return AUStatus::invalidParameter;
     parameter->setValue(value);
+    raiseWake();
     return noErr;
 }
 

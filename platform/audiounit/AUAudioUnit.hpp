@@ -71,9 +71,10 @@ enum class AUInstantiationFault { none, fail, noParameterTree, deferred };
 // scheduled by a pre-render observer reach this cycle), calls `internalRender`, and
 // runs the post-render observers.
 //
-// An engine asks each unit every cycle whether it has render work (`silentInputTail`); the
-// words that answer (the observer list, the schedule's counts) share the object's first cache
-// line with its virtual table pointer, so the question costs one line per unit.
+// An engine asks each unit every cycle whether it has render work (`silentInputTail`), or
+// first whether it changed (`changeCount`); the words that answer (the observer list, the
+// change count, the schedule's counts) share the object's first cache line with its virtual
+// table pointer, so the question costs one line per unit.
 class alignas(64) AUAudioUnit : public std::enable_shared_from_this<AUAudioUnit> {
 public:
     virtual ~AUAudioUnit();
@@ -132,10 +133,22 @@ public:
     // Render thread.
     virtual bool rests() const noexcept { return false; }
     // The wake of the resting group the hosting node is in (null: none), raised by every
-    // scheduled event, added render observer and, in a subclass, every change of its state.
-    // Control thread, when a plan is built; `raiseWake` any thread.
+    // scheduled event, added render observer, parameter set, bypass change, allocation and, in
+    // a subclass, every change of its state. Control thread, when a plan is built.
     void joinWake(platform::NodeWake* wake) noexcept { wake_.store(wake, std::memory_order_release); }
-    void raiseWake() const noexcept { platform::raiseWake(wake_); }
+    // Tells the engine the unit changed, after the change: counts it (see `changeCount`) and
+    // raises the wake. Any thread.
+    void raiseWake() const noexcept {
+        changes_.fetch_add(1, std::memory_order_release);
+        platform::raiseWake(wake_);
+    }
+    // The changes told so far. A unit that `countsItsChanges` tells every change that can turn
+    // its `silentInputTail` from an answer that leaves it out (no render work, silent on its
+    // own, a tail no longer than the quiet frames heard) into one that has it rendered; its own
+    // rendering and `skipFrames` never do so. An engine that left such a unit out may leave it
+    // out again without asking while the count stays where it was. Any thread.
+    std::uint32_t changeCount() const noexcept { return changes_.load(std::memory_order_acquire); }
+    bool countsItsChanges() const noexcept { return countsChanges_; }
     // Whether a render call would do more than the unit's own rendering: events scheduled or
     // pending, or render observers to tell. Render thread.
     bool hasRenderWork() noexcept {
@@ -182,7 +195,7 @@ public:
 
     // Bypass: a bypassed effect passes its input through. Any thread.
     virtual bool shouldBypassEffect() const { return bypass_.load(std::memory_order_relaxed); }
-    virtual void setShouldBypassEffect(bool bypass) { bypass_.store(bypass, std::memory_order_relaxed); }
+    virtual void setShouldBypassEffect(bool bypass);
 
     // The render block (see the class comment). Render thread.
     OSStatus render(AudioUnitRenderActionFlags* actionFlags, const AudioTimeStamp* timestamp,
@@ -255,6 +268,11 @@ protected:
     // before anything else can reach the unit. Control thread.
     void setParameterValues(std::unique_ptr<AUParameterValues> values) { parameterValues_ = std::move(values); }
 
+    // Says whether the unit tells every change of its `silentInputTail` (see `changeCount`);
+    // by default it does not, and an engine asks it every cycle. Call it while the unit is
+    // being built. Control thread.
+    void setCountsItsChanges(bool counts) noexcept { countsChanges_ = counts; }
+
     // The flag the unit's buses watch; pass it to new bus arrays. Control thread.
     const std::shared_ptr<std::atomic<bool>>& allocationFlag() const noexcept { return allocated_; }
 
@@ -277,9 +295,11 @@ private:
 
     // First, beside the virtual table pointer: what every cycle reads (see the class comment).
     std::atomic<ObserverList*> observers_{nullptr};
+    mutable std::atomic<std::uint32_t> changes_{0};
     // The unit's own copy of `*allocated_`, read by every render call without a visit to the shared flag.
     std::atomic<bool> allocatedHere_{false};
     std::atomic<bool> bypass_{false};
+    bool countsChanges_ = false;
     AUAudioFrameCount maximumFramesToRender_ = 4096;
     platform::RenderEventSchedule schedule_;
     AudioComponentDescription description_;

@@ -62,6 +62,9 @@
 //   - `skip(cycle)`: moves every clock that runs without input (a modulation phase, an
 //     envelope) over the cycle's frames, as rendering them from silent inputs would.
 //   A mixer sums only its inputs that are not silent.
+//   A hosted unit that tells every change of its answers (AUAudioUnit::changeCount) is asked
+//   only while it is not left out or has told a change since: once left out, it stays out
+//   without being asked while its inputs stay silent, and is skipped every cycle all the same.
 //
 // Resting groups
 //   A node marked with `restAsGroup()` and the nodes that feed only it (a voice bank's voices

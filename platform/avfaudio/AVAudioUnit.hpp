@@ -51,6 +51,7 @@ public:
     // Clears the hosted unit's processing state. Control thread.
     void reset() override {
         unit_->resetProcessingState();
+        unit_->raiseWake();
         raiseWake();
     }
 

@@ -16,7 +16,11 @@ BuiltInEffectUnit::BuiltInEffectUnit(const AudioComponentDescription& descriptio
                                      std::vector<BuiltInParameter> parameters, std::unique_ptr<BuiltInEffectDSP> dsp)
     : AUAudioUnit(description, options), parameters_(std::move(parameters)), dsp_(std::move(dsp)),
       pullsItsInput_(dsp_->pullsItsInput()), tailReadsValues_(dsp_->tailReadsValues()),
-      skipReadsValues_(dsp_->skipReadsValues()) {}
+      skipReadsValues_(dsp_->skipReadsValues()) {
+    // Its tail reads the bypass, the values and what the processor was prepared with, each
+    // changed through the base's calls; a skip moves clocks only.
+    setCountsItsChanges(true);
+}
 
 std::expected<std::shared_ptr<AUAudioUnit>, Error> BuiltInEffectUnit::make(
     const AudioComponentDescription& description, AudioComponentInstantiationOptions options,

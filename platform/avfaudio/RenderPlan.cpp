@@ -55,21 +55,34 @@ enum class Fate {
     leaveOutStill,  // cannot be heard, and has no clock to move
 };
 
-Fate fateOf(const RenderPlan::Step& step, const AVAudioNode::RenderCycle& cycle) noexcept {
-    for (std::uint32_t bus = 0; bus < step.inputCount; ++bus) {
-        if (!cycle.isInputSilent(bus) || cycle.hasDemandSource(bus)) {
-            step.quietFrames = 0;
-            return Fate::render;
-        }
-    }
-    // A mixer holds nothing of its own: silent inputs leave it out at once, and nothing moves.
-    if (step.mixer) return Fate::leaveOutStill;
-    const AVAudioFrameCount tail = step.unit ? step.unit->silentInputTail() : step.node->silentInputTail(cycle.sampleRate);
+// The fate of a step whose inputs are silent, by the tail its node gives.
+Fate fateOfTail(const RenderPlan::Step& step, AVAudioFrameCount tail) noexcept {
     if (tail == AVAudioNode::kUnboundedTail) {
         step.quietFrames = 0;
         return Fate::renderOnItsOwn;
     }
     return step.quietFrames >= tail ? Fate::leaveOut : Fate::renderTail;
+}
+
+Fate fateOf(const RenderPlan::Step& step, const AVAudioNode::RenderCycle& cycle) noexcept {
+    for (std::uint32_t bus = 0; bus < step.inputCount; ++bus) {
+        if (!cycle.isInputSilent(bus) || cycle.hasDemandSource(bus)) {
+            step.quietFrames = 0;
+            step.unitSettled = false;
+            return Fate::render;
+        }
+    }
+    // A mixer holds nothing of its own: silent inputs leave it out at once, and nothing moves.
+    if (step.mixer) return Fate::leaveOutStill;
+    if (!step.unit) return fateOfTail(step, step.node->silentInputTail(cycle.sampleRate));
+    // A unit left out last cycle that has told no change since answers as it did then. The
+    // count is read before the answer: a change told meanwhile is asked about in the next cycle.
+    const std::uint32_t changes = step.unit->changeCount();
+    if (step.unitSettled && changes == step.unitChanges) return Fate::leaveOut;
+    const Fate fate = fateOfTail(step, step.unit->silentInputTail());
+    step.unitSettled = fate == Fate::leaveOut && step.unit->countsItsChanges();
+    step.unitChanges = changes;
+    return fate;
 }
 
 // The largest magnitude of the output's first `frames` frames (infinite where one is not a
@@ -94,6 +107,9 @@ float peakOf(const AudioBufferList& out, AVAudioFrameCount frames, float untilAb
     return peak;
 }
 
+// What `quietFrames` counts up to: no tail is longer.
+constexpr AVAudioFrameCount kMostQuietFrames = AVAudioNode::kUnboundedTail - 1;
+
 // After a render whose inputs were silent: an output of zeros is marked silent (its consumers
 // see silence), and a tail heard quiet counts towards its end.
 void noteQuietOutput(const RenderPlan::Step& step, Fate fate, const AudioBufferList& out,
@@ -103,7 +119,10 @@ void noteQuietOutput(const RenderPlan::Step& step, Fate fate, const AudioBufferL
         step.silent = true;
         step.clearedFrames = frames;
     }
-    if (fate == Fate::renderTail) step.quietFrames = peak < AVAudioNode::kQuietLevel ? step.quietFrames + frames : 0;
+    if (fate == Fate::renderTail)
+        step.quietFrames = peak < AVAudioNode::kQuietLevel
+                               ? std::min<AVAudioFrameCount>(step.quietFrames, kMostQuietFrames - frames) + frames
+                               : 0;
 }
 
 // Whether every step of the group [first, root] output silence this cycle and its node rests:
@@ -235,6 +254,8 @@ void RenderPlan::render(AVAudioFrameCount frames, AVAudioFramePosition sampleTim
         AudioBufferList& out = const_cast<AudioBufferList&>(step.output);
         setLength(step, out, frames);
         if (!step.node || (!callerRendered && !step.plain && step.node->isHeldForCallerRender())) {
+            // A caller may render the node meanwhile: its unit is asked again afterwards.
+            step.unitSettled = false;
             clearOnce(step, out, frames);
             continue;
         }

@@ -36,17 +36,23 @@ public:
         // The node had neither a tap nor a hold for a caller's render when the plan last looked
         // (see `nodeFlagsChanged`): while no such flag changes, its cycles leave both unread.
         mutable bool plain = false;
+        // Left out last cycle on its unit's answer, the unit counting its changes (see
+        // AUAudioUnit::changeCount): while its inputs stay silent and `unitChanges` stays the
+        // unit's count, it is left out again without asking.
+        mutable bool unitSettled = false;
         mutable AVAudioFrameCount clearedFrames = 0;  // zeros the output holds since it was left out
         // The frame length the output's buffers were given and hold since (`kLengthUnknown`
         // at first and after a render, which may set them itself).
         static constexpr AVAudioFrameCount kLengthUnknown = ~AVAudioFrameCount{0};
         mutable AVAudioFrameCount lengthSet = kLengthUnknown;
-        mutable std::uint64_t quietFrames = 0;        // frames of quiet tail with silent inputs
+        // Frames of quiet tail with silent inputs, counted up to the longest tail there can be.
+        mutable AVAudioFrameCount quietFrames = 0;
         // A resting group (see "Resting groups" in AVAudioNode.hpp): the steps [first, root]
         // in order, the root's step last. The first step holds the group's wake and one past its
         // root; the root step holds the first.
         std::uint32_t groupEnd = 0;                 // on a group's first step: its root's index + 1
         std::uint32_t groupBegin = kNoGroup;        // on a group's root step: its first step's index
+        mutable std::uint32_t unitChanges = 0;      // the unit's change count when it was last asked
         platform::NodeWake* wake = nullptr;         // on a group's first step
         AudioBufferList output;
     };

@@ -3,11 +3,19 @@
 #include "framework/core/VLAudioUnitBase.hpp"
 #include "framework/core/VLGeneratorAudioUnitBase.hpp"
 
+#include "platform/avfaudio/AVAudioEngine.hpp"
+#include "platform/avfaudio/AVAudioPCMBuffer.hpp"
+#include "platform/avfaudio/AVAudioUnit.hpp"
+#include "platform/avfaudio/RenderPlan.hpp"
 #include "platform/foundation/RenderThread.hpp"
 #include "support/AllocationCounter.hpp"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <functional>
 #include <vector>
 
 namespace {
@@ -254,3 +262,125 @@ TEST(VLBoosterAudioUnit, DeclaresTwoGainParametersAndStartsAtUnityGain) {
 }
 
 } // namespace
+
+namespace {
+
+// A kernel that, started, adds its level (parameter 0, set directly or by an event) to its
+// input: it sounds without input exactly while started at a level above 0, and has no tail.
+class LevelDSP final : public VLDSPBase {
+public:
+    void process(std::uint32_t frames, std::uint32_t offset) noexcept override {
+        const float added = soundsWithoutInput() ? level_.load(std::memory_order_relaxed) : 0.0f;
+        for (std::uint32_t c = 0; c < outBufferListPtr->mNumberBuffers; ++c)
+            for (std::uint32_t f = offset; f < offset + frames; ++f)
+                outBufferListPtr->channel(c)[f] = (inBufferListPtr ? inBufferListPtr->channel(c)[f] : 0.0f) + added;
+    }
+    void setParameter(AUParameterAddress, float value, bool) noexcept override { level_.store(value); }
+    float getParameter(AUParameterAddress) noexcept override { return level_.load(); }
+    void startRamp(AUParameterAddress, float value, std::uint32_t) noexcept override { level_.store(value); }
+    std::uint32_t silentInputTailFrames() const noexcept override { return 0; }
+    bool soundsWithoutInput() const noexcept override {
+        return isStarted.load(std::memory_order_relaxed) && level_.load(std::memory_order_relaxed) > 0.0f;
+    }
+
+private:
+    std::atomic<float> level_{0.0f};
+};
+
+class LevelUnit final : public VLAudioUnitBase {
+public:
+    VLDSPBase* initDSP(double, std::uint32_t) override { return new LevelDSP(); }
+
+protected:
+    std::expected<void, Error> initWithComponentDescription() override {
+        if (auto base = VLAudioUnitBase::initWithComponentDescription(); !base) return base;
+        auto p = AUParameterTree::createParameterWithIdentifier("level", "Level", 0, 0, 1,
+                                                                AudioUnitParameterUnit::Generic, std::nullopt, 0, {}, {});
+        setParameterTree(AUParameterTree::createTreeWithChildren({p}));
+        return {};
+    }
+
+private:
+    friend class AUAudioUnit;
+    using VLAudioUnitBase::VLAudioUnitBase;
+};
+
+// A source of a constant value, silent at 0.
+class Constant final : public AVAudioNode {
+public:
+    AVAudioNodeBus numberOfInputs() const override { return 0; }
+    void render(const RenderCycle& cycle, AudioBufferList& output) noexcept override {
+        for (std::uint32_t c = 0; c < output.mNumberBuffers; ++c)
+            for (std::uint32_t i = 0; i < cycle.frameCount; ++i) output.channel(c)[i] = value.load();
+    }
+    std::atomic<float> value{0.5f};
+};
+
+} // namespace
+
+// A kernel's unit left out on its answer (silent input, silent on its own) is left out without
+// being asked while it tells no change; each command that makes its kernel sound has it rendered
+// in the next cycle, heard at the kernel's level, where without one it stays silent.
+TEST(VLAudioUnitBase, AUnitLeftOutIsRenderedInTheNextCycleAfterEachCommandThatMakesItSound) {
+    struct Case {
+        const char* name;
+        std::function<void(LevelUnit&)> beforeSilence; // while its input still sounds
+        std::function<void(LevelUnit&)> change;        // while it is left out
+        float level;
+    };
+    const Case cases[] = {
+        {"nothing changes", [](LevelUnit&) {}, [](LevelUnit&) {}, 0.0f},
+        {"a start",
+         [](LevelUnit& unit) {
+             unit.stop();
+             unit.parameterTree()->parameterWithAddress(0)->setValue(0.5f);
+         },
+         [](LevelUnit& unit) { unit.start(); }, 0.5f},
+        {"the bypass lifted",
+         [](LevelUnit& unit) {
+             unit.setShouldBypassEffect(true);
+             unit.setParameterWithAddress(0, 0.5f);
+         },
+         [](LevelUnit& unit) { unit.setShouldBypassEffect(false); }, 0.5f},
+        {"a parameter set through the tree", [](LevelUnit&) {},
+         [](LevelUnit& unit) { unit.parameterTree()->parameterWithAddress(0)->setValue(0.5f); }, 0.5f},
+        {"a parameter set by address", [](LevelUnit&) {},
+         [](LevelUnit& unit) { unit.setParameterWithAddress(0, 0.25f); }, 0.25f},
+        {"a scheduled parameter event", [](LevelUnit&) {},
+         [](LevelUnit& unit) { EXPECT_TRUE(unit.scheduleParameter(AUEventSampleTimeImmediate, 0, 0, 0.25f)); }, 0.25f},
+    };
+    constexpr AVAudioFrameCount kFrames = 64;
+    const AVAudioFormat format = *AVAudioFormat::standardFormat(44100, 2);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto engine = std::make_shared<AVAudioEngine>();
+        ASSERT_TRUE(engine->enableManualRenderingMode(AVAudioEngineManualRenderingMode::offline, format, 512));
+        auto source = std::make_shared<Constant>();
+        auto unit = make<LevelUnit>();
+        auto node = std::make_shared<AVAudioUnit>(unit);
+        engine->attach(source);
+        engine->attach(node);
+        engine->connect(source, node, format);
+        engine->connect(node, engine->outputNode(), format);
+        auto buffer = AVAudioPCMBuffer::create(engine->manualRenderingFormat(), 512);
+        ASSERT_TRUE(engine->start());
+        const auto peak = [&] {
+            EXPECT_TRUE(engine->renderOffline(kFrames, *buffer).has_value());
+            float p = 0;
+            for (std::uint32_t ch = 0; ch < 2; ++ch)
+                for (AVAudioFrameCount i = 0; i < kFrames; ++i)
+                    p = std::max(p, std::fabs(buffer->floatChannelData()[ch][i]));
+            return p;
+        };
+        EXPECT_EQ(peak(), 0.5f);
+        c.beforeSilence(*unit);
+        source->value.store(0.0f);
+        EXPECT_EQ(peak(), 0.0f);
+        const std::uint64_t leftOut = platform::RenderPlan::leftOutSteps();
+        for (int i = 0; i < 4; ++i) EXPECT_EQ(peak(), 0.0f);
+        EXPECT_EQ(platform::RenderPlan::leftOutSteps() - leftOut, 4u) << "the unit is left out";
+        c.change(*unit);
+        EXPECT_EQ(peak(), c.level) << "the cycle after the change";
+        engine->stop();
+    }
+}

@@ -1,6 +1,10 @@
 #include "EngineTestNodes.hpp"
 
+#include "platform/audiounit/AudioUnitParameters.hpp"
 #include "platform/avfaudio/AVAudioMixerNode.hpp"
+#include "platform/avfaudio/AVAudioUnitEffect.hpp"
+#include "platform/avfaudio/BuiltInEffectUnit.hpp"
+#include "platform/avfaudio/BuiltInEffects.hpp"
 #include "platform/avfaudio/NodeFullRendering.hpp"
 #include "platform/avfaudio/RenderPlan.hpp"
 #include "support/AllocationCounter.hpp"
@@ -10,6 +14,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <functional>
 #include <mutex>
 #include <utility>
 #include <vector>
@@ -382,4 +387,130 @@ TEST_F(AVAudioEngineSilence, AGroupIsMadeOnlyOfNodesThatFeedNothingElse) {
     for (int i = 0; i < 4; ++i) EXPECT_EQ(rig.peak(), 0.0f);
     EXPECT_EQ(platform::RenderPlan::restingGroupCycles(), groupCycles);
     EXPECT_EQ(rig.a->renders(), 4);
+}
+
+namespace {
+
+// A processor that keeps the level its input last had and, while held (parameter 0 above 0.5),
+// adds it to its output: rendered from silence it then sounds at that level, and says so by a
+// tail that never ends. Let go, silent input gives silence at once (no tail). It counts the
+// frames it was moved over instead of rendered.
+class HeldLevel final : public platform::BuiltInEffectDSP {
+public:
+    void prepare(int channels, double, std::uint32_t) override { channels_ = channels; }
+    void reset() noexcept override { level_ = 0.0f; }
+    void process(std::span<float> values, const float* const* input, float* const* output,
+                 std::uint32_t frames) noexcept override {
+        const float added = values[0] > 0.5f ? level_ : 0.0f;
+        for (std::uint32_t i = 0; i < frames; ++i)
+            if (input[0][i] != 0.0f) level_ = input[0][i];
+        for (int c = 0; c < channels_; ++c)
+            for (std::uint32_t i = 0; i < frames; ++i) output[c][i] = input[c][i] + added;
+    }
+    std::uint32_t silentInputTailFrames(std::span<const float> values) const noexcept override {
+        return values[0] > 0.5f ? kUnboundedTail : 0;
+    }
+    void skipFrames(std::span<const float>, std::uint32_t frames) noexcept override {
+        skipped.fetch_add(frames, std::memory_order_relaxed);
+    }
+    std::atomic<std::uint64_t> skipped{0};
+
+private:
+    int channels_ = 0;
+    float level_ = 0.0f;
+};
+
+std::shared_ptr<AVAudioUnit> heldLevelEffect() {
+    auto unit = platform::BuiltInEffectUnit::make(
+        AudioComponentDescription{}, 0, {platform::BuiltInParameter{0, 0.0f, 1.0f, 0.0f}},
+        [] { return std::make_unique<HeldLevel>(); });
+    EXPECT_TRUE(unit.has_value());
+    return std::make_shared<AVAudioUnit>(*unit);
+}
+
+// A built-in delay that gives back, 10 ms later, only what it was given.
+std::shared_ptr<AVAudioUnit> plainDelay() {
+    auto delay = AVAudioUnitEffect::create(platform::builtInEffectDescription(platform::fourCharCode("dely")));
+    EXPECT_NE(delay, nullptr);
+    const AudioUnit unit = delay->audioUnit();
+    EXPECT_EQ(AudioUnitSetParameter(unit, 0, kAudioUnitScope_Global, 0, 100.0f, 0), noErr); // all wet
+    EXPECT_EQ(AudioUnitSetParameter(unit, 1, kAudioUnitScope_Global, 0, 0.01f, 0), noErr);  // 10 ms
+    EXPECT_EQ(AudioUnitSetParameter(unit, 2, kAudioUnitScope_Global, 0, 0.0f, 0), noErr);   // no feedback
+    return delay;
+}
+
+// A render notify that writes a quarter of full scale into the output after each render.
+OSStatus writeAQuarter(void*, AudioUnitRenderActionFlags* flags, const AudioTimeStamp*, std::uint32_t,
+                       std::uint32_t frames, AudioBufferList* data) {
+    if (!(*flags & kAudioUnitRenderAction_PostRender)) return noErr;
+    for (std::uint32_t c = 0; c < data->mNumberBuffers; ++c)
+        for (std::uint32_t i = 0; i < frames; ++i) data->channel(c)[i] = 0.25f;
+    return noErr;
+}
+
+} // namespace
+
+// A unit left out on its own answer (silent input, no tail) is left out in the cycles after
+// without being asked again while it tells no change, its clocks moved all the same. Each
+// change that turns its answer has it rendered in the very next cycle: what it holds is heard
+// at its level, where without the change it stays silent.
+TEST_F(AVAudioEngineSilence, AUnitLeftOutOnItsAnswerIsRenderedInTheNextCycleAfterEachChangeOfIt) {
+    struct Case {
+        const char* name;
+        std::function<std::shared_ptr<AVAudioUnit>()> make;
+        std::function<void(AUAudioUnit&)> beforeSilence; // while its input still sounds
+        std::function<void(AUAudioUnit&)> change;        // while it is left out
+        float level;                                     // heard in the cycle after the change
+    };
+    const auto nothing = [](AUAudioUnit&) {};
+    const Case cases[] = {
+        {"nothing changes", heldLevelEffect, nothing, nothing, 0.0f},
+        {"a parameter set on a built-in effect", heldLevelEffect, nothing,
+         [](AUAudioUnit& unit) {
+             EXPECT_EQ(AudioUnitSetParameter(unit.audioUnit(), 0, kAudioUnitScope_Global, 0, 1.0f, 0), noErr);
+         },
+         0.5f},
+        {"the bypass of a built-in delay lifted", plainDelay,
+         [](AUAudioUnit& unit) { unit.setShouldBypassEffect(true); },
+         [](AUAudioUnit& unit) { unit.setShouldBypassEffect(false); }, 0.5f},
+        {"a render notify added", heldLevelEffect, nothing,
+         [](AUAudioUnit& unit) { EXPECT_EQ(unit.addRenderNotify(writeAQuarter, nullptr), noErr); }, 0.25f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto engine = offlineEngine(stereo(), 512);
+        auto source = std::make_shared<ConstantSource>(0.5f);
+        auto effect = c.make();
+        engine->attach(source);
+        engine->attach(effect);
+        engine->connect(source, effect, stereo());
+        engine->connect(effect, engine->outputNode(), stereo());
+        auto buffer = AVAudioPCMBuffer::create(engine->manualRenderingFormat(), 512);
+        ASSERT_TRUE(engine->start());
+        const auto peak = [&] {
+            EXPECT_TRUE(engine->renderOffline(kFrames, *buffer).has_value());
+            float p = 0;
+            for (std::uint32_t ch = 0; ch < 2; ++ch)
+                for (AVAudioFrameCount i = 0; i < kFrames; ++i)
+                    p = std::max(p, std::fabs(buffer->floatChannelData()[ch][i]));
+            return p;
+        };
+        AUAudioUnit& unit = *effect->auAudioUnit();
+        for (int i = 0; i < 20; ++i) (void)peak(); // past the delay's first 10 ms
+        EXPECT_GT(peak(), 0.4f);
+        c.beforeSilence(unit);
+        source->setValue(0.0f);
+        EXPECT_EQ(peak(), 0.0f);
+        const std::uint64_t leftOut = platform::RenderPlan::leftOutSteps();
+        auto* held = dynamic_cast<HeldLevel*>(&static_cast<platform::BuiltInEffectUnit&>(unit).dsp());
+        const std::uint64_t skipped = held ? held->skipped.load() : 0;
+        for (int i = 0; i < 4; ++i) EXPECT_EQ(peak(), 0.0f);
+        EXPECT_EQ(platform::RenderPlan::leftOutSteps() - leftOut, 4u) << "the unit is left out";
+        if (held) {
+            EXPECT_EQ(held->skipped.load() - skipped, 4 * kFrames) << "its clocks move all the same";
+        }
+        c.change(unit);
+        EXPECT_NEAR(peak(), c.level, 0.05f) << "the cycle after the change";
+        engine->stop();
+    }
 }

@@ -26,6 +26,9 @@ std::expected<void, Error> VLSamplerAudioUnit::initWithComponentDescription() {
     numbers_[P::numberOfVoices] = 64;
     numbers_[P::keyTracking] = 1;
     if (auto base = VLGeneratorAudioUnitBase::initWithComponentDescription(); !base) return base;
+    // Notes and sample loads reach the kernel's core past the unit (the node's commands), so the
+    // unit cannot tell when the core stops being quiet: an engine asks it every cycle.
+    setCountsItsChanges(false);
     auto tree = VLParameterFactory::treeWithTable(P::tree);
     setParameterTree(tree);
     for (P::Address address : P::unitSettingOrder) {
