@@ -9,6 +9,7 @@
 #include "platform/avfaudio/RenderPlan.hpp"
 #include "platform/foundation/RenderThread.hpp"
 #include "support/AllocationCounter.hpp"
+#include "support/OfflineChain.hpp"
 
 #include <gtest/gtest.h>
 
@@ -358,20 +359,10 @@ TEST(VLAudioUnitBase, AUnitLeftOutIsRenderedInTheNextCycleAfterEachCommandThatMa
         auto source = std::make_shared<Constant>();
         auto unit = make<LevelUnit>();
         auto node = std::make_shared<AVAudioUnit>(unit);
-        engine->attach(source);
-        engine->attach(node);
-        engine->connect(source, node, format);
-        engine->connect(node, engine->outputNode(), format);
+        testkit::chainToOutput(*engine, source, node, format);
         auto buffer = AVAudioPCMBuffer::create(engine->manualRenderingFormat(), 512);
         ASSERT_TRUE(engine->start());
-        const auto peak = [&] {
-            EXPECT_TRUE(engine->renderOffline(kFrames, *buffer).has_value());
-            float p = 0;
-            for (std::uint32_t ch = 0; ch < 2; ++ch)
-                for (AVAudioFrameCount i = 0; i < kFrames; ++i)
-                    p = std::max(p, std::fabs(buffer->floatChannelData()[ch][i]));
-            return p;
-        };
+        const auto peak = [&] { return testkit::renderedStereoPeak(*engine, *buffer, kFrames); };
         EXPECT_EQ(peak(), 0.5f);
         c.beforeSilence(*unit);
         source->value.store(0.0f);

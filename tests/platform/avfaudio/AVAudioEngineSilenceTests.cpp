@@ -8,6 +8,7 @@
 #include "platform/avfaudio/NodeFullRendering.hpp"
 #include "platform/avfaudio/RenderPlan.hpp"
 #include "support/AllocationCounter.hpp"
+#include "support/OfflineChain.hpp"
 #include "support/Waiting.hpp"
 
 #include <gtest/gtest.h>
@@ -481,20 +482,10 @@ TEST_F(AVAudioEngineSilence, AUnitLeftOutOnItsAnswerIsRenderedInTheNextCycleAfte
         auto engine = offlineEngine(stereo(), 512);
         auto source = std::make_shared<ConstantSource>(0.5f);
         auto effect = c.make();
-        engine->attach(source);
-        engine->attach(effect);
-        engine->connect(source, effect, stereo());
-        engine->connect(effect, engine->outputNode(), stereo());
+        testkit::chainToOutput(*engine, source, effect, stereo());
         auto buffer = AVAudioPCMBuffer::create(engine->manualRenderingFormat(), 512);
         ASSERT_TRUE(engine->start());
-        const auto peak = [&] {
-            EXPECT_TRUE(engine->renderOffline(kFrames, *buffer).has_value());
-            float p = 0;
-            for (std::uint32_t ch = 0; ch < 2; ++ch)
-                for (AVAudioFrameCount i = 0; i < kFrames; ++i)
-                    p = std::max(p, std::fabs(buffer->floatChannelData()[ch][i]));
-            return p;
-        };
+        const auto peak = [&] { return testkit::renderedStereoPeak(*engine, *buffer, kFrames); };
         AUAudioUnit& unit = *effect->auAudioUnit();
         for (int i = 0; i < 20; ++i) (void)peak(); // past the delay's first 10 ms
         EXPECT_GT(peak(), 0.4f);
