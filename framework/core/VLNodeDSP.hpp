@@ -157,10 +157,7 @@ protected:
 
     // Whether every ramp rests at its target with no new request. Render thread.
     bool resting() const noexcept {
-        for (const Ramp& ramp : ramps_)
-            if (!(ramp.value == ramp.target) || !(ramp.newTarget.load(std::memory_order_relaxed) == ramp.target))
-                return false;
-        return true;
+        return std::all_of(ramps_.begin(), ramps_.end(), [](const Ramp& ramp) { return ramp.rests(); });
     }
 
 private:

@@ -43,6 +43,11 @@ public:
         return value;
     }
 
+    // Whether the glide rests at its target with no new request waiting. Render thread.
+    bool rests() const noexcept {
+        return value == target && newTarget.load(std::memory_order_relaxed) == target;
+    }
+
     // The ramped-parameter rule: `immediate` also jumps the glide to `v`. Any thread
     // (immediate only while the kernel is not rendering).
     void setTarget(float v, bool immediate) noexcept {

@@ -22,24 +22,19 @@ bool isDeliverable(std::uint8_t first) {
 
 std::vector<MIDIUniqueID> VLMIDI::inputUIDs() const {
     std::vector<MIDIUniqueID> uids;
-    const std::size_t count = MIDIGetNumberOfSources();
-    for (std::size_t i = 0; i < count; ++i) uids.push_back(endpointUniqueID(MIDIGetSource(i)));
+    for (const MIDIEndpointRef source : MIDIGetSources()) uids.push_back(endpointUniqueID(source));
     return uids;
 }
 
 std::vector<std::string> VLMIDI::inputNames() const {
     std::vector<std::string> names;
-    const std::size_t count = MIDIGetNumberOfSources();
-    for (std::size_t i = 0; i < count; ++i) names.push_back(endpointName(MIDIGetSource(i)));
+    for (const MIDIEndpointRef source : MIDIGetSources()) names.push_back(endpointName(source));
     return names;
 }
 
 std::optional<std::string> VLMIDI::inputName(MIDIUniqueID uid) const {
-    const std::size_t count = MIDIGetNumberOfSources();
-    for (std::size_t i = 0; i < count; ++i) {
-        MIDIEndpointRef source = MIDIGetSource(i);
+    for (const MIDIEndpointRef source : MIDIGetSources())
         if (endpointUniqueID(source) == uid) return endpointName(source);
-    }
     return std::nullopt;
 }
 
@@ -47,8 +42,7 @@ MIDIUniqueID VLMIDI::uidForInputAtIndex(std::size_t index) const { return endpoi
 
 std::vector<EndpointInfo> VLMIDI::inputInfos() const {
     std::vector<EndpointInfo> infos;
-    const std::size_t count = MIDIGetNumberOfSources();
-    for (std::size_t i = 0; i < count; ++i) infos.push_back(EndpointInfo::fromEndpoint(MIDIGetSource(i)));
+    for (const MIDIEndpointRef source : MIDIGetSources()) infos.push_back(EndpointInfo::fromEndpoint(source));
     return infos;
 }
 

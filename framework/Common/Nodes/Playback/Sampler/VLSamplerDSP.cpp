@@ -203,10 +203,8 @@ void VLSamplerDSP::skipFrames(std::int64_t sampleTime, std::uint32_t frames) noe
         // request can only come from another thread and is taken at the next cycle's first
         // step): the core's clocks move over the rest of the cycle in one call, chunk by chunk
         // as rendering moves them.
-        const bool resting = std::all_of(ramps_.begin(), ramps_.end(), [](const VLLinearParameterRamp& r) {
-            return r.value == r.target && r.newTarget.load(std::memory_order_relaxed) == r.target;
-        });
-        if (resting) return sampler.skip(frames - offset);
+        if (std::all_of(ramps_.begin(), ramps_.end(), [](const VLLinearParameterRamp& r) { return r.rests(); }))
+            return sampler.skip(frames - offset);
         sampler.skip(std::min<std::uint32_t>(VLCoreSampler::kChunkFrames, frames - offset));
     }
 }
