@@ -88,6 +88,8 @@ void VLAudioUnitBase::skipFrames(AUEventSampleTime sampleTime, AUAudioFrameCount
 
 bool VLAudioUnitBase::rests() const noexcept { return dsp_ && dsp_->rests(); }
 
+bool VLAudioUnitBase::skipMovesNothing() const noexcept { return !dsp_ || dsp_->skipMovesNothing(); }
+
 void VLAudioUnitBase::clear() {
     if (dsp_) dsp_->clear();
     raiseWake();

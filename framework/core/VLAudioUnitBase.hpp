@@ -48,6 +48,7 @@ public:
     // The kernel rests (see VLDSPBase::rests); every setter, start, stop and command below
     // raises the unit's wake, so a group resting with it renders again. Render thread.
     bool rests() const noexcept override;
+    bool skipMovesNothing() const noexcept override;
 
     // Table and convolution commands. Control thread.
     void clear();

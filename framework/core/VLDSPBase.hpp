@@ -95,6 +95,9 @@ public:
     // its unit is told otherwise (a parameter, a start or stop). The default says it may not.
     // Render thread.
     virtual bool rests() const noexcept { return false; }
+    // Whether `skipFrames` moves nothing now, and goes on moving nothing until its unit is told
+    // otherwise (see AUAudioUnit::skipMovesNothing). The default says it may move. Render thread.
+    virtual bool skipMovesNothing() const noexcept { return false; }
 
     // Renders one cycle, cut at the events' sample times (see the class comment). Render thread.
     void processWithEvents(const AudioTimeStamp* timestamp, std::uint32_t frameCount,

@@ -127,6 +127,7 @@ public:
     void skipFrames(std::int64_t sampleTime, std::uint32_t frames) noexcept override {
         this->skipRamps(sampleTime, frames);
     }
+    bool skipMovesNothing() const noexcept override { return this->resting(); }
 
     // Render thread.
     void process(std::uint32_t frameCount, std::uint32_t bufferOffset) noexcept override {

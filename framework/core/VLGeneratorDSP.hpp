@@ -34,6 +34,7 @@ public:
     }
     // Stopped, with every ramp at rest: a cycle writes zeros and steps nothing.
     bool rests() const noexcept override { return !this->started() && this->resting(); }
+    bool skipMovesNothing() const noexcept override { return this->resting(); }
 
 protected:
     // Render thread.

@@ -132,6 +132,11 @@ public:
     // until its wake is raised (see "Resting groups" in AVAudioNode.hpp); by default it may not.
     // Render thread.
     virtual bool rests() const noexcept { return false; }
+    // Whether `skipFrames` moves nothing now and, while the unit tells no change (see
+    // `changeCount`), in the cycles after: no ramp gliding, no clock, no count of frames. An
+    // engine may then leave out the skip of a unit it leaves out. By default it may move.
+    // Render thread.
+    virtual bool skipMovesNothing() const noexcept { return false; }
     // The wake of the resting group the hosting node is in (null: none), raised by every
     // scheduled event, added render observer, parameter set, bypass change, allocation and, in
     // a subclass, every change of its state. Control thread, when a plan is built.

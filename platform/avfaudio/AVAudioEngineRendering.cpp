@@ -228,6 +228,7 @@ std::expected<std::unique_ptr<platform::RenderPlan>, Error> AVAudioEngine::build
         if (to != indexOf.end()) stepSources[to->second].push_back(static_cast<std::uint32_t>(from->second));
     }
     plan->formRestingGroups(stepSources, stepConsumers);
+    plan->prepareQuietCycles();
 
     auto finalIt = into.find(top);
     if (finalIt != into.end() && !finalIt->second.empty()) plan->finalSource = sourceList(finalIt->second[0]);

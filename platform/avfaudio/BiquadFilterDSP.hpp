@@ -41,6 +41,7 @@ public:
         return static_cast<std::uint32_t>(sampleRate_ / 10.0) + 1;
     }
     bool tailReadsValues() const noexcept override { return false; }
+    bool skipMovesNothing() const noexcept override { return true; }
 
 private:
     void design(float cutoff, float second) noexcept;

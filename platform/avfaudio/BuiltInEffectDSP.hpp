@@ -81,6 +81,9 @@ public:
         (void)values;
         (void)frames;
     }
+    // Whether `skipFrames` moves nothing, whatever the values and the frames (see
+    // AUAudioUnit::skipMovesNothing). Fixed for the processor. Render thread.
+    virtual bool skipMovesNothing() const noexcept { return false; }
     // Whether `silentInputTailFrames` and `skipFrames` read their values: a processor that says
     // not is handed none, and its unit gathers none for it. Fixed for the processor. Any thread.
     virtual bool tailReadsValues() const noexcept { return true; }

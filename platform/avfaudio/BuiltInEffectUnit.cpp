@@ -150,6 +150,8 @@ void BuiltInEffectUnit::skipFrames(AUEventSampleTime, AUAudioFrameCount frames) 
     dsp_->skipFrames(currentValues(values), frames);
 }
 
+bool BuiltInEffectUnit::skipMovesNothing() const noexcept { return shouldBypassEffect() || dsp_->skipMovesNothing(); }
+
 std::span<const float> BuiltInEffectUnit::currentValues(std::array<float, kMaximumParameters>& values) const noexcept {
     const std::size_t count = parameters_.size();
     for (std::size_t i = 0; i < count; ++i) values[i] = values_->value(slots_[i]);

@@ -59,6 +59,7 @@ protected:
     bool soundsWithoutInput() const noexcept override { return false; }
     AUAudioFrameCount ownSilentInputTail() const noexcept override { return silentInputTailFrames(); }
     void skipFrames(AUEventSampleTime sampleTime, AUAudioFrameCount frames) noexcept override;
+    bool skipMovesNothing() const noexcept override;
     OSStatus internalRender(AudioUnitRenderActionFlags* actionFlags, const AudioTimeStamp* timestamp,
                             AUAudioFrameCount frameCount, std::int64_t outputBusNumber, AudioBufferList* outputData,
                             const AURenderEvent* realtimeEventListHead,

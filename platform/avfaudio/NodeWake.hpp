@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 
 namespace platform {
 
@@ -35,8 +36,15 @@ private:
     NodeWake* nextFree_ = nullptr;
 };
 
-// Raises `wake` when there is one. Any thread.
+// Every raise of any node's or unit's wake, counted whether it has a group or not: a plan
+// that finds the count where it left it knows that no node and no unit of the process told a
+// change meanwhile. Raised after the change and after the unit's own count (see
+// AUAudioUnit::changeCount), so a plan that reads it first and a unit's count after sees both.
+inline std::atomic<std::uint32_t> wakeRaises{0};
+
+// Counts the raise, and raises `wake` when there is one. Any thread.
 inline void raiseWake(const std::atomic<NodeWake*>& wake) noexcept {
+    wakeRaises.fetch_add(1, std::memory_order_release);
     if (NodeWake* w = wake.load(std::memory_order_acquire)) w->raise();
 }
 

@@ -78,11 +78,20 @@ Fate fateOf(const RenderPlan::Step& step, const AVAudioNode::RenderCycle& cycle)
     // A unit left out last cycle that has told no change since answers as it did then. The
     // count is read before the answer: a change told meanwhile is asked about in the next cycle.
     const std::uint32_t changes = step.unit->changeCount();
-    if (step.unitSettled && changes == step.unitChanges) return Fate::leaveOut;
+    if (step.unitSettled && changes == step.unitChanges) return step.unitStill ? Fate::leaveOutStill : Fate::leaveOut;
     const Fate fate = fateOfTail(step, step.unit->silentInputTail());
     step.unitSettled = fate == Fate::leaveOut && step.unit->countsItsChanges();
+    step.unitStill = false;
     step.unitChanges = changes;
     return fate;
+}
+
+// Moves the clocks of a step left out over the cycle: its unit's skip, or its node's. A settled
+// unit whose skip moved nothing that another would move is left out without it from then on.
+void skipStep(const RenderPlan::Step& step, const AVAudioNode::RenderCycle& cycle) noexcept {
+    if (!step.unit) return step.node->skip(cycle);
+    step.unit->skipFrames(static_cast<AUEventSampleTime>(cycle.sampleTime), cycle.frameCount);
+    if (step.unitSettled) step.unitStill = step.unit->skipMovesNothing();
 }
 
 // The largest magnitude of the output's first `frames` frames (infinite where one is not a
@@ -205,6 +214,18 @@ void RenderPlan::formRestingGroups(const std::vector<std::vector<std::uint32_t>>
         if (steps[k].node) steps[k].node->joinWake(joined[k]);
 }
 
+void RenderPlan::prepareQuietCycles() { movingSteps.assign(steps.size(), MovingStep{}); }
+
+// Quiet cycles. A cycle in which no step rendered leaves most steps where the next such cycle
+// finds them: a mixer of silent inputs, a unit left out whose skip moves nothing, a resting
+// group's inner steps, a step rendered on demand. What such a cycle did to the others (a
+// resting group looked at, a unit asked or skipped, a node's skip) is listed in order, and the
+// next cycle visits only them while nothing that could change the rest happened: the same
+// frame length, no tap or hold changed, no wake raised anywhere in the process (every change a
+// unit or node tells raises one; see `wakeRaises`), and every listed step left out again.
+// The first listed step that would render ends the shortcut before anything of it is done: the
+// cycle goes on as a whole one from there, with the counts the last cycle had before that
+// step, since everything before it stood as it did then.
 void RenderPlan::render(AVAudioFrameCount frames, AVAudioFramePosition sampleTime, std::uint64_t hostTime,
                         const AudioBufferList& output) const noexcept {
     if (preRenderStep) preRenderStep(preRenderContext, frames);
@@ -219,21 +240,76 @@ void RenderPlan::render(AVAudioFrameCount frames, AVAudioFramePosition sampleTim
     const AVAudioNode::DemandSource* const* demandBase = demandInputs.data();
     const bool* const* silentBase = inputSilent.data();
     std::uint64_t leftOut = 0;
-    std::uint64_t groupCycles = 0;
+    std::uint32_t groupCycles = 0;
     const Step* const stepBase = steps.data();
     const auto stepCount = static_cast<std::uint32_t>(steps.size());
+    // Read before anything of a step is: a raise after it is seen by the next cycle.
+    const std::uint32_t raises = wakeRaises.load(std::memory_order_acquire);
     // A tap or a hold changed since the last look (or this is the first cycle): every step's
     // node, those of resting groups too, is looked at again. A change after this load is seen
     // in the next cycle, which its caller waits for.
+    bool flagsMoved = false;
     if (const std::uint64_t changes = nodeFlagChanges().load(std::memory_order_seq_cst); changes != flagsSeen) {
         flagsSeen = changes;
+        flagsMoved = true;
+        allPlain = true;
         for (std::uint32_t i = 0; i < stepCount; ++i) {
             const Step& step = stepBase[i];
             step.plain = step.node && !step.node->hasTap(0) && !step.node->isHeldForCallerRender();
+            allPlain = allPlain && step.plain;
         }
     }
-    for (std::uint32_t i = 0; i < stepCount; ++i) {
+    const auto inputsOf = [&](const Step& step) noexcept {
+        cycle.inputs_ = inputBase + step.inputOffset;
+        cycle.inputCount_ = step.inputCount;
+        cycle.demand_ = demandBase + step.inputOffset;
+        cycle.inputSilent_ = silentBase + step.inputOffset;
+    };
+
+    std::uint32_t first = 0; // the first step visited in order
+    std::uint32_t moving = 0; // listed steps of this cycle so far
+    if (quiet && !flagsMoved && allPlain && frames == quietFrames && raises == quietRaises) {
+        first = stepCount;
+        for (std::uint32_t k = 0; k < movingCount; ++k) {
+            const MovingStep& listed = movingSteps[k];
+            const Step& step = stepBase[listed.step];
+            bool stays;
+            if (listed.group) {
+                // Its root's output holds zeros of this length already.
+                stays = step.groupResting && !step.wake->raised();
+            } else {
+                inputsOf(step);
+                // A settled unit told no change: no raise came.
+                const Fate fate = step.unitSettled ? (step.unitStill ? Fate::leaveOutStill : Fate::leaveOut)
+                                                   : fateOf(step, cycle);
+                stays = fate >= Fate::leaveOut;
+                if (fate == Fate::leaveOut) skipStep(step, cycle);
+            }
+            if (!stays) {
+                first = listed.step;
+                moving = k;
+                leftOut = listed.leftOutBefore;
+                groupCycles = listed.groupCyclesBefore;
+                break;
+            }
+        }
+        if (first == stepCount) {
+            leftOut = quietLeftOut;
+            groupCycles = quietGroupCycles;
+            moving = movingCount;
+        }
+    }
+
+    bool rendered = false;
+    bool regrouped = false; // a group found resting, which the next cycle looks at as one
+    const auto list = [&](std::uint32_t i, bool group, std::uint64_t leftOutBefore,
+                          std::uint32_t groupCyclesBefore) noexcept {
+        if (moving < movingSteps.size()) movingSteps[moving++] = {i, group, groupCyclesBefore, leftOutBefore};
+    };
+    for (std::uint32_t i = first; i < stepCount; ++i) {
         const Step& step = stepBase[i];
+        const std::uint64_t leftOutBefore = leftOut;
+        const std::uint32_t groupCyclesBefore = groupCycles;
         if (step.groupEnd != 0) {
             if (step.groupResting && !step.wake->raised()) {
                 // A resting group: its output stays cleared, and nothing in it moves.
@@ -243,6 +319,7 @@ void RenderPlan::render(AVAudioFrameCount frames, AVAudioFramePosition sampleTim
                 clearOnce(root, rootOut, frames);
                 leftOut += step.groupEnd - i;
                 ++groupCycles;
+                list(i, true, leftOutBefore, groupCyclesBefore);
                 i = step.groupEnd - 1;
                 continue;
             }
@@ -259,19 +336,17 @@ void RenderPlan::render(AVAudioFrameCount frames, AVAudioFramePosition sampleTim
             clearOnce(step, out, frames);
             continue;
         }
-        cycle.inputs_ = inputBase + step.inputOffset;
-        cycle.inputCount_ = step.inputCount;
-        cycle.demand_ = demandBase + step.inputOffset;
-        cycle.inputSilent_ = silentBase + step.inputOffset;
+        inputsOf(step);
         const Fate fate = skipsSilence ? fateOf(step, cycle) : Fate::render;
         if (fate >= Fate::leaveOut) {
             ++leftOut;
             clearOnce(step, out, frames);
             if (fate == Fate::leaveOut) {
-                if (step.unit) step.unit->skipFrames(static_cast<AUEventSampleTime>(sampleTime), frames);
-                else step.node->skip(cycle);
+                skipStep(step, cycle);
+                list(i, false, leftOutBefore, groupCyclesBefore);
             }
         } else {
+            rendered = true;
             step.silent = false;
             step.clearedFrames = 0;
             step.node->render(cycle, out);
@@ -285,9 +360,18 @@ void RenderPlan::render(AVAudioFrameCount frames, AVAudioFramePosition sampleTim
             }
         }
         if (!step.plain) step.node->feedTap(cycle, out);
-        if (step.groupBegin != kNoGroup && step.silent)
-            stepBase[step.groupBegin].groupResting = groupRests(stepBase, step.groupBegin, i);
+        if (step.groupBegin != kNoGroup && step.silent) {
+            const bool rests = groupRests(stepBase, step.groupBegin, i);
+            regrouped = regrouped || (rests && !stepBase[step.groupBegin].groupResting);
+            stepBase[step.groupBegin].groupResting = rests;
+        }
     }
+    quiet = !rendered && !regrouped && allPlain && skipsSilence && !callerRendered && movingSteps.size() == stepCount;
+    quietFrames = frames;
+    quietRaises = raises;
+    movingCount = moving;
+    quietLeftOut = leftOut;
+    quietGroupCycles = groupCycles;
     if (leftOut > 0) leftOutCount().fetch_add(leftOut, std::memory_order_relaxed);
     if (groupCycles > 0) groupCycleCount().fetch_add(groupCycles, std::memory_order_relaxed);
     if (finalSource) copyAudioBufferList(*finalSource, output, frames);

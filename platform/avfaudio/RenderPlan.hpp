@@ -40,6 +40,9 @@ public:
         // AUAudioUnit::changeCount): while its inputs stay silent and `unitChanges` stays the
         // unit's count, it is left out again without asking.
         mutable bool unitSettled = false;
+        // Settled, and its last skip left it where the next would (see
+        // AUAudioUnit::skipMovesNothing): it is left out without its skip while settled.
+        mutable bool unitStill = false;
         mutable AVAudioFrameCount clearedFrames = 0;  // zeros the output holds since it was left out
         // The frame length the output's buffers were given and hold since (`kLengthUnknown`
         // at first and after a render, which may set them itself).
@@ -77,6 +80,10 @@ public:
     // the caller waits for a cycle boundary. Any thread.
     static void nodeFlagsChanged() noexcept;
 
+    // Makes room for the render thread's record of a quiet cycle (see "Quiet cycles" in
+    // RenderPlan.cpp). Control thread, before the plan is published.
+    void prepareQuietCycles();
+
     // Renders one cycle of at most `maximumFrames` frames into `output`. Render thread.
     void render(AVAudioFrameCount frames, AVAudioFramePosition sampleTime, std::uint64_t hostTime,
                 const AudioBufferList& output) const noexcept;
@@ -104,8 +111,26 @@ public:
     // render time (null in a caller-rendered plan), and the plan's number in that record.
     platform::RenderTimeRecord* timeRecord = nullptr;
     std::uint64_t serial = 0;
-    // The count of `nodeFlagsChanged` calls the steps' `plain` flags were taken at (none yet).
+    // The count of `nodeFlagsChanged` calls the steps' `plain` flags were taken at (none yet),
+    // and whether every step was plain then.
     mutable std::uint64_t flagsSeen = ~std::uint64_t{0};
+    mutable bool allPlain = false;
+
+    // The last cycle, when no step of it rendered (see "Quiet cycles" in RenderPlan.cpp): the
+    // steps a quiet cycle visits, in order, each with what the cycle had counted before it.
+    struct MovingStep {
+        std::uint32_t step = 0;
+        bool group = false; // a resting group looked at as one, else the step on its own
+        std::uint32_t groupCyclesBefore = 0;
+        std::uint64_t leftOutBefore = 0;
+    };
+    mutable std::vector<MovingStep> movingSteps; // one room per step, from `prepareQuietCycles`
+    mutable std::uint32_t movingCount = 0;
+    mutable bool quiet = false;
+    mutable AVAudioFrameCount quietFrames = 0;
+    mutable std::uint32_t quietRaises = 0;      // `wakeRaises` as the cycle found it
+    mutable std::uint64_t quietLeftOut = 0;
+    mutable std::uint32_t quietGroupCycles = 0;
 };
 
 } // namespace platform

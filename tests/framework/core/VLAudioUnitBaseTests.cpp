@@ -375,3 +375,73 @@ TEST(VLAudioUnitBase, AUnitLeftOutIsRenderedInTheNextCycleAfterEachCommandThatMa
         engine->stop();
     }
 }
+
+namespace {
+
+// A source of a constant value that says it is silent at 0, so that the engine leaves it out.
+class QuietableConstant final : public AVAudioNode {
+public:
+    AVAudioNodeBus numberOfInputs() const override { return 0; }
+    AVAudioFrameCount tailFrames(double) const noexcept override { return 0; }
+    bool soundsWithoutInput() const noexcept override { return value.load() != 0.0f; }
+    void render(const RenderCycle& cycle, AudioBufferList& output) noexcept override {
+        for (std::uint32_t c = 0; c < output.mNumberBuffers; ++c)
+            for (std::uint32_t i = 0; i < cycle.frameCount; ++i) output.channel(c)[i] = value.load();
+    }
+    std::atomic<float> value{0.5f};
+};
+
+} // namespace
+
+// A booster fed silence is left out, and once its ramps rest the cycles leave it where it is;
+// a gain that still glides when the silence starts, and one set while it is left out, glide
+// over the silent cycles as they would rendered: the sound that comes back is heard at the new
+// gain from its first frame. Every silent cycle leaves out both steps, and a cycle of another
+// length in between changes nothing of that.
+TEST(VLBoosterAudioUnit, ALeftOutBoosterGlidesToEachGainSetWhileSilentAndIsHeardAtIt) {
+    constexpr AVAudioFrameCount kFrames = 64;
+    const AVAudioFormat format = *AVAudioFormat::standardFormat(44100, 2);
+    auto engine = std::make_shared<AVAudioEngine>();
+    ASSERT_TRUE(engine->enableManualRenderingMode(AVAudioEngineManualRenderingMode::offline, format, 512));
+    auto source = std::make_shared<QuietableConstant>();
+    auto unit = make<VLBoosterAudioUnit>();
+    unit->setParameterImmediatelyWithAddress(VLBoosterDSP::rampDuration, 0.005f); // 220 frames
+    testkit::chainToOutput(*engine, source, std::make_shared<AVAudioUnit>(unit), format);
+    auto buffer = AVAudioPCMBuffer::create(engine->manualRenderingFormat(), 512);
+    ASSERT_TRUE(engine->start());
+    const auto render = [&](AVAudioFrameCount frames) {
+        EXPECT_TRUE(engine->renderOffline(frames, *buffer).has_value());
+        const float* left = buffer->floatChannelData()[0];
+        const float* right = buffer->floatChannelData()[1];
+        std::vector<float> both(left, left + frames);
+        both.insert(both.end(), right, right + frames);
+        return both;
+    };
+    const auto silentCycles = [&](int count, bool withAShortOne) {
+        const std::uint64_t leftOut = platform::RenderPlan::leftOutSteps();
+        for (int i = 0; i < count; ++i)
+            for (const float v : render(withAShortOne && i == count / 2 ? kFrames / 2 : kFrames)) ASSERT_EQ(v, 0.0f);
+        EXPECT_EQ(platform::RenderPlan::leftOutSteps() - leftOut, 2u * static_cast<unsigned>(count))
+            << "the source and the booster, every cycle";
+    };
+    const auto heardAt = [&](float level) {
+        for (const float v : render(kFrames)) ASSERT_EQ(v, level);
+    };
+
+    heardAt(0.5f);
+    unit->setParameterWithAddress(VLBoosterDSP::leftGain, 2.0f);
+    unit->setParameterWithAddress(VLBoosterDSP::rightGain, 2.0f);
+    source->value.store(0.0f);
+    silentCycles(12, false);
+    source->value.store(0.5f);
+    heardAt(1.0f);
+
+    source->value.store(0.0f);
+    silentCycles(12, true);
+    unit->setParameterWithAddress(VLBoosterDSP::leftGain, 0.25f);
+    unit->setParameterWithAddress(VLBoosterDSP::rightGain, 0.25f);
+    silentCycles(12, false);
+    source->value.store(0.5f);
+    heardAt(0.125f);
+    engine->stop();
+}

@@ -23,6 +23,8 @@ public:
         return isStarted.load(std::memory_order_relaxed) ? static_cast<std::uint32_t>(sampleRate / 10.0) + 1 : 0;
     }
     bool soundsWithoutInput() const noexcept override { return false; }
+    // A cycle left out moves nothing: the modules keep their state.
+    bool skipMovesNothing() const noexcept override { return true; }
 
 private:
     VLFilterModules<sp_dcblock> modules_;

@@ -34,6 +34,7 @@ public:
     // A gain holds no state of its own: with its ramps settled, or frozen while stopped, a
     // cycle from silence gives silence and steps nothing.
     bool rests() const noexcept override { return !started() || resting(); }
+    bool skipMovesNothing() const noexcept override { return rests(); }
     // The table's rows and ramp duration, and the ramp type of both ramps. Any thread.
     void setParameter(AUParameterAddress address, float value, bool immediate) noexcept override;
 };

@@ -32,6 +32,7 @@ public:
     std::uint32_t silentInputTailFrames() const noexcept override { return 0; }
     bool soundsWithoutInput() const noexcept override { return false; }
     void skipFrames(std::int64_t sampleTime, std::uint32_t frames) noexcept override { skipRamps(sampleTime, frames); }
+    bool skipMovesNothing() const noexcept override { return resting(); }
     void init(int channelCount, double sampleRate) noexcept override;
     void deinit() noexcept override;
 

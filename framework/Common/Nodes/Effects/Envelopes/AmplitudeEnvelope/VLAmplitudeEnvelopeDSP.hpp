@@ -61,6 +61,7 @@ public:
     void skipFrames(std::int64_t sampleTime, std::uint32_t frames) noexcept override { skipRamps(sampleTime, frames); }
     // Idle at 0 under a closed gate with its ramps at rest: a cycle writes zeros and moves nothing.
     bool rests() const noexcept override { return idle() && resting(); }
+    bool skipMovesNothing() const noexcept override { return resting(); }
 
 private:
     // Idle under a closed gate: what a cycle of it renders is silence. Render thread.
