@@ -306,15 +306,22 @@ private:
     using VLAudioUnitBase::VLAudioUnitBase;
 };
 
-// A source of a constant value, silent at 0.
+// A source of a constant value, silent at 0; one that `saysWhenSilent` says so, and the engine
+// leaves it out while it is, where the other is rendered every cycle.
 class Constant final : public AVAudioNode {
 public:
+    explicit Constant(bool saysWhenSilent = false) : saysWhenSilent_(saysWhenSilent) {}
     AVAudioNodeBus numberOfInputs() const override { return 0; }
+    AVAudioFrameCount tailFrames(double) const noexcept override { return saysWhenSilent_ ? 0 : kUnboundedTail; }
+    bool soundsWithoutInput() const noexcept override { return !saysWhenSilent_ || value.load() != 0.0f; }
     void render(const RenderCycle& cycle, AudioBufferList& output) noexcept override {
         for (std::uint32_t c = 0; c < output.mNumberBuffers; ++c)
             for (std::uint32_t i = 0; i < cycle.frameCount; ++i) output.channel(c)[i] = value.load();
     }
     std::atomic<float> value{0.5f};
+
+private:
+    bool saysWhenSilent_;
 };
 
 } // namespace
@@ -376,23 +383,6 @@ TEST(VLAudioUnitBase, AUnitLeftOutIsRenderedInTheNextCycleAfterEachCommandThatMa
     }
 }
 
-namespace {
-
-// A source of a constant value that says it is silent at 0, so that the engine leaves it out.
-class QuietableConstant final : public AVAudioNode {
-public:
-    AVAudioNodeBus numberOfInputs() const override { return 0; }
-    AVAudioFrameCount tailFrames(double) const noexcept override { return 0; }
-    bool soundsWithoutInput() const noexcept override { return value.load() != 0.0f; }
-    void render(const RenderCycle& cycle, AudioBufferList& output) noexcept override {
-        for (std::uint32_t c = 0; c < output.mNumberBuffers; ++c)
-            for (std::uint32_t i = 0; i < cycle.frameCount; ++i) output.channel(c)[i] = value.load();
-    }
-    std::atomic<float> value{0.5f};
-};
-
-} // namespace
-
 // A booster fed silence is left out, and once its ramps rest the cycles leave it where it is;
 // a gain that still glides when the silence starts, and one set while it is left out, glide
 // over the silent cycles as they would rendered: the sound that comes back is heard at the new
@@ -403,7 +393,7 @@ TEST(VLBoosterAudioUnit, ALeftOutBoosterGlidesToEachGainSetWhileSilentAndIsHeard
     const AVAudioFormat format = *AVAudioFormat::standardFormat(44100, 2);
     auto engine = std::make_shared<AVAudioEngine>();
     ASSERT_TRUE(engine->enableManualRenderingMode(AVAudioEngineManualRenderingMode::offline, format, 512));
-    auto source = std::make_shared<QuietableConstant>();
+    auto source = std::make_shared<Constant>(true);
     auto unit = make<VLBoosterAudioUnit>();
     unit->setParameterImmediatelyWithAddress(VLBoosterDSP::rampDuration, 0.005f); // 220 frames
     testkit::chainToOutput(*engine, source, std::make_shared<AVAudioUnit>(unit), format);
