@@ -64,7 +64,8 @@ Fate fateOfTail(const RenderPlan::Step& step, AVAudioFrameCount tail) noexcept {
     return step.quietFrames >= tail ? Fate::leaveOut : Fate::renderTail;
 }
 
-Fate fateOf(const RenderPlan::Step& step, const AVAudioNode::RenderCycle& cycle) noexcept {
+// Inlined into both of its calls: it is the plan's innermost work for every step.
+[[gnu::always_inline]] inline Fate fateOf(const RenderPlan::Step& step, const AVAudioNode::RenderCycle& cycle) noexcept {
     for (std::uint32_t bus = 0; bus < step.inputCount; ++bus) {
         if (!cycle.isInputSilent(bus) || cycle.hasDemandSource(bus)) {
             step.quietFrames = 0;
@@ -88,7 +89,7 @@ Fate fateOf(const RenderPlan::Step& step, const AVAudioNode::RenderCycle& cycle)
 
 // Moves the clocks of a step left out over the cycle: its unit's skip, or its node's. A settled
 // unit whose skip moved nothing that another would move is left out without it from then on.
-void skipStep(const RenderPlan::Step& step, const AVAudioNode::RenderCycle& cycle) noexcept {
+[[gnu::always_inline]] inline void skipStep(const RenderPlan::Step& step, const AVAudioNode::RenderCycle& cycle) noexcept {
     if (!step.unit) return step.node->skip(cycle);
     step.unit->skipFrames(static_cast<AUEventSampleTime>(cycle.sampleTime), cycle.frameCount);
     if (step.unitSettled) step.unitStill = step.unit->skipMovesNothing();
