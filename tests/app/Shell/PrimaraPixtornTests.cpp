@@ -251,9 +251,10 @@ struct LoopedNote {
 // by a variable), with `folder`'s home, on a JACK server of the test's own at `rate`, fed the
 // `notes` of a loop of `loopSeconds` by a jack_midiseq client: its start line names the
 // server's rate, `play` runs with the program's client once the client is connected to the
-// program, and SIGINT ends it with status 0 and nothing on its standard error.
+// program (and the server, whose report a failure message can hold), and SIGINT ends it with
+// status 0 and nothing on its standard error.
 void playOnOwnJackServer(int rate, const ProgramFolder& folder, double loopSeconds, const std::vector<LoopedNote>& notes,
-                         const std::function<void(const std::string& client)>& play) {
+                         const std::function<void(const std::string& client, const OwnJackServer& server)>& play) {
     OwnJackServer server("pxrate" + std::to_string(::getpid()) + "-" + std::to_string(rate), rate,
                          folder.path + "/jackd.log");
     ASSERT_TRUE(server.up()) << "the JACK server at " << rate << " Hz did not start";
@@ -285,7 +286,7 @@ void playOnOwnJackServer(int rate, const ProgramFolder& folder, double loopSecon
         << testkit::commandOutput("jack_lsp -c 2>&1") << "the program's output:\n"
         << program.output() << "the program's errors:\n" << program.errors();
 
-    play(client);
+    play(client, server);
 
     program.signal(SIGINT);
     const auto status = program.waitForExit(kBoundSeconds);
@@ -297,7 +298,7 @@ void playOnOwnJackServer(int rate, const ProgramFolder& folder, double loopSecon
 // Takes of `seconds` of the client's ports into `take` until `measured` accepts one (true), or
 // the hung-test bound passes (false, with what went wrong in `failure`). A take the notes had
 // not reached yet is taken again, and so is one whose every stretch a loaded machine broke:
-// the server's late cycles drop frames of the program or of the recorder.
+// the recorder, late for a cycle, loses a block of the program's output (or takes one twice).
 bool takeUntilMeasured(const std::string& client, const std::string& take, double seconds,
                        const std::function<bool(const std::string& take)>& measured, std::string& failure) {
     testkit::JackXrunWatch xruns;
@@ -326,9 +327,9 @@ TEST(PrimaraPixtornJack, NotesFromJackMidiseqBecomeSoundThatJackCaptureRecordsAn
     }
     ProgramFolder folder;
     ASSERT_FALSE(folder.path.empty());
-    playOnOwnJackServer(48000, folder, 0.5, {{0.0, 60, 0.42}}, [&](const std::string& client) {
+    playOnOwnJackServer(48000, folder, 0.5, {{0.0, 60, 0.42}}, [&](const std::string& client, const OwnJackServer& server) {
         std::string lastTake;
-        EXPECT_TRUE(heardThroughJack(client, folder.path, lastTake)) << lastTake;
+        EXPECT_TRUE(heardThroughJack(client, folder.path, lastTake)) << lastTake << "\n" << server.report();
     });
 }
 
@@ -350,12 +351,13 @@ TEST(PrimaraPixtornJack, NotesFromAJackMidiClientSoundAtTheirPitchOnAServerOfEac
         // One note a second, each held 0.7 s, round and round: every take of 3.5 s holds each.
         std::vector<LoopedNote> loop;
         for (int i = 0; i < 3; ++i) loop.push_back({double(i), notes[i].note, 0.7});
-        playOnOwnJackServer(rate, folder, 3.0, loop, [&](const std::string& client) {
+        playOnOwnJackServer(rate, folder, 3.0, loop, [&](const std::string& client, const OwnJackServer& server) {
             std::vector<HeardPitch> heard(3);
             std::string failure;
-            // Cycles the server dropped splice the take: where a loaded machine dropped many, the
+            // Blocks the recorder lost splice the take: where a loaded machine lost many, the
             // tracker's frames straddle the splices and their median can stray by a few cents, so
-            // such a take is taken again. A program at a wrong rate is off in every take.
+            // such a take is taken again. A splice never moves a pitch the whole take long, so a
+            // program at a wrong rate is off in every take.
             const auto inTune = [&] {
                 for (int i = 0; i < 3; ++i)
                     if (heard[i].frames < 20 || std::abs(centsBetween(heard[i].hertz, notes[i].hertz)) > 3.0)
@@ -372,7 +374,8 @@ TEST(PrimaraPixtornJack, NotesFromAJackMidiClientSoundAtTheirPitchOnAServerOfEac
                 failure += seen.str();
                 return inTune();
             }, failure);
-            EXPECT_TRUE(clean) << "no take held each note within 3 cents of its pitch" << failure;
+            EXPECT_TRUE(clean) << "no take held each note within 3 cents of its pitch" << failure << "\n"
+                               << server.report();
         });
     }
 }
@@ -431,20 +434,63 @@ std::vector<double> echoDelays(const std::vector<float>& x, double rate, double 
     return delays;
 }
 
+// Where a take of a tone of `hertz` held throughout is not whole: the first sample of each
+// block of the server's period (256 frames, the blocks in which the recorder took the take) whose
+// phase of the tone does not follow on from the block before (the recorder lost blocks of the
+// program's output, or held one twice), or that is silent or borders on silence (the gap between
+// two notes, or cycles recorded before the recorder's ports were connected). The phase of each
+// block is read against a clock of the tone's own frequency, so neither a swing of the tone's
+// loudness nor its exact tuning moves it.
+std::vector<std::size_t> toneBreaks(const std::vector<float>& x, double rate, double hertz) {
+    constexpr std::size_t kBlock = 256;
+    const double step = 2 * std::acos(-1.0) * hertz / rate;
+    std::vector<double> phase, level;
+    for (std::size_t b = 0; (b + 1) * kBlock <= x.size(); ++b) {
+        double re = 0, im = 0;
+        for (std::size_t i = b * kBlock; i < (b + 1) * kBlock; ++i) {
+            re += double(x[i]) * std::cos(step * double(i));
+            im -= double(x[i]) * std::sin(step * double(i));
+        }
+        phase.push_back(std::atan2(im, re));
+        level.push_back(std::hypot(re, im));
+    }
+    const double loudest = level.empty() ? 0.0 : *std::max_element(level.begin(), level.end());
+    const auto wrapped = [](double angle) { return std::remainder(angle, 2 * std::acos(-1.0)); };
+    // A tone a little off the expected pitch turns by the same small angle from block to block.
+    std::vector<double> turns;
+    for (std::size_t b = 1; b < phase.size(); ++b)
+        if (level[b] > loudest / 10 && level[b - 1] > loudest / 10) turns.push_back(wrapped(phase[b] - phase[b - 1]));
+    double drift = 0;
+    if (!turns.empty()) {
+        std::nth_element(turns.begin(), turns.begin() + long(turns.size() / 2), turns.end());
+        drift = turns[turns.size() / 2];
+    }
+    std::vector<std::size_t> breaks;
+    for (std::size_t b = 1; b < phase.size(); ++b) {
+        const bool quiet = !(level[b] > loudest / 10) || !(level[b - 1] > loudest / 10);
+        if (quiet || std::abs(wrapped(phase[b] - phase[b - 1] - drift)) > 0.2) breaks.push_back(b * kBlock);
+    }
+    return breaks;
+}
+
 // The period of the loudness swing of `x`, about `period` long, as the median length of its
 // cycles: the RMS over 1 ms blocks, averaged over an eighth of `period` around each block,
 // crosses its average over the whole `period` around it upwards once a cycle (the times
-// interpolated between blocks). Cycles that a late cycle of the server or the silence between
-// two notes broke are a few among many; none when fewer than eight cycles show.
-std::optional<double> swingPeriod(const std::vector<float>& x, double rate, double period) {
+// interpolated between blocks). A cycle from a crossing to the next that holds one of `breaks`
+// (sample positions, sorted), or whose short averages at its ends reach over one, is left out:
+// a break moves the crossings after it by what it lost or added. None when fewer than eight
+// cycles are left.
+std::optional<double> swingPeriod(const std::vector<float>& x, double rate, double period,
+                                  const std::vector<std::size_t>& breaks = {}) {
     const auto block = static_cast<std::size_t>(rate / 1000);
+    const double blockSeconds = double(block) / rate;
     std::vector<double> sums(x.size() / block + 1, 0.0);
     for (std::size_t b = 0; b + 1 < sums.size(); ++b) {
         double energy = 0;
         for (std::size_t i = b * block; i < (b + 1) * block; ++i) energy += double(x[i]) * x[i];
         sums[b + 1] = sums[b] + std::sqrt(energy / double(block));
     }
-    const auto cycle = static_cast<std::size_t>(period * 1000);
+    const auto cycle = static_cast<std::size_t>(period / blockSeconds);
     const auto around = [&](std::size_t b, std::size_t width) {
         return (sums[b + width / 2 + 1] - sums[b - width / 2]) / double(2 * (width / 2) + 1);
     };
@@ -455,8 +501,16 @@ std::optional<double> swingPeriod(const std::vector<float>& x, double rate, doub
         if (b > cycle / 2 && before < 0 && now >= 0) crossings.push_back(double(b - 1) + before / (before - now));
         before = now;
     }
+    const auto broken = [&](double from, double to) {
+        const double first = (from - double(cycle / 16) - 2) * double(block);
+        const double last = (to + double(cycle / 16) + 2) * double(block);
+        const auto next = std::lower_bound(breaks.begin(), breaks.end(), static_cast<std::size_t>(std::max(first, 0.0)));
+        return next != breaks.end() && double(*next) <= last;
+    };
     std::vector<double> lengths;
-    for (std::size_t i = 1; i < crossings.size(); ++i) lengths.push_back((crossings[i] - crossings[i - 1]) / 1000.0);
+    for (std::size_t i = 1; i < crossings.size(); ++i)
+        if (!broken(crossings[i - 1], crossings[i]))
+            lengths.push_back((crossings[i] - crossings[i - 1]) * blockSeconds);
     if (lengths.size() < 8) return std::nullopt;
     std::nth_element(lengths.begin(), lengths.begin() + long(lengths.size() / 2), lengths.end());
     return lengths[lengths.size() / 2];
@@ -483,6 +537,12 @@ std::optional<double> median(std::vector<double> values) {
     return values[values.size() / 2];
 }
 
+// A time measured in a take, and the blocks of the take that `toneBreaks` found not whole.
+struct Measured {
+    std::optional<double> time;
+    std::size_t breaks = 0;
+};
+
 // One tempo-synced time of the program: the preset values that set it, the notes that show it,
 // how a take is measured and the time expected.
 struct TimedCase {
@@ -493,8 +553,9 @@ struct TimedCase {
     double loopSeconds;
     LoopedNote note;
     double takeSeconds;
-    // The time found in a take, in seconds; none while the take holds too little of it.
-    std::function<std::optional<double>(const std::vector<float>&, double rate)> measure;
+    // The time found in a take, in seconds (none while the take holds too little of it), and the
+    // blocks of the server's period found not whole in it.
+    std::function<Measured(const std::vector<float>&, double rate)> measure;
     double expected;
     double tolerance;
 };
@@ -503,22 +564,27 @@ std::ostream& operator<<(std::ostream& out, const TimedCase& c) { return out << 
 
 std::vector<TimedCase> timedCases() {
     using P = BaseParameter;
+    // The swings are of note 69, 440 Hz, held: the cycles that hold a block the program did not
+    // render in its place are left out.
     const auto swing = [](double period) {
-        return [period](const std::vector<float>& x, double rate) { return swingPeriod(x, rate, period); };
+        return [period](const std::vector<float>& x, double rate) {
+            const auto breaks = toneBreaks(x, rate, 440.0);
+            return Measured{swingPeriod(x, rate, period, breaks), breaks.size()};
+        };
     };
     return {
         // A 40 ms note every two seconds, its one echo on each side without feedback.
         {"TheDelaysEcho", "the delay's echo",
          {{P::delayEnable, 1.0f}, {P::delayTime, 0.5f}, {P::delayFeedback, 0.0f}, {P::delayMix, 0.5f}},
          2.0, {0.0, 69, 0.04}, 6.0,
-         [](const std::vector<float>& x, double rate) { return median(echoDelays(x, rate, 0.7)); },
+         [](const std::vector<float>& x, double rate) { return Measured{median(echoDelays(x, rate, 0.7))}; },
          0.5, 0.001},
         {"TheTremolosSwing", "the tremolo's swing", {{P::tremoloDepth, 0.5f}, {P::tremoloRate, 0.75f}}, 6.0, {0.0, 69, 5.9}, 4.0,
-         swing(0.125), 0.125, 0.125 * 0.02},
+         swing(0.125), 0.125, 0.125 * 0.01},
         {"LFO1sSwingOnTheVolume", "LFO 1's swing on the volume",
          {{P::lfo1Enable, 1.0f}, {P::lfo1Rate, 0.5f}, {P::lfo1Amount, 0.6f}, {P::lfo1Waveform, 0.0f},
           {P::lfo1Dest1Param, 24.0f}, {P::lfo1Dest1BaseValue, 0.5f}},
-         8.0, {0.0, 69, 7.9}, 6.0, swing(0.5), 0.5, 0.5 * 0.02},
+         8.0, {0.0, 69, 7.9}, 6.0, swing(0.5), 0.5, 0.5 * 0.01},
     };
 }
 
@@ -530,25 +596,30 @@ class PrimaraPixtornTimedJack : public ::testing::TestWithParam<TimedCase> {};
 // and of LFO 1 on the volume last a sixteenth and a half note, measured in the recording by
 // cross-correlation and by the median cycle of its loudness.
 //
-// On a loaded machine the server's late cycles cost the program or the recorder frames, so a
-// take may show a stretch shorter than it was played: the takes go on until one shows the time
-// within the tolerance, and a program whose time is wrong never shows it. The tolerances lie
-// well inside what rendering at 44100 Hz on a 48000 Hz server (or the other way) does: 8.8%.
-// LFO 1 moves in steps of about 10 ms of the output's frames, so each of its cycles is a
-// step longer or shorter (2% of its half second): a take on a quiet server shows the median
-// within 0.3% of its rate, and under heavy load (tens of late cycles a take, each costing a
-// cycle's frames) the takes scatter by about 2.5%, so its bound is 2%. A program whose LFOs
-// followed the host clock would run fast on a server that loses time under load (the dummy
-// driver does, a few percent on a busy machine), since the recording holds only the frames.
+// On a loaded machine the server runs late, but a client late for a cycle still renders every
+// cycle it is asked for, and the program's time moves by those frames. The recorder, late
+// itself, loses a block of the program's output now and then (or, more rarely, takes one
+// twice), so a take holds a stretch shorter (or longer) than the program played. In the swings
+// of a held tone such a block shows as a jump of the tone's phase, and the cycles that hold one
+// are left out; an echo across a lost block comes early by the block, so the takes go on until
+// one shows the time within the tolerance, and a program whose time is wrong never shows it.
+// The tolerances lie well inside what rendering at 44100 Hz on a 48000 Hz server (or the other
+// way) does: 8.8%. With those cycles left out, the swings' medians lie within 0.2% of their
+// periods on a quiet and on a heavily loaded machine alike, so their bound is 1%: a program 2%
+// off fails. A program whose LFOs followed the host clock would run fast on a server that loses
+// time under load (the dummy driver does, a few percent on a busy machine), since the recording
+// holds only the frames.
 TEST_P(PrimaraPixtornTimedJack, KeepsItsTimeOnAServerOfEachRate) {
     if (const auto why = rateTestToolsMissing(); !why.empty()) {
         if (std::getenv("VELORA_REQUIRE_JACK")) FAIL() << "VELORA_REQUIRE_JACK is set but " << why;
         GTEST_SKIP() << why;
     }
     using P = BaseParameter;
-    // Sine oscillators that end at once, so that only the effect shapes the sound.
+    // Sine oscillators (mode 0; mode 1 would play each layer's sample, whose own beating swings
+    // its loudness by half at about 1.5 Hz) that end at once, so that only the effect shapes the
+    // sound.
     const std::vector<std::pair<P, float>> steadyTone{
-        {P::layer1OscMode, 1.0f}, {P::layer2OscMode, 1.0f}, {P::layer1Waveform, 0.0f}, {P::layer2Waveform, 0.0f},
+        {P::layer1OscMode, 0.0f}, {P::layer2OscMode, 0.0f}, {P::layer1Waveform, 0.0f}, {P::layer2Waveform, 0.0f},
         {P::release, 0.0f},       {P::release2, 0.0f},      {P::mainVolume, 0.5f}};
     const TimedCase& c = GetParam();
     for (const int rate : {44100, 48000}) {
@@ -558,7 +629,8 @@ TEST_P(PrimaraPixtornTimedJack, KeepsItsTimeOnAServerOfEachRate) {
         auto values = steadyTone;
         values.insert(values.end(), c.values.begin(), c.values.end());
         restoreAtStart(folder, values);
-        playOnOwnJackServer(rate, folder, c.loopSeconds, {c.note}, [&](const std::string& client) {
+        playOnOwnJackServer(rate, folder, c.loopSeconds, {c.note}, [&](const std::string& client,
+                                                                      const OwnJackServer& server) {
             std::string seen;
             const bool shown = takeUntilMeasured(client, folder.path + "/take.wav", c.takeSeconds,
                                                  [&](const std::string& take) {
@@ -567,12 +639,13 @@ TEST_P(PrimaraPixtornTimedJack, KeepsItsTimeOnAServerOfEachRate) {
                     seen += " (a take not of " + std::to_string(rate) + " Hz)";
                     return false;
                 }
-                const auto time = c.measure(monoSum(*recording), recording->rate);
+                const auto [time, breaks] = c.measure(monoSum(*recording), recording->rate);
                 seen += time ? " " + std::to_string(*time) + " s" : " (too little to measure)";
+                if (breaks > 0) seen += " (" + std::to_string(breaks) + " blocks broken or silent)";
                 return time && std::abs(*time - c.expected) <= c.tolerance;
             }, seen);
             EXPECT_TRUE(shown) << "expected " << c.expected << " s within " << c.tolerance << " s; the takes showed"
-                               << seen;
+                               << seen << "\n" << server.report();
         });
     }
 }

@@ -201,13 +201,23 @@ public:
     }
     const std::string& name() const { return name_; }
 
-    // What the server says of itself, for a failure message: the last lines of its log and
-    // `jack_lsp -c` of it (every port with its connections).
+    // What the server says of itself, for a failure message: how many cycles it logged each
+    // client late in ("<client> was not finished"), the last lines of its log and `jack_lsp -c`
+    // of it (every port with its connections).
     std::string report() const {
         std::ifstream in(log_);
         std::vector<std::string> lines;
-        for (std::string line; std::getline(in, line);) lines.push_back(line);
-        std::string text = "the JACK server's log ends:\n";
+        std::map<std::string, int> late;
+        for (std::string line; std::getline(in, line);) {
+            const auto from = line.find("client = ");
+            const auto to = line.find(" was not finished");
+            if (from != std::string::npos && to != std::string::npos && to > from + 9) ++late[line.substr(from + 9, to - from - 9)];
+            lines.push_back(line);
+        }
+        std::string text = "late cycles the JACK server logged:";
+        for (const auto& [client, count] : late) text += " " + client + " " + std::to_string(count);
+        text += late.empty() ? " none\n" : "\n";
+        text += "the JACK server's log ends:\n";
         for (std::size_t i = lines.size() > 40 ? lines.size() - 40 : 0; i < lines.size(); ++i) text += lines[i] + "\n";
         text += "jack_lsp -c:\n" + testkit::commandOutput("jack_lsp -c 2>&1");
         return text;
