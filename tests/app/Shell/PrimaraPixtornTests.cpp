@@ -284,7 +284,8 @@ void playOnOwnJackServer(int rate, const ProgramFolder& folder, double loopSecon
                std::string::npos;
     })) << "the program did not connect to " << sequencerName << ":out; the server's ports:\n"
         << testkit::commandOutput("jack_lsp -c 2>&1") << "the program's output:\n"
-        << program.output() << "the program's errors:\n" << program.errors();
+        << program.output() << "the program's errors:\n" << program.errors() << "the program's threads:\n"
+        << program.threadStacks() << server.report();
 
     play(client, server);
 

@@ -1,5 +1,6 @@
 #include "ProgramProcess.hpp"
 
+#include "support/CommandOutput.hpp"
 #include "support/Waiting.hpp"
 
 #include <chrono>
@@ -95,6 +96,13 @@ std::optional<int> ProgramProcess::waitForExit(double seconds) {
 
 std::string ProgramProcess::output() const { return readAll(outputFile_); }
 std::string ProgramProcess::errors() const { return readAll(errorFile_); }
+
+std::string ProgramProcess::threadStacks() const {
+    if (pid_ <= 0) return "(the program did not start)\n";
+    if (testkit::commandOutput("command -v gdb").empty()) return "(no gdb to read the program's threads)\n";
+    return testkit::commandOutput("timeout 60 gdb -q -batch -p " + std::to_string(pid_) +
+                                  " -ex 'thread apply all bt 25' 2>&1");
+}
 
 std::vector<std::string> ProgramProcess::outputLines() const {
     std::vector<std::string> lines;

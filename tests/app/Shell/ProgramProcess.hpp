@@ -27,6 +27,9 @@ public:
     std::string output() const; // standard output so far
     std::string errors() const; // standard error so far
     std::vector<std::string> outputLines() const;
+    // What each of the program's threads is doing now, read by gdb (for a failure message;
+    // a note saying why when gdb is missing or cannot attach).
+    std::string threadStacks() const;
 
     // The program in the build tree: $VELORA_BINARY_DIR/bin/Primara_Pixtorn.
     static std::string builtProgram();
