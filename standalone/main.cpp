@@ -177,8 +177,9 @@ int main(int argc, char** argv) {
 
     const auto conductor = delegate.rootScreen->conductor();
     RunLoop::main().runPending(); // opens the MIDI sources found at start
-    const auto& session = conductor ? conductor->sequencerAU() : nullptr;
-    const bool linkOn = session && session->isLinkEnabled();
+    // Read through the conductor, not kept: a copy here would hold this tempo session (its stream
+    // and its Link session) for the whole run after the delayed set-up replaced it.
+    const bool linkOn = conductor && conductor->sequencerAU() && conductor->sequencerAU()->isLinkEnabled();
     // Problems of the start go to the terminal and onto the screen, before the start line.
     for (const auto& problem : startProblems(*engine, window != nullptr)) {
         VLLogTo(VLLogCategory::general(), OSLogType::error, std::string(kProgram) + ": " + problem);

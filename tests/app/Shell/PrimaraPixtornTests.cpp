@@ -26,6 +26,7 @@
 #include <functional>
 #include <optional>
 #include <spawn.h>
+#include <set>
 #include <sstream>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -288,6 +289,15 @@ void playOnOwnJackServer(int rate, const ProgramFolder& folder, double loopSecon
         << program.threadStacks() << server.report();
 
     play(client, server);
+
+    // Long after the delayed set-up replaced the first tempo session, its stream is gone: one
+    // client of the tempo session's stream on the server, not one per session set up.
+    const std::string ports = testkit::commandOutput("jack_lsp 2>&1");
+    std::set<std::string> clockClients;
+    std::istringstream lines(ports);
+    for (std::string line; std::getline(lines, line);)
+        if (line.starts_with("velora-clock")) clockClients.insert(line.substr(0, line.find(':')));
+    EXPECT_LE(clockClients.size(), 1u) << "the tempo sessions' streams left open:\n" << ports;
 
     program.signal(SIGINT);
     const auto status = program.waitForExit(kBoundSeconds);
