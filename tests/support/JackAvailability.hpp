@@ -12,10 +12,19 @@ inline bool jackRequired() {
     return v && *v && std::string(v) != "0";
 }
 
+// Whether a JACK server answers a client. A server that finds, while it opens the client, that
+// an earlier client went away without closing (its socket broken) refuses that one client and
+// drops the dead one, so a refusal is asked again. Control thread.
+inline bool jackServerAnswers() {
+    for (int attempt = 0; attempt < 3; ++attempt)
+        if (std::system("jack_lsp >/dev/null 2>&1") == 0) return true;
+    return false;
+}
+
 // Why a test that plays through the JACK server with the Debian tool `tool` cannot run;
 // empty when a server is reachable and the tool is installed. Control thread.
 inline std::string jackUnavailableReason(const std::string& tool) {
-    if (std::system("jack_lsp >/dev/null 2>&1") != 0) return "no JACK server is reachable";
+    if (!jackServerAnswers()) return "no JACK server is reachable";
     if (std::system(("command -v " + tool + " >/dev/null 2>&1").c_str()) != 0) return tool + " is missing";
     return {};
 }

@@ -3,6 +3,7 @@
 #include "platform/avfaudio/AVAudioFile.hpp"
 #include "platform/avfaudio/AVAudioMixerNode.hpp"
 #include "platform/avfaudio/RtAudioDevice.hpp"
+#include "support/JackAvailability.hpp"
 #include "support/Waiting.hpp"
 
 #include <gtest/gtest.h>
@@ -84,10 +85,7 @@ double sawtoothShare(const std::function<float(std::size_t)>& at, std::size_t co
 // busy (the test suite runs in parallel); a wrong signal scores near 0.
 constexpr double kRequiredShare = 0.9;
 
-bool jackRequired() {
-    const char* v = std::getenv("VELORA_REQUIRE_JACK");
-    return v && *v && std::string(v) != "0";
-}
+using testkit::jackRequired;
 
 std::string run(const std::string& command) {
     std::string out;
@@ -102,7 +100,7 @@ std::string run(const std::string& command) {
 } // namespace
 
 TEST(JackPlayback, TheEnginePlaysThroughJackAndARecordingClientHearsTheRenderedSignal) {
-    const bool serverUp = std::system("jack_lsp >/dev/null 2>&1") == 0;
+    const bool serverUp = testkit::jackServerAnswers();
     const bool captureTool = std::system("command -v jack_capture >/dev/null 2>&1") == 0;
     if (!serverUp || !captureTool) {
         if (jackRequired()) FAIL() << "VELORA_REQUIRE_JACK is set but " << (serverUp ? "jack_capture is missing" : "no JACK server is reachable");
@@ -162,7 +160,7 @@ TEST(JackPlayback, TheEnginePlaysThroughJackAndARecordingClientHearsTheRenderedS
 }
 
 TEST(JackPlayback, TheInputNodeHearsWhatTheServerFeedsTheEnginesInputs) {
-    if (std::system("jack_lsp >/dev/null 2>&1") != 0) {
+    if (!testkit::jackServerAnswers()) {
         if (jackRequired()) FAIL() << "VELORA_REQUIRE_JACK is set but no JACK server is reachable";
         GTEST_SKIP() << "no JACK server reachable; set VELORA_REQUIRE_JACK=1 to require it";
     }

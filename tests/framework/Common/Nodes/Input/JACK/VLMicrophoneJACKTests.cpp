@@ -8,6 +8,7 @@
 #include "platform/avfaudio/AVAudioPCMBuffer.hpp"
 #include "platform/foundation/RunLoop.hpp"
 #include "support/CommandOutput.hpp"
+#include "support/JackAvailability.hpp"
 #include "support/ProcessPeer.hpp"
 #include "support/Waiting.hpp"
 
@@ -22,10 +23,7 @@
 
 namespace {
 
-bool jackRequired() {
-    const char* v = std::getenv("VELORA_REQUIRE_JACK");
-    return v && *v && std::string(v) != "0";
-}
+using testkit::jackRequired;
 
 // The frequency of the loudest stretch of `samples` at `rate` Hz, from the median spacing of its
 // zero crossings (a cycle a busy server drops does not move it); 0 when no stretch of 4096
@@ -58,7 +56,7 @@ double crossingFrequency(const std::vector<float>& samples, double rate) {
 } // namespace
 
 TEST(MicrophoneJACK, JackMetroAt440HzReachesTheMicrophoneAndBothTrackers) {
-    const bool serverUp = std::system("jack_lsp >/dev/null 2>&1") == 0;
+    const bool serverUp = testkit::jackServerAnswers();
     const bool metroTool = std::system("command -v jack_metro >/dev/null 2>&1") == 0;
     if (!serverUp || !metroTool) {
         if (jackRequired()) FAIL() << "VELORA_REQUIRE_JACK is set but " << (serverUp ? "jack_metro is missing" : "no JACK server is reachable");
