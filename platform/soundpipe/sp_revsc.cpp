@@ -119,15 +119,9 @@ void moveSkippedDrift(sp_revsc& p, std::uint32_t frames) noexcept {
 } // namespace
 
 void revscSkip(sp_revsc& p, std::uint32_t frames) noexcept {
-    if (frames > kGatheredSkip - p.pendingSkip) {
-        moveSkippedDrift(p, p.pendingSkip);
-        p.pendingSkip = 0;
-    }
+    if (frames > kGatheredSkip - p.pendingSkip) revscCatchUp(p);
     p.pendingSkip += frames;
-    if (p.pendingSkip >= kGatheredSkip) {
-        moveSkippedDrift(p, p.pendingSkip);
-        p.pendingSkip = 0;
-    }
+    if (p.pendingSkip >= kGatheredSkip) revscCatchUp(p);
 }
 
 void revscCatchUp(sp_revsc& p) noexcept {
