@@ -7,6 +7,7 @@
 #include <rtaudio/RtAudio.h>
 
 #include <algorithm>
+#include <optional>
 
 namespace platform {
 
@@ -21,6 +22,10 @@ RtAudio::Api apiOf(RtAudioDevice::Backend backend) {
     }
     return RtAudio::UNSPECIFIED;
 }
+
+// Whether RtAudio may open JACK clients for `api`: the JACK backend, or any backend RtAudio
+// chooses itself (it tries JACK first).
+bool mayOpenJackClients(RtAudio::Api api) { return api == RtAudio::UNIX_JACK || api == RtAudio::UNSPECIFIED; }
 
 bool compiled(RtAudio::Api api) {
     if (api == RtAudio::UNSPECIFIED) return true;
@@ -51,6 +56,9 @@ std::optional<double> RtAudioDevice::jackServerSampleRate() {
 bool RtAudioDevice::hasOutputDevice(Backend backend) {
     const RtAudio::Api api = apiOf(backend);
     if (!compiled(api)) return false;
+    // RtAudio opens JACK clients of its own to look at the devices.
+    std::optional<JackClientOpeningLock> opening;
+    if (mayOpenJackClients(api)) opening.emplace();
     try {
         RtAudio probe(api);
         probe.showWarnings(false);
@@ -83,6 +91,9 @@ bool RtAudioDevice::openStream(AVAudioChannelCount inputChannels, double sampleR
         error = "RtAudio: backend not available";
         return false;
     }
+    // RtAudio opens JACK clients of its own to look at the devices, and one for the stream.
+    std::optional<JackClientOpeningLock> opening;
+    if (mayOpenJackClients(api)) opening.emplace();
     try {
         audio_ = std::make_unique<RtAudio>(api);
         audio_->showWarnings(false);
