@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -100,4 +101,7 @@ TEST(JackClientOpening, ClientsOfOneNameOpenedAtOnceOnTwoServersEachHearTheirOwn
         << "the process on the second server failed (its message is above); " << second.report();
     EXPECT_EQ(unreachedClients(folder + stem + "-a.log"), "") << "the first server's log";
     EXPECT_EQ(unreachedClients(folder + stem + "-b.log"), "") << "the second server's log";
+    std::error_code ec;
+    std::filesystem::remove(folder + stem + "-a.log", ec);
+    std::filesystem::remove(folder + stem + "-b.log", ec);
 }
