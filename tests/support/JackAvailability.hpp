@@ -12,9 +12,11 @@ inline bool jackRequired() {
     return v && *v && std::string(v) != "0";
 }
 
-// Whether a JACK server answers a client. A server that finds, while it opens the client, that
-// an earlier client went away without closing (its socket broken) refuses that one client and
-// drops the dead one, so a refusal is asked again. Control thread.
+// Whether a JACK server answers a client. A server can refuse one client and answer the next:
+// when it finds, while it opens the client, that an earlier one went away without closing (its
+// socket broken), or when a process of the same user opened a client of the same name on
+// another server at that moment (see platform/foundation/JackClientOpening.hpp). So a refusal
+// is asked again. Control thread.
 inline bool jackServerAnswers() {
     for (int attempt = 0; attempt < 3; ++attempt)
         if (std::system("jack_lsp >/dev/null 2>&1") == 0) return true;
